@@ -1,0 +1,273 @@
+// The Renderer's construction, primitives, read-back and window control.
+#include "engine/platform/renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "engine/platform/geometry.h"
+#include "engine/platform/sdl_renderer_impl.h"
+
+namespace engine::gfx {
+
+Pixel toPixel(Color c) {
+    auto to8 = [](float v) {
+        if (!(v > 0)) return std::uint8_t{0};  // also catches NaN
+        if (v >= 1) return std::uint8_t{255};
+        return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
+    };
+    return {to8(c.r), to8(c.g), to8(c.b), to8(c.a)};
+}
+
+void throwSdlError(const char* what) {
+    throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
+}
+
+namespace {
+
+SDL_Color sdlColor(Color c) {
+    Pixel p = toPixel(c);
+    return {p.r, p.g, p.b, p.a};
+}
+
+// The index of the named render driver, or -1 (let SDL choose) if absent.
+int driverIndex(const char* name) {
+    for (int i = 0, n = SDL_GetNumRenderDrivers(); i < n; ++i) {
+        SDL_RendererInfo info;
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::strcmp(info.name, name) == 0) return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+Renderer::Impl::~Impl() {
+    text.reset();
+    for (TextureSlot& s : slots)
+        if (s.texture) SDL_DestroyTexture(s.texture);
+    if (sdl) SDL_DestroyRenderer(sdl);
+    if (frame) SDL_FreeSurface(frame);
+    if (window) SDL_DestroyWindow(window);
+    if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
+    impl_->slots.resize(1);
+    SDL_SetRenderDrawBlendMode(impl_->sdl, SDL_BLENDMODE_BLEND);
+}
+
+Renderer::~Renderer() = default;
+
+std::unique_ptr<Renderer> Renderer::createOffscreen(const RendererOptions& options) {
+    auto impl = std::make_unique<Impl>();
+    impl->frame = SDL_CreateRGBSurfaceWithFormat(0, kLogicalWidth, kLogicalHeight, 32,
+                                                 SDL_PIXELFORMAT_ARGB8888);
+    if (!impl->frame) throwSdlError("offscreen frame");
+    impl->sdl = SDL_CreateSoftwareRenderer(impl->frame);
+    if (!impl->sdl) throwSdlError("software renderer");
+    impl->text =
+        std::make_unique<detail::SdlText>(impl->sdl, options.fontPath, options.textCacheEntries);
+    return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
+}
+
+std::unique_ptr<Renderer> Renderer::createWindow(const WindowOptions& window,
+                                                 const RendererOptions& options) {
+    auto impl = std::make_unique<Impl>();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throwSdlError("video");
+    impl->videoStarted = true;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | (window.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    impl->window =
+        SDL_CreateWindow(window.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         std::max(window.width, 1), std::max(window.height, 1), flags);
+    if (!impl->window) throwSdlError("window");
+    impl->vsyncRequested = window.vsync;
+    Uint32 rflags = window.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    if (window.backend == WindowBackend::OpenGL) {
+        impl->sdl = SDL_CreateRenderer(impl->window, driverIndex("opengl"),
+                                       rflags | SDL_RENDERER_ACCELERATED);
+    }
+    if (!impl->sdl) {
+        // The software renderer was the faster of the two under Xvfb, and it
+        // is always there when a window is.
+        impl->sdl = SDL_CreateRenderer(impl->window, driverIndex("software"),
+                                       rflags | SDL_RENDERER_SOFTWARE);
+    }
+    if (!impl->sdl) throwSdlError("window renderer");
+    if (SDL_RenderSetLogicalSize(impl->sdl, kLogicalWidth, kLogicalHeight) != 0)
+        throwSdlError("logical size");
+    impl->text =
+        std::make_unique<detail::SdlText>(impl->sdl, options.fontPath, options.textCacheEntries);
+    return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
+}
+
+void Renderer::clear(Color color) {
+    SDL_Color c = sdlColor(color);
+    SDL_SetRenderDrawColor(impl_->sdl, c.r, c.g, c.b, c.a);
+    SDL_RenderClear(impl_->sdl);
+}
+
+void Renderer::present() {
+    SDL_RenderPresent(impl_->sdl);
+}
+
+bool Renderer::isOffscreen() const {
+    return impl_->window == nullptr;
+}
+
+void Renderer::fillPolygon(std::span<const Vec2> points, Color color) {
+    auto& idx = impl_->indexScratch;
+    idx.clear();
+    triangulate(points, idx);
+    if (idx.empty()) return;
+    auto& verts = impl_->vertexScratch;
+    verts.resize(points.size());
+    SDL_Color c = sdlColor(color);
+    for (std::size_t i = 0; i < points.size(); ++i)
+        verts[i] = {{points[i].x, points[i].y}, c, {0, 0}};
+    SDL_RenderGeometry(impl_->sdl, nullptr, verts.data(), static_cast<int>(verts.size()),
+                       idx.data(), static_cast<int>(idx.size()));
+}
+
+void Renderer::fillTriangles(std::span<const Vertex> vertices) {
+    const std::size_t n = vertices.size() - vertices.size() % 3;
+    if (n == 0) return;
+    auto& verts = impl_->vertexScratch;
+    verts.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        verts[i] = {{vertices[i].pos.x, vertices[i].pos.y}, sdlColor(vertices[i].color), {0, 0}};
+    SDL_RenderGeometry(impl_->sdl, nullptr, verts.data(), static_cast<int>(n), nullptr, 0);
+}
+
+void Renderer::fillCircle(Vec2 center, float radius, Color color) {
+    if (!(radius > 0)) return;
+    int segments = circleSegments(radius);
+    auto it = impl_->circles.find(segments);
+    if (it == impl_->circles.end())
+        it = impl_->circles.emplace(segments, unitCircle(segments)).first;
+    const std::vector<Vec2>& unit = it->second;
+
+    auto& verts = impl_->vertexScratch;
+    auto& idx = impl_->indexScratch;
+    verts.resize(unit.size());
+    idx.clear();
+    SDL_Color c = sdlColor(color);
+    for (std::size_t i = 0; i < unit.size(); ++i) {
+        Vec2 p = center + unit[i] * radius;
+        verts[i] = {{p.x, p.y}, c, {0, 0}};
+    }
+    for (int i = 1; i + 1 < static_cast<int>(unit.size()); ++i)
+        idx.insert(idx.end(), {0, i, i + 1});
+    SDL_RenderGeometry(impl_->sdl, nullptr, verts.data(), static_cast<int>(verts.size()),
+                       idx.data(), static_cast<int>(idx.size()));
+}
+
+void Renderer::line(Vec2 a, Vec2 b, float widthPx, Color color) {
+    Vec2 d = b - a;
+    float len = d.length();
+    if (!(len > 0)) return;
+    float half = std::max(widthPx, 1.0f) * 0.5f;
+    Vec2 n = Vec2{-d.y, d.x} * (half / len);
+    Vec2 q[4] = {a + n, b + n, b - n, a - n};
+    fillPolygon(q, color);
+}
+
+void Renderer::fillRect(Rect rect, Color color) {
+    SDL_Color c = sdlColor(color);
+    SDL_SetRenderDrawColor(impl_->sdl, c.r, c.g, c.b, c.a);
+    SDL_FRect r{rect.x, rect.y, rect.w, rect.h};
+    SDL_RenderFillRectF(impl_->sdl, &r);
+}
+
+namespace {
+
+// The frame (or bound target) area in output pixels that logical pixel (x, y) covers.
+SDL_Rect logicalToOutput(SDL_Renderer* sdl, float x, float y, float w, float h) {
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(sdl, &sx, &sy);
+    SDL_Rect vp;
+    SDL_RenderGetViewport(sdl, &vp);
+    auto px = [](float v) { return static_cast<int>(std::floor(v)); };
+    return {px((static_cast<float>(vp.x) + x) * sx), px((static_cast<float>(vp.y) + y) * sy),
+            std::max(1, px(w * sx)), std::max(1, px(h * sy))};
+}
+
+}  // namespace
+
+Pixel Renderer::readPixel(int x, int y) {
+    SDL_Rect r = logicalToOutput(impl_->sdl, static_cast<float>(x), static_cast<float>(y), 1, 1);
+    r.w = r.h = 1;
+    Uint32 argb = 0;
+    if (SDL_RenderReadPixels(impl_->sdl, &r, SDL_PIXELFORMAT_ARGB8888, &argb, 4) != 0)
+        throwSdlError("read pixel");
+    return {static_cast<std::uint8_t>(argb >> 16), static_cast<std::uint8_t>(argb >> 8),
+            static_cast<std::uint8_t>(argb), static_cast<std::uint8_t>(argb >> 24)};
+}
+
+void Renderer::screenshot(const std::string& path) {
+    SDL_Rect vp;
+    SDL_RenderGetViewport(impl_->sdl, &vp);
+    SDL_Rect r =
+        logicalToOutput(impl_->sdl, 0, 0, static_cast<float>(vp.w), static_cast<float>(vp.h));
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, r.w, r.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!shot) throwSdlError("screenshot surface");
+    int rc =
+        SDL_RenderReadPixels(impl_->sdl, &r, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch);
+    if (rc == 0) rc = IMG_SavePNG(shot, path.c_str());
+    SDL_FreeSurface(shot);
+    if (rc != 0) throwSdlError(("screenshot " + path).c_str());
+}
+
+void Renderer::setFullscreen(bool on) {
+    if (!impl_->window) return;
+    SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void Renderer::toggleFullscreen() {
+    setFullscreen(!isFullscreen());
+}
+
+bool Renderer::isFullscreen() const {
+    return impl_->window && (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+Vec2 Renderer::windowSize() const {
+    if (!impl_->window) return {float(kLogicalWidth), float(kLogicalHeight)};
+    int w = 0, h = 0;
+    SDL_GetWindowSize(impl_->window, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+int Renderer::refreshRateHz() const {
+    SDL_DisplayMode mode;
+    if (impl_->window && SDL_GetWindowDisplayMode(impl_->window, &mode) == 0 &&
+        mode.refresh_rate > 0)
+        return mode.refresh_rate;
+    return 60;
+}
+
+bool Renderer::vsyncActive() const {
+    SDL_RendererInfo info;
+    return impl_->window && SDL_GetRendererInfo(impl_->sdl, &info) == 0 &&
+           (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+}
+
+Vec2 Renderer::windowToLogical(Vec2 windowPx) const {
+    if (!impl_->window) return windowPx;
+    float x = 0, y = 0;
+    SDL_RenderWindowToLogical(impl_->sdl, static_cast<int>(windowPx.x),
+                              static_cast<int>(windowPx.y), &x, &y);
+    return {x, y};
+}
+
+std::string Renderer::backendName() const {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(impl_->sdl, &info) != 0) return "unknown";
+    return info.name;
+}
+
+}  // namespace engine::gfx

@@ -1,0 +1,111 @@
+#pragma once
+// The drawing interface: a window or an offscreen software frame, both drawn
+// through the same code. All coordinates are logical pixels (see gfx_types.h).
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/platform/gfx_types.h"
+
+namespace engine::gfx {
+
+class Renderer {
+  public:
+    // An offscreen 1280x720 frame in memory. Needs no display and never starts
+    // SDL's video subsystem, so it serves headless runs and tests.
+    static std::unique_ptr<Renderer> createOffscreen(const RendererOptions& options = {});
+    // A resizable window whose contents are scaled (letterboxed) from the
+    // logical frame. Throws std::runtime_error when no display can be opened.
+    static std::unique_ptr<Renderer> createWindow(const WindowOptions& window,
+                                                  const RendererOptions& options = {});
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // --- frame -------------------------------------------------------------
+    void clear(Color color);   // fills the whole frame (or the texture target)
+    void present();            // shows the frame in the window; a no-op offscreen
+    bool isOffscreen() const;  // true for the in-memory frame
+
+    // --- primitives --------------------------------------------------------
+    // Any simple polygon, either winding. Convex outlines draw as a fan; concave
+    // ones are split into triangles by ear clipping.
+    void fillPolygon(std::span<const Vec2> points, Color color);
+    // Independent triangles, three vertices each, colours interpolated.
+    void fillTriangles(std::span<const Vertex> vertices);
+    // radius in logical pixels; segment count follows the radius.
+    void fillCircle(Vec2 center, float radius, Color color);
+    // A straight stroke of widthPx logical pixels (at least 1), square ends.
+    void line(Vec2 a, Vec2 b, float widthPx, Color color);
+    void fillRect(Rect rect, Color color);
+
+    // --- textures ----------------------------------------------------------
+    // Loads a PNG (or any format SDL_image reads). Throws std::runtime_error on failure.
+    TextureId loadTexture(const std::string& path);
+    // From tightly packed RGBA bytes, top row first (w * h * 4 bytes).
+    TextureId createTexture(int width, int height, std::span<const std::uint8_t> rgba);
+    // A vertical gradient from top to bottom, computed per row (for skies).
+    TextureId makeGradientTexture(int width, int height, Color top, Color bottom);
+    // A texture the draw calls can render into between begin/endTextureTarget.
+    TextureId createTargetTexture(int width, int height);
+    // Draws into texture (made by createTargetTexture) until endTextureTarget;
+    // coordinates are then the texture's pixels. Not nestable.
+    void beginTextureTarget(TextureId texture);
+    void endTextureTarget();
+    // Makes a target texture of the given size and runs draw with it bound.
+    TextureId renderToTexture(int width, int height, const std::function<void(Renderer&)>& draw);
+    void destroyTexture(TextureId texture);  // ignores invalid or stale handles
+    // Texture size in texels, or {0, 0} for an invalid handle.
+    Vec2 textureSize(TextureId texture) const;
+    // Draws the texture (or its src part, in texels) into dst, rotated by
+    // angleDeg clockwise on screen about dst's centre, modulated by tint.
+    void drawTexture(TextureId texture, Rect dst, float angleDeg = 0, Color tint = {},
+                     std::optional<Rect> src = std::nullopt);
+    std::size_t textureCount() const;  // live textures, for leak checks
+
+    // --- text --------------------------------------------------------------
+    // One line of UTF-8 text, sizePx tall (font pixel size), placed by pos and
+    // the two anchors. Rendered strings are cached (LRU bounded).
+    void drawText(std::string_view utf8, float sizePx, Vec2 pos, Color color,
+                  Align align = Align::Left, VAlign valign = VAlign::Top);
+    // Width and line height in logical pixels of utf8 at sizePx.
+    Vec2 measureText(std::string_view utf8, float sizePx);
+    std::size_t cachedTextCount() const;  // strings currently held by the text cache
+    std::size_t openFontCount() const;    // font sizes currently open
+
+    // --- read back ---------------------------------------------------------
+    // One pixel of the current frame, in logical coordinates. Read before present().
+    Pixel readPixel(int x, int y);
+    // Writes the current frame as PNG (window: at window resolution, bars
+    // included). Read before present(). Throws std::runtime_error on failure.
+    void screenshot(const std::string& path);
+
+    // --- window ------------------------------------------------------------
+    void setFullscreen(bool on);  // desktop fullscreen; ignored offscreen
+    void toggleFullscreen();
+    bool isFullscreen() const;
+    // The window's size in screen pixels (the logical size offscreen).
+    Vec2 windowSize() const;
+    // The display's refresh rate in Hz, or 60 when unknown or offscreen.
+    int refreshRateHz() const;
+    // True when present() waits for the display (vsync requested and granted).
+    bool vsyncActive() const;
+    // Converts window pixel coordinates to logical pixels (inverse of the letterbox).
+    Vec2 windowToLogical(Vec2 windowPx) const;
+    // The SDL renderer's driver name, e.g. "software" or "opengl".
+    std::string backendName() const;
+
+    struct Impl;
+
+  private:
+    explicit Renderer(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine::gfx

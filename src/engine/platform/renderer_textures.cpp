@@ -1,0 +1,256 @@
+// The Renderer's textures: the handle table, loading, pixel buffers, render
+// targets and drawing; and its text drawing, which draws cached textures too.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "engine/platform/renderer.h"
+#include "engine/platform/sdl_renderer_impl.h"
+
+namespace engine::gfx {
+
+namespace {
+
+constexpr std::uint32_t kIndexBits = 16;
+constexpr std::uint32_t kIndexMask = (1u << kIndexBits) - 1;
+
+bool surfaceOpaque(SDL_Surface* s) {
+    if (!s->format->Amask) return true;
+    if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+    bool opaque = true;
+    for (int y = 0; y < s->h && opaque; ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch;
+        for (int x = 0; x < s->w; ++x) {
+            Uint32 px = 0;
+            std::memcpy(&px, row + x * s->format->BytesPerPixel,
+                        std::min<int>(4, s->format->BytesPerPixel));
+            Uint8 r, g, b, a;
+            SDL_GetRGBA(px, s->format, &r, &g, &b, &a);
+            if (a != 255) {
+                opaque = false;
+                break;
+            }
+        }
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    return opaque;
+}
+
+}  // namespace
+
+Renderer::Impl::TextureSlot* Renderer::Impl::slot(TextureId id) {
+    std::uint32_t index = id.value & kIndexMask;
+    if (index == 0 || index >= slots.size()) return nullptr;
+    TextureSlot& s = slots[index];
+    if (!s.texture || s.generation != (id.value >> kIndexBits)) return nullptr;
+    return &s;
+}
+
+const Renderer::Impl::TextureSlot* Renderer::Impl::slot(TextureId id) const {
+    return const_cast<Impl*>(this)->slot(id);
+}
+
+TextureId Renderer::Impl::adopt(SDL_Texture* texture, int width, int height, bool opaque) {
+    std::uint32_t index;
+    if (!freeSlots.empty()) {
+        index = freeSlots.back();
+        freeSlots.pop_back();
+    } else {
+        if (slots.size() > kIndexMask) {
+            SDL_DestroyTexture(texture);
+            throw std::runtime_error("too many textures");
+        }
+        index = static_cast<std::uint32_t>(slots.size());
+        slots.emplace_back();
+    }
+    TextureSlot& s = slots[index];
+    s.texture = texture;
+    s.width = width;
+    s.height = height;
+    s.opaque = opaque;
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    return TextureId{(std::uint32_t{s.generation} << kIndexBits) | index};
+}
+
+namespace {
+
+TextureId fromSurface(Renderer::Impl& impl, SDL_Surface* surface, const char* what) {
+    bool opaque = surfaceOpaque(surface);
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(impl.sdl, surface);
+    int w = surface->w, h = surface->h;
+    SDL_FreeSurface(surface);
+    if (!tex) throwSdlError(what);
+    return impl.adopt(tex, w, h, opaque);
+}
+
+}  // namespace
+
+TextureId Renderer::loadTexture(const std::string& path) {
+    SDL_Surface* s = IMG_Load(path.c_str());
+    if (!s) throwSdlError(("image " + path).c_str());
+    return fromSurface(*impl_, s, "texture");
+}
+
+TextureId Renderer::createTexture(int width, int height, std::span<const std::uint8_t> rgba) {
+    if (width <= 0 || height <= 0 ||
+        rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+        throw std::invalid_argument("createTexture: buffer smaller than width * height * 4");
+    SDL_Surface* view =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgba.data()), width, height,
+                                           32, width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!view) throwSdlError("pixel buffer");
+    // Copy into the renderer's native layout so software blits take the fast path.
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(view, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(view);
+    if (!s) throwSdlError("pixel buffer");
+    return fromSurface(*impl_, s, "texture");
+}
+
+TextureId Renderer::makeGradientTexture(int width, int height, Color top, Color bottom) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        float t = height > 1 ? static_cast<float>(y) / static_cast<float>(height - 1) : 0;
+        Pixel p = toPixel({top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t,
+                           top.b + (bottom.b - top.b) * t, top.a + (bottom.a - top.a) * t});
+        std::uint8_t* row = px.data() + static_cast<std::size_t>(y) * width * 4;
+        for (int x = 0; x < width; ++x) {
+            row[x * 4 + 0] = p.r;
+            row[x * 4 + 1] = p.g;
+            row[x * 4 + 2] = p.b;
+            row[x * 4 + 3] = p.a;
+        }
+    }
+    return createTexture(width, height, px);
+}
+
+TextureId Renderer::createTargetTexture(int width, int height) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    SDL_Texture* tex = SDL_CreateTexture(impl_->sdl, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!tex) throwSdlError("target texture");
+    return impl_->adopt(tex, width, height, false);
+}
+
+void Renderer::beginTextureTarget(TextureId texture) {
+    Impl::TextureSlot* s = impl_->slot(texture);
+    if (!s) throw std::invalid_argument("beginTextureTarget: not a live texture");
+    if (impl_->target) throw std::logic_error("beginTextureTarget: a target is already bound");
+    if (SDL_SetRenderTarget(impl_->sdl, s->texture) != 0) throwSdlError("render target");
+    impl_->target = texture.value;
+}
+
+void Renderer::endTextureTarget() {
+    if (!impl_->target) return;
+    SDL_SetRenderTarget(impl_->sdl, nullptr);
+    impl_->target = 0;
+}
+
+TextureId Renderer::renderToTexture(int width, int height,
+                                    const std::function<void(Renderer&)>& draw) {
+    TextureId id = createTargetTexture(width, height);
+    beginTextureTarget(id);
+    clear({0, 0, 0, 0});
+    try {
+        draw(*this);
+    } catch (...) {
+        endTextureTarget();
+        destroyTexture(id);
+        throw;
+    }
+    endTextureTarget();
+    return id;
+}
+
+void Renderer::destroyTexture(TextureId texture) {
+    Impl::TextureSlot* s = impl_->slot(texture);
+    if (!s) return;
+    if (impl_->target == texture.value) endTextureTarget();
+    SDL_DestroyTexture(s->texture);
+    s->texture = nullptr;
+    // Generation 0 would let a stale handle collide with "no texture" at index 0 only,
+    // but skip it anyway so every live handle has a non-zero high part.
+    s->generation = static_cast<std::uint16_t>(s->generation + 1 == 0 ? 1 : s->generation + 1);
+    impl_->freeSlots.push_back(texture.value & kIndexMask);
+}
+
+Vec2 Renderer::textureSize(TextureId texture) const {
+    const Impl::TextureSlot* s = impl_->slot(texture);
+    if (!s) return {};
+    return {static_cast<float>(s->width), static_cast<float>(s->height)};
+}
+
+std::size_t Renderer::textureCount() const {
+    return impl_->slots.size() - 1 - impl_->freeSlots.size();
+}
+
+void Renderer::drawTexture(TextureId texture, Rect dst, float angleDeg, Color tint,
+                           std::optional<Rect> src) {
+    Impl::TextureSlot* s = impl_->slot(texture);
+    if (!s) return;
+    Pixel t = toPixel(tint);
+    SDL_SetTextureColorMod(s->texture, t.r, t.g, t.b);
+    SDL_SetTextureAlphaMod(s->texture, t.a);
+    // Opaque, unrotated copies skip blending: a plain blit in the software renderer.
+    // Rotation leaves uncovered corners that must blend away.
+    bool blit = s->opaque && t.a == 255 && angleDeg == 0;
+    SDL_SetTextureBlendMode(s->texture, blit ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_FRect d{dst.x, dst.y, dst.w, dst.h};
+    SDL_Rect sr;
+    if (src) {
+        sr = {static_cast<int>(std::lround(src->x)), static_cast<int>(std::lround(src->y)),
+              static_cast<int>(std::lround(src->w)), static_cast<int>(std::lround(src->h))};
+    }
+    if (angleDeg == 0) {
+        SDL_RenderCopyF(impl_->sdl, s->texture, src ? &sr : nullptr, &d);
+    } else {
+        SDL_RenderCopyExF(impl_->sdl, s->texture, src ? &sr : nullptr, &d, angleDeg, nullptr,
+                          SDL_FLIP_NONE);
+    }
+}
+
+void Renderer::drawText(std::string_view utf8, float sizePx, Vec2 pos, Color color, Align align,
+                        VAlign valign) {
+    int size = std::max(1, static_cast<int>(std::lround(sizePx)));
+    const detail::SdlText::Line* l = impl_->text->line(utf8, size, toPixel(color));
+    if (!l) return;
+    float w = static_cast<float>(l->width), h = static_cast<float>(l->height);
+    float x = pos.x - (align == Align::Center ? w * 0.5f : align == Align::Right ? w : 0.0f);
+    float y = pos.y;
+    switch (valign) {
+        case VAlign::Top:
+            break;
+        case VAlign::Middle:
+            y -= h * 0.5f;
+            break;
+        case VAlign::Bottom:
+            y -= h;
+            break;
+        case VAlign::Baseline:
+            y -= static_cast<float>(impl_->text->ascent(size));
+            break;
+    }
+    // Whole pixels keep glyph edges crisp in the software renderer.
+    SDL_FRect d{std::round(x), std::round(y), w, h};
+    SDL_RenderCopyF(impl_->sdl, l->texture, nullptr, &d);
+}
+
+Vec2 Renderer::measureText(std::string_view utf8, float sizePx) {
+    return impl_->text->measure(utf8, std::max(1, static_cast<int>(std::lround(sizePx))));
+}
+
+std::size_t Renderer::cachedTextCount() const {
+    return impl_->text->cachedCount();
+}
+std::size_t Renderer::openFontCount() const {
+    return impl_->text->fontCount();
+}
+
+}  // namespace engine::gfx

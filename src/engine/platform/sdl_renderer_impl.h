@@ -1,0 +1,53 @@
+#pragma once
+// Internal to the platform module: the SDL state behind engine::gfx::Renderer,
+// shared by the files that implement it.
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/platform/renderer.h"
+#include "engine/platform/sdl_text.h"
+
+namespace engine::gfx {
+
+struct Renderer::Impl {
+    struct TextureSlot {
+        SDL_Texture* texture = nullptr;
+        std::uint16_t generation = 1;  // bumped on destroy so old handles go stale
+        int width = 0;                 // texels
+        int height = 0;                // texels
+        bool opaque = false;           // every texel has alpha 255: may skip blending
+    };
+
+    ~Impl();
+
+    SDL_Window* window = nullptr;  // null offscreen
+    SDL_Surface* frame = nullptr;  // the offscreen frame; null with a window
+    SDL_Renderer* sdl = nullptr;
+    bool videoStarted = false;  // this instance holds a reference on SDL video
+    bool vsyncRequested = false;
+    std::unique_ptr<detail::SdlText> text;
+
+    std::vector<TextureSlot> slots;  // index 0 unused so that handle 0 is never valid
+    std::vector<std::uint32_t> freeSlots;
+    std::uint32_t target = 0;  // handle bound by beginTextureTarget, 0 for the frame
+
+    std::map<int, std::vector<Vec2>> circles;  // unit circles by segment count
+    std::vector<SDL_Vertex> vertexScratch;
+    std::vector<int> indexScratch;
+
+    // The slot behind a live handle, or nullptr.
+    TextureSlot* slot(TextureId id);
+    const TextureSlot* slot(TextureId id) const;
+    // Takes ownership of texture and returns its handle.
+    TextureId adopt(SDL_Texture* texture, int width, int height, bool opaque);
+};
+
+// Throws std::runtime_error with what and SDL's last error.
+[[noreturn]] void throwSdlError(const char* what);
+
+}  // namespace engine::gfx

@@ -1,0 +1,60 @@
+#pragma once
+// Internal to the platform module: SDL_ttf fonts by size and an LRU-bounded
+// cache of rendered strings. Not part of the engine's public interface.
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/math.h"
+#include "engine/platform/gfx_types.h"
+#include "engine/platform/lru_cache.h"
+
+namespace engine::gfx::detail {
+
+class SdlText {
+  public:
+    struct Line {
+        SDL_Texture* texture = nullptr;  // owned by the cache
+        int width = 0;                   // pixels
+        int height = 0;                  // pixels
+    };
+
+    // Throws std::runtime_error naming fontPath if it cannot be opened.
+    SdlText(SDL_Renderer* renderer, std::string fontPath, std::size_t cacheEntries);
+    ~SdlText();
+    SdlText(const SdlText&) = delete;
+    SdlText& operator=(const SdlText&) = delete;
+
+    // The rendered string, from the cache when it is there; nullptr for empty text.
+    const Line* line(std::string_view utf8, int sizePx, Pixel color);
+    Vec2 measure(std::string_view utf8, int sizePx);  // width, line height in pixels
+    int ascent(int sizePx);                           // pixels from top to baseline
+
+    std::size_t cachedCount() const { return lines_.size(); }  // strings held
+    std::size_t fontCount() const { return fonts_.size(); }    // sizes open
+
+  private:
+    struct Key {
+        std::string text;
+        int size = 0;
+        std::uint32_t rgba = 0;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const;
+    };
+
+    TTF_Font* font(int sizePx);
+
+    SDL_Renderer* renderer_;
+    std::string fontPath_;
+    bool ttfStarted_ = false;
+    LruCache<int, TTF_Font*> fonts_;
+    LruCache<Key, Line, KeyHash> lines_;
+};
+
+}  // namespace engine::gfx::detail
