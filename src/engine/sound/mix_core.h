@@ -1,0 +1,48 @@
+#pragma once
+// The mixing core shared by every backend: it owns the sources and the mixer,
+// renders them into stereo buffers (offline and device backends) or advances
+// them in time without samples (silent backend). One lock guards the sources,
+// so the device's audio callback and the frame thread can both use it.
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "engine/sound/sound.h"
+
+namespace engine::sound {
+
+class MixCore {
+  public:
+    // outputRate: frames per second of the buffers mix() fills.
+    explicit MixCore(int outputRate);
+    ~MixCore();
+    MixCore(const MixCore&) = delete;
+    MixCore& operator=(const MixCore&) = delete;
+
+    // A new stopped source with no clip; owned by the core.
+    Source* create();
+    // Frees a source made by create(); others (and null) are ignored.
+    void destroy(Source* source);
+    // The group gains every source goes through.
+    Mixer& mixer() { return mixer_; }
+
+    // Overwrites `out` (frames * 2 interleaved floats) with the next block of
+    // the mix, clamped to [-1, 1], and moves every playing source on.
+    void mix(float* out, int frames);
+    // Moves every playing source on by `seconds` without producing samples.
+    void advance(double seconds);
+
+    // Frames per second of the mixed output.
+    int outputRate() const { return outputRate_; }
+
+  private:
+    class CoreSource;
+
+    int outputRate_;
+    std::mutex mutex_;
+    Mixer mixer_;
+    std::vector<std::unique_ptr<CoreSource>> sources_;
+};
+
+}  // namespace engine::sound

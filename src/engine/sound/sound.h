@@ -1,0 +1,135 @@
+#pragma once
+// The sound interface the game codes against: clips, playback sources, the
+// two-group mixer and the backends (silent for headless runs, offline for
+// tests and tools, device for the player).
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine::sound {
+
+// A plain text line sink for diagnostics (the game's log passes a lambda).
+using LogSink = std::function<void(const std::string&)>;
+
+// PCM clip: float samples in [-1, 1], interleaved when it has two channels.
+struct Clip {
+    std::string name;            // the name scenes and the audio manager use
+    int sampleRate = 48000;      // frames per second
+    int channels = 2;            // 1 (mono, played on both sides) or 2 (left, right)
+    std::vector<float> samples;  // frames() * channels values
+
+    // Number of frames (one value per channel each).
+    std::int64_t frames() const;
+    // Length of one pass, in seconds.
+    double seconds() const;
+};
+
+// Which mixer group a source feeds.
+enum class Group { Music, Effects };
+
+// One playback voice. Owned by its SoundSystem; the clip it holds must outlive
+// its use by the source (clear it with setClip(nullptr) before freeing a clip).
+class Source {
+  public:
+    virtual ~Source() = default;
+
+    // Holds a new clip; a different clip stops playback, the same clip changes nothing.
+    virtual void setClip(const Clip* clip) = 0;
+    // The clip held, kept after playback stops (null if none was set).
+    virtual const Clip* clip() const = 0;
+    // Starts the held clip from its beginning, cutting off what was playing.
+    virtual void play() = 0;
+    // Stops playback; the clip stays held.
+    virtual void stop() = 0;
+    // True from play() until stop() or the end of a pass with loop off.
+    virtual bool isPlaying() const = 0;
+    // Looping is checked at the end of each pass: turning it off lets the current pass end.
+    virtual void setLoop(bool loop) = 0;
+    // Whether the source repeats its clip.
+    virtual bool loop() const = 0;
+    // Source gain, linear 0..1 (clamped).
+    virtual void setVolume(float linear01) = 0;
+    // Source gain, linear 0..1.
+    virtual float volume() const = 0;
+    // Which mixer group the source feeds (Effects by default).
+    virtual void setGroup(Group group) = 0;
+    // The mixer group the source feeds.
+    virtual Group group() const = 0;
+    // Seconds into the current pass (0 when stopped).
+    virtual double position() const = 0;
+};
+
+// The mixer's exposed parameters, in decibels: "musicvol" sets the Music group
+// and "sfxvol" the Effects group. 0 dB is full level, -80 dB and below silent.
+// Safe to read from the audio thread while the frame thread writes it.
+class Mixer {
+  public:
+    static constexpr float kSilentDb = -80.0f;  // at or below: the group is muted
+    static constexpr float kMaxDb = 20.0f;      // settings above are clamped to this
+
+    // Sets a parameter; false for an unknown name or a NaN value.
+    bool setFloat(const std::string& name, float dB);
+    // Reads a parameter (clamped value as stored); false for an unknown name.
+    bool getFloat(const std::string& name, float& dB) const;
+    // A group's linear gain (0 when muted, 1 at 0 dB).
+    float gain(Group group) const;
+
+    // Linear gain for a level in decibels, with the mute floor applied.
+    static float dbToGain(float dB);
+
+  private:
+    std::atomic<float> musicDb_{0.0f};
+    std::atomic<float> sfxDb_{0.0f};
+};
+
+// A sound backend. Sources and the mixer are used from the frame thread.
+class SoundSystem {
+  public:
+    virtual ~SoundSystem();
+
+    // A new stopped source with no clip, owned by this system.
+    virtual Source* createSource() = 0;
+    // Frees a source made by createSource (null is ignored).
+    virtual void destroySource(Source* source) = 0;
+    // The two-group mixer all sources feed.
+    virtual Mixer& mixer() = 0;
+    // Called once per rendered frame from the frame thread with the real
+    // (unscaled) frame time in seconds.
+    virtual void update(double realSeconds) = 0;
+    // True if this backend actually makes sound on an output device.
+    virtual bool audible() const { return false; }
+};
+
+// Renders the mix into buffers on demand; time advances only by render().
+class OfflineSoundSystem : public SoundSystem {
+  public:
+    // Mixes the next `frames` frames: interleaved stereo floats in [-1, 1].
+    virtual std::vector<float> render(int frames) = 0;
+    // Output frames per second.
+    virtual int sampleRate() const = 0;
+};
+
+// Headless runs: tracks play state and position, advanced by update(), without
+// producing samples, so a non-looping clip still ends after its length.
+std::unique_ptr<SoundSystem> makeSilentSoundSystem();
+
+// Tests and tools: the same mixer the device uses, pulled by render().
+std::unique_ptr<OfflineSoundSystem> makeOfflineSoundSystem(int sampleRate);
+
+// Output device settings; defaults suit the game.
+struct DeviceSettings {
+    int sampleRate = 48000;   // requested frames per second (the device may pick another)
+    int bufferFrames = 1024;  // requested callback size, frames
+};
+
+// Real output through the SDL audio device with our own mixing. Without a
+// device (no sound server, device busy) it writes one line to `log` and
+// returns the silent system, so the game starts and plays silently.
+std::unique_ptr<SoundSystem> makeDeviceSoundSystem(const LogSink& log,
+                                                   const DeviceSettings& settings = {});
+
+}  // namespace engine::sound
