@@ -1,0 +1,25 @@
+#include "engine/platform/input.h"
+
+#include <array>
+
+namespace engine::input {
+
+std::string_view keyName(Key key) {
+    static constexpr std::array<std::string_view, static_cast<std::size_t>(Key::Count)> kNames{
+        "Unknown",   "Left",       "Right",    "Up",        "Down",    "A",        "B",
+        "C",         "D",          "E",        "F",         "G",       "H",        "I",
+        "J",         "K",          "L",        "M",         "N",       "O",        "P",
+        "Q",         "R",          "S",        "T",         "U",       "V",        "W",
+        "X",         "Y",          "Z",        "0",         "1",       "2",        "3",
+        "4",         "5",          "6",        "7",         "8",       "9",        "Escape",
+        "Enter",     "Space",      "Tab",      "Backspace", "Delete",  "Home",     "End",
+        "LeftShift", "RightShift", "LeftCtrl", "RightCtrl", "LeftAlt", "RightAlt", "F1",
+        "F2",        "F3",         "F4",       "F5",        "F6",      "F7",       "F8",
+        "F9",        "F10",        "F11",      "F12",
+    };
+    static_assert(kNames.back() == "F12", "one name per Key, in order");
+    auto i = static_cast<std::size_t>(key);
+    return i < kNames.size() ? kNames[i] : "Unknown";
+}
+
+}  // namespace engine::input
