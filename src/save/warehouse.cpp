@@ -1,0 +1,76 @@
+#include "save/warehouse.h"
+
+#include <bit>
+#include <utility>
+
+namespace save {
+
+warehouse::warehouse() : score_(std::make_shared<scorearray>()) {}
+
+warehouse::warehouse(const warehouse& other)
+    : coins(other.coins),
+      name(other.name),
+      energy(other.energy),
+      pins(other.pins),
+      siren(other.siren),
+      engine(other.engine),
+      maxspeed(other.maxspeed),
+      suspension(other.suspension),
+      music(other.music),
+      sound(other.sound),
+      score_(other.score_ ? std::make_shared<scorearray>(*other.score_) : nullptr) {}
+
+warehouse& warehouse::operator=(const warehouse& other) {
+    if (this != &other) {
+        warehouse copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+void warehouse::warehousestore(std::int32_t intcoins, std::optional<std::string> nameStr,
+                               std::int32_t energyup, std::int32_t pinsup, std::int32_t sirenup,
+                               std::int32_t engineup, std::int32_t maxspeedup,
+                               std::int32_t suspensionup) {
+    coins = intcoins;
+    name = std::move(nameStr);
+    energy = energyup;
+    pins = pinsup;
+    siren = sirenup;
+    engine = engineup;
+    maxspeed = maxspeedup;
+    suspension = suspensionup;
+}
+
+void warehouse::settingss(float musics, float sounds) {
+    music = musics;
+    sound = sounds;
+}
+
+bool warehouse::levels(float lscore, std::int32_t llevel) {
+    if (!score_ || llevel < 0 || llevel >= asize) return false;
+    (*score_)[static_cast<std::size_t>(llevel)] = lscore;
+    return true;
+}
+
+namespace {
+
+bool samebits(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+}  // namespace
+
+bool warehouse::operator==(const warehouse& other) const {
+    if (coins != other.coins || name != other.name || energy != other.energy ||
+        pins != other.pins || siren != other.siren || engine != other.engine ||
+        maxspeed != other.maxspeed || suspension != other.suspension ||
+        !samebits(music, other.music) || !samebits(sound, other.sound))
+        return false;
+    if (!score_ || !other.score_) return !score_ && !other.score_;
+    for (std::size_t i = 0; i < score_->size(); ++i)
+        if (!samebits((*score_)[i], (*other.score_)[i])) return false;
+    return true;
+}
+
+}  // namespace save

@@ -1,0 +1,65 @@
+#pragma once
+// The save record: everything the player has earned, as one object.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace save {
+
+struct scoreaccess;
+
+class warehouse {
+  public:
+    // Number of levels, and so the length of the best-time array; never stored.
+    static constexpr std::int32_t asize = 20;
+    // The best-time array: seconds per level, entry i is level i + 1, 0 = no time yet.
+    using scorearray = std::array<float, asize>;
+
+    std::int32_t coins = 0;           // coins the player owns
+    std::optional<std::string> name;  // player name (UTF-8); absent on a new record
+    std::int32_t energy = 0;          // tyre-friction upgrade level, 0 to 5
+    std::int32_t pins = 0;            // balance-control upgrade level, 0 to 5
+    std::int32_t siren = 0;           // siren-time upgrade level, 0 to 5
+    std::int32_t engine = 0;          // engine-torque upgrade level, 0 to 5
+    std::int32_t maxspeed = 0;        // top-speed upgrade level, 0 to 5
+    std::int32_t suspension = 0;      // suspension upgrade level, 0 to 5
+    float music = 0;                  // music volume, decibels (the mixer's "musicvol")
+    float sound = 0;                  // sound-effect volume, decibels (the mixer's "sfxvol")
+
+    // A new record: all numbers 0, no name, twenty times of 0 s.
+    warehouse();
+    // Copies own a separate best-time array: a copy is a new record, not a view of this one.
+    warehouse(const warehouse& other);
+    // Replaces every field with a copy of other's, giving this record a new best-time array.
+    warehouse& operator=(const warehouse& other);
+    // Moves take the other record's array along; the moved-from record has none.
+    warehouse(warehouse&&) noexcept = default;
+    // Moves take the other record's array along; the moved-from record has none.
+    warehouse& operator=(warehouse&&) noexcept = default;
+
+    // Sets coins, name and the six upgrade levels, in record order.
+    void warehousestore(std::int32_t intcoins, std::optional<std::string> nameStr,
+                        std::int32_t energyup, std::int32_t pinsup, std::int32_t sirenup,
+                        std::int32_t engineup, std::int32_t maxspeedup, std::int32_t suspensionup);
+    // Sets both volume settings, decibels.
+    void settingss(float musics, float sounds);
+    // Sets the best time of level llevel + 1 to lscore seconds. False, changing nothing, when
+    // llevel is outside 0 to 19 or the record has no array; the caller's operation must stop.
+    [[nodiscard]] bool levels(float lscore, std::int32_t llevel);
+    // The record's own best-time array (shared, not copied): a holder sees later levels()
+    // calls on this record. Null when the record carries no array.
+    std::shared_ptr<scorearray> scoreb() const { return score_; }
+
+    // Same stored content: floats compare by bit pattern, so this is "encodes to the same
+    // bytes" (NaN equals itself, 0 and -0 differ).
+    bool operator==(const warehouse& other) const;
+
+  private:
+    friend struct scoreaccess;  // the file reader, which may find no array or a stored one
+    std::shared_ptr<scorearray> score_;
+};
+
+}  // namespace save
