@@ -264,6 +264,10 @@ Vec2 Renderer::windowToLogical(Vec2 windowPx) const {
     return {x, y};
 }
 
+std::uint32_t Renderer::windowId() const {
+    return impl_->window ? SDL_GetWindowID(impl_->window) : 0;
+}
+
 std::string Renderer::backendName() const {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(impl_->sdl, &info) != 0) return "unknown";

@@ -41,7 +41,7 @@ class Renderer {
     void fillTriangles(std::span<const Vertex> vertices);
     // radius in logical pixels; segment count follows the radius.
     void fillCircle(Vec2 center, float radius, Color color);
-    // A straight stroke of widthPx logical pixels (at least 1), square ends.
+    // A straight stroke of widthPx logical pixels (at least 1), cut flat at a and b.
     void line(Vec2 a, Vec2 b, float widthPx, Color color);
     void fillRect(Rect rect, Color color);
 
@@ -98,6 +98,8 @@ class Renderer {
     bool vsyncActive() const;
     // Converts window pixel coordinates to logical pixels (inverse of the letterbox).
     Vec2 windowToLogical(Vec2 windowPx) const;
+    // The operating system window's id, to match window events (0 offscreen).
+    std::uint32_t windowId() const;
     // The SDL renderer's driver name, e.g. "software" or "opengl".
     std::string backendName() const;
 

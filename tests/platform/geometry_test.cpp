@@ -1,0 +1,132 @@
+#include "engine/platform/geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using engine::Vec2;
+using namespace engine::gfx;
+
+// Even-odd point-in-polygon test, for checking triangles stay inside the outline.
+bool inside(const std::vector<Vec2>& poly, Vec2 p) {
+    bool in = false;
+    for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        Vec2 a = poly[i], b = poly[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
+            in = !in;
+    }
+    return in;
+}
+
+std::vector<Vec2> reversed(std::vector<Vec2> v) {
+    return {v.rbegin(), v.rend()};
+}
+
+struct PolyCase {
+    std::string name;
+    std::vector<Vec2> points;
+    bool convex;
+};
+void PrintTo(const PolyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<PolyCase> polyCases() {
+    std::vector<PolyCase> cases = {
+        {"square", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true},
+        {"square_with_collinear_points",
+         {{0, 0}, {5, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 5}},
+         true},
+        {"L_shape", {{0, 0}, {10, 0}, {10, 4}, {4, 4}, {4, 10}, {0, 10}}, false},
+        {"chevron", {{0, 0}, {5, 3}, {10, 0}, {5, 10}}, false},
+        // A hill profile like the road's ground: many reflex corners along the top.
+        {"ground_strip",
+         {{0, 20}, {0, 8}, {3, 5}, {6, 9}, {9, 2}, {12, 7}, {15, 6}, {18, 12}, {18, 20}},
+         false},
+        {"comb",
+         {{0, 0},
+          {9, 0},
+          {9, 9},
+          {7, 9},
+          {7, 2},
+          {5, 2},
+          {5, 9},
+          {3, 9},
+          {3, 2},
+          {1, 2},
+          {1, 9},
+          {0, 9}},
+         false},
+    };
+    std::size_t n = cases.size();
+    for (std::size_t i = 0; i < n; ++i)
+        cases.push_back({cases[i].name + "_reversed", reversed(cases[i].points), cases[i].convex});
+    return cases;
+}
+
+class Triangulate : public ::testing::TestWithParam<PolyCase> {};
+
+TEST_P(Triangulate, CoversExactlyThePolygon) {
+    const PolyCase& c = GetParam();
+    EXPECT_EQ(isConvex(c.points), c.convex);
+    std::vector<int> idx;
+    triangulate(c.points, idx, 7);
+    ASSERT_FALSE(idx.empty());
+    ASSERT_EQ(idx.size() % 3, 0u);
+    float area = 0;
+    for (std::size_t t = 0; t < idx.size(); t += 3) {
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_GE(idx[t + k], 7);
+            ASSERT_LT(idx[t + k], 7 + static_cast<int>(c.points.size()));
+        }
+        Vec2 a = c.points[idx[t] - 7], b = c.points[idx[t + 1] - 7], d = c.points[idx[t + 2] - 7];
+        float tri = std::fabs(engine::cross(b - a, d - a)) * 0.5f;
+        area += tri;
+        if (tri > 1e-4f) {
+            Vec2 centroid{(a.x + b.x + d.x) / 3, (a.y + b.y + d.y) / 3};
+            EXPECT_TRUE(inside(c.points, centroid)) << "triangle " << t / 3 << " lies outside";
+        }
+    }
+    // Triangles that overlap or spill out would change the total area.
+    EXPECT_NEAR(area, std::fabs(signedArea2(c.points)) * 0.5f, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, Triangulate, ::testing::ValuesIn(polyCases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(Triangulate, DegenerateInputAddsNothing) {
+    std::vector<int> idx;
+    triangulate(std::vector<Vec2>{{0, 0}, {1, 1}}, idx);
+    triangulate(std::vector<Vec2>{{0, 0}, {1, 1}, {2, 2}, {3, 3}}, idx);
+    EXPECT_TRUE(idx.empty());
+}
+
+TEST(Convexity, SelfCrossingStarIsNotConvex) {
+    // A pentagram turns the same way at every corner but winds twice.
+    std::vector<Vec2> star;
+    for (int i = 0; i < 5; ++i) {
+        float t = engine::kPi / 2 + i * 4 * engine::kPi / 5;
+        star.push_back({std::cos(t), std::sin(t)});
+    }
+    EXPECT_FALSE(isConvex(star));
+}
+
+TEST(CircleSegments, GrowWithRadiusWithinBounds) {
+    EXPECT_EQ(circleSegments(0), 8);
+    EXPECT_EQ(circleSegments(-3), 8);
+    EXPECT_EQ(circleSegments(1e6f), 256);
+    int previous = 0;
+    for (float r : {2.0f, 8.0f, 30.0f, 100.0f, 400.0f}) {
+        int n = circleSegments(r);
+        EXPECT_GE(n, previous);
+        // The chord's sagitta r(1 - cos(pi/n)) stays within a third of a pixel.
+        EXPECT_LE(r * (1 - std::cos(engine::kPi / n)), 1.0f / 3.0f + 1e-4f) << r;
+        previous = n;
+    }
+}
+
+}  // namespace
