@@ -107,8 +107,8 @@ bool bytereader::lpstring(std::string& out, const char* what) {
     if (!length(n, what)) return false;
     const auto size = static_cast<std::size_t>(n);
     if (size > left())
-        return fail(start, std::string("length of ") + what + " is " + std::to_string(size) +
-                               " bytes, only " + std::to_string(left()) + " follow");
+        return fail(start, std::string("truncated: ") + what + " is " + std::to_string(size) +
+                               " bytes long, only " + std::to_string(left()) + " follow");
     const auto body = bytes_.subspan(pos_, size);
     if (!validutf8(body)) return fail(pos_, std::string(what) + " is not valid UTF-8");
     out.assign(body.begin(), body.end());

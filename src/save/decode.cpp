@@ -405,9 +405,13 @@ class decoder {
             const std::size_t countat = in_.pos();
             if (!in_.i32(count, "member count")) return false;
             // Each member needs at least a name byte and a type byte.
-            if (count < 0 || static_cast<std::size_t>(count) > in_.left() / 2)
+            if (count < 0)
                 return fail(countat, "member count " + std::to_string(count) + " of class '" +
-                                         m.name + "' is impossible");
+                                         m.name + "' is negative");
+            if (static_cast<std::size_t>(count) > in_.left() / 2)
+                return fail(countat, "member count " + std::to_string(count) + " of class '" +
+                                         m.name + "' does not fit in the " +
+                                         std::to_string(in_.left()) + " bytes left");
             m.members.resize(static_cast<std::size_t>(count));
             for (auto& name : m.members)
                 if (!in_.lpstring(name, "member name")) return false;
