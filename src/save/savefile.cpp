@@ -1,0 +1,200 @@
+#include "save/savefile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "save/codec.h"
+
+namespace save {
+
+namespace {
+
+std::string syserr(const std::string& what, const std::filesystem::path& p, int err) {
+    return what + " " + p.string() + ": " + std::strerror(err);
+}
+
+bool report(std::string* error, std::string message) {
+    if (error) *error = std::move(message);
+    return false;
+}
+
+std::filesystem::path folderof(const std::filesystem::path& path) {
+    auto dir = path.parent_path();
+    return dir.empty() ? std::filesystem::path(".") : dir;
+}
+
+// Makes a rename or a new file in dir survive a power cut. Some file systems cannot sync a
+// folder (EINVAL); their renames are as durable as they get.
+int syncfolder(const std::filesystem::path& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int err = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return err == EINVAL ? 0 : err;
+}
+
+class fdcloser {
+  public:
+    explicit fdcloser(int fd) : fd_(fd) {}
+    ~fdcloser() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    fdcloser(const fdcloser&) = delete;
+    fdcloser& operator=(const fdcloser&) = delete;
+    // Closes now, reporting the error a delayed write may only show here.
+    int close() {
+        const int r = ::close(fd_);
+        fd_ = -1;
+        return r == 0 ? 0 : errno;
+    }
+
+  private:
+    int fd_;
+};
+
+}  // namespace
+
+std::filesystem::path savepath(const std::filesystem::path& folder) {
+    return folder / "save.dat";
+}
+
+bool saveexists(const std::filesystem::path& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+ReadResult readsavefile(const std::filesystem::path& path) {
+    ReadResult result;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT) return result;
+        result.status = readstatus::ioerror;
+        result.error = syserr("cannot open", path, err);
+        return result;
+    }
+    fdcloser closer(fd);
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            result.status = readstatus::ioerror;
+            result.error = syserr("cannot read", path, errno);
+            return result;
+        }
+        if (n == 0) break;
+        bytes.insert(bytes.end(), chunk, chunk + n);
+        if (bytes.size() > kMaxSaveFileBytes) {
+            result.status = readstatus::unreadable;
+            result.error = path.string() + ": larger than " + std::to_string(kMaxSaveFileBytes) +
+                           " bytes, not a save file";
+            return result;
+        }
+    }
+    DecodeResult decoded = decode(bytes);
+    if (!decoded.record) {
+        result.status = readstatus::unreadable;
+        result.error = path.string() + ": " + decoded.error;
+        return result;
+    }
+    result.status = readstatus::ok;
+    result.record = std::move(decoded.record);
+    return result;
+}
+
+bool writesavefile(const std::filesystem::path& path, const warehouse& record, std::string* error) {
+    const std::vector<std::uint8_t> bytes = encode(record);
+    const std::filesystem::path dir = folderof(path);
+
+    // A name of our own, so two writers never share a temporary file; a stale one left by a
+    // killed writer is skipped.
+    std::filesystem::path temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temp = path;
+        temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt >= 100))
+            return report(error, syserr("cannot create", temp, errno));
+    }
+    fdcloser closer(fd);
+    auto abandon = [&](const std::string& what, int err) {
+        closer.close();
+        ::unlink(temp.c_str());
+        return report(error, syserr(what, temp, err));
+    };
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return abandon("cannot write", errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) return abandon("cannot flush", errno);
+    if (const int err = closer.close()) {
+        ::unlink(temp.c_str());
+        return report(error, syserr("cannot close", temp, err));
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        return report(error, syserr("cannot replace", path, err));
+    }
+    if (const int err = syncfolder(dir))
+        return report(error, syserr("saved, but cannot flush the folder", dir, err));
+    return true;
+}
+
+std::optional<std::filesystem::path> moveunreadableaside(
+    const std::filesystem::path& path, std::string* error,
+    std::chrono::system_clock::time_point now) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm utc{};
+    ::gmtime_r(&t, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    const std::string base = path.filename().string() + ".unreadable-" + stamp;
+
+    for (int n = 1; n <= 1000; ++n) {
+        const std::filesystem::path aside =
+            path.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
+        // RENAME_NOREPLACE: an earlier file kept aside must never be overwritten.
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+            // Best effort: after a power cut the file may show under its old name again,
+            // which loses nothing.
+            syncfolder(folderof(path));
+            return aside;
+        }
+        if (errno == EEXIST) continue;
+        if (errno == EINVAL || errno == ENOSYS) {
+            // File systems without the no-replace rename: a hard link fails on a taken name.
+            if (::link(path.c_str(), aside.c_str()) == 0) {
+                ::unlink(path.c_str());
+                syncfolder(folderof(path));
+                return aside;
+            }
+            if (errno == EEXIST) continue;
+        }
+        report(error, syserr("cannot move aside", path, errno));
+        return std::nullopt;
+    }
+    report(error, "cannot move aside " + path.string() + ": every name for " + base + " is taken");
+    return std::nullopt;
+}
+
+bool deletesavefile(const std::filesystem::path& path, std::string* error) {
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+    return report(error, syserr("cannot delete", path, errno));
+}
+
+}  // namespace save
