@@ -130,3 +130,69 @@ TEST(CircleSegments, GrowWithRadiusWithinBounds) {
 }
 
 }  // namespace
+
+namespace {
+
+// How often each pixel of a w x h grid is covered by the given outlines.
+std::vector<int> coverage(const std::vector<std::vector<Vec2>>& shapes, int w, int h) {
+    std::vector<int> hits(static_cast<std::size_t>(w) * h, 0);
+    PolygonScanner scanner;
+    std::vector<Span> spans;
+    for (const auto& s : shapes) {
+        spans.clear();
+        scanner.scan(s, w, h, spans);
+        for (const Span& sp : spans) {
+            EXPECT_GE(sp.x0, 0);
+            EXPECT_LE(sp.x1, w);
+            EXPECT_LT(sp.x0, sp.x1);
+            for (int x = sp.x0; x < sp.x1; ++x) ++hits[static_cast<std::size_t>(sp.y) * w + x];
+        }
+    }
+    return hits;
+}
+
+TEST(ScanPolygon, CoversPixelsWhoseCentresAreInside) {
+    // [2.4, 7.6) x [1.5, 3.5) holds the centres of columns 2..7 and rows 1..2.
+    auto hits = coverage({{{2.4f, 1.5f}, {7.6f, 1.5f}, {7.6f, 3.5f}, {2.4f, 3.5f}}}, 10, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 10; ++x)
+            EXPECT_EQ(hits[y * 10 + x], (x >= 2 && x <= 7 && y >= 1 && y <= 2) ? 1 : 0)
+                << x << "," << y;
+}
+
+TEST(ScanPolygon, NeighboursShareEdgesWithoutGapsOrOverlap) {
+    // A 30x20 block cut into a fan of slivers, a concave piece and what is left,
+    // all meeting on slanted edges: every pixel is filled exactly once.
+    std::vector<std::vector<Vec2>> pieces = {
+        {{0, 0}, {13.3f, 0}, {7.1f, 9.7f}},
+        {{13.3f, 0}, {30, 0}, {30, 6.2f}, {19.5f, 4.4f}, {7.1f, 9.7f}},
+        {{0, 0}, {7.1f, 9.7f}, {19.5f, 4.4f}, {30, 6.2f}, {30, 20}, {0, 20}},
+    };
+    auto hits = coverage(pieces, 30, 20);
+    for (std::size_t i = 0; i < hits.size(); ++i) ASSERT_EQ(hits[i], 1) << i % 30 << "," << i / 30;
+}
+
+TEST(ScanPolygon, ConcaveRowsSplitAndOutsideIsClipped) {
+    // A U shape: rows through the notch give two runs.
+    std::vector<Vec2> u = {{0, 0}, {3, 0}, {3, 6}, {7, 6}, {7, 0}, {10, 0}, {10, 10}, {0, 10}};
+    PolygonScanner scanner;
+    std::vector<Span> spans;
+    scanner.scan(u, 100, 100, spans);
+    ASSERT_FALSE(spans.empty());
+    EXPECT_EQ(spans[0].y, 0);
+    EXPECT_EQ(spans[0].x1, 3);
+    EXPECT_EQ(spans[1].x0, 7);
+    EXPECT_EQ(spans.back().y, 9);
+    EXPECT_EQ(spans.back().x1 - spans.back().x0, 10);
+
+    // Far off-frame shapes and degenerate input produce nothing; big ones are clipped.
+    spans.clear();
+    scanner.scan(std::vector<Vec2>{{-50, -50}, {-10, -50}, {-10, -10}}, 100, 100, spans);
+    scanner.scan(std::vector<Vec2>{{1, 1}, {5, 5}}, 100, 100, spans);
+    EXPECT_TRUE(spans.empty());
+    scanner.scan(std::vector<Vec2>{{-1e5f, -1e5f}, {1e5f, -1e5f}, {0, 1e5f}}, 8, 4, spans);
+    EXPECT_EQ(spans.size(), 4u);
+    for (const Span& s : spans) EXPECT_EQ(s.x1 - s.x0, 8);
+}
+
+}  // namespace

@@ -102,6 +102,47 @@ void triangulate(std::span<const Vec2> points, std::vector<int>& indices, int ba
     earClip(points, indices, base);
 }
 
+void PolygonScanner::scan(std::span<const Vec2> points, int width, int height,
+                          std::vector<Span>& out) {
+    const std::size_t n = points.size();
+    if (n < 3 || width <= 0 || height <= 0) return;
+    auto& edges = edges_;
+    auto& active = active_;
+    auto& xs = xs_;
+    edges.clear();
+    active.clear();
+    float minY = points[0].y, maxY = points[0].y;
+    for (std::size_t i = 0; i < n; ++i) {
+        Vec2 a = points[i], b = points[(i + 1) % n];
+        if (!std::isfinite(a.x) || !std::isfinite(a.y)) return;
+        minY = std::min(minY, a.y);
+        maxY = std::max(maxY, a.y);
+        if (a.y == b.y) continue;  // horizontal edges cross no row centre
+        if (a.y > b.y) std::swap(a, b);
+        edges.push_back({a.y, b.y, a.x, (b.x - a.x) / (b.y - a.y)});
+    }
+    std::sort(edges.begin(), edges.end(), [](const Edge& l, const Edge& r) { return l.y0 < r.y0; });
+    // Rows whose centre y + 0.5 lies in [minY, maxY).
+    int row0 = std::max(0, static_cast<int>(std::ceil(minY - 0.5f)));
+    int row1 = std::min(height, static_cast<int>(std::ceil(maxY - 0.5f)));
+    std::size_t next = 0;
+    for (int y = row0; y < row1; ++y) {
+        float yc = static_cast<float>(y) + 0.5f;
+        while (next < edges.size() && edges[next].y0 <= yc) active.push_back(&edges[next++]);
+        std::erase_if(active, [yc](const Edge* e) { return e->y1 <= yc; });
+        xs.clear();
+        for (const Edge* e : active)
+            if (e->y0 <= yc) xs.push_back(e->x0 + (yc - e->y0) * e->slope);
+        std::sort(xs.begin(), xs.end());
+        for (std::size_t k = 0; k + 1 < xs.size(); k += 2) {
+            // Pixel x is covered when its centre x + 0.5 lies in [left, right).
+            int x0 = std::max(0, static_cast<int>(std::ceil(xs[k] - 0.5f)));
+            int x1 = std::min(width, static_cast<int>(std::ceil(xs[k + 1] - 0.5f)));
+            if (x1 > x0) out.push_back({y, x0, x1});
+        }
+    }
+}
+
 int circleSegments(float radiusPx) {
     constexpr float kTolerancePx = 1.0f / 3.0f;
     if (!(radiusPx > kTolerancePx)) return 8;

@@ -2,7 +2,6 @@
 // Turning outlines into triangles, free of any drawing library so it can be
 // checked on its own.
 
-#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -21,6 +20,33 @@ bool isConvex(std::span<const Vec2> points);
 // Convex input becomes a fan; anything else is ear clipped. Degenerate input
 // (fewer than three points, zero area) adds nothing. Indices are offset by base.
 void triangulate(std::span<const Vec2> points, std::vector<int>& indices, int base = 0);
+
+// A horizontal run of pixels x0 <= x < x1 on row y.
+struct Span {
+    int y = 0;   // pixel row
+    int x0 = 0;  // first pixel covered
+    int x1 = 0;  // one past the last pixel covered
+};
+
+// Appends the pixel runs whose centres lie inside the polygon (even-odd rule,
+// either winding), clipped to 0 <= x < width and 0 <= y < height. A pixel on
+// an edge shared by two polygons belongs to exactly one of them, so adjacent
+// shapes leave no gap and translucent ones no double-blended seam.
+// Holds the edge tables between calls so a frame's many shapes reuse one allocation.
+class PolygonScanner {
+  public:
+    void scan(std::span<const Vec2> points, int width, int height, std::vector<Span>& out);
+
+  private:
+    struct Edge {
+        float y0, y1;  // pixel rows spanned, y0 < y1
+        float x0;      // x at y0
+        float slope;   // dx/dy
+    };
+    std::vector<Edge> edges_;
+    std::vector<const Edge*> active_;
+    std::vector<float> xs_;
+};
 
 // Segments for a circle of radiusPx so that the chord strays at most a third
 // of a pixel from the true edge; between 8 and 256.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/math.h"
 
@@ -44,13 +45,22 @@ struct Pixel {
     constexpr bool operator==(const Pixel&) const = default;
 };
 
+// A frame read back from the renderer, top row first.
+struct Image {
+    int width = 0;              // pixels
+    int height = 0;             // pixels
+    std::vector<Pixel> pixels;  // width * height, row-major
+
+    Pixel at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
 // Converts a float colour to 8 bits, clamping each component to 0..1 first.
 Pixel toPixel(Color c);
 
 enum class WindowBackend {
-    Auto,      // the fastest we measured under X: the software renderer
+    Auto,      // OpenGL where it opens, else software
     Software,  // SDL's software renderer blitting to the window surface
-    OpenGL,    // SDL's accelerated renderer (llvmpipe under Xvfb)
+    OpenGL,    // SDL's OpenGL renderer (Mesa's llvmpipe under Xvfb)
 };
 
 struct WindowOptions {

@@ -35,6 +35,13 @@ SDL_Color sdlColor(Color c) {
     return {p.r, p.g, p.b, p.a};
 }
 
+// Opaque colours skip blending, which the software renderer does per pixel
+// even at full opacity.
+void useColor(SDL_Renderer* sdl, SDL_Color c) {
+    SDL_SetRenderDrawColor(sdl, c.r, c.g, c.b, c.a);
+    SDL_SetRenderDrawBlendMode(sdl, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+}
+
 // The index of the named render driver, or -1 (let SDL choose) if absent.
 int driverIndex(const char* name) {
     for (int i = 0, n = SDL_GetNumRenderDrivers(); i < n; ++i) {
@@ -59,6 +66,9 @@ Renderer::Impl::~Impl() {
 Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
     impl_->slots.resize(1);
     SDL_SetRenderDrawBlendMode(impl_->sdl, SDL_BLENDMODE_BLEND);
+    SDL_RendererInfo info;
+    impl_->spanRaster =
+        SDL_GetRendererInfo(impl_->sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 Renderer::~Renderer() = default;
@@ -87,13 +97,15 @@ std::unique_ptr<Renderer> Renderer::createWindow(const WindowOptions& window,
     if (!impl->window) throwSdlError("window");
     impl->vsyncRequested = window.vsync;
     Uint32 rflags = window.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-    if (window.backend == WindowBackend::OpenGL) {
+    // Under Xvfb a scene frame took about 6 ms through OpenGL (llvmpipe,
+    // which rasterises on several threads) against 11 ms through the software
+    // renderer, most of it pushing the window surface to the X server.
+    if (window.backend != WindowBackend::Software) {
         impl->sdl = SDL_CreateRenderer(impl->window, driverIndex("opengl"),
                                        rflags | SDL_RENDERER_ACCELERATED);
     }
     if (!impl->sdl) {
-        // The software renderer was the faster of the two under Xvfb, and it
-        // is always there when a window is.
+        // The software renderer is always there when a window is.
         impl->sdl = SDL_CreateRenderer(impl->window, driverIndex("software"),
                                        rflags | SDL_RENDERER_SOFTWARE);
     }
@@ -119,7 +131,51 @@ bool Renderer::isOffscreen() const {
     return impl_->window == nullptr;
 }
 
+namespace {
+
+// Fills the outline as rows of pixels, scan converted at the output resolution
+// so that a scaled window gets edges as sharp as triangles would give.
+void fillSpans(Renderer::Impl& im, std::span<const Vec2> points, Color color) {
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(im.sdl, &sx, &sy);
+    SDL_Rect vp;
+    SDL_RenderGetViewport(im.sdl, &vp);
+    const bool unit = sx == 1 && sy == 1;
+    std::span<const Vec2> scan = points;
+    if (!unit) {
+        im.pointScratch.resize(points.size());
+        for (std::size_t i = 0; i < points.size(); ++i)
+            im.pointScratch[i] = {points[i].x * sx, points[i].y * sy};
+        scan = im.pointScratch;
+    }
+    im.spans.clear();
+    im.scanner.scan(scan, static_cast<int>(std::lround(static_cast<float>(vp.w) * sx)),
+                    static_cast<int>(std::lround(static_cast<float>(vp.h) * sy)), im.spans);
+    if (im.spans.empty()) return;
+    im.rects.resize(im.spans.size());
+    for (std::size_t i = 0; i < im.spans.size(); ++i) {
+        const Span& s = im.spans[i];
+        auto x = static_cast<float>(s.x0), y = static_cast<float>(s.y),
+             w = static_cast<float>(s.x1 - s.x0);
+        if (unit) {
+            im.rects[i] = {x, y, w, 1};
+        } else {
+            // SDL multiplies by the scale and truncates to whole output
+            // pixels; half a pixel of slack lands each run exactly.
+            im.rects[i] = {(x + 0.5f) / sx, (y + 0.5f) / sy, (w + 0.5f) / sx, 1 / sy};
+        }
+    }
+    useColor(im.sdl, sdlColor(color));
+    SDL_RenderFillRectsF(im.sdl, im.rects.data(), static_cast<int>(im.rects.size()));
+}
+
+}  // namespace
+
 void Renderer::fillPolygon(std::span<const Vec2> points, Color color) {
+    if (impl_->spanRaster) {
+        fillSpans(*impl_, points, color);
+        return;
+    }
     auto& idx = impl_->indexScratch;
     idx.clear();
     triangulate(points, idx);
@@ -127,6 +183,7 @@ void Renderer::fillPolygon(std::span<const Vec2> points, Color color) {
     auto& verts = impl_->vertexScratch;
     verts.resize(points.size());
     SDL_Color c = sdlColor(color);
+    useColor(impl_->sdl, c);
     for (std::size_t i = 0; i < points.size(); ++i)
         verts[i] = {{points[i].x, points[i].y}, c, {0, 0}};
     SDL_RenderGeometry(impl_->sdl, nullptr, verts.data(), static_cast<int>(verts.size()),
@@ -138,8 +195,12 @@ void Renderer::fillTriangles(std::span<const Vertex> vertices) {
     if (n == 0) return;
     auto& verts = impl_->vertexScratch;
     verts.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
+    bool opaque = true;
+    for (std::size_t i = 0; i < n; ++i) {
         verts[i] = {{vertices[i].pos.x, vertices[i].pos.y}, sdlColor(vertices[i].color), {0, 0}};
+        opaque = opaque && verts[i].color.a == 255;
+    }
+    SDL_SetRenderDrawBlendMode(impl_->sdl, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_RenderGeometry(impl_->sdl, nullptr, verts.data(), static_cast<int>(n), nullptr, 0);
 }
 
@@ -151,19 +212,10 @@ void Renderer::fillCircle(Vec2 center, float radius, Color color) {
         it = impl_->circles.emplace(segments, unitCircle(segments)).first;
     const std::vector<Vec2>& unit = it->second;
 
-    auto& verts = impl_->vertexScratch;
-    auto& idx = impl_->indexScratch;
-    verts.resize(unit.size());
-    idx.clear();
-    SDL_Color c = sdlColor(color);
-    for (std::size_t i = 0; i < unit.size(); ++i) {
-        Vec2 p = center + unit[i] * radius;
-        verts[i] = {{p.x, p.y}, c, {0, 0}};
-    }
-    for (int i = 1; i + 1 < static_cast<int>(unit.size()); ++i)
-        idx.insert(idx.end(), {0, i, i + 1});
-    SDL_RenderGeometry(impl_->sdl, nullptr, verts.data(), static_cast<int>(verts.size()),
-                       idx.data(), static_cast<int>(idx.size()));
+    auto& rim = impl_->circleScratch;
+    rim.resize(unit.size());
+    for (std::size_t i = 0; i < unit.size(); ++i) rim[i] = center + unit[i] * radius;
+    fillPolygon(rim, color);
 }
 
 void Renderer::line(Vec2 a, Vec2 b, float widthPx, Color color) {
@@ -177,8 +229,7 @@ void Renderer::line(Vec2 a, Vec2 b, float widthPx, Color color) {
 }
 
 void Renderer::fillRect(Rect rect, Color color) {
-    SDL_Color c = sdlColor(color);
-    SDL_SetRenderDrawColor(impl_->sdl, c.r, c.g, c.b, c.a);
+    useColor(impl_->sdl, sdlColor(color));
     SDL_FRect r{rect.x, rect.y, rect.w, rect.h};
     SDL_RenderFillRectF(impl_->sdl, &r);
 }
@@ -208,16 +259,29 @@ Pixel Renderer::readPixel(int x, int y) {
             static_cast<std::uint8_t>(argb), static_cast<std::uint8_t>(argb >> 24)};
 }
 
-void Renderer::screenshot(const std::string& path) {
+Image Renderer::readFrame() {
     SDL_Rect vp;
     SDL_RenderGetViewport(impl_->sdl, &vp);
     SDL_Rect r =
         logicalToOutput(impl_->sdl, 0, 0, static_cast<float>(vp.w), static_cast<float>(vp.h));
-    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, r.w, r.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    std::vector<Uint32> argb(static_cast<std::size_t>(r.w) * r.h);
+    if (SDL_RenderReadPixels(impl_->sdl, &r, SDL_PIXELFORMAT_ARGB8888, argb.data(), r.w * 4) != 0)
+        throwSdlError("read frame");
+    Image img{r.w, r.h, std::vector<Pixel>(argb.size())};
+    for (std::size_t i = 0; i < argb.size(); ++i) {
+        Uint32 v = argb[i];
+        img.pixels[i] = {static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+                         static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 24)};
+    }
+    return img;
+}
+
+void Renderer::screenshot(const std::string& path) {
+    Image img = readFrame();
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormatFrom(
+        img.pixels.data(), img.width, img.height, 32, img.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!shot) throwSdlError("screenshot surface");
-    int rc =
-        SDL_RenderReadPixels(impl_->sdl, &r, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch);
-    if (rc == 0) rc = IMG_SavePNG(shot, path.c_str());
+    int rc = IMG_SavePNG(shot, path.c_str());
     SDL_FreeSurface(shot);
     if (rc != 0) throwSdlError(("screenshot " + path).c_str());
 }

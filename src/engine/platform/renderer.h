@@ -82,8 +82,10 @@ class Renderer {
     // --- read back ---------------------------------------------------------
     // One pixel of the current frame, in logical coordinates. Read before present().
     Pixel readPixel(int x, int y);
-    // Writes the current frame as PNG (window: at window resolution, bars
-    // included). Read before present(). Throws std::runtime_error on failure.
+    // The whole current frame (window: the letterboxed area at window
+    // resolution, bars excluded). Read before present().
+    Image readFrame();
+    // Writes readFrame() as PNG. Throws std::runtime_error on failure.
     void screenshot(const std::string& path);
 
     // --- window ------------------------------------------------------------

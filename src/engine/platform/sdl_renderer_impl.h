@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/platform/geometry.h"
 #include "engine/platform/renderer.h"
 #include "engine/platform/sdl_text.h"
 
@@ -37,6 +38,14 @@ struct Renderer::Impl {
     std::uint32_t target = 0;  // handle bound by beginTextureTarget, 0 for the frame
 
     std::map<int, std::vector<Vec2>> circles;  // unit circles by segment count
+    // The software renderer rasterises triangles pixel by pixel over their
+    // bounding boxes; flat shapes are far cheaper as runs of filled rows.
+    bool spanRaster = false;
+    PolygonScanner scanner;
+    std::vector<Span> spans;
+    std::vector<SDL_FRect> rects;
+    std::vector<Vec2> pointScratch;   // outlines scaled to output pixels
+    std::vector<Vec2> circleScratch;  // a circle's rim in logical pixels
     std::vector<SDL_Vertex> vertexScratch;
     std::vector<int> indexScratch;
 
