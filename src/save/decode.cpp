@@ -13,15 +13,9 @@
 #include "save/bytereader.h"
 #include "save/codec.h"
 #include "save/nrbf.h"
+#include "save/scoreaccess.h"
 
 namespace save {
-
-// Lets the reader give a record no array, or the stored one.
-struct scoreaccess {
-    static void set(warehouse& w, std::shared_ptr<warehouse::scorearray> a) {
-        w.score_ = std::move(a);
-    }
-};
 
 namespace {
 
