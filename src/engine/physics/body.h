@@ -21,7 +21,7 @@ enum class BodyType { Static, Kinematic, Dynamic };
 
 struct BodyDef {
     BodyType type = BodyType::Dynamic;  // static never moves, kinematic moves only as told
-    Vec2 position;                      // metres, world
+    Vec2 position{};                    // metres, world
     float angle = 0;                    // radians, counter-clockwise
     float linearDrag = 0;               // 1/s, velocity shrinks by 1 / (1 + dt * drag) each step
     float angularDrag = 0.05f;          // 1/s, as linearDrag for the spin

@@ -17,7 +17,7 @@ class World;
 struct WheelJointDef {
     Body* chassis = nullptr;        // body A
     Body* wheel = nullptr;          // body B, free to spin about the anchor
-    Vec2 anchor;                    // metres, world; normally the wheel centre
+    Vec2 anchor{};                  // metres, world; normally the wheel centre
     float suspensionAngleDeg = 90;  // degrees, world direction the wheel travels along (90 = up)
     float dampingRatio = 0.7f;      // 0 none, 1 critical
     float frequencyHz = 2;          // Hz, natural frequency of the spring
@@ -74,7 +74,7 @@ class WheelJoint {
 struct FixedJointDef {
     Body* a = nullptr;
     Body* b = nullptr;
-    Vec2 anchor;             // metres, world
+    Vec2 anchor{};           // metres, world
     float frequencyHz = 0;   // Hz of the angular spring; 0 = rigid
     float dampingRatio = 0;  // 0 none, 1 critical
 };
@@ -83,7 +83,7 @@ struct FixedJointDef {
 struct SpringJointDef {
     Body* a = nullptr;
     Body* b = nullptr;
-    Vec2 anchorA, anchorB;      // metres, world
+    Vec2 anchorA{}, anchorB{};  // metres, world
     float distance = -1;        // metres at rest; below 0: the current distance of the anchors
     float frequencyHz = 2;      // Hz; 0 = a rigid rod
     float dampingRatio = 0.5f;  // 0 none, 1 critical

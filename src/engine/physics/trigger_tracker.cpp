@@ -41,6 +41,13 @@ struct KinematicQuery {
 
 }  // namespace
 
+// Room for a busy scene from the start, so the first steps need not grow them.
+TriggerTracker::TriggerTracker() {
+    pairs_.reserve(64);
+    found_.reserve(64);
+    events_.reserve(64);
+}
+
 void TriggerTracker::beginStep() {
     found_.clear();
 }
@@ -48,6 +55,9 @@ void TriggerTracker::beginStep() {
 void TriggerTracker::add(Collider* x, Collider* y) {
     if (x->id() > y->id()) std::swap(x, y);
     uint64_t key = (static_cast<uint64_t>(x->id()) << 32) | y->id();
+    // Box2D lists the contacts of one shape with a chain's segments side by
+    // side; dropping the repeats here keeps the sort short.
+    if (!found_.empty() && found_.back().key == key) return;
     // The trigger goes first so that a listener can dispatch on `a` alone.
     if (x->isTrigger() || !y->isTrigger()) {
         found_.push_back({key, x, y});

@@ -19,6 +19,7 @@ class Collider;
 
 class TriggerTracker {
   public:
+    TriggerTracker();
     // Gathers pairs for one step: kinematic bodies before Box2D moves anything
     // (the same moment Box2D updates its own contacts), Box2D's sensor
     // contacts after, then finishStep turns the difference into events.
