@@ -1,0 +1,22 @@
+#pragma once
+// The game's twelve sound effects, synthesized. Those meant to loop (scooter,
+// police, birds, cars, harley) end exactly where they begin.
+
+#include "engine/sound/sound.h"
+
+namespace audio::effects {
+
+engine::sound::Clip click(int sampleRate);       // button tick, 40 ms
+engine::sound::Clip hit(int sampleRate);         // a dull thud, 0.4 s
+engine::sound::Clip birds(int sampleRate);       // birdsong, 4 s loop
+engine::sound::Clip cars(int sampleRate);        // passing traffic, 6 s loop
+engine::sound::Clip gotpower(int sampleRate);    // rising arpeggio, 0.6 s
+engine::sound::Clip gotstars(int sampleRate);    // coin sparkle, 1 s
+engine::sound::Clip harley(int sampleRate);      // V-twin rumble, loop of 16 firing cycles
+engine::sound::Clip police(int sampleRate);      // two-tone siren, 2 s loop
+engine::sound::Clip powerstart(int sampleRate);  // rising sweep, 1.2 s
+engine::sound::Clip powerup(int sampleRate);     // two-note store chime, 0.9 s
+engine::sound::Clip scooter(int sampleRate);     // engine hum, 1 s loop
+engine::sound::Clip timeending(int sampleRate);  // warning beeps rising in pitch, 3 s
+
+}  // namespace audio::effects

@@ -1,0 +1,56 @@
+#include "audio/clips/game_clips.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "audio/clips/effects.h"
+#include "audio/clips/songs.h"
+
+namespace audio {
+
+namespace {
+
+// Loudest sample of every piece of music: leaves room for effects on top.
+constexpr float kMusicPeak = 0.7f;
+
+}  // namespace
+
+engine::sound::Clip synthesizeGameClip(std::string_view name, int sampleRate) {
+    using Maker = engine::sound::Clip (*)(int);
+    static constexpr std::pair<std::string_view, Maker> kEffects[] = {
+        {"click", effects::click},           {"hit", effects::hit},
+        {"birds", effects::birds},           {"cars", effects::cars},
+        {"gotpower", effects::gotpower},     {"gotstars", effects::gotstars},
+        {"harley", effects::harley},         {"police", effects::police},
+        {"powerstart", effects::powerstart}, {"powerup", effects::powerup},
+        {"scooter", effects::scooter},       {"timeending", effects::timeending}};
+    for (const auto& [effect, make] : kEffects) {
+        if (effect == name) return make(sampleRate);
+    }
+    for (const synth::Song& song : gameSongs()) {
+        if (song.name == name) return synth::renderSong(song, sampleRate, kMusicPeak);
+    }
+    return {std::string(name), sampleRate, 2, {}};
+}
+
+std::vector<engine::sound::Clip> synthesizeGameClips(int sampleRate) {
+    std::vector<engine::sound::Clip> clips(kGameClipNames.size());
+    // Taken from the back of the list: the music, the longest work, goes first,
+    // so the threads finish close together.
+    std::atomic<std::size_t> taken{0};
+    auto work = [&] {
+        for (std::size_t n; (n = taken.fetch_add(1)) < clips.size();) {
+            const std::size_t i = clips.size() - 1 - n;
+            clips[i] = synthesizeGameClip(kGameClipNames[i], sampleRate);
+        }
+    };
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::vector<std::jthread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    pool.clear();  // joins
+    return clips;
+}
+
+}  // namespace audio
