@@ -57,11 +57,11 @@ class Body {
     float angularDrag() const;             // 1/s
     void setAngularDrag(float perSecond);  // 1/s
     float gravityScale() const;            // multiple of the world's gravity
-    void setGravityScale(float scale);
-    BodyType type() const;
-    void setType(BodyType type);
-    bool fixedRotation() const;
-    void setFixedRotation(bool fixed);
+    void setGravityScale(float scale);     // multiple of the world's gravity
+    BodyType type() const;                 // how the body moves
+    void setType(BodyType type);           // keeps shapes, joints and overlaps
+    bool fixedRotation() const;            // true: never rotates
+    void setFixedRotation(bool fixed);     // true: stops and locks the spin
 
     float mass() const;                // kg (0 for static and kinematic bodies)
     void setMass(float kg);            // keeps the centre of mass, scales the inertia with the mass
@@ -73,20 +73,21 @@ class Body {
     // Adding or removing a collider recomputes mass, inertia and centre from the
     // densities, so set them after the shapes.
 
-    bool enabled() const;
+    bool enabled() const;  // false: out of the simulation
     // A disabled body takes part in nothing; its live trigger overlaps end at
     // once (Leave events for the next take). Enabling it again lets them start anew.
     void setEnabled(bool on);
-    bool awake() const;
-    void setAwake(bool on);
+    bool awake() const;      // false: asleep at rest, skipped by the solver
+    void setAwake(bool on);  // wakes it, or puts it to sleep now
 
     Vec2 toWorld(Vec2 localPoint) const;  // metres
     Vec2 toLocal(Vec2 worldPoint) const;  // metres
 
     // Shapes, in metres and local to the body. Each returns nullptr when the
     // shape is degenerate (non-positive size, too few or too many points).
+    // A size.x by size.y rectangle centred on offset, turned by angleRad.
     Collider* addBox(Vec2 size, Vec2 offset, float angleRad, const ColliderDef& def);
-    Collider* addCircle(float radius, Vec2 offset, const ColliderDef& def);
+    Collider* addCircle(float radius, Vec2 offset, const ColliderDef& def);  // centred on offset
     // 3 to 8 points of a convex outline, either winding (a concave one becomes its hull).
     Collider* addPolygon(std::span<const Vec2> convexPoints, const ColliderDef& def);
     // Terrain: an open edge chain, solid from above whichever way the points
@@ -95,11 +96,12 @@ class Body {
     Collider* addChain(std::span<const Vec2> points, const ColliderDef& def);
     // Ends the collider's trigger overlaps (Leave) and destroys it.
     void removeCollider(Collider* c);
+    // Its colliders, in the order they were added.
     std::span<const std::unique_ptr<Collider>> colliders() const { return colliders_; }
 
-    void* user() const { return user_; }        // caller's handle from BodyDef::user
-    void setUser(void* user) { user_ = user; }  // replaces the caller's handle
-    World& world() const { return *world_; }
+    void* user() const { return user_; }             // caller's handle from BodyDef::user
+    void setUser(void* user) { user_ = user; }       // replaces the caller's handle
+    World& world() const { return *world_; }         // the world it lives in
     bool alive() const { return body_ != nullptr; }  // false once destroyed
 
   private:

@@ -35,25 +35,25 @@ class WheelJoint {
     // Sets speed (deg/s, positive counter-clockwise: negative rolls a wheel on
     // the ground towards +x) and torque limit (N m); wakes both bodies.
     void setMotor(float speedDegPerSec, float maxTorque);
-    void setMotorOn(bool on);  // switching on wakes both bodies
-    bool motorOn() const;
+    void setMotorOn(bool on);      // switching on wakes both bodies
+    bool motorOn() const;          // engaged
     float motorSpeedDeg() const;   // deg/s
     float maxMotorTorque() const;  // N m
 
     // Spring stiffness and damping follow from the masses at the time of the
     // call. A new angle rebuilds the joint (the axis is fixed once built), keeping the motor.
     void setSuspension(float dampingRatio, float frequencyHz, float angleDeg);
-    float dampingRatio() const;
+    float dampingRatio() const;        // 0 none, 1 critical
     float frequencyHz() const;         // Hz
     float suspensionAngleDeg() const;  // degrees, world direction at the chassis's initial angle
     float stiffness() const;           // N/m, as handed to the solver
     float damping() const;             // N s/m, as handed to the solver
 
-    float wheelSpeedDeg()
-        const;  // deg/s of the wheel against the chassis, counter-clockwise positive
-    bool attached() const { return !detached_; }  // false once a body was destroyed
-    Body* chassis() const { return def_.chassis; }
-    Body* wheel() const { return def_.wheel; }
+    // deg/s of the wheel against the chassis, counter-clockwise positive.
+    float wheelSpeedDeg() const;
+    bool attached() const { return !detached_; }    // false once a body was destroyed
+    Body* chassis() const { return def_.chassis; }  // body A
+    Body* wheel() const { return def_.wheel; }      // body B
 
   private:
     friend class World;
@@ -96,12 +96,12 @@ class FixedJoint {
   public:
     FixedJoint(const FixedJoint&) = delete;
     FixedJoint& operator=(const FixedJoint&) = delete;
-    ~FixedJoint();  // the world destroys joints; use World::destroyJoint
-    void setEnabled(bool on);
-    bool enabled() const { return enabled_; }
+    ~FixedJoint();             // the world destroys joints; use World::destroyJoint
+    void setEnabled(bool on);  // off destroys the constraint, on rebuilds it as made
+    bool enabled() const { return enabled_; }     // constraint in force
     bool attached() const { return !detached_; }  // false once a body was destroyed
-    Body* bodyA() const { return a_; }
-    Body* bodyB() const { return b_; }
+    Body* bodyA() const { return a_; }            // first body, as in the definition
+    Body* bodyB() const { return b_; }            // second body
 
   private:
     friend class World;
@@ -123,13 +123,13 @@ class SpringJoint {
   public:
     SpringJoint(const SpringJoint&) = delete;
     SpringJoint& operator=(const SpringJoint&) = delete;
-    ~SpringJoint();  // the world destroys joints; use World::destroyJoint
-    void setEnabled(bool on);
-    bool enabled() const { return enabled_; }
+    ~SpringJoint();            // the world destroys joints; use World::destroyJoint
+    void setEnabled(bool on);  // off destroys the constraint, on rebuilds it as made
+    bool enabled() const { return enabled_; }     // constraint in force
     bool attached() const { return !detached_; }  // false once a body was destroyed
     float distance() const { return distance_; }  // metres at rest
-    Body* bodyA() const { return a_; }
-    Body* bodyB() const { return b_; }
+    Body* bodyA() const { return a_; }            // first body, as in the definition
+    Body* bodyB() const { return b_; }            // second body
 
   private:
     friend class World;

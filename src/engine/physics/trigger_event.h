@@ -2,7 +2,8 @@
 // What a trigger overlap reports. A pair of colliders, at least one of them a
 // trigger, gets Enter on the first step they overlap, Stay on every further
 // step, and Leave when they part, or when either collider, its body's enabled
-// state or its body goes away.
+// state or its body goes away. At least one of the two bodies must move by
+// itself or by code (dynamic or kinematic): two static colliders never report.
 
 namespace engine::physics {
 

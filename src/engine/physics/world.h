@@ -30,17 +30,18 @@ struct RaycastHit {
 class World {
   public:
     explicit World(Vec2 gravity = {0, -9.81f});  // m/s^2
-    ~World();
+    ~World();                                    // frees every body, collider and joint it made
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    Body* createBody(const BodyDef& def);
+    Body* createBody(const BodyDef& def);  // owned by the world
     // Ends its trigger overlaps (Leave), detaches its joints and destroys its colliders.
     void destroyBody(Body* body);
 
     WheelJoint* createWheelJoint(const WheelJointDef& def);     // nullptr without two bodies
     FixedJoint* createFixedJoint(const FixedJointDef& def);     // nullptr without two bodies
     SpringJoint* createSpringJoint(const SpringJointDef& def);  // nullptr without two bodies
+    // Frees the joint and its handle; nullptr or a handle of another world is ignored.
     void destroyJoint(WheelJoint* joint);
     void destroyJoint(FixedJoint* joint);
     void destroyJoint(SpringJoint* joint);
