@@ -180,7 +180,12 @@ void BM_FrameOffscreen(benchmark::State& state) {
     auto r = Renderer::createOffscreen();
     runFrames(state, *r, state.range(0) != 0);
 }
-BENCHMARK(BM_FrameOffscreen)->ArgName("gradients")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameOffscreen)
+    ->ArgName("gradients")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_FrameWindow(benchmark::State& state) {
     if (!std::getenv("DISPLAY")) {
@@ -201,7 +206,12 @@ void BM_FrameWindow(benchmark::State& state) {
     }
     runFrames(state, *r, false);
 }
-BENCHMARK(BM_FrameWindow)->ArgName("opengl")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameWindow)
+    ->ArgName("opengl")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -89,6 +89,7 @@ TEST_F(Pump, KeysMapByPosition) {
         {SDL_SCANCODE_BACKSPACE, Key::Backspace},
         {SDL_SCANCODE_F1, Key::F1},
         {SDL_SCANCODE_F12, Key::F12},
+        {SDL_SCANCODE_F11, Key::F11},
         {SDL_SCANCODE_CAPSLOCK, Key::Unknown},
     };
     for (const Case& c : cases) {

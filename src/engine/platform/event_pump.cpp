@@ -296,8 +296,8 @@ void EventPump::Impl::key(const SDL_KeyboardEvent& k, bool down) {
         return;
     }
     bool fullscreenKey = key == Key::F11 || (key == Key::Enter && (k.keysym.mod & KMOD_ALT));
-    if (options.handleFullscreenKeys && fullscreenKey) {
-        if (!k.repeat && window) window->toggleFullscreen();
+    if (options.handleFullscreenKeys && window && fullscreenKey) {
+        if (!k.repeat) window->toggleFullscreen();
         swallowed.set(bit);
         return;
     }

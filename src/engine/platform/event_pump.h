@@ -13,8 +13,8 @@ class Renderer;
 namespace engine::input {
 
 struct EventPumpOptions {
-    // F11 and Alt+Enter switch the window to and from fullscreen here and are
-    // not passed on as keys.
+    // With a window, F11 and Alt+Enter switch it to and from fullscreen here
+    // and are not passed on as keys.
     bool handleFullscreenKeys = true;
     float pressAt = 0.5f;    // trigger/stick travel (0..1) that makes a digital press
     float releaseAt = 0.3f;  // travel below which that press is released
