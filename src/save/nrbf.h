@@ -1,5 +1,6 @@
 #pragma once
-// Record and type numbers of the .NET binary serialization format, shared by the save
+// Record and type numbers of the .NET binary serialization format (enumerators are named
+// after the format's own record and type names), shared by the save
 // file's writer and reader.
 
 #include <cstdint>

@@ -58,7 +58,7 @@ class warehouse {
     bool operator==(const warehouse& other) const;
 
   private:
-    friend struct scoreaccess;  // the file reader, which may find no array or a stored one
+    friend struct scoreaccess;  // readers of stored records, which may carry no array
     std::shared_ptr<scorearray> score_;
 };
 
