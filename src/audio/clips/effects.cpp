@@ -39,15 +39,15 @@ void lowpassLoop(std::vector<float>& x, float cornerHz, int rate) {
 std::vector<float> glide(float fromHz, float toHz, double seconds, int rate, float warbleHz = 0,
                          float warbleDepth = 0) {
     std::vector<float> out(static_cast<std::size_t>(framesIn(seconds, rate)));
-    float phase = 0.0f;
+    const float n = static_cast<float>(out.size());
+    const float sweep = std::pow(toHz / fromHz, 1.0f / n);  // per-frame pitch factor
+    float phase = 0.0f, hz = fromHz;
     for (std::size_t i = 0; i < out.size(); ++i) {
-        const float u = static_cast<float>(i) / static_cast<float>(out.size());
         const float t = static_cast<float>(i) / rate;
-        float hz = fromHz * std::pow(toHz / fromHz, u);
-        hz *= 1.0f + warbleDepth * sineTurns(warbleHz * t);
-        phase += hz / rate;
-        phase -= std::floor(phase);
-        out[i] = sineTurns(phase) * sineTurns(0.5f * u);  // half a sine: 0 at both ends
+        hz *= sweep;
+        phase += hz * (1.0f + warbleDepth * sineTurns(warbleHz * t)) / rate;
+        if (phase >= 1.0f) phase -= 1.0f;
+        out[i] = sineTurns(phase) * sineTurns(0.5f * static_cast<float>(i) / n);  // 0 at both ends
     }
     return out;
 }
@@ -130,18 +130,21 @@ Clip cars(int rate) {
          {Pass{0.3, 2.6, 95, 1}, Pass{2.2, 2.2, 120, -1}, Pass{4.1, 2.8, 80, 1}}) {
         const auto n = static_cast<std::size_t>(framesIn(car.length, rate));
         std::vector<float> left(n), right(n);
-        float phase = 0.0f, hiss = 0.0f, tone = 0.0f;
+        float phase = 0.0f, hiss = 0.0f, tone = 0.0f, level = 0.0f, hz = 0.0f, pan = 0.5f;
         for (std::size_t i = 0; i < n; ++i) {
-            const float u = static_cast<float>(i) / static_cast<float>(n);  // 0..1 through the pass
-            const float x = (u - 0.5f) * 6.0f;
-            const float level = std::exp(-x * x * 0.5f) * sineTurns(0.5f * u);
-            const float hz = car.engineHz * (1.0f - 0.05f * std::tanh(x));  // the Doppler drop
+            // Level, pitch and place change slowly: update them every 32 frames.
+            if (i % 32 == 0) {
+                const float u = static_cast<float>(i) / static_cast<float>(n);  // through the pass
+                const float x = (u - 0.5f) * 6.0f;
+                level = std::exp(-x * x * 0.5f) * sineTurns(0.5f * u);
+                hz = car.engineHz * (1.0f - 0.05f * std::tanh(x));        // the Doppler drop
+                pan = 0.5f + 0.4f * car.direction * std::tanh(x * 0.6f);  // 0 left, 1 right
+            }
             phase += hz / rate;
-            phase -= std::floor(phase);
+            if (phase >= 1.0f) phase -= 1.0f;
             tone += 0.08f * ((2.0f * phase - 1.0f) - tone);
             hiss += 0.3f * (random.next() - hiss);
             const float v = level * (0.8f * tone + 0.25f * hiss);
-            const float pan = 0.5f + 0.4f * car.direction * std::tanh(x * 0.6f);  // 0 left, 1 right
             left[i] = v * (1.0f - pan);
             right[i] = v * pan;
         }
@@ -193,15 +196,19 @@ Clip harley(int rate) {
     std::vector<float> thump(thumpFrames);
     double t = 0.0;
     for (int fire = 0; fire < 2 * cycles; ++fire) {
-        float phase = 0.0f, grit = 0.0f;
+        // A pitch kick that settles in ~10 ms under a 35 ms decay.
+        const float kickStep = std::exp(-1.0f / (0.01f * rate));
+        const float decayStep = std::exp(-1.0f / (0.035f * rate));
+        float phase = 0.0f, grit = 0.0f, kick = 0.6f, decay = 1.0f;
         const float hz = random.range(44.0f, 50.0f);
         for (std::size_t i = 0; i < thumpFrames; ++i) {
-            const float s = static_cast<float>(i) / rate;
-            phase += hz * (1.0f + 0.6f * std::exp(-s / 0.01f)) / rate;
-            phase -= std::floor(phase);
+            phase += hz * (1.0f + kick) / rate;
+            if (phase >= 1.0f) phase -= 1.0f;
+            kick *= kickStep;
             grit += 0.15f * (random.next() - grit);
             const float fade = 1.0f - static_cast<float>(i) / static_cast<float>(thumpFrames);
-            thump[i] = (sineTurns(phase) + 0.8f * grit) * std::exp(-s / 0.035f) * fade;
+            thump[i] = (sineTurns(phase) + 0.8f * grit) * decay * fade;
+            decay *= decayStep;
         }
         out.addMono(framesIn(t, rate), thump, fire % 2 ? 0.8f : 1.0f, 0.0f);
         t += fire % 2 ? longGap : shortGap;
@@ -237,13 +244,14 @@ Clip powerstart(int rate) {
     Noise random(17);
     const auto n = static_cast<std::size_t>(out.frames());
     std::vector<float> sweep(n);
-    float phase = 0.0f, whoosh = 0.0f;
+    const float rise = std::pow(8.0f, 1.0f / static_cast<float>(n));  // three octaves up
+    float phase = 0.0f, whoosh = 0.0f, hz = 150.0f;
     for (std::size_t i = 0; i < n; ++i) {
         const float u = static_cast<float>(i) / static_cast<float>(n);
-        const float hz = 150.0f * std::pow(8.0f, u);
         const float duty = 0.5f - 0.38f * u;
         phase += hz / rate;
-        phase -= std::floor(phase);
+        if (phase >= 1.0f) phase -= 1.0f;
+        hz *= rise;
         whoosh += (0.02f + 0.3f * u) * (random.next() - whoosh);
         const float level = std::min(1.0f, 4.0f * u) * (1.0f - u) * (1.0f - u) * 1.6f;
         sweep[i] = level * ((phase < duty ? 0.7f : -0.7f) + 0.6f * whoosh);

@@ -128,19 +128,24 @@ void renderTone(const Voice& voice, float hz, std::int64_t gate, std::int64_t ta
         u += du;
         out[i] = level * (1.0f - u) * (1.0f - u);
     }
-    // ...then the oscillator through the filter, scaled by it.
+    // ...then the oscillator through the filter, scaled by it. The vibrato
+    // moves slowly, so its pitch is worked out once per short run of samples.
+    constexpr std::int64_t kRun = 16;
     float phase = 0.0f, vibratoPhase = 0.0f, y = 0.0f;
-    for (std::int64_t i = 0; i < gate + tail; ++i) {
+    for (std::int64_t from = 0; from < gate + tail; from += kRun) {
         float dt = baseStep;
-        if (vibratoDepth > 0.0f && i > vibratoStart) {
-            vibratoPhase += vibratoStep;
+        if (vibratoDepth > 0.0f && from > vibratoStart) {
+            vibratoPhase += vibratoStep * kRun;
             if (vibratoPhase >= 1.0f) vibratoPhase -= 1.0f;
             dt *= 1.0f + vibratoDepth * sineTurns(vibratoPhase);
         }
-        phase += dt;
-        if (phase >= 1.0f) phase -= 1.0f;
-        y += corner * (oscillator<W>(phase, dt, voice.duty) - y);
-        out[i] *= y;
+        const std::int64_t to = std::min(from + kRun, gate + tail);
+        for (std::int64_t i = from; i < to; ++i) {
+            phase += dt;
+            if (phase >= 1.0f) phase -= 1.0f;
+            y += corner * (oscillator<W>(phase, dt, voice.duty) - y);
+            out[i] *= y;
+        }
     }
 }
 
