@@ -133,16 +133,27 @@ TEST_F(OfflineMixTest, MusicAndChaseMusicSoundTogether) {
     EXPECT_TRUE(chaseSource->isPlaying());
 }
 
-TEST_F(OfflineMixTest, TheSumIsClampedToFullScale) {
-    const Clip loud = constantClip("loud", 100, kRate, 0.8f, -0.8f);
-    for (int i = 0; i < 2; ++i) {
-        auto* source = system->createSource();
-        source->setClip(&loud);
-        source->play();
+TEST_F(OfflineMixTest, LoudSumsBendBelowFullScaleAndQuietOnesPassUntouched) {
+    struct Case {
+        float each;    // level of each of two sources
+        float lowest;  // the mix lies in [lowest, highest]
+        float highest;
+    };
+    const Case cases[] = {
+        {0.35f, 0.7f, 0.7f}, {0.45f, 0.85f, 0.9f}, {0.8f, 0.99f, 1.0f}, {3.0f, 0.999f, 1.0f}};
+    for (const Case& c : cases) {
+        auto mix = makeOfflineSoundSystem(kRate);
+        const Clip loud = constantClip("loud", 100, kRate, c.each, -c.each);
+        for (int i = 0; i < 2; ++i) {
+            auto* source = mix->createSource();
+            source->setClip(&loud);
+            source->play();
+        }
+        const auto out = mix->render(4);
+        EXPECT_GE(out[0], c.lowest) << c.each;
+        EXPECT_LE(out[0], c.highest) << c.each;
+        EXPECT_EQ(out[1], -out[0]) << "symmetric";
     }
-    const auto out = system->render(10);
-    EXPECT_EQ(out[0], 1.0f);
-    EXPECT_EQ(out[1], -1.0f);
 }
 
 TEST_F(OfflineMixTest, SourceVolumeScalesTheSourceOnly) {

@@ -63,7 +63,7 @@ Clip click(int rate) {
     out.addMono(0, note, 0.8f, 0.0f);
     renderNote({.wave = Wave::Hat}, 0.0f, 0.0, rate, note, 3);
     out.addMono(0, note, 0.5f, 0.0f);
-    return std::move(out).toClip("click", 0.5f);
+    return std::move(out).toClip("click", 0.45f);
 }
 
 Clip hit(int rate) {
@@ -81,7 +81,7 @@ Clip hit(int rate) {
                      .cutoffHz = 400.0f};
     renderNote(body, 70.0f, 0.15, rate, note);
     out.addMono(0, note, 0.6f, 0.0f);
-    return std::move(out).toClip("hit", 0.8f);
+    return std::move(out).toClip("hit", 0.6f);
 }
 
 Clip birds(int rate) {
@@ -107,7 +107,7 @@ Clip birds(int rate) {
             t += random.range(0.5f, 1.1f);
         }
     }
-    return std::move(out).toClip("birds", 0.45f);
+    return std::move(out).toClip("birds", 0.35f);
 }
 
 Clip cars(int rate) {
@@ -152,7 +152,7 @@ Clip cars(int rate) {
         out.addMono(start, left, 1.0f, -1.0f);
         out.addMono(start, right, 1.0f, 1.0f);
     }
-    return std::move(out).toClip("cars", 0.5f);
+    return std::move(out).toClip("cars", 0.4f);
 }
 
 Clip gotpower(int rate) {
@@ -170,7 +170,7 @@ Clip gotpower(int rate) {
         renderNote(blip, synth::noteHz(tune[i]), 0.045, rate, note);
         out.addMono(framesIn(0.05 * i, rate), note, 1.0f, i % 2 ? 0.3f : -0.3f);
     }
-    return std::move(out).toClip("gotpower", 0.6f);
+    return std::move(out).toClip("gotpower", 0.5f);
 }
 
 Clip gotstars(int rate) {
@@ -183,7 +183,7 @@ Clip gotstars(int rate) {
         renderNote(bell, synth::noteHz(tune[i]), 0.35, rate, note);
         out.addMono(framesIn(0.055 * i, rate), note, 1.0f, i % 2 ? 0.4f : -0.4f);
     }
-    return std::move(out).toClip("gotstars", 0.6f);
+    return std::move(out).toClip("gotstars", 0.5f);
 }
 
 Clip harley(int rate) {
@@ -213,7 +213,7 @@ Clip harley(int rate) {
         out.addMono(framesIn(t, rate), thump, fire % 2 ? 0.8f : 1.0f, 0.0f);
         t += fire % 2 ? longGap : shortGap;
     }
-    return std::move(out).toClip("harley", 0.7f);
+    return std::move(out).toClip("harley", 0.5f);
 }
 
 Clip police(int rate) {
@@ -235,7 +235,7 @@ Clip police(int rate) {
     lowpassLoop(tone, 3500.0f, rate);
     StereoBuffer out(rate, framesIn(seconds, rate), true);
     out.addMono(0, tone, 1.0f, 0.0f);
-    return std::move(out).toClip("police", 0.55f);
+    return std::move(out).toClip("police", 0.4f);
 }
 
 Clip powerstart(int rate) {
@@ -258,7 +258,7 @@ Clip powerstart(int rate) {
     }
     lowpassLoop(sweep, 4000.0f, rate);  // a one-shot, but the gentle smoothing is the same
     out.addMono(0, sweep, 1.0f, 0.0f);
-    return std::move(out).toClip("powerstart", 0.6f);
+    return std::move(out).toClip("powerstart", 0.5f);
 }
 
 Clip powerup(int rate) {
@@ -276,7 +276,7 @@ Clip powerup(int rate) {
         renderNote(shine, 2.0f * tune[i], 0.2, rate, note);
         out.addMono(start, note, 0.35f, i ? 0.2f : -0.2f);
     }
-    return std::move(out).toClip("powerup", 0.6f);
+    return std::move(out).toClip("powerup", 0.5f);
 }
 
 Clip scooter(int rate) {
@@ -306,7 +306,7 @@ Clip scooter(int rate) {
     lowpassLoop(hum, 2500.0f, rate);
     StereoBuffer out(rate, framesIn(1.0, rate), true);
     out.addMono(0, hum, 1.0f, 0.0f);
-    return std::move(out).toClip("scooter", 0.45f);
+    return std::move(out).toClip("scooter", 0.3f);
 }
 
 Clip timeending(int rate) {
@@ -327,7 +327,7 @@ Clip timeending(int rate) {
             out.addMono(framesIn(0.5 * i + 0.13 * j, rate), note, 1.0f, 0.0f);
         }
     }
-    return std::move(out).toClip("timeending", 0.5f);
+    return std::move(out).toClip("timeending", 0.45f);
 }
 
 }  // namespace audio::effects

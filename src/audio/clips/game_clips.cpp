@@ -12,7 +12,7 @@ namespace audio {
 namespace {
 
 // Loudest sample of every piece of music: leaves room for effects on top.
-constexpr float kMusicPeak = 0.7f;
+constexpr float kMusicPeak = 0.5f;
 
 }  // namespace
 

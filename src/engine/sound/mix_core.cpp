@@ -11,6 +11,18 @@ namespace {
 // (about 5 ms at 48 kHz) so volume sliders do not crackle.
 constexpr int kGainRampFrames = 256;
 
+// Where the output limiter starts to bend: below it the mix passes untouched.
+constexpr float kLimiterKnee = 0.8f;
+
+// Bends loud peaks smoothly towards full scale instead of cutting them flat,
+// which sounds far less harsh when several loud sources meet.
+float limit(float v) {
+    const float size = std::fabs(v);
+    if (size <= kLimiterKnee) return v;
+    const float room = 1.0f - kLimiterKnee;
+    return std::copysign(kLimiterKnee + room * std::tanh((size - kLimiterKnee) / room), v);
+}
+
 }  // namespace
 
 class MixCore::CoreSource final : public Source {
@@ -181,7 +193,7 @@ void MixCore::mix(float* out, int frames) {
     std::fill(out, out + 2 * static_cast<std::size_t>(frames), 0.0f);
     std::lock_guard lock(mutex_);
     for (auto& source : sources_) source->mixLocked(mixer_, outputRate_, out, frames);
-    for (int i = 0; i < 2 * frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    for (int i = 0; i < 2 * frames; ++i) out[i] = limit(out[i]);
 }
 
 void MixCore::advance(double seconds) {

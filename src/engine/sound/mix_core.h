@@ -28,7 +28,8 @@ class MixCore {
     Mixer& mixer() { return mixer_; }
 
     // Overwrites `out` (frames * 2 interleaved floats) with the next block of
-    // the mix, clamped to [-1, 1], and moves every playing source on.
+    // the mix, and moves every playing source on. Peaks above 0.8 are bent
+    // smoothly so the output stays inside (-1, 1).
     void mix(float* out, int frames);
     // Moves every playing source on by `seconds` without producing samples.
     void advance(double seconds);

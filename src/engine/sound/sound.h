@@ -107,7 +107,8 @@ class SoundSystem {
 // Renders the mix into buffers on demand; time advances only by render().
 class OfflineSoundSystem : public SoundSystem {
   public:
-    // Mixes the next `frames` frames: interleaved stereo floats in [-1, 1].
+    // Mixes the next `frames` frames: interleaved stereo floats in [-1, 1]
+    // (levels up to 0.8 pass unchanged; louder peaks are bent softly).
     virtual std::vector<float> render(int frames) = 0;
     // Output frames per second.
     virtual int sampleRate() const = 0;
