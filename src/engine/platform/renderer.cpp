@@ -96,10 +96,13 @@ std::unique_ptr<Renderer> Renderer::createWindow(const WindowOptions& window,
                          std::max(window.width, 1), std::max(window.height, 1), flags);
     if (!impl->window) throwSdlError("window");
     impl->vsyncRequested = window.vsync;
+    // SDL queues draw calls only when it picks the driver itself; naming one
+    // turns queueing off unless asked, and llvmpipe then pays per call.
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
     Uint32 rflags = window.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-    // Under Xvfb a scene frame took about 6 ms through OpenGL (llvmpipe,
+    // Under Xvfb a scene frame took about 5 ms through OpenGL (llvmpipe,
     // which rasterises on several threads) against 11 ms through the software
-    // renderer, most of it pushing the window surface to the X server.
+    // renderer, 5 ms of which is pushing the window surface to the X server.
     if (window.backend != WindowBackend::Software) {
         impl->sdl = SDL_CreateRenderer(impl->window, driverIndex("opengl"),
                                        rflags | SDL_RENDERER_ACCELERATED);
