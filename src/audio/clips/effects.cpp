@@ -95,7 +95,7 @@ Clip birds(int rate) {
     };
     for (const Bird& bird : {Bird{3200, 5200, -0.5f, 0.1}, Bird{2200, 3600, 0.45f, 1.3}}) {
         for (double t = bird.firstPhrase; t < 4.0;) {
-            const int chirps = 3 + static_cast<int>(random.range(0.0f, 4.0f));
+            const int chirps = 4 + static_cast<int>(random.range(0.0f, 5.0f));
             for (int c = 0; c < chirps; ++c) {
                 const double length = random.range(0.05f, 0.11f);
                 const float from = random.range(bird.lowHz, bird.highHz);
@@ -104,7 +104,7 @@ Clip birds(int rate) {
                 out.addMono(framesIn(t, rate), chirp, random.range(0.5f, 1.0f), bird.pan);
                 t += length + random.range(0.02f, 0.08f);
             }
-            t += random.range(0.5f, 1.1f);
+            t += random.range(0.3f, 0.8f);
         }
     }
     return std::move(out).toClip("birds", 0.35f);

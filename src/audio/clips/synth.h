@@ -84,8 +84,11 @@ class StereoBuffer {
     // `frames` long (at least one frame) at `sampleRate` frames per second.
     StereoBuffer(int sampleRate, std::int64_t frames, bool loops);
 
+    // Frames per second.
     int sampleRate() const { return rate_; }
+    // Length in frames.
     std::int64_t frames() const { return frames_; }
+    // True if writes past the end wrap to the start.
     bool loops() const { return loops_; }
 
     // Adds a mono signal from frame `start`, placed by `pan` (-1 left .. 1 right)
