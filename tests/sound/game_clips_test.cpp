@@ -130,6 +130,16 @@ TEST(GameClips, TheEngineHumLoopsWithoutAClickThroughTheMixer) {
     EXPECT_TRUE(sfx->isPlaying());
 }
 
+TEST(GameClips, TheSetIsTheSameOnAWorkerThread) {
+    auto pending = audio::synthesizeGameClipsAsync(48000);
+    const auto clips = pending.get();
+    ASSERT_EQ(clips.size(), clips48k().size());
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+        EXPECT_EQ(clips[i].name, clips48k()[i].name);
+        EXPECT_TRUE(clips[i].samples == clips48k()[i].samples) << clips[i].name;
+    }
+}
+
 TEST(GameClips, OneClipByNameMatchesTheSetAndOtherRatesKeepTheirLength) {
     const Clip police = audio::synthesizeGameClip("police", 48000);
     EXPECT_EQ(police.samples, clipNamed("police").samples) << "same result alone or in the set";

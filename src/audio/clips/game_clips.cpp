@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "audio/clips/effects.h"
@@ -51,6 +52,10 @@ std::vector<engine::sound::Clip> synthesizeGameClips(int sampleRate) {
     work();
     pool.clear();  // joins
     return clips;
+}
+
+std::future<std::vector<engine::sound::Clip>> synthesizeGameClipsAsync(int sampleRate) {
+    return std::async(std::launch::async, synthesizeGameClips, sampleRate);
 }
 
 }  // namespace audio

@@ -2,6 +2,7 @@
 // The game's seventeen clips, made in code at start-up: no audio files ship.
 
 #include <array>
+#include <future>
 #include <string_view>
 #include <vector>
 
@@ -22,5 +23,9 @@ engine::sound::Clip synthesizeGameClip(std::string_view name, int sampleRate);
 // All seventeen clips, in kGameClipNames order. The work is spread over a few
 // threads; the result is the same on every run and machine.
 std::vector<engine::sound::Clip> synthesizeGameClips(int sampleRate);
+
+// The same on a worker thread, so start-up can go on (e.g. behind the splash
+// screen) and collect the clips with get() before the first sound plays.
+std::future<std::vector<engine::sound::Clip>> synthesizeGameClipsAsync(int sampleRate);
 
 }  // namespace audio
