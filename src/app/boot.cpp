@@ -1,0 +1,50 @@
+#include "app/boot.h"
+
+#include <charconv>
+
+#include "app/gametypes.h"
+#include "audio/clipset.h"
+#include "common/names.h"
+#include "engine/sound/sound.h"
+#include "online/ps.h"
+
+namespace app {
+
+std::unique_ptr<engine::Game> startGame(const LaunchOptions& options,
+                                        std::unique_ptr<engine::sound::SoundSystem> sound) {
+    engine::GameOptions go;
+    go.gameName = SCOOTER_GAME_NAME;
+    go.assetFolder = options.assets;
+    go.dataFolder = options.data;
+    go.headless = options.headless;
+    go.seed = options.seed;
+    go.logToStderr = options.logToStderr;
+    auto game = std::make_unique<engine::Game>(go, std::move(sound));
+    registerGameTypes(game->types());
+    addGameClips(*game);
+    game->scenes().loadNow(0);
+    game->frame();
+    if (options.level >= 1 && options.level <= names::kLevelCount && ps::instance) {
+        ps::instance->single = true;
+        ps::instance->launchsingle(options.level);
+    } else if (options.level != 0) {
+        game->log().line("There is no level " + std::to_string(options.level) + " (levels are 1 to 20)");
+    } else if (!options.scene.empty()) {
+        int index = -1;
+        auto [end, ec] = std::from_chars(options.scene.data(), options.scene.data() + options.scene.size(), index);
+        if (ec == std::errc() && end == options.scene.data() + options.scene.size()) game->scenes().load(index);
+        else game->scenes().load(options.scene);
+    }
+    return game;
+}
+
+bool runUntilScene(engine::Game& game, const std::string& name, int maxFrames) {
+    for (int i = 0; i < maxFrames; ++i) {
+        const std::string& active = game.scenes().activeName();
+        if (!game.scenes().hasPending() && (name.empty() ? active.rfind("level", 0) == 0 : active == name)) return true;
+        game.frame();
+    }
+    return false;
+}
+
+}  // namespace app

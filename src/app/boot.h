@@ -1,0 +1,33 @@
+#pragma once
+// Builds a running game: services, component types, clips, and the first
+// scene of the build list, which creates the persistent objects. A level or a
+// scene asked for on the command line is then reached through that same start.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/core/game.h"
+#include "engine/sound/sound.h"
+
+namespace app {
+
+struct LaunchOptions {
+    bool headless = true;                             // fixed 1/60 s frames, no device
+    std::uint64_t seed = 1;                           // random seed
+    std::filesystem::path assets = SCOOTER_DATA_DIR;  // the shipped data folder
+    std::filesystem::path data;                       // persistent data folder; empty for the default
+    int level = 0;                                    // 1..20: launch that level single-player
+    std::string scene;                                // a scene name or build index to load instead
+    bool logToStderr = true;
+};
+
+// Creates the game and runs its first frame. Throws on a broken build list.
+std::unique_ptr<engine::Game> startGame(const LaunchOptions& options,
+                                        std::unique_ptr<engine::sound::SoundSystem> sound = nullptr);
+
+// Runs frames until the scene named (or any level, for "") is active; at most maxFrames.
+bool runUntilScene(engine::Game& game, const std::string& name, int maxFrames = 10);
+
+}  // namespace app

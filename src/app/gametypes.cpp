@@ -1,0 +1,19 @@
+#include "app/gametypes.h"
+
+#include "audio/audioman.h"
+#include "online/ps.h"
+#include "race/maestro.h"
+#include "rider/Player.h"
+#include "rider/followers.h"
+
+namespace app {
+
+void registerGameTypes(engine::TypeRegistry& types) {
+    registerPsType(types);
+    registerAudiomanType(types);
+    registerMaestroType(types);
+    registerPlayerType(types);
+    registerFollowerTypes(types);
+}
+
+}  // namespace app

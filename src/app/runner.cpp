@@ -1,0 +1,152 @@
+#include "app/runner.h"
+
+#include <algorithm>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "common/names.h"
+#include "engine/core/game.h"
+#include "engine/core/physics_components.h"
+#include "engine/core/ui.h"
+#include "engine/platform/renderer.h"
+#include "race/maestro.h"
+#include "rider/Player.h"
+
+namespace app {
+
+using nlohmann::json;
+
+namespace {
+
+ScriptAction parseAction(const json& j, const std::string& where) {
+    if (!j.is_object()) throw std::runtime_error(where + ": an action must be a JSON object");
+    ScriptAction a;
+    if (j.contains("frame") && j["frame"].is_number_integer()) a.frame = j["frame"].get<std::int64_t>();
+    else if (j.contains("time") && j["time"].is_number())
+        a.frame = static_cast<std::int64_t>(j["time"].get<double>() * 60.0 + 0.5);
+    else throw std::runtime_error(where + ": an action needs \"frame\" (whole number) or \"time\" (seconds)");
+    for (const char* verb : {"press", "release", "click", "key", "keyup"}) {
+        if (j.contains(verb)) {
+            if (!j[verb].is_string()) throw std::runtime_error(where + ": \"" + verb + "\" names an object or control");
+            a.verb = verb;
+            a.target = j[verb].get<std::string>();
+        }
+    }
+    if (j.contains("tap")) {
+        const json& t = j["tap"];
+        if (!t.is_array() || t.size() != 2 || !t[0].is_number() || !t[1].is_number())
+            throw std::runtime_error(where + ": \"tap\" is [x, y] in logical pixels");
+        a.verb = "tap";
+        a.x = t[0].get<double>();
+        a.y = t[1].get<double>();
+    }
+    if (a.verb.empty()) throw std::runtime_error(where + ": no press, release, click, key, keyup or tap");
+    return a;
+}
+
+engine::Button* buttonNamed(engine::Game& game, const std::string& name) {
+    engine::GameObject* obj = game.scene().find(name);
+    return obj ? obj->get<engine::Button>() : nullptr;
+}
+
+std::string textOf(engine::Text* t) { return t ? t->text : std::string(); }
+
+}  // namespace
+
+std::vector<ScriptAction> readScript(const std::string& text) {
+    std::vector<ScriptAction> out;
+    json whole = json::parse(text, nullptr, false);
+    if (!whole.is_discarded() && whole.is_array()) {
+        for (size_t i = 0; i < whole.size(); ++i) out.push_back(parseAction(whole[i], "entry " + std::to_string(i + 1)));
+    } else {
+        std::istringstream in(text);
+        std::string line;
+        int n = 0;
+        while (std::getline(in, line)) {
+            ++n;
+            if (line.find_first_not_of(" \t\r") == std::string::npos || line[line.find_first_not_of(" \t")] == '#') continue;
+            json j = json::parse(line, nullptr, false);
+            if (j.is_discarded()) throw std::runtime_error("line " + std::to_string(n) + ": not valid JSON");
+            out.push_back(parseAction(j, "line " + std::to_string(n)));
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [](const ScriptAction& a, const ScriptAction& b) { return a.frame < b.frame; });
+    return out;
+}
+
+bool apply(engine::Game& game, const ScriptAction& a) {
+    auto& in = game.input();
+    if (a.verb == "key") {
+        in.controlDown(a.target);
+        return true;
+    }
+    if (a.verb == "keyup") {
+        in.controlUp(a.target);
+        return true;
+    }
+    if (a.verb == "tap") {
+        engine::Vec2 p{static_cast<float>(a.x), static_cast<float>(a.y)};
+        in.pointerDown(0, p);
+        in.pointerUp(0, p);
+        return true;
+    }
+    engine::Button* b = buttonNamed(game, a.target);
+    if (!b) return false;
+    if (a.verb == "press") in.pressButton(b);
+    else if (a.verb == "release") in.releaseButton(b);
+    else in.clickButton(b);
+    return true;
+}
+
+json traceFrame(engine::Game& game, std::int64_t frame) {
+    json j;
+    j["frame"] = frame;
+    j["scene"] = game.scenes().activeName();
+    j["timeScale"] = game.time().timeScale;
+    engine::GameObject* scooter = game.scene().findWithTag(names::kPlayerTag);
+    Player* p = scooter ? scooter->get<Player>() : nullptr;
+    if (scooter) {
+        engine::Vec3 pos = scooter->position();
+        j["x"] = pos.x;
+        j["y"] = pos.y;
+        j["angle"] = scooter->angle();
+        if (auto* body = scooter->get<engine::Body>()) j["speed"] = body->velocity().length() * 3.6;
+    }
+    if (p) {
+        j["clock"] = textOf(p->timert);
+        j["speedText"] = textOf(p->speedt);
+        j["coins"] = textOf(p->collectedcoinst);
+        j["countdown"] = p->starttimer && p->starttimer->enabled() ? p->starttimer->text : "";
+        j["score"] = p->score;
+    }
+    engine::GameObject* mo = game.scene().findWithTag(names::kMaestroTag);
+    if (auto* m = mo ? mo->get<maestro>() : nullptr) {
+        j["paused"] = m->paused;
+        j["finished"] = m->finished;
+    }
+    return j;
+}
+
+int run(engine::Game& game, const RunOptions& options) {
+    int unresolved = 0;
+    size_t next = 0;
+    for (std::int64_t f = 0; f < options.frames && !game.quitRequested(); ++f) {
+        while (next < options.script.size() && options.script[next].frame <= f) {
+            const ScriptAction& a = options.script[next++];
+            if (!apply(game, a)) {
+                ++unresolved;
+                game.log().line("script: frame " + std::to_string(a.frame) + ": no active button \"" + a.target + "\"");
+            }
+        }
+        game.frame();
+        if (options.trace) *options.trace << traceFrame(game, f).dump() << '\n';
+        if (auto it = options.screenshots.find(f); it != options.screenshots.end() && options.renderer) {
+            game.render(*options.renderer);
+            options.renderer->screenshot(it->second);
+        }
+    }
+    return unresolved;
+}
+
+}  // namespace app

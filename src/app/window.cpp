@@ -1,0 +1,96 @@
+#include "app/window.h"
+
+#include <string>
+#include <variant>
+
+#include "engine/core/game.h"
+#include "engine/platform/event_pump.h"
+#include "engine/platform/frame_clock.h"
+#include "engine/platform/renderer.h"
+
+namespace app {
+
+namespace {
+
+// Control names the scenes bind buttons to ("pad:" + button for gamepads).
+const char* padName(engine::input::GamepadButton b) {
+    using B = engine::input::GamepadButton;
+    switch (b) {
+        case B::A: return "pad:A";
+        case B::B: return "pad:B";
+        case B::X: return "pad:X";
+        case B::Y: return "pad:Y";
+        case B::Back: return "pad:Back";
+        case B::Start: return "pad:Start";
+        case B::Guide: return "pad:Guide";
+        case B::LeftShoulder: return "pad:LeftShoulder";
+        case B::RightShoulder: return "pad:RightShoulder";
+        case B::LeftStick: return "pad:LeftStick";
+        case B::RightStick: return "pad:RightStick";
+        case B::DpadUp: return "pad:DpadUp";
+        case B::DpadDown: return "pad:DpadDown";
+        case B::DpadLeft: return "pad:DpadLeft";
+        case B::DpadRight: return "pad:DpadRight";
+        case B::LeftTrigger: return "pad:LeftTrigger";
+        case B::RightTrigger: return "pad:RightTrigger";
+        case B::LeftStickLeft: return "pad:LeftStickLeft";
+        case B::LeftStickRight: return "pad:LeftStickRight";
+        case B::LeftStickUp: return "pad:LeftStickUp";
+        case B::LeftStickDown: return "pad:LeftStickDown";
+        default: return "pad:Unknown";
+    }
+}
+
+struct Translate {
+    engine::Game& game;
+    void operator()(const engine::input::KeyDown& e) {
+        if (!e.repeat) game.input().controlDown(std::string(engine::input::keyName(e.key)));
+    }
+    void operator()(const engine::input::KeyUp& e) { game.input().controlUp(std::string(engine::input::keyName(e.key))); }
+    void operator()(const engine::input::PointerDown& e) {
+        if (e.button == 1) game.input().pointerDown(e.id, e.pos);
+    }
+    void operator()(const engine::input::PointerMove& e) { game.input().pointerMove(e.id, e.pos); }
+    void operator()(const engine::input::PointerUp& e) {
+        if (e.button == 1) game.input().pointerUp(e.id, e.pos);
+    }
+    void operator()(const engine::input::GamepadButtonDown& e) { game.input().controlDown(padName(e.button)); }
+    void operator()(const engine::input::GamepadButtonUp& e) { game.input().controlUp(padName(e.button)); }
+    void operator()(const engine::input::Quit&) { game.requestQuit(); }
+    template <class T>
+    void operator()(const T&) {}
+};
+
+}  // namespace
+
+int runWindow(engine::Game& game, const WindowLaunch& launch) {
+    engine::gfx::WindowOptions wo;
+    wo.title = game.options().gameName;
+    wo.width = launch.width;
+    wo.height = launch.height;
+    wo.fullscreen = launch.fullscreen;
+    wo.vsync = launch.vsync;
+    std::unique_ptr<engine::gfx::Renderer> renderer;
+    try {
+        engine::gfx::RendererOptions ro;
+        ro.fontPath = SCOOTER_FONT;
+        renderer = engine::gfx::Renderer::createWindow(wo, ro);
+    } catch (const std::exception& e) {
+        game.log().line(std::string("Cannot open a window: ") + e.what() + " (use --headless without a display)");
+        return 1;
+    }
+    engine::input::EventPump pump(renderer.get());
+    engine::gfx::FrameClock clock(renderer->refreshRateHz(), !renderer->vsyncActive());
+    Translate translate{game};
+    for (long long n = 0; !game.quitRequested() && (launch.frames < 0 || n < launch.frames); ++n) {
+        for (const auto& ev : pump.poll()) std::visit(translate, ev);
+        double dt = clock.tick();
+        game.frame(n == 0 ? 1.0 / 60.0 : dt);
+        game.render(*renderer);
+        renderer->present();
+    }
+    game.releaseRenderer();
+    return 0;
+}
+
+}  // namespace app

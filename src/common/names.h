@@ -1,0 +1,35 @@
+#pragma once
+// Names shared between the code and the scenes: tags, object names, scenes.
+
+namespace names {
+
+// Tags.
+inline constexpr const char* kPlayerTag = "Player";    // the scooter
+inline constexpr const char* kMaestroTag = "maestro";  // the race controller's object
+inline constexpr const char* kPsTag = "ps";            // the online play object
+inline constexpr const char* kAdmanTag = "adman";      // the ad manager's object
+inline constexpr const char* kFinishTag = "finish";    // the finish zone
+inline constexpr const char* kCoinTag = "coin";        // a coin
+inline constexpr const char* kGroundTag = "ground";    // geometry that makes the rider fall
+inline constexpr const char* kCarTag = "car";          // a traffic car
+inline constexpr const char* kRedLightTag = "red light";
+inline constexpr const char* kUntagged = "Untagged";
+
+// Persistent objects.
+inline constexpr const char* kPsObject = "ps";
+inline constexpr const char* kAudiomanObject = "audioman";
+inline constexpr const char* kSavemanObject = "saveman";
+inline constexpr const char* kAdmanagerObject = "ADmanager";
+
+// Scenes.
+inline constexpr const char* kStartScene = "Start";
+inline constexpr const char* kLevelsScene = "levels";
+inline constexpr int kMainMenuIndex = 1;
+inline constexpr int kLevelSelectIndex = 2;
+inline constexpr int kFirstLevelIndex = 3;  // level N is at build index N + 2
+inline constexpr int kLevelCount = 20;
+
+// The save file inside the persistent data folder.
+inline constexpr const char* kSaveFileSuffix = "/save.dat";
+
+}  // namespace names

@@ -1,0 +1,359 @@
+#include "engine/core/drawables.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/game.h"
+#include "engine/core/physics_components.h"
+#include "engine/core/registry.h"
+#include "engine/platform/renderer.h"
+
+namespace engine {
+
+using nlohmann::json;
+
+namespace {
+
+Color tinted(Color c, Color t) { return {c.r * t.r, c.g * t.g, c.b * t.b, c.a * t.a}; }
+
+void readParts(Shape& s, const json& j, LoadContext& ctx) {
+    if (!j.is_array()) ctx.fail("\"parts\" must be a list");
+    s.parts.clear();
+    for (auto& pj : j) {
+        if (!pj.is_object()) ctx.fail("a shape part must be an object");
+        ShapePart p;
+        if (pj.contains("color")) readField(p.color, pj["color"], ctx);
+        if (pj.contains("poly")) {
+            p.kind = ShapePart::Kind::Polygon;
+            readField(p.points, pj["poly"], ctx);
+            if (p.points.size() < 3) ctx.fail("a polygon needs three points");
+        } else if (pj.contains("rect")) {
+            p.kind = ShapePart::Kind::Polygon;
+            std::vector<float> r;
+            readField(r, pj["rect"], ctx);
+            if (r.size() != 4) ctx.fail("a rect is [centre x, centre y, width, height]");
+            float hw = r[2] / 2, hh = r[3] / 2;
+            p.points = {{r[0] - hw, r[1] - hh}, {r[0] + hw, r[1] - hh}, {r[0] + hw, r[1] + hh}, {r[0] - hw, r[1] + hh}};
+        } else if (pj.contains("circle")) {
+            p.kind = ShapePart::Kind::Circle;
+            readField(p.center, pj["circle"], ctx);
+            if (!pj.contains("radius")) ctx.fail("a circle needs a radius");
+            readField(p.radius, pj["radius"], ctx);
+        } else if (pj.contains("line")) {
+            p.kind = ShapePart::Kind::Line;
+            readField(p.points, pj["line"], ctx);
+            if (p.points.size() < 2) ctx.fail("a line needs two points");
+            if (pj.contains("width")) readField(p.width, pj["width"], ctx);
+        } else if (pj.contains("fan")) {
+            p.kind = ShapePart::Kind::Gradient;
+            readField(p.points, pj["fan"], ctx);
+            if (!pj.contains("colors") || !pj["colors"].is_array() || pj["colors"].size() != p.points.size())
+                ctx.fail("a fan needs one colour per point");
+            for (auto& cj : pj["colors"]) {
+                Color c;
+                readField(c, cj, ctx);
+                p.colors.push_back(c);
+            }
+        } else {
+            ctx.fail("a shape part is a poly, rect, circle, line or fan");
+        }
+        s.parts.push_back(std::move(p));
+    }
+}
+
+}  // namespace
+
+// ---- Shape
+
+void Shape::draw(DrawContext& ctx) {
+    GameObject& o = object();
+    Vec3 pos = o.position();
+    float rad = o.angle() * kDegToRad;
+    float c = std::cos(rad), s = std::sin(rad);
+    auto toScreen = [&](Vec2 l) {
+        return ctx.view.toScreen({pos.x + c * l.x - s * l.y, pos.y + s * l.x + c * l.y});
+    };
+    float ppm = ctx.view.pixelsPerMetre;
+    for (auto& p : parts) {
+        Color col = tinted(p.color, color);
+        if (col.a <= 0.003f && p.kind != ShapePart::Kind::Gradient) continue;
+        switch (p.kind) {
+            case ShapePart::Kind::Polygon:
+                ctx.points.clear();
+                for (auto v : p.points) ctx.points.push_back(toScreen(v));
+                ctx.renderer.fillPolygon(ctx.points, col);
+                break;
+            case ShapePart::Kind::Circle:
+                ctx.renderer.fillCircle(toScreen(p.center), p.radius * ppm, col);
+                break;
+            case ShapePart::Kind::Line:
+                for (size_t i = 0; i + 1 < p.points.size(); ++i)
+                    ctx.renderer.line(toScreen(p.points[i]), toScreen(p.points[i + 1]), std::max(1.f, p.width * ppm), col);
+                break;
+            case ShapePart::Kind::Gradient: {
+                ctx.vertices.clear();
+                Vec2 center = toScreen(p.points[0]);
+                Color cc = tinted(p.colors[0], color);
+                for (size_t i = 1; i + 1 < p.points.size(); ++i) {
+                    ctx.vertices.push_back({center, cc});
+                    ctx.vertices.push_back({toScreen(p.points[i]), tinted(p.colors[i], color)});
+                    ctx.vertices.push_back({toScreen(p.points[i + 1]), tinted(p.colors[i + 1], color)});
+                }
+                ctx.renderer.fillTriangles(ctx.vertices);
+                break;
+            }
+        }
+    }
+}
+
+// ---- Terrain
+
+void Terrain::start() {
+    if (auto* chain = object().get<ChainCollider>()) path_ = &chain->path();
+    else path_ = &points;
+}
+
+void Terrain::draw(DrawContext& ctx) {
+    if (!path_) start();
+    const auto& path = *path_;
+    if (path.size() < 2) return;
+    Vec3 pos = object().position();
+    float left = ctx.view.left() - pos.x, right = ctx.view.right() - pos.x;
+    auto first = std::lower_bound(path.begin(), path.end(), left, [](Vec2 p, float v) { return p.x < v; });
+    size_t i0 = first == path.begin() ? 0 : static_cast<size_t>(first - path.begin()) - 1;
+    float bottomY = ctx.view.screen.y + 2;
+    auto& v = ctx.vertices;
+    v.clear();
+    auto quad = [&](Vec2 a, Vec2 b, Vec2 c, Vec2 d, Color col) {
+        v.push_back({a, col});
+        v.push_back({b, col});
+        v.push_back({c, col});
+        v.push_back({a, col});
+        v.push_back({c, col});
+        v.push_back({d, col});
+    };
+    Color earthC = tinted(earth, color), deepC = tinted(earthDeep, color), roadC = tinted(road, color);
+    float ppm = ctx.view.pixelsPerMetre;
+    for (size_t i = i0; i + 1 < path.size(); ++i) {
+        Vec2 a = path[i], b = path[i + 1];
+        if (a.x > right) break;
+        Vec2 A = ctx.view.toScreen({pos.x + a.x, pos.y + a.y}), B = ctx.view.toScreen({pos.x + b.x, pos.y + b.y});
+        Vec2 Ar{A.x, A.y + roadDepth * ppm}, Br{B.x, B.y + roadDepth * ppm};
+        Vec2 Ad{A.x, std::min(bottomY, A.y + deepOffset * ppm)}, Bd{B.x, std::min(bottomY, B.y + deepOffset * ppm)};
+        quad(A, B, Br, Ar, roadC);
+        quad(Ar, Br, Bd, Ad, earthC);
+        if (Ad.y < bottomY || Bd.y < bottomY) quad(Ad, Bd, {B.x, bottomY}, {A.x, bottomY}, deepC);
+    }
+    ctx.renderer.fillTriangles(v);
+    // The kerb along the surface, in one pass of short strokes.
+    Color kerbC = tinted(kerb, color);
+    for (size_t i = i0; i + 1 < path.size(); ++i) {
+        Vec2 a = path[i], b = path[i + 1];
+        if (a.x > right) break;
+        ctx.renderer.line(ctx.view.toScreen({pos.x + a.x, pos.y + a.y}), ctx.view.toScreen({pos.x + b.x, pos.y + b.y}),
+                          std::max(1.f, kerbWidth * ppm), kerbC);
+    }
+    if (dashLength <= 0) return;
+    Color dashC = tinted(dash, color);
+    float period = dashLength + dashGap;
+    auto height = [&](float x) {
+        auto it = std::lower_bound(path.begin(), path.end(), x, [](Vec2 p, float val) { return p.x < val; });
+        if (it == path.begin()) return path.front().y;
+        if (it == path.end()) return path.back().y;
+        Vec2 hb = *it, ha = *(it - 1);
+        float t = hb.x > ha.x ? (x - ha.x) / (hb.x - ha.x) : 0;
+        return ha.y + (hb.y - ha.y) * t;
+    };
+    float start = std::floor(std::max(left, path.front().x) / period) * period;
+    float mid = roadDepth * 0.5f;
+    for (float x = start; x < std::min(right, path.back().x); x += period) {
+        float x2 = std::min(x + dashLength, path.back().x);
+        ctx.renderer.line(ctx.view.toScreen({pos.x + x, pos.y + height(x) - mid}),
+                          ctx.view.toScreen({pos.x + x2, pos.y + height(x2) - mid}), std::max(1.f, 0.08f * ppm), dashC);
+    }
+}
+
+// ---- Backdrop
+
+Backdrop::~Backdrop() = default;
+
+void Backdrop::onDestroy() {
+    if (owner_ && texture_.valid()) owner_->destroyTexture(texture_);
+    texture_ = {};
+}
+
+void Backdrop::draw(DrawContext& ctx) {
+    auto& r = ctx.renderer;
+    int w = static_cast<int>(ctx.view.screen.x), h = static_cast<int>(ctx.view.screen.y);
+    if (owner_ != &r || !texture_.valid()) {
+        owner_ = &r;
+        Color t = top, b = bottom, s = sun;
+        Vec2 at = sunAt;
+        float sr = sunRadius;
+        texture_ = r.renderToTexture(w, h, [&](gfx::Renderer& rr) {
+            gfx::TextureId grad = rr.makeGradientTexture(w, h, t, b);
+            rr.drawTexture(grad, {0, 0, static_cast<float>(w), static_cast<float>(h)});
+            rr.destroyTexture(grad);
+            if (sr > 0) {
+                Vec2 c{at.x * static_cast<float>(w), at.y * static_cast<float>(h)};
+                rr.fillCircle(c, sr * 1.6f, s.withAlpha(s.a * 0.25f));
+                rr.fillCircle(c, sr * 1.25f, s.withAlpha(s.a * 0.45f));
+                rr.fillCircle(c, sr, s);
+            }
+        });
+    }
+    r.drawTexture(texture_, {0, 0, static_cast<float>(w), static_cast<float>(h)}, 0, color);
+}
+
+// ---- Hills
+
+
+namespace {
+// A smooth pseudo-random profile, periodic over [0, 1), values 0..1.
+float profile(float u, int seed, int harmonics) {
+    float v = 0, norm = 0;
+    for (int k = 1; k <= harmonics; ++k) {
+        float phase = std::fmod(static_cast<float>(seed) * 12.9898f * static_cast<float>(k), 6.2831853f);
+        float amp = 1.f / static_cast<float>(k);
+        v += amp * std::sin(6.2831853f * static_cast<float>(k) * u + phase);
+        norm += amp;
+    }
+    return 0.5f + 0.5f * v / norm;
+}
+}  // namespace
+
+void Hills::draw(DrawContext& ctx) {
+    Vec3 pos = object().position();
+    float ppm = ctx.view.pixelsPerMetre;
+    // The pattern's origin moves with the object at (1 - parallax), so a band
+    // carried along with the scooter still drifts past at `parallax`.
+    float origin = pos.x * (1.f - parallax);
+    float left = ctx.view.left() - 1, right = ctx.view.right() + 1;
+    float baseY = ctx.view.toScreen({0, pos.y}).y;
+    Color f = tinted(fill, color), a = tinted(accent, color);
+    auto u = [&](float x) {
+        float t = (x - origin) / period;
+        return t - std::floor(t);
+    };
+    auto ridge = [&](float x) { return pos.y + height * (0.25f + 0.75f * profile(u(x), seed, 4)); };
+    auto& v = ctx.vertices;
+    v.clear();
+    auto quad = [&](Vec2 p0, Vec2 p1, Vec2 p2, Vec2 p3, Color c) {
+        v.insert(v.end(), {{p0, c}, {p1, c}, {p2, c}, {p0, c}, {p2, c}, {p3, c}});
+    };
+    if (style == "city") {
+        // Blocks of buildings of varying width and height, with lit windows.
+        constexpr float kBlock = 4.f;
+        for (float k = std::floor((left - origin) / kBlock); origin + k * kBlock < right; k += 1) {
+            float x0 = origin + k * kBlock;
+            int idx = static_cast<int>(k) & 1023;
+            float h = height * (0.35f + 0.65f * profile(static_cast<float>(idx % 97) * 0.173f, seed, 3));
+            float w = kBlock * (0.7f + 0.28f * profile(static_cast<float>(idx % 89) * 0.311f, seed + 5, 2));
+            Vec2 tl = ctx.view.toScreen({x0, pos.y + h}), br = ctx.view.toScreen({x0 + w, pos.y});
+            quad(tl, {br.x, tl.y}, br, {tl.x, br.y}, (idx % 2) ? f : a);
+            for (float wy = 0.8f; wy < h - 0.4f; wy += 0.9f)
+                for (float wx = 0.4f; wx < w - 0.5f; wx += 0.8f)
+                    if (profile(wx * 0.37f + wy * 0.23f + static_cast<float>(idx) * 0.07f, seed, 2) > 0.55f) {
+                        Vec2 q0 = ctx.view.toScreen({x0 + wx, pos.y + wy + 0.45f});
+                        Vec2 q1 = ctx.view.toScreen({x0 + wx + 0.3f, pos.y + wy});
+                        quad(q0, {q1.x, q0.y}, q1, {q0.x, q1.y}, {1.f, 0.93f, 0.62f, 0.85f * f.a});
+                    }
+        }
+    } else {
+        // A ridge line sampled every few pixels, filled down to the base.
+        float stepM = std::max(0.25f, 6.f / ppm);
+        float prevX = left, prevY = ridge(left);
+        for (float x = left + stepM; x <= right + stepM; x += stepM) {
+            float y = ridge(x);
+            Vec2 p0 = ctx.view.toScreen({prevX, prevY}), p1 = ctx.view.toScreen({x, y});
+            quad(p0, p1, {p1.x, baseY}, {p0.x, baseY}, f);
+            prevX = x;
+            prevY = y;
+        }
+        if (style == "trees") {
+            // Conifers standing along the ridge.
+            constexpr float kSpacing = 2.2f;
+            for (float x = std::floor((left - origin) / kSpacing) * kSpacing + origin; x < right; x += kSpacing) {
+                float top = ridge(x);
+                float th = 0.9f + 1.1f * profile(u(x) * 7.f, seed + 3, 3), tw = th * 0.3f;
+                v.insert(v.end(), {{ctx.view.toScreen({x - tw, top - 0.3f}), a},
+                                   {ctx.view.toScreen({x + tw, top - 0.3f}), a},
+                                   {ctx.view.toScreen({x, top + th}), a}});
+            }
+        }
+    }
+    float bottom = std::min(ctx.view.screen.y, baseY + depthBelow * ppm);
+    if (bottom > baseY) quad({0, baseY - 0.5f}, {ctx.view.screen.x, baseY - 0.5f}, {ctx.view.screen.x, bottom}, {0, bottom}, f);
+    ctx.renderer.fillTriangles(v);
+}
+
+// ---- Sprite
+
+Sprite::~Sprite() = default;
+
+void Sprite::onDestroy() {
+    if (owner_ && texture_.valid()) owner_->destroyTexture(texture_);
+    texture_ = {};
+}
+
+void Sprite::draw(DrawContext& ctx) {
+    auto& r = ctx.renderer;
+    if (failed_) return;
+    if (owner_ != &r || !texture_.valid()) {
+        owner_ = &r;
+        try {
+            texture_ = r.loadTexture(game().files().asset(image).string());
+        } catch (const std::exception& e) {
+            failed_ = true;
+            game().log().line(std::string("Sprite \"") + object().name() + "\": " + e.what());
+            return;
+        }
+    }
+    Vec3 p = object().position();
+    Vec2 c = ctx.view.toScreen(p.xy());
+    float w = size.x * ctx.view.pixelsPerMetre, h = size.y * ctx.view.pixelsPerMetre;
+    // Screen rotation is clockwise; the world's is counter-clockwise.
+    r.drawTexture(texture_, {c.x - w / 2, c.y - h / 2, w, h}, -object().angle(), color);
+}
+
+// ---- registration
+
+void registerDrawableTypes(TypeRegistry& types) {
+    types.add<Camera2D>("Camera2D").field("size", &Camera2D::size).field("background", &Camera2D::background);
+    auto common = [](auto b) {
+        using T = typename decltype(b)::Type;
+        b.field("order", static_cast<int T::*>(&Drawable::order)).field("color", static_cast<Color T::*>(&Drawable::color));
+        return b;
+    };
+    common(types.add<Shape>("Shape")).field("parts", [](Shape& s, const json& j, LoadContext& ctx) { readParts(s, j, ctx); });
+    common(types.add<Terrain>("Terrain"))
+        .field("points", &Terrain::points)
+        .field("earth", &Terrain::earth)
+        .field("earthDeep", &Terrain::earthDeep)
+        .field("road", &Terrain::road)
+        .field("kerb", &Terrain::kerb)
+        .field("dash", &Terrain::dash)
+        .field("roadDepth", &Terrain::roadDepth)
+        .field("kerbWidth", &Terrain::kerbWidth)
+        .field("dashLength", &Terrain::dashLength)
+        .field("dashGap", &Terrain::dashGap)
+        .field("deepOffset", &Terrain::deepOffset);
+    common(types.add<Backdrop>("Backdrop"))
+        .field("top", &Backdrop::top)
+        .field("bottom", &Backdrop::bottom)
+        .field("sun", &Backdrop::sun)
+        .field("sunAt", &Backdrop::sunAt)
+        .field("sunRadius", &Backdrop::sunRadius);
+    common(types.add<Hills>("Hills"))
+        .field("style", &Hills::style)
+        .field("fill", &Hills::fill)
+        .field("accent", &Hills::accent)
+        .field("height", &Hills::height)
+        .field("period", &Hills::period)
+        .field("parallax", &Hills::parallax)
+        .field("depthBelow", &Hills::depthBelow)
+        .field("seed", &Hills::seed);
+    common(types.add<Sprite>("Sprite")).field("image", &Sprite::image).field("size", &Sprite::size);
+}
+
+}  // namespace engine

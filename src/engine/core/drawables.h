@@ -1,0 +1,160 @@
+#pragma once
+// World-space drawing components and the orthographic camera. Shapes are
+// given in the object's local metres and follow its position and rotation.
+
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/math.h"
+#include "engine/platform/gfx_types.h"
+
+namespace engine {
+
+namespace gfx {
+class Renderer;
+}
+class TypeRegistry;
+class GameObject;
+
+// World-to-screen mapping of the frame being drawn.
+struct View {
+    Vec2 center;             // world point at the middle of the screen, metres
+    float pixelsPerMetre;    // logical pixels per world metre
+    Vec2 screen{1280, 720};  // logical screen size, pixels
+
+    Vec2 toScreen(Vec2 w) const {
+        return {screen.x * 0.5f + (w.x - center.x) * pixelsPerMetre, screen.y * 0.5f - (w.y - center.y) * pixelsPerMetre};
+    }
+    // Visible world x range.
+    float left() const { return center.x - screen.x * 0.5f / pixelsPerMetre; }
+    float right() const { return center.x + screen.x * 0.5f / pixelsPerMetre; }
+    float bottom() const { return center.y - screen.y * 0.5f / pixelsPerMetre; }
+    float top() const { return center.y + screen.y * 0.5f / pixelsPerMetre; }
+};
+
+struct DrawContext {
+    gfx::Renderer& renderer;
+    View view;
+    std::vector<Vec2> points;          // scratch, reused between draws
+    std::vector<gfx::Vertex> vertices; // scratch, reused between draws
+};
+
+// The orthographic camera: the object's position is the centre of the view.
+class Camera2D : public Component {
+public:
+    float size = 5;               // half the view's height, metres
+    Color background{0, 0, 0, 1}; // clear colour
+};
+
+class Drawable : public Component {
+public:
+    int order = 0;           // drawing order: higher draws on top
+    Color color{1, 1, 1, 1}; // tint multiplied into every colour (a sprite's colour)
+
+    virtual void draw(DrawContext& ctx) = 0;
+    // Frees what it keeps in the renderer, which is about to go away.
+    virtual void releaseTextures() {}
+};
+
+// One piece of a shape, in the object's local metres.
+struct ShapePart {
+    enum class Kind { Polygon, Circle, Line, Gradient } kind = Kind::Polygon;
+    std::vector<Vec2> points;  // polygon outline, line ends, gradient fan (first point is the centre)
+    std::vector<Color> colors; // per-point colours of a gradient fan
+    Vec2 center;               // circle centre
+    float radius = 0;          // circle radius, metres
+    float width = 0.05f;       // line width, metres
+    Color color;
+};
+
+// Vector art: polygons, circles, lines and gradient fans in depth order.
+class Shape : public Drawable {
+public:
+    std::vector<ShapePart> parts;
+    void draw(DrawContext& ctx) override;
+};
+
+// The filled ground under a ChainCollider on the same object (or under its own
+// points): earth, a road band along the surface, a kerb line and lane dashes.
+class Terrain : public Drawable {
+public:
+    std::vector<Vec2> points;         // used when the object has no ChainCollider
+    Color earth{0.45f, 0.32f, 0.2f};  // fill below the road
+    Color earthDeep{0.33f, 0.22f, 0.14f};  // fill deeper down
+    Color road{0.22f, 0.22f, 0.25f};  // the road band
+    Color kerb{0.55f, 0.75f, 0.3f};   // the thin top edge (grass)
+    Color dash{0.95f, 0.9f, 0.6f};    // lane dashes
+    float roadDepth = 0.45f;          // metres of road below the surface
+    float kerbWidth = 0.12f;          // metres
+    float dashLength = 1.5f;          // metres; 0 for none
+    float dashGap = 2.0f;             // metres
+    float deepOffset = 3.0f;          // metres below the surface where the deeper earth starts
+
+    void start() override;
+    void draw(DrawContext& ctx) override;
+
+private:
+    const std::vector<Vec2>* path_ = nullptr;
+};
+
+// A picture that fills the screen behind everything: a vertical sky gradient
+// with a sun, pre-rendered once into a texture.
+class Backdrop : public Drawable {
+public:
+    Color top{0.35f, 0.6f, 0.95f};
+    Color bottom{0.85f, 0.93f, 1.0f};
+    Color sun{1.0f, 0.95f, 0.7f, 0.9f};
+    Vec2 sunAt{0.8f, 0.2f};  // fraction of the screen
+    float sunRadius = 48;    // pixels; 0 for none
+
+    ~Backdrop() override;
+    void onDestroy() override;
+    void releaseTextures() override { onDestroy(); }
+    void draw(DrawContext& ctx) override;
+
+private:
+    gfx::Renderer* owner_ = nullptr;
+    gfx::TextureId texture_;
+};
+
+// A band of scenery (hills, trees, buildings) repeating along x, drawn as flat
+// triangles. The band's phase scrolls with the object's x at `parallax`, so a
+// band carried along with the scooter still drifts slowly.
+class Hills : public Drawable {
+public:
+    std::string style = "hills";  // "hills", "trees" or "city"
+    Color fill{0.4f, 0.6f, 0.45f};
+    Color accent{0.3f, 0.5f, 0.35f};
+    float height = 6;        // metres from the band's base to its highest point
+    float period = 40;       // metres before the pattern repeats
+    float parallax = 0.3f;   // share of the camera's motion the band shows (0 fixed, 1 like the road)
+    float depthBelow = 20;   // metres of solid fill below the base
+    int seed = 1;
+
+    void draw(DrawContext& ctx) override;
+};
+
+// A picture file drawn at the object, `size` metres, rotated with it.
+class Sprite : public Drawable {
+public:
+    std::string image;  // path under the asset folder
+    Vec2 size{1, 1};    // metres
+
+    ~Sprite() override;
+    void onDestroy() override;
+    void releaseTextures() override { onDestroy(); }
+    void draw(DrawContext& ctx) override;
+
+private:
+    gfx::Renderer* owner_ = nullptr;
+    gfx::TextureId texture_;
+    bool failed_ = false;
+};
+
+void registerDrawableTypes(TypeRegistry& types);
+
+// Draws the world (through the active Camera2D) and then the canvases.
+void renderScene(class Game& game, gfx::Renderer& renderer);
+
+}  // namespace engine

@@ -1,0 +1,106 @@
+#pragma once
+// Readers from scene-file JSON values into component fields. References to
+// other objects are names; they are resolved once the whole scene is loaded.
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/math.h"
+
+namespace engine {
+
+class Component;
+class Game;
+class GameObject;
+namespace sound {
+struct Clip;
+}
+namespace physics {
+class Material;
+}
+
+// A fault in a scene file; the message names the file and the object.
+class SceneError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What a field reader needs while one scene file is read.
+struct LoadContext {
+    Game* game = nullptr;
+    std::string file;        // scene file, for messages
+    std::string objectName;  // object being read, for messages
+    std::string fieldName;   // field being read, for messages
+    // Resolutions run after every object of the file exists.
+    std::vector<std::function<void()>> deferred;
+    // Looks an object up by name: this file's objects first, then the persistent ones.
+    std::function<GameObject*(const std::string&)> findObject;
+
+    [[noreturn]] void fail(const std::string& what) const;
+    const sound::Clip* clip(const std::string& name) const;
+    physics::Material* material(const std::string& name) const;
+};
+
+// Splits "object#2" into ("object", 2); plain "object" gives index 0.
+std::pair<std::string, int> splitReference(const std::string& ref);
+// The index-th component of type T on obj, or null.
+template <class T>
+T* nthComponent(GameObject& obj, int index);
+
+void readField(float& v, const nlohmann::json& j, LoadContext& ctx);
+void readField(double& v, const nlohmann::json& j, LoadContext& ctx);
+void readField(int& v, const nlohmann::json& j, LoadContext& ctx);
+void readField(bool& v, const nlohmann::json& j, LoadContext& ctx);
+void readField(std::string& v, const nlohmann::json& j, LoadContext& ctx);
+void readField(Vec2& v, const nlohmann::json& j, LoadContext& ctx);
+void readField(Vec3& v, const nlohmann::json& j, LoadContext& ctx);
+void readField(Color& v, const nlohmann::json& j, LoadContext& ctx);
+void readField(std::vector<float>& v, const nlohmann::json& j, LoadContext& ctx);
+void readField(std::vector<Vec2>& v, const nlohmann::json& j, LoadContext& ctx);
+void readField(std::vector<std::string>& v, const nlohmann::json& j, LoadContext& ctx);
+void readField(GameObject*& v, const nlohmann::json& j, LoadContext& ctx);
+void readField(const sound::Clip*& v, const nlohmann::json& j, LoadContext& ctx);
+void readField(physics::Material*& v, const nlohmann::json& j, LoadContext& ctx);
+
+GameObject* resolveObject(const std::string& name, LoadContext& ctx);
+
+// A reference to a component: "object" or "object#n" (the n-th of that type).
+template <class T>
+    requires std::is_base_of_v<Component, T>
+void readField(T*& v, const nlohmann::json& j, LoadContext& ctx) {
+    if (j.is_null()) {
+        v = nullptr;
+        return;
+    }
+    if (!j.is_string()) ctx.fail("expected the name of an object");
+    auto [name, index] = splitReference(j.get<std::string>());
+    LoadContext* c = &ctx;
+    std::string where = ctx.objectName, field = ctx.fieldName;
+    ctx.deferred.push_back([&v, name, index, c, where, field] {
+        c->objectName = where;
+        c->fieldName = field;
+        GameObject* obj = resolveObject(name, *c);
+        T* comp = nthComponent<T>(*obj, index);
+        if (!comp) c->fail("object \"" + name + "\" has no component of the referenced kind");
+        v = comp;
+    });
+}
+
+}  // namespace engine
+
+#include "engine/core/object.h"
+
+namespace engine {
+template <class T>
+T* nthComponent(GameObject& obj, int index) {
+    for (auto& c : obj.components())
+        if (auto* t = dynamic_cast<T*>(c.get()))
+            if (index-- == 0) return t;
+    return nullptr;
+}
+}  // namespace engine

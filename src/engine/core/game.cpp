@@ -1,0 +1,160 @@
+#include "engine/core/game.h"
+
+#include <algorithm>
+
+#include "engine/core/audio_source.h"
+#include "engine/core/drawables.h"
+#include "engine/core/physics_components.h"
+#include "engine/core/ui.h"
+#include "engine/physics/world.h"
+#include "engine/sound/sound.h"
+
+namespace engine {
+
+namespace {
+constexpr int kMaxStepsPerFrame = 8;  // catch-up cap: a long frame simulates at most 0.16 s
+constexpr float kHeadlessFrame = 1.0f / 60.0f;
+
+std::filesystem::path dataFolderFor(const GameOptions& o) {
+    return o.dataFolder.empty() ? Files::defaultDataFolder(o.gameName) : o.dataFolder;
+}
+}  // namespace
+
+Game::Game(GameOptions options, std::unique_ptr<sound::SoundSystem> sound)
+    : options_(std::move(options)),
+      log_((dataFolderFor(options_) / "game.log").string(), options_.logToStderr),
+      files_(dataFolderFor(options_), options_.assetFolder),
+      random_(options_.seed),
+      sound_(std::move(sound)),
+      physics_(std::make_unique<physics::World>(Vec2{0, -9.81f})),
+      scene_(std::make_unique<Scene>(*this)) {
+    // The log file opens before the folder exists on a first run; reopen it now.
+    log_ = Log((files_.dataFolder() / "game.log").string(), options_.logToStderr);
+    if (!sound_) sound_ = sound::makeSilentSoundSystem();
+    registerPhysicsTypes(types_);
+    registerDrawableTypes(types_);
+    registerUiTypes(types_);
+    registerAudioSourceType(types_);
+    std::vector<SceneEntry> build;
+    if (!options_.assetFolder.empty()) build = SceneManager::readBuildList(options_.assetFolder);
+    scenes_ = std::make_unique<SceneManager>(*this, std::move(build));
+}
+
+Game::~Game() {
+    // Objects go first: their destroy callbacks still reach the physics and sound.
+    scene_->clearAll();
+    scene_.reset();
+}
+
+const sound::Clip* Game::clip(const std::string& name) const {
+    auto it = clips_.find(name);
+    return it == clips_.end() ? nullptr : it->second.get();
+}
+
+void Game::addClip(std::unique_ptr<sound::Clip> clip) {
+    std::string name = clip->name;
+    clips_[name] = std::move(clip);
+}
+
+physics::Material* Game::material(const std::string& name) {
+    auto& m = materials_[name];
+    if (!m) m = std::make_unique<physics::Material>(0.4f, 0.f);
+    return m.get();
+}
+
+physics::Material* Game::findMaterial(const std::string& name) const {
+    auto it = materials_.find(name);
+    return it == materials_.end() ? nullptr : it->second.get();
+}
+
+void Game::runStarts() {
+    // Components created during a start are started in the same pass.
+    auto& comps = scene_->components();
+    for (size_t i = 0; i < comps.size(); ++i) {
+        Component* c = comps[i];
+        if (!c || c->started_ || !c->isActive()) continue;
+        c->started_ = true;
+        c->start();
+    }
+}
+
+void Game::syncBodies() {
+    for (Component* c : scene_->components()) {
+        if (!c || c->dead_) continue;
+        if (c->type_->wakeOrder != 0) continue;  // bodies only
+        auto* b = static_cast<Body*>(c);
+        if (b->handle() && b->isActive() && b->bodyType != "static") b->pullTransform();
+    }
+}
+
+void Game::dispatchTriggers() {
+    for (const auto& ev : physics_->takeTriggerEvents()) {
+        auto* ca = static_cast<Collider*>(ev.a->user());
+        auto* cb = static_cast<Collider*>(ev.b->user());
+        if (!ca || !cb) continue;
+        auto deliver = [&ev](Collider* self, Collider* other) {
+            GameObject& obj = self->object();
+            if (obj.destroyed()) return;
+            // Components may deactivate objects from a callback: check each time.
+            for (size_t i = 0; i < obj.components().size(); ++i) {
+                Component* comp = obj.components()[i].get();
+                if (!comp->isActive()) continue;
+                switch (ev.kind) {
+                    case physics::TriggerEvent::Kind::Enter: comp->onTriggerEnter(*other); break;
+                    case physics::TriggerEvent::Kind::Stay: comp->onTriggerStay(*other); break;
+                    case physics::TriggerEvent::Kind::Leave: comp->onTriggerExit(*other); break;
+                }
+            }
+        };
+        deliver(ca, cb);
+        deliver(cb, ca);
+    }
+}
+
+void Game::runFixedSteps() {
+    accumulator_ += time_.deltaTime;
+    int steps = 0;
+    while (accumulator_ >= time_.fixedDeltaTime && steps < kMaxStepsPerFrame) {
+        auto& comps = scene_->components();
+        for (size_t i = 0; i < comps.size(); ++i)
+            if (comps[i] && comps[i]->started_ && comps[i]->isActive()) comps[i]->fixedUpdate();
+        physics_->step(time_.fixedDeltaTime);
+        syncBodies();
+        dispatchTriggers();
+        accumulator_ -= time_.fixedDeltaTime;
+        ++steps;
+        ++time_.fixedStepCount;
+    }
+    if (steps == kMaxStepsPerFrame && accumulator_ >= time_.fixedDeltaTime) accumulator_ = 0;
+}
+
+void Game::frame(double realSeconds) {
+    float real = options_.headless ? kHeadlessFrame : static_cast<float>(realSeconds);
+    real = std::clamp(real, 0.f, time_.maximumDeltaTime);
+    time_.unscaledDeltaTime = real;
+    time_.deltaTime = real * time_.timeScale;
+
+    if (beforeFrame) beforeFrame(*this);
+    input_.dispatch();
+    runStarts();
+    runFixedSteps();
+    auto& comps = scene_->components();
+    for (size_t i = 0; i < comps.size(); ++i) {
+        Component* c = comps[i];
+        if (c && c->isActive()) {
+            if (!c->started_) {  // activated during this frame
+                c->started_ = true;
+                c->start();
+            }
+            c->update();
+        }
+    }
+    sound_->update(real);
+    scene_->flushDestroyed();
+    scenes_->processPending();
+    time_.time += time_.deltaTime;
+    time_.unscaledTime += real;
+    ++time_.frameCount;
+}
+
+}  // namespace engine

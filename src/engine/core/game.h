@@ -1,0 +1,121 @@
+#pragma once
+// One running game: its services, its objects and its frame loop. Nothing here
+// is global, so a process may run several games one after another (tests) and
+// tear each down completely.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/files.h"
+#include "engine/core/input.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/registry.h"
+#include "engine/core/scene.h"
+#include "engine/core/scenes.h"
+#include "engine/core/services.h"
+#include "engine/core/time.h"
+
+namespace engine {
+
+namespace physics {
+class World;
+class Material;
+}  // namespace physics
+namespace sound {
+class SoundSystem;
+struct Clip;
+}  // namespace sound
+namespace gfx {
+class Renderer;
+}
+
+struct GameOptions {
+    std::string gameName = "ScooterRush";  // folder name under the data home, window title
+    std::filesystem::path assetFolder;      // the shipped data/ folder
+    std::filesystem::path dataFolder;       // empty: the default XDG data folder
+    bool headless = false;                  // fixed frame time, no window, no sound device
+    uint64_t seed = 1;                      // random seed
+    bool logToStderr = true;                // echo log lines to stderr
+    int screenWidth = 1280;                 // logical screen size, pixels
+    int screenHeight = 720;
+};
+
+class Game {
+public:
+    // Takes the sound system to use (silent, offline or device).
+    Game(GameOptions options, std::unique_ptr<sound::SoundSystem> sound);
+    ~Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    const GameOptions& options() const { return options_; }
+    TypeRegistry& types() { return types_; }
+    Scene& scene() { return *scene_; }
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    physics::World& physics() { return *physics_; }
+    sound::SoundSystem& sound() { return *sound_; }
+    Files& files() { return files_; }
+    Log& log() { return log_; }
+    Random& random() { return random_; }
+    Input& input() { return input_; }
+    SceneManager& scenes() { return *scenes_; }
+    GameServices& services() { return *services_; }
+    void setServices(std::unique_ptr<GameServices> s) { services_ = std::move(s); }
+
+    // Screen size in pixels (the logical resolution the UI is laid out in).
+    int screenWidth() const { return options_.screenWidth; }
+    int screenHeight() const { return options_.screenHeight; }
+
+    // Audio clips by name; null if unknown.
+    const sound::Clip* clip(const std::string& name) const;
+    void addClip(std::unique_ptr<sound::Clip> clip);
+    // A shared physics material of the loaded scenes, created on first use.
+    physics::Material* material(const std::string& name);
+    physics::Material* findMaterial(const std::string& name) const;
+
+    // Runs one frame; realSeconds is ignored when headless (1/60 s is used).
+    void frame(double realSeconds = 1.0 / 60.0);
+    // Draws the current frame.
+    void render(gfx::Renderer& renderer);
+    // Drops every texture the scene keeps in a renderer; call before destroying it.
+    void releaseRenderer();
+
+    // Called by the frame loop at the start of every frame, before input is handled (scripts, tools).
+    std::function<void(Game&)> beforeFrame;
+
+    bool quitRequested() const { return quit_; }
+    void requestQuit() { quit_ = true; }
+
+private:
+    void runStarts();
+    void runFixedSteps();
+    void dispatchTriggers();
+    void syncBodies();
+
+    GameOptions options_;
+    Log log_;
+    Files files_;
+    Random random_;
+    Time time_;
+    TypeRegistry types_;
+    std::unique_ptr<sound::SoundSystem> sound_;
+    std::unique_ptr<physics::World> physics_;
+    std::map<std::string, std::unique_ptr<physics::Material>> materials_;
+    std::map<std::string, std::unique_ptr<sound::Clip>> clips_;
+    std::unique_ptr<Scene> scene_;
+    std::unique_ptr<SceneManager> scenes_;
+    std::unique_ptr<GameServices> services_ = std::make_unique<OfflineServices>();
+    Input input_;
+    double accumulator_ = 0;  // game seconds not yet simulated
+    bool quit_ = false;
+};
+
+}  // namespace engine

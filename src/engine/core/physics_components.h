@@ -1,0 +1,223 @@
+#pragma once
+// Physics components: a body drives its object's transform; colliders give it
+// shape (or, on an object without a body, make a static shape of their own);
+// joints tie two bodies. Units: metres, kilograms, seconds, degrees.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/math.h"
+
+namespace engine {
+
+namespace physics {
+class Body;
+class Collider;
+class Material;
+class WheelJoint;
+class FixedJoint;
+class SpringJoint;
+}  // namespace physics
+
+class TypeRegistry;
+
+// A rigid body. The object's transform follows the body after each physics
+// step; writing the object's position moves the body.
+class Body : public Component {
+public:
+    std::string bodyType = "dynamic";  // "dynamic", "kinematic" or "static"
+    float mass = 0;                    // kilograms; 0 keeps the mass the colliders' densities give
+    float inertia = 0;                 // kg m^2 about the centre of mass; 0 keeps the computed one
+    Vec2 centerOfMass{0, 0};           // local offset of the centre of mass, used when useCenterOfMass
+    bool useCenterOfMass = false;      // place the centre of mass at centerOfMass
+    float linearDrag = 0;              // 1/s
+    float angularDrag = 0.05f;         // 1/s
+    float gravityScale = 1;            // multiple of the world's gravity
+    bool fixedRotation = false;        // never rotates
+    bool bullet = false;               // continuous collision against other dynamic bodies
+
+    ~Body() override;
+    void awake() override;
+    void onEnable() override;
+    void onDisable() override;
+    void onDestroy() override;
+
+    Vec2 velocity() const;             // m/s
+    void setVelocity(Vec2 v);
+    float angularVelocity() const;     // degrees per second
+    void addForce(Vec2 newtons);       // acts during the next physics step
+    void addTorque(float newtonMetres);  // acts during the next physics step; positive counter-clockwise
+    float currentMass() const;         // kg
+
+    physics::Body* handle() const { return body_; }
+    // Builds the physics body now if it was not yet (colliders and joints need it while waking).
+    physics::Body* ensure();
+    // Copies the physics body's transform into the object.
+    void pullTransform();
+    // Moves the physics body to the object's transform.
+    void pushTransform();
+    void applyMass();
+
+private:
+    physics::Body* body_ = nullptr;
+};
+
+// Shared settings of every collider shape.
+class Collider : public Component {
+public:
+    bool isTrigger = false;        // overlaps report enter/stay/leave instead of colliding
+    float density = 1;             // kg/m^2
+    float friction = 0.4f;         // used when no material is set
+    float bounciness = 0;          // used when no material is set
+    physics::Material* material = nullptr;  // shared material (scene "materials"), overrides friction
+    int category = 1;              // collision category bits
+    int mask = 0xFFFF;             // categories it collides with
+    Vec2 offset{0, 0};             // local offset of the shape, metres
+
+    ~Collider() override;
+    void awake() override;
+    void onEnable() override;
+    void onDisable() override;
+    void onDestroy() override;
+
+    // The collider's physics handle; the engine maps it back to this component.
+    physics::Collider* handle() const { return collider_; }
+    // The body the shape is attached to (a static one of its own when the object has no Body).
+    physics::Body* attachedBody() const { return attached_; }
+    bool ownsBody() const { return ownBody_ != nullptr; }
+    void pushTransform();
+
+protected:
+    virtual physics::Collider* build(physics::Body& body, const void* def) = 0;
+
+private:
+    physics::Body* attached_ = nullptr;
+    physics::Body* ownBody_ = nullptr;
+    physics::Collider* collider_ = nullptr;
+};
+
+class BoxCollider : public Collider {
+public:
+    Vec2 size{1, 1};  // metres
+    float angle = 0;  // degrees, relative to the object
+protected:
+    physics::Collider* build(physics::Body& body, const void* def) override;
+};
+
+class CircleCollider : public Collider {
+public:
+    float radius = 0.5f;  // metres
+protected:
+    physics::Collider* build(physics::Body& body, const void* def) override;
+};
+
+class PolygonCollider : public Collider {
+public:
+    std::vector<Vec2> points;  // convex, counter-clockwise, local metres, at most 8
+protected:
+    physics::Collider* build(physics::Body& body, const void* def) override;
+};
+
+// An edge chain for terrain; its solid side faces up. Points run towards +x.
+// With "smooth" the points are control points of a curve sampled every "step" metres.
+class ChainCollider : public Collider {
+public:
+    std::vector<Vec2> points;  // local metres, increasing x
+    bool smooth = false;       // interpolate a Catmull-Rom curve through the points
+    float step = 0.5f;         // metres between samples of a smooth chain
+
+    // The chain as it is simulated (after smoothing), local metres.
+    const std::vector<Vec2>& path() const { return path_; }
+    // Height of the chain at local x (linear between samples); clamps at the ends.
+    float heightAt(float x) const;
+
+    void awake() override;
+protected:
+    physics::Collider* build(physics::Body& body, const void* def) override;
+private:
+    std::vector<Vec2> path_;
+};
+
+struct JointMotor {
+    float motorSpeed = 0;      // degrees per second, positive counter-clockwise
+    float maxMotorTorque = 0;  // N m
+};
+
+struct JointSuspension {
+    float dampingRatio = 0.7f;  // 0 none, 1 critical
+    float frequency = 2;        // Hz
+    float angle = 90;           // degrees, world direction the wheel travels along
+};
+
+// A wheel on a sprung axis with an optional motor; sits on the chassis object.
+class WheelJoint : public Component {
+public:
+    GameObject* connectedBody = nullptr;  // the wheel object
+    Vec2 anchor{0, 0};                    // local point on the chassis; default the wheel's centre
+    bool autoAnchor = true;               // use the wheel's centre as the anchor
+    JointSuspension suspensionValues;     // as the scene sets it
+    JointMotor motorValues;               // as the scene sets it
+    bool useMotorValue = false;           // motor engaged at start
+
+    ~WheelJoint() override;
+    void awake() override;
+    void onDestroy() override;
+
+    bool useMotor() const;
+    void setUseMotor(bool on);
+    JointMotor motor() const;
+    void setMotor(JointMotor m);
+    JointSuspension suspension() const;
+    void setSuspension(JointSuspension s);
+    float jointSpeed() const;  // wheel speed relative to the chassis, degrees per second
+    physics::WheelJoint* handle() const { return joint_; }
+
+private:
+    physics::WheelJoint* joint_ = nullptr;
+};
+
+// Welds two bodies; disabling releases them, enabling pulls them back together.
+class FixedJoint : public Component {
+public:
+    GameObject* connectedBody = nullptr;  // the other body's object
+    Vec2 anchor{0, 0};                    // local point on this body
+    float frequency = 0;                  // Hz, 0 rigid
+    float dampingRatio = 0;
+
+    ~FixedJoint() override;
+    void awake() override;
+    void onEnable() override;
+    void onDisable() override;
+    void onDestroy() override;
+    physics::FixedJoint* handle() const { return joint_; }
+
+private:
+    physics::FixedJoint* joint_ = nullptr;
+};
+
+// Holds two bodies at a distance with a spring; can be disabled and enabled.
+class SpringJoint : public Component {
+public:
+    GameObject* connectedBody = nullptr;  // the other body's object
+    Vec2 anchor{0, 0};                    // local point on this body
+    Vec2 connectedAnchor{0, 0};           // local point on the other body
+    float distance = -1;                  // metres; below 0 the distance at creation
+    float frequency = 2;                  // Hz
+    float dampingRatio = 0.5f;
+
+    ~SpringJoint() override;
+    void awake() override;
+    void onEnable() override;
+    void onDisable() override;
+    void onDestroy() override;
+    physics::SpringJoint* handle() const { return joint_; }
+
+private:
+    physics::SpringJoint* joint_ = nullptr;
+};
+
+void registerPhysicsTypes(TypeRegistry& types);
+
+}  // namespace engine

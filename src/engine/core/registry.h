@@ -1,0 +1,98 @@
+#pragma once
+// Component types by name. Each type registers one table of fields (what a
+// scene file may assign) and one table of operations (what a button may call).
+// Scene loading goes through this table; nothing else compares type names.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/core/component.h"
+#include "engine/core/fieldio.h"
+
+namespace engine {
+
+struct FieldInfo {
+    std::string name;
+    // Reads the JSON value into the component; references are queued on the context.
+    std::function<void(Component&, const nlohmann::json&, LoadContext&)> read;
+};
+
+struct OperationInfo {
+    std::string name;
+    std::function<void(Component&)> call;
+};
+
+struct TypeInfo {
+    std::string name;
+    std::function<std::unique_ptr<Component>()> create;
+    std::vector<FieldInfo> fields;
+    std::vector<OperationInfo> operations;
+    // Components of a new scene wake in this order (bodies before colliders
+    // before joints before game code), so game code finds its physics built.
+    int wakeOrder = 100;
+
+    const FieldInfo* field(const std::string& n) const;
+    const OperationInfo* operation(const std::string& n) const;
+};
+
+template <class T>
+class TypeBuilder {
+public:
+    using Type = T;
+    explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+    // A field read from the scene file with the reader for its member type.
+    template <class M>
+    TypeBuilder& field(const std::string& name, M T::*member) {
+        info_.fields.push_back({name, [member](Component& c, const nlohmann::json& j, LoadContext& ctx) {
+                                    readField(static_cast<T&>(c).*member, j, ctx);
+                                }});
+        return *this;
+    }
+    // A field with its own reader.
+    TypeBuilder& field(const std::string& name, std::function<void(T&, const nlohmann::json&, LoadContext&)> fn) {
+        info_.fields.push_back({name, [fn](Component& c, const nlohmann::json& j, LoadContext& ctx) {
+                                    fn(static_cast<T&>(c), j, ctx);
+                                }});
+        return *this;
+    }
+    // A public parameterless operation that scene buttons may call by name.
+    TypeBuilder& op(const std::string& name, void (T::*fn)()) {
+        info_.operations.push_back({name, [fn](Component& c) { (static_cast<T&>(c).*fn)(); }});
+        return *this;
+    }
+    TypeBuilder& wakeOrder(int order) {
+        info_.wakeOrder = order;
+        return *this;
+    }
+
+private:
+    TypeInfo& info_;
+};
+
+class TypeRegistry {
+public:
+    template <class T>
+    TypeBuilder<T> add(const std::string& name) {
+        static_assert(std::is_base_of_v<Component, T>);
+        auto& info = types_[name];
+        info = TypeInfo{};
+        info.name = name;
+        info.create = [] { return std::make_unique<T>(); };
+        return TypeBuilder<T>(info);
+    }
+    const TypeInfo* find(const std::string& name) const;
+    // Creates a component of the named type, tagged with its type info.
+    std::unique_ptr<Component> create(const std::string& name) const;
+
+private:
+    std::map<std::string, TypeInfo> types_;
+};
+
+}  // namespace engine

@@ -1,0 +1,54 @@
+#include <algorithm>
+
+#include "engine/core/drawables.h"
+#include "engine/core/game.h"
+#include "engine/core/ui.h"
+#include "engine/platform/renderer.h"
+
+namespace engine {
+
+void Game::render(gfx::Renderer& renderer) { renderScene(*this, renderer); }
+
+void Game::releaseRenderer() {
+    for (Component* c : scene_->components()) {
+        if (auto* d = dynamic_cast<Drawable*>(c)) d->releaseTextures();
+        else if (auto* w = dynamic_cast<Widget*>(c)) w->releaseTextures();
+    }
+}
+
+void renderScene(Game& game, gfx::Renderer& renderer) {
+    Camera2D* cam = nullptr;
+    for (Component* c : game.scene().components())
+        if (auto* k = dynamic_cast<Camera2D*>(c); k && k->isActive()) {
+            cam = k;
+            break;
+        }
+    DrawContext ctx{renderer, {}, {}, {}};
+    ctx.view.screen = {static_cast<float>(game.screenWidth()), static_cast<float>(game.screenHeight())};
+    renderer.clear(cam ? cam->background : Color{0.05f, 0.05f, 0.08f, 1});
+    if (cam) {
+        ctx.view.center = cam->object().position().xy();
+        ctx.view.pixelsPerMetre = ctx.view.screen.y * 0.5f / std::max(0.01f, cam->size);
+        struct Item {
+            Drawable* d;
+            float z;
+            size_t seq;
+        };
+        std::vector<Item> items;
+        size_t seq = 0;
+        for (Component* c : game.scene().components()) {
+            ++seq;
+            if (auto* d = dynamic_cast<Drawable*>(c); d && d->isActive()) items.push_back({d, d->object().position().z, seq});
+        }
+        // Lower order first; within an order, farther (larger z) first.
+        std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+            if (a.d->order != b.d->order) return a.d->order < b.d->order;
+            if (a.z != b.z) return a.z > b.z;
+            return a.seq < b.seq;
+        });
+        for (auto& it : items) it.d->draw(ctx);
+    }
+    drawCanvases(game, ctx);
+}
+
+}  // namespace engine

@@ -1,0 +1,106 @@
+#include "engine/core/scene.h"
+
+#include <algorithm>
+
+#include "engine/core/registry.h"
+
+namespace engine {
+
+Scene::~Scene() { clearAll(); }
+
+GameObject* Scene::create(const std::string& name, GameObject* parent) {
+    objects_.push_back(std::make_unique<GameObject>(*this, name));
+    GameObject* obj = objects_.back().get();
+    if (parent) {
+        obj->parent_ = parent;
+        parent->children_.push_back(obj);
+        if (parent->persistent_) obj->persistent_ = true;
+    }
+    return obj;
+}
+
+void Scene::destroy(GameObject* obj) {
+    if (!obj || obj->destroyed_) return;
+    std::vector<GameObject*> stack{obj};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        if (o->destroyed_) continue;
+        // Components stop taking part at once; the memory goes after the frame.
+        o->notifyActive(false);
+        o->destroyed_ = true;
+        for (auto& c : o->components_) c->dead_ = true;
+        pendingDestroy_.push_back(o);
+        for (auto* ch : o->children_) stack.push_back(ch);
+    }
+}
+
+GameObject* Scene::find(const std::string& name) const {
+    for (auto& o : objects_)
+        if (o->name_ == name && o->activeInHierarchy()) return o.get();
+    return nullptr;
+}
+
+GameObject* Scene::findAny(const std::string& name) const {
+    for (auto& o : objects_)
+        if (o->name_ == name && !o->destroyed_) return o.get();
+    return nullptr;
+}
+
+GameObject* Scene::findWithTag(const std::string& tag) const {
+    for (auto& o : objects_)
+        if (o->tag_ == tag && o->activeInHierarchy()) return o.get();
+    return nullptr;
+}
+
+std::vector<GameObject*> Scene::findAllWithTag(const std::string& tag) const {
+    std::vector<GameObject*> out;
+    for (auto& o : objects_)
+        if (o->tag_ == tag && o->activeInHierarchy()) out.push_back(o.get());
+    return out;
+}
+
+
+void Scene::flushDestroyed() {
+    if (pendingDestroy_.empty()) return;
+    auto doomed = std::move(pendingDestroy_);
+    pendingDestroy_.clear();
+    // Destroy callbacks run before any memory goes, game code first, then
+    // joints, colliders and last the bodies they hang on.
+    std::vector<Component*> dying;
+    for (auto* o : doomed)
+        for (auto& c : o->components_)
+            if (c->awoken_) dying.push_back(c.get());
+    std::stable_sort(dying.begin(), dying.end(),
+                     [](Component* a, Component* b) { return a->type_->wakeOrder > b->type_->wakeOrder; });
+    for (auto* c : dying) c->onDestroy();
+    for (auto* o : doomed) {
+        if (o->parent_ && !o->parent_->destroyed_) {
+            auto& sib = o->parent_->children_;
+            sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
+        }
+    }
+    for (auto& c : components_)
+        if (c && c->dead_) c = nullptr;
+    objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->destroyed_; }),
+                   objects_.end());
+    compact();
+}
+
+void Scene::compact() {
+    components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
+}
+
+void Scene::clearNonPersistent() {
+    for (auto& o : objects_)
+        if (!o->persistent_ && !o->parent_) destroy(o.get());
+    flushDestroyed();
+}
+
+void Scene::clearAll() {
+    for (auto& o : objects_)
+        if (!o->parent_) destroy(o.get());
+    flushDestroyed();
+}
+
+}  // namespace engine

@@ -1,0 +1,156 @@
+#include "engine/core/scenes.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "engine/core/game.h"
+#include "engine/core/loader.h"
+
+namespace engine {
+
+using nlohmann::json;
+
+float AsyncLoad::progress() const {
+    if (done_) return 1.f;
+    return parsedReady_ ? 0.9f : 0.5f;
+}
+
+SceneManager::SceneManager(Game& game, std::vector<SceneEntry> build)
+    : game_(game), build_(std::move(build)), waitForAsync_(game.options().headless) {}
+
+std::vector<SceneEntry> SceneManager::readBuildList(const std::filesystem::path& assetFolder) {
+    auto path = assetFolder / "build.json";
+    auto text = Files::readAll(path);
+    if (!text) throw SceneError(path.string() + ": cannot be read");
+    json j = json::parse(*text, nullptr, false);
+    if (j.is_discarded() || !j.is_object() || !j.contains("scenes") || !j["scenes"].is_array())
+        throw SceneError(path.string() + ": not a build list ({\"format\": 1, \"scenes\": [...]})");
+    if (j.value("format", 0) != 1) throw SceneError(path.string() + ": unsupported format");
+    std::vector<SceneEntry> out;
+    for (auto& s : j["scenes"]) {
+        if (!s.is_object() || !s.contains("name") || !s.contains("file") || !s["name"].is_string() ||
+            !s["file"].is_string())
+            throw SceneError(path.string() + ": scene " + std::to_string(out.size()) + " needs a name and a file");
+        out.push_back({static_cast<int>(out.size()), s["name"].get<std::string>(), s["file"].get<std::string>()});
+    }
+    return out;
+}
+
+const SceneEntry* SceneManager::entry(int index) const {
+    if (index < 0 || index >= sceneCount()) return nullptr;
+    return &build_[static_cast<size_t>(index)];
+}
+
+const SceneEntry* SceneManager::entry(const std::string& name) const {
+    for (auto& e : build_)
+        if (e.name == name) return &e;
+    return nullptr;
+}
+
+const std::string& SceneManager::activeName() const {
+    const SceneEntry* e = entry(active_);
+    return e ? e->name : noName_;
+}
+
+void SceneManager::load(const std::string& name) {
+    const SceneEntry* e = entry(name);
+    if (!e) {
+        game_.log().line("Scene \"" + name + "\" is not in the build list");
+        return;
+    }
+    pending_ = e->index;
+}
+
+void SceneManager::load(int index) {
+    if (!entry(index)) {
+        game_.log().line("Scene index " + std::to_string(index) + " is not in the build list");
+        return;
+    }
+    pending_ = index;
+}
+
+std::shared_ptr<AsyncLoad> SceneManager::loadAsync(const std::string& name) {
+    const SceneEntry* e = entry(name);
+    return loadAsync(e ? e->index : -1);
+}
+
+std::shared_ptr<AsyncLoad> SceneManager::loadAsync(int index) {
+    auto op = std::make_shared<AsyncLoad>();
+    op->index_ = index;
+    const SceneEntry* e = entry(index);
+    if (!e) {
+        game_.log().line("Scene index " + std::to_string(index) + " is not in the build list");
+        op->done_ = true;
+        return op;
+    }
+    auto path = game_.files().asset(e->file);
+    op->parsed_ = std::async(std::launch::async, [path] {
+        auto text = Files::readAll(path);
+        if (!text) return json();
+        return json::parse(*text, nullptr, false);
+    });
+    async_ = op;
+    return op;
+}
+
+bool SceneManager::loadNow(int index) { return activate(index, nullptr); }
+
+void SceneManager::processPending() {
+    if (pending_ >= 0) {
+        int idx = pending_;
+        pending_ = -1;
+        if (async_) {  // a direct load wins over a background one
+            async_->done_ = true;
+            async_.reset();
+        }
+        activate(idx, nullptr);
+        return;
+    }
+    if (!async_) return;
+    auto& f = async_->parsed_;
+    if (!async_->parsedReady_) {
+        if (waitForAsync_) f.wait();
+        if (f.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+        async_->parsedReady_ = true;
+        // Activation waits for the next frame end so the 0.9 mark is seen once.
+        if (!waitForAsync_) return;
+    }
+    json parsed = f.get();
+    auto op = async_;
+    async_.reset();
+    activate(op->index_, &parsed);
+    op->done_ = true;
+}
+
+bool SceneManager::activate(int index, const json* parsed) {
+    const SceneEntry* e = entry(index);
+    if (!e) return false;
+    auto path = game_.files().asset(e->file);
+    json doc;
+    if (parsed && !parsed->is_null() && !parsed->is_discarded()) {
+        doc = *parsed;
+    } else {
+        auto text = Files::readAll(path);
+        if (!text) {
+            game_.log().line(path.string() + ": cannot be read");
+            return false;
+        }
+        doc = json::parse(*text, nullptr, false);
+        if (doc.is_discarded()) {
+            game_.log().line(path.string() + ": not valid JSON");
+            return false;
+        }
+    }
+    game_.scene().clearNonPersistent();
+    active_ = index;
+    try {
+        SceneLoader(game_).instantiate(doc, path.string());
+    } catch (const SceneError& err) {
+        // What was built up to the fault stays; the frame loop goes on.
+        game_.log().line(err.what());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,83 @@
+#pragma once
+// The build list of scenes and scene loading. A load requested during a frame
+// takes effect after that frame; a background load reads and parses the file
+// on a worker thread and reports its progress until it is activated.
+
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace engine {
+
+class Game;
+
+struct SceneEntry {
+    int index;         // build index
+    std::string name;  // scene name, e.g. "levels"
+    std::string file;  // path relative to the asset folder
+};
+
+// A background load in flight.
+class AsyncLoad {
+public:
+    // 0 to 0.9 while reading and parsing, 1 once the scene is active.
+    float progress() const;
+    bool isDone() const { return done_; }
+
+private:
+    friend class SceneManager;
+    int index_ = -1;
+    std::future<nlohmann::json> parsed_;
+    bool parsedReady_ = false;
+    bool done_ = false;
+    std::string error_;
+};
+
+class SceneManager {
+public:
+    SceneManager(Game& game, std::vector<SceneEntry> build);
+
+    // Reads data/build.json: {"format": 1, "scenes": [{"name": ..., "file": ...}, ...]}.
+    static std::vector<SceneEntry> readBuildList(const std::filesystem::path& assetFolder);
+
+    int sceneCount() const { return static_cast<int>(build_.size()); }
+    const std::vector<SceneEntry>& build() const { return build_; }
+    const SceneEntry* entry(int index) const;
+    const SceneEntry* entry(const std::string& name) const;
+
+    // The active scene; -1 / empty before the first load.
+    int activeIndex() const { return active_; }
+    const std::string& activeName() const;
+
+    // Requests a load after the current frame. An unknown scene logs and does nothing.
+    void load(const std::string& name);
+    void load(int index);
+    // Starts a background load; the scene replaces the current one at the end
+    // of the first frame after the file is parsed.
+    std::shared_ptr<AsyncLoad> loadAsync(int index);
+    std::shared_ptr<AsyncLoad> loadAsync(const std::string& name);
+
+    // Loads at once (start-up and tests): destroys the non-persistent objects, builds the scene.
+    bool loadNow(int index);
+    // Runs a pending load; called by the frame loop at the end of a frame.
+    void processPending();
+    bool hasPending() const { return pending_ >= 0 || async_ != nullptr; }
+
+private:
+    bool activate(int index, const nlohmann::json* parsed);
+
+    Game& game_;
+    std::vector<SceneEntry> build_;
+    int active_ = -1;
+    int pending_ = -1;
+    std::shared_ptr<AsyncLoad> async_;
+    // Deterministic runs finish a background load on the frame after its request.
+    bool waitForAsync_ = false;
+    std::string noName_;
+};
+
+}  // namespace engine

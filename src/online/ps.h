@@ -1,0 +1,65 @@
+#pragma once
+// The race state that outlives scene changes: play mode, the local slot, the
+// start gate and the readiness behind it, the racers' names, the four slot
+// markers and the results table. Also launches single-player levels.
+
+#include <string>
+
+#include "engine/core/component.h"
+
+namespace engine {
+class GameObject;
+class TypeRegistry;
+}  // namespace engine
+
+class ps : public engine::Component {
+public:
+    // The most recently created online play component.
+    static ps* instance;
+
+    bool go = false;              // a quick game was requested; gates every race message
+    std::string first = "1st";    // results: name in first place ("1st" while empty)
+    float firstt = 0;             // seconds; 0 while the place is empty
+    std::string second = "2nd";
+    float secondt = 0;
+    std::string third = "3rd";
+    float thirdt = 0;
+    std::string fourth = "4th";
+    float fourtht = 0;
+    std::string username;         // signed-in display name
+    std::string p1, p2, p3, p4;   // racer names by slot
+    engine::GameObject* player1 = nullptr;  // slot markers (scene)
+    engine::GameObject* player2 = nullptr;
+    engine::GameObject* player3 = nullptr;
+    engine::GameObject* player4 = nullptr;
+    int leveltostart = 0;         // level of the last quick game requested
+    engine::GameObject* player = nullptr;  // the local racer's marker
+    int pnum = 0;                 // local slot 1..4; 0 before the first room
+    bool go3 = false;             // nobody holds slot 3
+    bool go4 = false;             // nobody holds slot 4
+    bool allready = false;        // the race may start
+    bool single = false;          // single-player mode
+
+    ~ps() override;
+    void awake() override;
+    void start() override;
+    void update() override;
+
+    void launchsingle(int levelload);
+    void finishseq(const std::string& pn, float score);
+    void finishlevel();
+    void sendready(int num);
+    void sendfinish(const std::string& pn, float score);
+
+    // Readiness of the four slots (set by the room and the race messages).
+    bool ready(int slot) const;
+    void setReady(int slot, bool on);
+    // Empties the results table and the readiness flags.
+    void resetrace();
+
+private:
+    void send(const std::string& text);
+    bool ready1_ = false, ready2_ = false, ready3_ = false, ready4_ = false;
+};
+
+void registerPsType(engine::TypeRegistry& types);

@@ -1,0 +1,205 @@
+#include "race/maestro.h"
+
+#include <array>
+
+#include "audio/audioman.h"
+#include "common/names.h"
+#include "common/numfmt.h"
+#include "engine/core/audio_source.h"
+#include "engine/core/files.h"
+#include "engine/core/game.h"
+#include "engine/core/physics_components.h"
+#include "engine/core/registry.h"
+#include "engine/core/ui.h"
+#include "online/ps.h"
+#include "save/savefile.h"
+
+namespace {
+void setActive(engine::GameObject* o, bool on) {
+    if (o) o->setActive(on);
+}
+void setText(engine::Text* t, const std::string& s) {
+    if (t) t->text = s;
+}
+}  // namespace
+
+::ps* maestro::online() const { return ps ? ps->get<::ps>() : nullptr; }
+audioman* maestro::audio() const { return dj ? dj->get<audioman>() : nullptr; }
+
+void maestro::setLoop(bool on) const {
+    if (auto* a = audio(); a && a->sfx) a->sfx->setLoop(on);
+}
+
+void maestro::hideRacePanels() {
+    finished = false;
+    setActive(result, false);
+    game().time().timeScale = 1;
+    for (auto* o : {play, quit, restart, panel, panel2, paypanel}) setActive(o, false);
+    paused = false;
+}
+
+void maestro::start() {
+    auto& scene = game().scene();
+    adman = scene.findWithTag(names::kAdmanTag);
+    ps = scene.findWithTag(names::kPsTag);
+    destination = game().files().persistentDataPath() + names::kSaveFileSuffix;
+    ::ps* online = this->online();
+    if (!online) {
+        // A level scene reached without the persistent objects: nothing to race against.
+        game().log().line("maestro: no object tagged \"ps\"");
+        return;
+    }
+    for (auto* o : {player2, player3, player4}) setActive(o, !online->single);
+    save = scene.find(names::kSavemanObject);
+    dj = scene.find(names::kAudiomanObject);
+    if (auto* a = audio()) {
+        a->gameplaymusicsound();
+        setLoop(true);
+        a->scootersound();
+    }
+    hideRacePanels();
+    allready = false;
+    if (engine::Files::exists(destination)) {
+        auto read = save::readsavefile(destination);
+        if (!read.record) {
+            game().log().line("maestro: " + read.error);
+        } else {
+            data = std::move(read.record);
+            auto times = data->scoreb();
+            score0.assign(times ? times->begin() : nullptr, times ? times->end() : nullptr);
+            coins = data->coins;
+            pname = data->name.value_or("");
+            penergy = data->energy;
+            ppins = data->pins;
+            psiren = data->siren;
+            pengine = data->engine;
+            pmaxspeed = data->maxspeed;
+            psuspension = data->suspension;
+        }
+    }
+    if (!online->single && online->pnum >= 1 && online->pnum <= 4) {
+        const std::string* names[4] = {&online->p1, &online->p2, &online->p3, &online->p4};
+        int own = online->pnum - 1;
+        setText(playername, *names[own]);
+        engine::Text* others[3] = {player2name, player3name, player4name};
+        for (int slot = 0, k = 0; slot < 4; ++slot)
+            if (slot != own) setText(others[k++], *names[slot]);
+    }
+    online->sendready(online->pnum);
+}
+
+void maestro::update() {
+    ::ps* online = this->online();
+    if (!online) return;
+    allready = online->allready;
+    if (!online->single && online->pnum >= 1 && online->pnum <= 4) {
+        engine::GameObject* markers[4] = {online->player1, online->player2, online->player3, online->player4};
+        int own = online->pnum - 1;
+        if (markers[own] && player) markers[own]->setPosition(player->position());
+        engine::GameObject* others[3] = {player2, player3, player4};
+        bool skip[3] = {false, online->go3, online->go4};
+        for (int slot = 0, k = 0; slot < 4; ++slot) {
+            if (slot == own) continue;
+            if (!skip[k] && others[k] && markers[slot]) others[k]->setPosition(markers[slot]->position());
+            ++k;
+        }
+    }
+    setText(result1, online->first);
+    setText(result2, online->second);
+    setText(result3, online->third);
+    setText(result4, online->fourth);
+    setText(result1t, numfmt::f2(online->firstt));
+    setText(result2t, numfmt::f2(online->secondt));
+    setText(result3t, numfmt::f2(online->thirdt));
+    setText(result4t, numfmt::f2(online->fourtht));
+}
+
+void maestro::pause() {
+    paused = true;
+    setActive(pauseb, false);
+    setActive(play, true);
+    setActive(quit, true);
+    game().time().timeScale = 0;
+    setActive(panel, true);
+    setActive(restart, true);
+    setLoop(false);
+    if (auto* a = audio()) a->clicksound();
+}
+
+void maestro::unpause() {
+    paused = false;
+    game().time().timeScale = 1;
+    setActive(pauseb, true);
+    for (auto* o : {play, quit, restart, panel}) setActive(o, false);
+    setLoop(true);
+    if (auto* a = audio()) a->scootersound();
+}
+
+void maestro::quitlevel() {
+    ::ps* online = this->online();
+    if (online && !online->single) online->finishlevel();
+    else game().scenes().load(names::kLevelSelectIndex);
+    setLoop(false);
+    if (auto* a = audio()) {
+        a->clicksound();
+        if (!a->music || a->music->clip() != a->intromusic) a->playintro();
+    }
+    if (online) online->finishlevel();
+}
+
+void maestro::restartlevel() {
+    game().scenes().load(game().scenes().activeName());
+    if (auto* a = audio()) {
+        a->clicksound();
+        a->gameplaymusicsound();
+        setLoop(true);
+        a->scootersound();
+    }
+    hideRacePanels();
+}
+
+// Filled in by the level-end work; until then the finish only freezes nothing.
+void maestro::levelend(int /*addcoins*/, float /*score*/) {}
+
+void registerMaestroType(engine::TypeRegistry& types) {
+    types.add<maestro>("maestro")
+        .field("pauseb", &maestro::pauseb)
+        .field("play", &maestro::play)
+        .field("quit", &maestro::quit)
+        .field("restart", &maestro::restart)
+        .field("panel", &maestro::panel)
+        .field("panel2", &maestro::panel2)
+        .field("player", &maestro::player)
+        .field("playername", &maestro::playername)
+        .field("result", &maestro::result)
+        .field("result1", &maestro::result1)
+        .field("result2", &maestro::result2)
+        .field("result3", &maestro::result3)
+        .field("result4", &maestro::result4)
+        .field("result1t", &maestro::result1t)
+        .field("result2t", &maestro::result2t)
+        .field("result3t", &maestro::result3t)
+        .field("result4t", &maestro::result4t)
+        .field("coinst", &maestro::coinst)
+        .field("c1", &maestro::c1)
+        .field("paypanel", &maestro::paypanel)
+        .field("paycoins", &maestro::paycoins)
+        .field("waist", &maestro::waist)
+        .field("torso", &maestro::torso)
+        .field("tib", &maestro::tib)
+        .field("bikebody", &maestro::bikebody)
+        .field("player2", &maestro::player2)
+        .field("player3", &maestro::player3)
+        .field("player4", &maestro::player4)
+        .field("player2name", &maestro::player2name)
+        .field("player3name", &maestro::player3name)
+        .field("player4name", &maestro::player4name)
+        .field("resultcanvas1", &maestro::resultcanvas1)
+        .field("resultcanvas2", &maestro::resultcanvas2)
+        .field("resultsingle", &maestro::resultsingle)
+        .field("coinssingle", &maestro::coinssingle)
+        .op("pause", &maestro::pause)
+        .op("unpause", &maestro::unpause)
+        .op("quitlevel", &maestro::quitlevel)
+        .op("restartlevel", &maestro::restartlevel);
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The view's followers: the camera ahead of the scooter, the background at a
+// fixed height under it, scenery layers carried along at their own height,
+// and clouds drifting to and fro.
+
+#include "engine/core/component.h"
+
+namespace engine {
+class Body;
+class GameObject;
+class TypeRegistry;
+}  // namespace engine
+
+// Places its object 6 ahead of, 2 above and 8 in front of `player`.
+class camera : public engine::Component {
+public:
+    engine::GameObject* player = nullptr;  // the followed object (scene)
+    void update() override;
+};
+
+// Keeps its object under `player` at height 3, depth 0.
+class backgroud : public engine::Component {
+public:
+    engine::GameObject* player = nullptr;  // the followed object (scene)
+    void update() override;
+};
+
+// Carries its object along with the scooter, keeping its own height.
+class layercont : public engine::Component {
+public:
+    engine::GameObject* player = nullptr;  // the object tagged "Player"
+    void start() override;
+    void update() override;
+};
+
+// Drifts forward for 5 s and back for 5 s at a random speed.
+class clouds : public engine::Component {
+public:
+    engine::Body* rbcloud = nullptr;  // the cloud's own body
+    float ctimer = 0;                 // seconds into the drift cycle
+    float x = 0;                      // drift speed, world units per second
+    void start() override;
+    void update() override;
+};
+
+void registerFollowerTypes(engine::TypeRegistry& types);

@@ -1,0 +1,138 @@
+// The start of a race: countdown, the gate, the pedals before and after "GO".
+
+#include "race_fixture.h"
+
+#include "engine/core/physics_components.h"
+#include "online/ps.h"
+
+using testing_support::RaceTest;
+
+namespace {
+
+class Countdown : public RaceTest {};
+
+TEST_F(Countdown, RunsThreeTwoOneGoThenHides) {
+    launch(1);
+    // The gate opens in the first frame of the level: ps raises allready, maestro
+    // copies it, and the scooter counts from the next frame on.
+    std::vector<std::string> shown;
+    std::vector<float> clock;
+    for (int f = 0; f < 300; ++f) {
+        frames(1);
+        Player* p = player();
+        shown.push_back(p->starttimer->enabled() ? p->starttimer->text : "");
+        clock.push_back(p->timer);
+    }
+    auto firstIndex = [&](const std::string& s) {
+        return static_cast<int>(std::find(shown.begin(), shown.end(), s) - shown.begin());
+    };
+    auto count = [&](const std::string& s) { return static_cast<int>(std::count(shown.begin(), shown.end(), s)); };
+    int start = firstIndex("3");
+    ASSERT_LT(start, 5);
+    // Game time from the gate: 3 for 0.9 s, 2 and 1 for 1 s each, GO for 1 s.
+    EXPECT_NEAR(count("3") / 60.0, 0.9 + 1.0 / 60, 2.0 / 60);
+    EXPECT_NEAR(count("2") / 60.0, 1.0, 1.5 / 60);
+    EXPECT_NEAR(count("1") / 60.0, 1.0, 1.5 / 60);
+    int go = firstIndex("GO");
+    EXPECT_NEAR((go - start) / 60.0, 2.9, 1.5 / 60);
+    EXPECT_NEAR(count("GO") / 60.0, 1.0, 1.5 / 60);
+    EXPECT_EQ(shown.back(), "");  // hidden for good after 3.9 s
+    // The clock starts on the "GO" frame itself, with that frame's time.
+    EXPECT_FLOAT_EQ(clock[static_cast<size_t>(go) - 1], 0.f);
+    EXPECT_NEAR(clock[static_cast<size_t>(go)], 1.0 / 60, 1e-6);
+    EXPECT_EQ(player()->starttimer->color.g, 100.f);
+}
+
+TEST_F(Countdown, WaitsForTheGate) {
+    launch(1);
+    ps::instance->single = false;  // a multiplayer race whose slots are not ready
+    ps::instance->resetrace();
+    Player* p = player();
+    float before = p->starttime;
+    frames(120);
+    EXPECT_FLOAT_EQ(p->starttime, before);
+    EXPECT_EQ(p->starttimer->text, "3");
+    EXPECT_EQ(p->timert->text, "0.00");
+    for (int s = 1; s <= 4; ++s) ps::instance->setReady(s, true);
+    frames(10);
+    EXPECT_LT(p->starttime, before);
+}
+
+TEST_F(Countdown, PressesBeforeGoAreIgnoredReleasesAlwaysCutTheMotor) {
+    launch(1);
+    frames(1);
+    Player* p = player();
+    ASSERT_TRUE(p->rearwheel->useMotor());  // on from the start, holding the wheel
+    press("accelerator");
+    frames(30);
+    EXPECT_FALSE(p->rotateforward);
+    EXPECT_FLOAT_EQ(p->rearwheel->motor().motorSpeed, 0.f);
+    release("accelerator");
+    frames(1);
+    EXPECT_FALSE(p->rearwheel->useMotor());  // free to roll before the start
+
+    untilGo();
+    press("accelerator");
+    frames(1);
+    EXPECT_TRUE(p->rotateforward);
+    EXPECT_TRUE(p->rearwheel->useMotor());
+    EXPECT_FLOAT_EQ(p->rearwheel->motor().motorSpeed, -p->maxspeed);
+    EXPECT_FLOAT_EQ(p->rearwheel->motor().maxMotorTorque, p->power);
+}
+
+TEST_F(Countdown, BothPedalsCancelTheTorqueAndTheLastPressDrives) {
+    launch(1);
+    untilGo();
+    Player* p = player();
+    press("accelerator");
+    frames(1);
+    press("brakepedal");
+    frames(1);
+    EXPECT_TRUE(p->rotateforward && p->rotatebackward);
+    EXPECT_FLOAT_EQ(p->rearwheel->motor().motorSpeed, p->maxspeed);  // brake pressed last
+    release("brakepedal");
+    frames(1);
+    EXPECT_FALSE(p->rearwheel->useMotor());  // either release cuts the motor
+    EXPECT_TRUE(p->rotateforward);
+}
+
+TEST_F(Countdown, KeysAndGamepadDriveThePedals) {
+    launch(1);
+    untilGo();
+    Player* p = player();
+    struct Case {
+        const char* control;
+        bool Player::*flag;
+    } cases[] = {{"Right", &Player::rotateforward}, {"D", &Player::rotateforward},
+                 {"pad:RightTrigger", &Player::rotateforward}, {"pad:A", &Player::rotateforward},
+                 {"Left", &Player::rotatebackward}, {"A", &Player::rotatebackward},
+                 {"pad:LeftTrigger", &Player::rotatebackward}, {"pad:B", &Player::rotatebackward}};
+    for (const auto& c : cases) {
+        game().input().controlDown(c.control);
+        frames(1);
+        EXPECT_TRUE(p->*c.flag) << c.control;
+        game().input().controlUp(c.control);
+        frames(1);
+        EXPECT_FALSE(p->*c.flag) << c.control;
+    }
+}
+
+TEST_F(Countdown, TwoFingersHoldBothPedals) {
+    launch(1);
+    untilGo();
+    Player* p = player();
+    engine::Vec2 gas = button("accelerator")->screenCenter(), brk = button("brakepedal")->screenCenter();
+    game().input().pointerDown(1, gas);
+    game().input().pointerDown(2, brk);
+    frames(1);
+    EXPECT_TRUE(p->rotateforward && p->rotatebackward);
+    game().input().pointerUp(2, brk);
+    frames(1);
+    EXPECT_TRUE(p->rotateforward);
+    EXPECT_FALSE(p->rotatebackward);
+    game().input().pointerUp(1, gas);
+    frames(1);
+    EXPECT_FALSE(p->rotateforward);
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// Pause, resume, restart and quit; coins and the finish; the relay of a
+// multiplayer race; the results table.
+
+#include "race_fixture.h"
+
+#include "audio/audioman.h"
+#include "common/names.h"
+#include "engine/core/audio_source.h"
+#include "engine/sound/sound.h"
+#include "online/ps.h"
+
+using testing_support::RaceTest;
+
+namespace {
+
+class RaceController : public RaceTest {};
+
+TEST_F(RaceController, PauseStopsTheClockAndResumeGoesOnFromThere) {
+    launch(1);
+    untilGo();
+    frames(60);
+    click("pauseb");
+    frames(1);
+    maestro* m = race();
+    EXPECT_TRUE(m->paused);
+    EXPECT_EQ(game().time().timeScale, 0.f);
+    EXPECT_FALSE(find("pauseb"));
+    EXPECT_TRUE(find("panel") && find("play") && find("quit") && find("restart"));
+    // The click replaced the engine loop on the effects source, which no longer loops.
+    audioman* dj = audioman::Instance();
+    EXPECT_EQ(dj->sfx->clip(), dj->click);
+    EXPECT_FALSE(dj->sfx->loop());
+    std::string stopped = player()->timert->text;
+    frames(120);
+    EXPECT_EQ(player()->timert->text, stopped);
+    game().input().controlDown("Escape");  // the keyboard resumes as the button does
+    game().input().controlUp("Escape");
+    frames(1);
+    EXPECT_FALSE(m->paused);
+    EXPECT_EQ(game().time().timeScale, 1.f);
+    EXPECT_EQ(dj->sfx->clip(), dj->scooter);
+    EXPECT_TRUE(dj->sfx->loop());
+    // The clock goes on from where it stopped (the resume frame itself began paused).
+    EXPECT_GE(player()->timer, std::stof(stopped) - 0.005f);
+    EXPECT_LE(player()->timer, std::stof(stopped) + 1.0f / 60 + 0.005f);
+    float resumed = player()->timer;
+    frames(60);
+    EXPECT_NEAR(player()->timer - resumed, 1.0f, 0.001f);
+}
+
+TEST_F(RaceController, RestartBuildsAFreshSceneAndCountdown) {
+    launch(1);
+    untilGo();
+    press("accelerator");
+    frames(120);
+    Player* before = player();
+    ASSERT_GT(before->timer, 1.5f);
+    click("pauseb");
+    frames(1);
+    click("restart");
+    frames(2);
+    Player* after = player();
+    EXPECT_EQ(game().scenes().activeName(), "level1");
+    EXPECT_FLOAT_EQ(after->timer, 0.f);
+    EXPECT_FALSE(after->cango);
+    EXPECT_NEAR(after->object().position().x, 2.f, 0.05f);
+    EXPECT_EQ(game().time().timeScale, 1.f);
+    EXPECT_FALSE(race()->paused);
+    untilGo();  // the new countdown runs
+}
+
+TEST_F(RaceController, QuitLoadsTheLevelSelectAndStartsTheMenuMusic) {
+    launch(1);
+    untilGo();
+    click("pauseb");
+    frames(1);
+    click("quit");
+    frames(2);
+    EXPECT_EQ(game().scenes().activeName(), names::kLevelsScene);
+    audioman* dj = audioman::Instance();
+    ASSERT_NE(dj, nullptr);
+    EXPECT_EQ(dj->music->clip(), dj->intromusic);
+    EXPECT_FALSE(ps::instance->go);
+}
+
+TEST_F(RaceController, EachCoinCountsOnce) {
+    launch(1);
+    untilGo();
+    Player* p = player();
+    engine::GameObject* coin = find("coin1");
+    ASSERT_NE(coin, nullptr);
+    // Put the scooter on the first coin, then again after it was taken.
+    engine::Vec3 at = coin->position();
+    p->object().setPosition({at.x, at.y - 0.4f, 0});
+    frames(3);
+    EXPECT_EQ(p->collectedcoins, 1);
+    EXPECT_FALSE(coin->activeSelf());
+    p->object().setPosition({at.x - 3, at.y - 0.4f, 0});
+    frames(3);
+    coin->setActive(true);  // even a coin shown again is not counted twice
+    coin->setActive(false);
+    p->object().setPosition({at.x, at.y - 0.4f, 0});
+    frames(3);
+    EXPECT_EQ(p->collectedcoins, 1);
+    EXPECT_EQ(p->collectedcoinst->text, "X 1");
+}
+
+TEST_F(RaceController, TheFinishCountsOnLeavingTheZone) {
+    launch(1);
+    untilGo();
+    Player* p = player();
+    engine::GameObject* zone = find("finishzone");
+    ASSERT_NE(zone, nullptr);
+    engine::Vec3 z = zone->position();
+    // Into the zone: nothing yet.
+    p->object().setPosition({z.x, z.y, 0});
+    frames(3);
+    EXPECT_FLOAT_EQ(p->score, 0.f);
+    float atLeave = p->timer;
+    p->object().setPosition({z.x + 12, z.y, 0});
+    frames(2);
+    EXPECT_NEAR(p->score, atLeave, 0.05f);
+    EXPECT_GT(p->score, 0.f);
+}
+
+// The name table and the position relay, for each local slot.
+TEST_F(RaceController, MultiplayerNamesAndRelayFollowTheLocalSlot) {
+    struct Case {
+        int pnum;
+        const char* own;
+        const char* others[3];
+        int markerOf[3];  // marker (slot index 0..3) that player2, player3, player4 follow
+    } cases[] = {{1, "Ann", {"Bob", "Cid", "Dee"}, {1, 2, 3}},
+                 {2, "Bob", {"Ann", "Cid", "Dee"}, {0, 2, 3}},
+                 {3, "Cid", {"Ann", "Bob", "Dee"}, {0, 1, 3}},
+                 {4, "Dee", {"Ann", "Bob", "Cid"}, {0, 1, 2}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pnum);
+        launch(1);
+        ps* online = ps::instance;
+        online->single = false;
+        online->pnum = c.pnum;
+        online->p1 = "Ann";
+        online->p2 = "Bob";
+        online->p3 = "Cid";
+        online->p4 = "Dee";
+        game().scenes().load("level1");  // a level start that sees the multiplayer state
+        frames(2);
+        maestro* m = race();
+        EXPECT_EQ(m->playername->text, c.own);
+        EXPECT_EQ(m->player2name->text, c.others[0]);
+        EXPECT_EQ(m->player3name->text, c.others[1]);
+        EXPECT_EQ(m->player4name->text, c.others[2]);
+        EXPECT_TRUE(m->player2->activeSelf());
+        engine::GameObject* markers[4] = {online->player1, online->player2, online->player3, online->player4};
+        for (int s = 0; s < 4; ++s) markers[s]->setPosition({10.f * static_cast<float>(s + 1), 3, 0});
+        frames(1);
+        EXPECT_EQ(markers[c.pnum - 1]->position(), m->player->position());
+        engine::GameObject* opponents[3] = {m->player2, m->player3, m->player4};
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(opponents[k]->position(), markers[c.markerOf[k]]->position()) << "player" << k + 2;
+    }
+}
+
+TEST_F(RaceController, ComputerSlotsAreNotRelayedAndABadSlotRelaysNothing) {
+    launch(1);
+    ps* online = ps::instance;
+    online->single = false;
+    online->pnum = 1;
+    online->go3 = online->go4 = true;  // a two-player race
+    game().scenes().load("level1");
+    frames(2);
+    maestro* m = race();
+    engine::Vec3 p3 = m->player3->position(), p4 = m->player4->position();
+    online->player2->setPosition({40, 1, 0});
+    online->player3->setPosition({50, 1, 0});
+    online->player4->setPosition({60, 1, 0});
+    frames(1);
+    EXPECT_EQ(m->player2->position(), online->player2->position());
+    EXPECT_EQ(m->player3->position(), p3);
+    EXPECT_EQ(m->player4->position(), p4);
+
+    online->pnum = 7;
+    online->first = "Zed";
+    online->firstt = 12.345f;
+    online->player2->setPosition({70, 1, 0});
+    frames(1);
+    EXPECT_EQ(m->player2->position().x, 40.f);
+    EXPECT_EQ(m->result1->text, "Zed");  // the results list is refreshed in any case
+    EXPECT_EQ(m->result1t->text, "12.35");
+}
+
+TEST_F(RaceController, SinglePlayerHidesTheOpponentsAndShowsThePlaceholders) {
+    launch(1);
+    frames(1);
+    maestro* m = race();
+    EXPECT_FALSE(m->player2->activeSelf());
+    EXPECT_FALSE(m->player3->activeSelf());
+    EXPECT_FALSE(m->player4->activeSelf());
+    EXPECT_EQ(m->playername->text, "");
+    EXPECT_EQ(m->result2->text, "2nd");
+    EXPECT_EQ(m->result4t->text, "0.00");
+    EXPECT_TRUE(m->allready);
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#include "race_fixture.h"
+
+#include <atomic>
+#include <unistd.h>
+
+#include "common/names.h"
+
+namespace testing_support {
+
+TempDir::TempDir() {
+    static std::atomic<int> counter{0};
+    path_ = std::filesystem::temp_directory_path() /
+            ("scooter-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+void RaceTest::launch(int level, std::uint64_t seed) {
+    app::LaunchOptions o;
+    o.data = data_.path();
+    o.level = level;
+    o.seed = seed;
+    o.logToStderr = false;
+    game_.reset();  // one game at a time: the class-wide instances belong to it
+    game_ = app::startGame(o);
+    ASSERT_TRUE(app::runUntilScene(*game_, "level" + std::to_string(level)));
+}
+
+void RaceTest::frames(int n) {
+    for (int i = 0; i < n; ++i) game_->frame();
+}
+
+engine::Button* RaceTest::button(const std::string& name) {
+    engine::GameObject* o = game_->scene().findAny(name);
+    EXPECT_NE(o, nullptr) << name;
+    return o ? o->get<engine::Button>() : nullptr;
+}
+
+Player* RaceTest::player() {
+    auto* o = game_->scene().findWithTag(names::kPlayerTag);
+    return o ? o->get<Player>() : nullptr;
+}
+
+maestro* RaceTest::race() {
+    auto* o = game_->scene().findWithTag(names::kMaestroTag);
+    return o ? o->get<maestro>() : nullptr;
+}
+
+void RaceTest::untilGo() {
+    for (int i = 0; i < 600 && !player()->cango; ++i) game_->frame();
+    ASSERT_TRUE(player()->cango);
+}
+
+}  // namespace testing_support

@@ -1,0 +1,52 @@
+#pragma once
+// A real game, headless, for tests: its own data folder, the shipped scenes,
+// helpers to press controls and step frames.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/boot.h"
+#include "engine/core/game.h"
+#include "engine/core/physics_components.h"
+#include "engine/core/ui.h"
+#include "race/maestro.h"
+#include "rider/Player.h"
+
+namespace testing_support {
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+class RaceTest : public ::testing::Test {
+protected:
+    // Starts the game and launches the level; runs until the level scene is active.
+    void launch(int level = 1, std::uint64_t seed = 1);
+    void frames(int n);
+    engine::Game& game() { return *game_; }
+    engine::GameObject* find(const std::string& name) { return game_->scene().find(name); }
+    engine::Button* button(const std::string& name);
+    Player* player();
+    maestro* race();
+    // Presses or releases an on-screen control as a finger would, handled next frame.
+    void press(const std::string& name) { game_->input().pressButton(button(name)); }
+    void release(const std::string& name) { game_->input().releaseButton(button(name)); }
+    void click(const std::string& name) { game_->input().clickButton(button(name)); }
+    // Runs frames until the countdown says "GO" (at most 10 s).
+    void untilGo();
+
+    TempDir data_;
+    std::unique_ptr<engine::Game> game_;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,111 @@
+// Whole runs of the game: a scripted ride to the finish of level 1, the
+// persistent objects across loads, and starting and stopping games.
+
+#include "race_fixture.h"
+
+#include <sstream>
+
+#include "app/runner.h"
+#include "audio/audioman.h"
+#include "engine/core/audio_source.h"
+#include "online/ps.h"
+
+using testing_support::RaceTest;
+using testing_support::TempDir;
+
+namespace {
+
+class Ride : public RaceTest {};
+
+TEST_F(Ride, HoldingTheAcceleratorReachesTheFinishOfLevelOne) {
+    launch(1);
+    auto script = app::readScript(R"([{"frame": 180, "press": "accelerator"}])");
+    app::RunOptions run;
+    run.frames = 60 * 70;
+    run.script = script;
+    std::ostringstream trace;
+    run.trace = &trace;
+    Player* p = player();
+    int unresolved = 0;
+    for (std::int64_t f = 0; f < run.frames && p->score == 0; ++f) {
+        for (auto& a : script)
+            if (a.frame == f) unresolved += app::apply(game(), a) ? 0 : 1;
+        frames(1);
+        trace << app::traceFrame(game(), f).dump() << '\n';
+    }
+    EXPECT_EQ(unresolved, 0);
+    EXPECT_GT(p->score, 25.f);   // a real ride, not a teleport
+    EXPECT_LT(p->score, 60.f);
+    EXPECT_GT(p->collectedcoins, 10);
+    EXPECT_LE(p->collectedcoins, 36);
+    // The trace shows what the player saw: the HUD texts of the last frame.
+    std::string last, line;
+    std::istringstream in(trace.str());
+    while (std::getline(in, line)) last = line;
+    auto j = nlohmann::json::parse(last);
+    EXPECT_EQ(j["scene"], "level1");
+    EXPECT_EQ(j["coins"], "X " + std::to_string(p->collectedcoins));
+    EXPECT_GT(j["x"].get<double>(), 514.0);
+}
+
+TEST_F(Ride, TheFirstAudioManagerSurvivesLoadsAndLaterCopiesGo) {
+    launch(1);
+    frames(1);
+    audioman* first = audioman::Instance();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->music->isPlaying());
+    const engine::sound::Clip* playing = first->music->clip();
+    for (const char* scene : {"level2", "level1"}) {
+        game().scenes().load(scene);
+        frames(2);
+        EXPECT_EQ(game().scenes().activeName(), scene);
+        EXPECT_EQ(audioman::Instance(), first);
+        int copies = 0;
+        for (auto& o : game().scene().objects())
+            if (o->name() == "audioman" && !o->destroyed()) ++copies;
+        EXPECT_EQ(copies, 1);
+    }
+    EXPECT_EQ(first->music->clip(), playing);
+    EXPECT_TRUE(first->music->isPlaying());
+}
+
+TEST(GameLifecycle, StartsRunsAndTearsDownAgainAndAgain) {
+    for (int round = 0; round < 4; ++round) {
+        TempDir dir;
+        app::LaunchOptions o;
+        o.data = dir.path();
+        o.level = 1;
+        o.logToStderr = false;
+        auto game = app::startGame(o);
+        ASSERT_TRUE(app::runUntilScene(*game, "level1"));
+        ASSERT_NE(ps::instance, nullptr);
+        ASSERT_NE(audioman::Instance(), nullptr);
+        for (int f = 0; f < 240; ++f) game->frame();
+        EXPECT_TRUE(game->scene().findWithTag("Player")->get<Player>()->cango);
+        game.reset();
+        EXPECT_EQ(ps::instance, nullptr);
+        EXPECT_EQ(audioman::Instance(), nullptr);
+    }
+}
+
+TEST(GameLifecycle, EveryBuildSceneLoads) {
+    TempDir dir;
+    app::LaunchOptions o;
+    o.data = dir.path();
+    o.logToStderr = false;
+    auto game = app::startGame(o);
+    auto& scenes = game->scenes();
+    EXPECT_EQ(scenes.sceneCount(), 27);
+    EXPECT_EQ(scenes.entry(1)->name, "Start");
+    EXPECT_EQ(scenes.entry(2)->name, "levels");
+    EXPECT_EQ(scenes.entry(scenes.sceneCount() - 2)->name, "credits");
+    for (int i = 1; i < scenes.sceneCount(); ++i) {
+        scenes.load(i);
+        game->frame();
+        EXPECT_EQ(scenes.activeIndex(), i);
+        EXPECT_GT(game->scene().objects().size(), 2u) << scenes.entry(i)->name;
+    }
+    for (const auto& line : game->log().recent()) EXPECT_EQ(line.find("scenes/"), std::string::npos) << line;
+}
+
+}  // namespace

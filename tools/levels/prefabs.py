@@ -1,0 +1,232 @@
+"""Writes the prefabs shared by the level scenes into data/prefabs/."""
+import json
+import os
+
+import art
+
+OUT = os.path.join(os.path.dirname(__file__), "..", "..", "data", "prefabs")
+
+# Collision categories: 1 world, 2 scooter, 4 rider, 8 pickups and zones, 16 traffic.
+WORLD, SCOOTER, RIDER, ZONE, TRAFFIC = 1, 2, 4, 8, 16
+
+HULL = [[-0.8, -0.05], [0.62, -0.05], [0.62, 0.45], [0.5, 0.99], [0.34, 0.99], [-0.64, 0.48], [-0.8, 0.28]]
+
+
+def scooter():
+    wheel = lambda name, x, material: {
+        "name": name, "position": [x, -0.12, -0.01],
+        "components": [
+            {"type": "Body", "mass": 0.55, "angularDrag": 0.05},
+            {"type": "CircleCollider", "radius": 0.18, "material": material, "category": SCOOTER,
+             "mask": WORLD | ZONE | TRAFFIC},
+            {"type": "Shape", "order": 19, "parts": art.wheel_parts()}]}
+    rider = {
+        "name": "rider", "position": [-0.36, 0.5, -0.02],
+        "components": [
+            {"type": "Body", "mass": 3.0, "centerOfMass": [0.08, 0.3], "inertia": 0.2, "angularDrag": 0.1},
+            {"type": "PolygonCollider", "points": [[-0.08, 0.04], [0.14, 0.0], [0.34, 0.56], [0.3, 0.74], [0.16, 0.74], [0.0, 0.44]],
+             "category": RIDER, "mask": WORLD | TRAFFIC, "friction": 0.8, "density": 10},
+            {"type": "PolygonCollider", "isTrigger": True, "category": RIDER, "mask": WORLD,
+             "points": [[-0.1, 0.02], [0.16, -0.02], [0.36, 0.56], [0.32, 0.78], [0.16, 0.78], [-0.02, 0.46]]},
+            {"type": "FixedJoint", "connectedBody": "scooter", "anchor": [0, 0], "frequency": 7, "dampingRatio": 0.8},
+            {"type": "SpringJoint", "connectedBody": "scooter", "anchor": [0.24, 0.44], "connectedAnchor": [0.4, 0.97],
+             "frequency": 4, "dampingRatio": 0.5},
+            {"type": "Shape", "order": 22, "parts": art.rider_parts()}]}
+    return {
+        "name": "scooter", "tag": "Player", "position": [0, 0, 0],
+        "components": [
+            {"type": "Body", "mass": 4.0, "centerOfMass": [-0.02, 0.02], "inertia": 0.55, "linearDrag": 0.02,
+             "angularDrag": 0.05},
+            {"type": "PolygonCollider", "points": HULL, "category": SCOOTER, "mask": WORLD | ZONE | TRAFFIC, "friction": 0.3},
+            {"type": "WheelJoint", "connectedBody": "rearwheel",
+             "suspension": {"dampingRatio": 1.0, "frequency": 6.46, "angle": 90},
+             "motor": {"motorSpeed": 0, "maxMotorTorque": 5}},
+            {"type": "WheelJoint", "connectedBody": "frontwheel",
+             "suspension": {"dampingRatio": 1.0, "frequency": 3.28, "angle": 90},
+             "motor": {"motorSpeed": 0, "maxMotorTorque": 3}},
+            {"type": "Player", "reartire": "rearwheel", "rearwheel": "scooter#0", "frontwheel": "scooter#1",
+             "power": 5, "maxspeed": 5000, "speedt": "speedt", "collectedcoinst": "coinstext", "timert": "timert",
+             "starttimer": "starttimer"},
+            {"type": "Shape", "order": 20, "parts": art.chassis_parts()}],
+        "children": [wheel("rearwheel", -0.5, "tyre"), wheel("frontwheel", 0.58, "tyrefront"), rider]}
+
+
+def ghost():
+    """An opponent's scooter: drawn only, moved by the race relay."""
+    parts = art.chassis_parts("#2a9d8f", "#1f776c")
+    for x in (-0.5, 0.58):
+        for p in art.wheel_parts():
+            q = dict(p)
+            if "circle" in q:
+                q["circle"] = [q["circle"][0] + x, q["circle"][1] - 0.12]
+            if "line" in q:
+                q["line"] = [[a + x, b - 0.12] for a, b in q["line"]]
+            parts.insert(0, q)
+    for p in art.rider_parts("#6d597a", "#e5e5e5"):
+        q = dict(p)
+        shift = lambda pt: [round(pt[0] - 0.36, 4), round(pt[1] + 0.5, 4)]
+        if "circle" in q:
+            q["circle"] = shift(q["circle"])
+        for key in ("poly", "line"):
+            if key in q:
+                q[key] = [shift(pt) for pt in q[key]]
+        parts.append(q)
+    return {"name": "ghost", "components": [{"type": "Shape", "order": 18, "color": [1, 1, 1, 0.75], "parts": parts}]}
+
+
+def coin():
+    return {"name": "coin", "tag": "coin",
+            "components": [{"type": "CircleCollider", "radius": 0.28, "isTrigger": True, "category": ZONE, "mask": SCOOTER},
+                           {"type": "Shape", "order": 10, "parts": art.coin_parts()}]}
+
+
+def cloud():
+    return {"name": "cloud", "components": [{"type": "Body", "bodyType": "kinematic", "gravityScale": 0},
+                                            {"type": "Shape", "order": -60, "parts": art.cloud_parts()},
+                                            {"type": "clouds"}]}
+
+
+def finish():
+    """The finish gate over the road with its zone: the race ends on leaving the zone."""
+    check = []
+    for i in range(10):
+        for j in range(2):
+            color = "#111111" if (i + j) % 2 else "#fafafa"
+            x0, y0 = -2.0 + i * 0.4, 3.4 + j * 0.3
+            check.append(art.poly([[x0, y0], [x0 + 0.4, y0], [x0 + 0.4, y0 + 0.3], [x0, y0 + 0.3]], color))
+    parts = [art.poly([[-2.2, 0], [-2.0, 0], [-2.0, 4.2], [-2.2, 4.2]], "#8d99ae"),
+             art.poly([[2.0, 0], [2.2, 0], [2.2, 4.2], [2.0, 4.2]], "#8d99ae")] + check
+    return {"name": "finishgate",
+            "components": [{"type": "Shape", "order": 5, "parts": parts}],
+            "children": [{"name": "finishzone", "tag": "finish", "position": [0, 2.5, 0],
+                          "components": [{"type": "BoxCollider", "size": [4, 6], "isTrigger": True, "category": ZONE,
+                                          "mask": SCOOTER | RIDER}]}]}
+
+
+def write(name, obj):
+    with open(os.path.join(OUT, name + ".json"), "w") as f:
+        json.dump(obj, f, indent=1)
+        f.write("\n")
+
+
+if __name__ == "__main__":
+    write("scooter", scooter())
+    write("ghost", ghost())
+    write("coin", coin())
+    write("cloud", cloud())
+    write("finish", finish())
+
+
+# ---- the race screen: HUD, pedals, pause menu, panels and the race controller
+
+PANEL = [0.06, 0.09, 0.16, 0.88]
+BLUE, GREEN, ORANGE, GREY = "#1e88e5", "#43a047", "#fb8c00", "#546e7a"
+
+
+def text(name, x, y, s, size, color="#ffffff", align="center", active=True):
+    o = {"name": name, "position": [x, y], "components": [{"type": "Text", "text": s, "size": size, "color": color, "align": align}]}
+    if not active:
+        o["active"] = False
+    return o
+
+
+def button(name, x, y, w, h, label="", icon="", color=BLUE, keys=(), click=None, press=None, release=None, active=True,
+           pressed=None):
+    b = {"type": "Button", "size": [w, h], "color": color, "label": label, "icon": icon, "keys": list(keys)}
+    if pressed:
+        b["pressedColor"] = pressed
+    if click:
+        b["onClick"] = {"object": click[0], "call": click[1]}
+    if press:
+        b["onPress"] = {"object": press[0], "call": press[1]}
+    if release:
+        b["onRelease"] = {"object": release[0], "call": release[1]}
+    o = {"name": name, "position": [x, y], "components": [b]}
+    if not active:
+        o["active"] = False
+    return o
+
+
+def image(name, x, y, w, h, color, radius=0, children=(), active=True, extra=()):
+    o = {"name": name, "position": [x, y],
+         "components": [{"type": "Image", "size": [w, h], "color": color, "radius": radius}] + list(extra),
+         "children": list(children)}
+    if not active:
+        o["active"] = False
+    return o
+
+
+def hud():
+    top = [
+        image("speedbox", 120, 62, 200, 96, [0, 0, 0, 0.35], 18, [
+            text("speedt", 0, -12, "0", 52),
+            text("speedunit", 0, 30, "km/h", 20, "#cfd8dc")]),
+        image("clockbox", 640, 52, 230, 76, [0, 0, 0, 0.35], 18, [text("timert", 0, 0, "0.00", 46)]),
+        image("coinbox", 1010, 52, 180, 76, [0, 0, 0, 0.35], 18, [
+            image("coinicon", -52, 0, 44, 44, "#ffcf33", 22),
+            text("coinstext", 22, 0, "X 0", 36, "#ffe27a")]),
+        text("playername", 130, 140, "", 22, "#ffffff", "center"),
+        text("player2name", 130, 168, "", 20, "#b2dfdb", "center"),
+        text("player3name", 130, 192, "", 20, "#b2dfdb", "center"),
+        text("player4name", 130, 216, "", 20, "#b2dfdb", "center"),
+        text("starttimer", 640, 300, "3", 170, "#ffffff"),
+        button("pauseb", 1208, 60, 84, 84, icon="pause", color=[0, 0, 0, 0.45], pressed=[0, 0, 0, 0.65], keys=["Escape", "P", "pad:Start"],
+               click=("race", "maestro.pause")),
+        button("brakepedal", 130, 630, 200, 140, label="BRAKE", icon="brake", color=[0.85, 0.2, 0.22, 0.8], pressed=[0.6, 0.1, 0.12, 0.9],
+               keys=["Left", "A", "pad:LeftTrigger", "pad:B", "pad:DpadLeft"],
+               press=("scooter", "Player.brake"), release=("scooter", "Player.nobrake")),
+        button("accelerator", 1150, 630, 200, 140, label="GAS", icon="gas", color=[0.2, 0.7, 0.3, 0.8], pressed=[0.1, 0.5, 0.2, 0.9],
+               keys=["Right", "D", "pad:RightTrigger", "pad:A", "pad:DpadRight"],
+               press=("scooter", "Player.accelerate"), release=("scooter", "Player.deaccelerate")),
+    ]
+    pause_menu = [
+        image("panel", 640, 380, 520, 470, PANEL, 28, [text("pausetitle", 0, -175, "PAUSED", 56)], active=False),
+        button("play", 640, 330, 360, 78, "RESUME", color=GREEN, keys=["Escape", "P", "pad:Start", "pad:A", "Return"],
+               click=("race", "maestro.unpause"), active=False),
+        button("restart", 640, 428, 360, 78, "RESTART", color=ORANGE, keys=["R", "pad:Y"],
+               click=("race", "maestro.restartlevel"), active=False),
+        button("quit", 640, 526, 360, 78, "QUIT", color=GREY, keys=["Q", "pad:Back", "pad:B"],
+               click=("race", "maestro.quitlevel"), active=False),
+    ]
+    fall = [
+        image("panel2", 640, 380, 560, 420, PANEL, 28, [text("falltitle", 0, -150, "OUCH!", 60, "#ff8a80")], active=False),
+        image("paypanel", 640, 380, 560, 420, PANEL, 28, [
+            text("paytitle", 0, -150, "CONTINUE FOR 5 COINS?", 34),
+            text("paycoins", 0, -70, "YOU HAVE : 0", 32, "#ffe27a")], active=False),
+    ]
+    results = [
+        {"name": "c1", "position": [640, 380], "components": [{"type": "Canvas", "order": 5}]},
+        image("result", 640, 380, 620, 480, PANEL, 28, [
+            {"name": "resultcanvas2", "components": [{"type": "Canvas", "order": 6}], "children": [
+                text("resultsingletitle", 0, -160, "FINISH!", 64, "#a5d6a7"),
+                text("resultsingle", 0, -60, "0.00", 72),
+                text("coinssingle", 0, 40, "X 0", 44, "#ffe27a")]},
+            {"name": "resultcanvas1", "components": [{"type": "Canvas", "order": 6, "enabled": False}], "children": [
+                text("result1", -120, -150, "1st", 34, align="left"), text("result1t", 200, -150, "0.00", 34, align="right"),
+                text("result2", -120, -90, "2nd", 34, align="left"), text("result2t", 200, -90, "0.00", 34, align="right"),
+                text("result3", -120, -30, "3rd", 34, align="left"), text("result3t", 200, -30, "0.00", 34, align="right"),
+                text("result4", -120, 30, "4th", 34, align="left"), text("result4t", 200, 30, "0.00", 34, align="right"),
+                text("coinst", 0, 110, "X 0", 40, "#ffe27a")]}], active=False),
+    ]
+    race = {"name": "race", "tag": "maestro", "components": [{
+        "type": "maestro", "pauseb": "pauseb", "play": "play", "quit": "quit", "restart": "restart",
+        "panel": "panel", "panel2": "panel2", "player": "scooter", "playername": "playername", "result": "result",
+        "result1": "result1", "result2": "result2", "result3": "result3", "result4": "result4",
+        "result1t": "result1t", "result2t": "result2t", "result3t": "result3t", "result4t": "result4t",
+        "coinst": "coinst", "c1": "c1", "paypanel": "paypanel", "paycoins": "paycoins",
+        "waist": "rider", "torso": "rider", "tib": "rider", "bikebody": "scooter",
+        "player2": "opponent2", "player3": "opponent3", "player4": "opponent4",
+        "player2name": "player2name", "player3name": "player3name", "player4name": "player4name",
+        "resultcanvas1": "resultcanvas1", "resultcanvas2": "resultcanvas2",
+        "resultsingle": "resultsingle", "coinssingle": "coinssingle"}]}
+    return {"name": "racescreen", "children": [
+        race,
+        {"name": "hud", "components": [{"type": "Canvas", "order": 1}], "children": top},
+        {"name": "pausemenu", "components": [{"type": "Canvas", "order": 3}], "children": pause_menu},
+        {"name": "fallmenu", "components": [{"type": "Canvas", "order": 2}], "children": fall},
+        {"name": "resultlayer", "components": [{"type": "Canvas", "order": 4}], "children": results},
+    ]}
+
+
+if __name__ == "__main__":
+    write("racescreen", hud())
