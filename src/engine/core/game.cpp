@@ -67,6 +67,25 @@ physics::Material* Game::findMaterial(const std::string& name) const {
     return it == materials_.end() ? nullptr : it->second.get();
 }
 
+void Game::runPosted() {
+    // Handlers may post more; those run next frame.
+    auto batch = std::move(posted_);
+    posted_.clear();
+    for (auto& fn : batch) fn();
+}
+
+void Game::addOverlay(Overlay* o) {
+    if (std::find(overlays_.begin(), overlays_.end(), o) == overlays_.end()) overlays_.push_back(o);
+}
+
+void Game::removeOverlay(Overlay* o) { overlays_.erase(std::remove(overlays_.begin(), overlays_.end(), o), overlays_.end()); }
+
+bool Game::suspended() const {
+    for (auto* o : overlays_)
+        if (o->modal()) return true;
+    return false;
+}
+
 void Game::runStarts() {
     // Components created during a start are started in the same pass.
     auto& comps = scene_->components();
@@ -135,7 +154,15 @@ void Game::frame(double realSeconds) {
     time_.deltaTime = real * time_.timeScale;
 
     if (beforeFrame) beforeFrame(*this);
-    input_.dispatch();
+    runPosted();
+    input_.dispatch(overlays_);
+    for (size_t i = 0; i < overlays_.size(); ++i) overlays_[i]->update(real);
+    if (suspended()) {
+        // Behind a full-screen overlay the game does not run at all.
+        sound_->update(real);
+        time_.unscaledTime += real;
+        return;
+    }
     runStarts();
     runFixedSteps();
     auto& comps = scene_->components();

@@ -15,6 +15,7 @@
 #include "engine/core/files.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
+#include "engine/core/overlay.h"
 #include "engine/core/random.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene.h"
@@ -91,10 +92,22 @@ public:
     // Called by the frame loop at the start of every frame, before input is handled (scripts, tools).
     std::function<void(Game&)> beforeFrame;
 
+    // Runs fn on the frame thread at the start of the next frame, before input:
+    // how platforms deliver their completion handlers and notifications.
+    void post(std::function<void()> fn) { posted_.push_back(std::move(fn)); }
+
+    // Overlays drawn over the game, last added on top; not owned.
+    void addOverlay(Overlay* o);
+    void removeOverlay(Overlay* o);
+    const std::vector<Overlay*>& overlays() const { return overlays_; }
+    // True while a modal overlay suspends the game.
+    bool suspended() const;
+
     bool quitRequested() const { return quit_; }
     void requestQuit() { quit_ = true; }
 
 private:
+    void runPosted();
     void runStarts();
     void runFixedSteps();
     void dispatchTriggers();
@@ -114,6 +127,8 @@ private:
     std::unique_ptr<SceneManager> scenes_;
     std::unique_ptr<GameServices> services_ = std::make_unique<OfflineServices>();
     Input input_;
+    std::vector<std::function<void()>> posted_;
+    std::vector<Overlay*> overlays_;
     double accumulator_ = 0;  // game seconds not yet simulated
     bool quit_ = false;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/object.h"
+#include "engine/core/overlay.h"
 #include "engine/core/ui.h"
 
 namespace engine {
@@ -50,12 +51,39 @@ Button* Input::boundTo(const std::string& control) const {
     return nullptr;
 }
 
-void Input::dispatch() {
+namespace {
+// Offers an event to the overlays, topmost first.
+template <class F>
+bool offer(const std::vector<Overlay*>& overlays, F&& f) {
+    for (auto it = overlays.rbegin(); it != overlays.rend(); ++it) {
+        if (f(**it)) return true;
+        if ((*it)->modal()) return true;  // nothing passes a modal overlay
+    }
+    return false;
+}
+}  // namespace
+
+void Input::dispatch(const std::vector<Overlay*>& overlays) {
     // Handlers may queue more events (or remove buttons); those wait a frame.
     working_.swap(queue_);
     queue_.clear();
     for (size_t i = 0; i < working_.size(); ++i) {
         Event e = working_[i];
+        bool taken = false;
+        switch (e.kind) {
+            case Kind::PointerDown: taken = offer(overlays, [&](Overlay& o) { return o.pointerDown(e.id, e.px); }); break;
+            case Kind::PointerUp:
+                // A release ends a press the game saw, even over an overlay.
+                if (!pointerHeld_.count(e.id) && !pointerDragging_.count(e.id))
+                    taken = offer(overlays, [&](Overlay& o) { return o.pointerUp(e.id, e.px); });
+                break;
+            case Kind::ControlDown: taken = offer(overlays, [&](Overlay& o) { return o.controlDown(e.name); }); break;
+            case Kind::ControlUp:
+                if (!controlHeld_.count(e.name)) taken = offer(overlays, [&](Overlay& o) { return o.controlUp(e.name); });
+                break;
+            default: break;
+        }
+        if (taken) continue;
         switch (e.kind) {
             case Kind::PointerDown: {
                 lastPointer_ = e.px;

@@ -13,6 +13,7 @@
 namespace engine {
 
 class Button;
+class Overlay;
 class Slider;
 
 class Input {
@@ -29,8 +30,10 @@ public:
     void releaseButton(Button* b) { queue_.push_back({Kind::ButtonUp, 0, {}, {}, b}); }
     void clickButton(Button* b) { queue_.push_back({Kind::ButtonClick, 0, {}, {}, b}); }
 
-    // Handles the queued events; called by the frame loop.
-    void dispatch();
+    // Handles the queued events; called by the frame loop. Overlays, topmost
+    // first, see each pointer and control event before the game's buttons;
+    // a modal overlay takes them all.
+    void dispatch(const std::vector<Overlay*>& overlays = {});
 
     // Buttons register while they exist.
     void add(Button* b);

@@ -49,6 +49,7 @@ void renderScene(Game& game, gfx::Renderer& renderer) {
         for (auto& it : items) it.d->draw(ctx);
     }
     drawCanvases(game, ctx);
+    for (Overlay* o : game.overlays()) o->draw(renderer);
 }
 
 }  // namespace engine

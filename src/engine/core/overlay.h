@@ -1,0 +1,34 @@
+#pragma once
+// Screens drawn by the platform layers over the game (an ad, the leaderboard,
+// a banner). A modal overlay suspends the game as a phone app is suspended
+// behind a full-screen screen: no game frames run and all input goes to it.
+
+#include <string>
+
+#include "engine/math.h"
+
+namespace engine {
+
+namespace gfx {
+class Renderer;
+}
+
+class Overlay {
+public:
+    virtual ~Overlay() = default;
+
+    // True while it covers the game and takes all input.
+    virtual bool modal() const = 0;
+    // Each rendered frame while it is shown, with real (unscaled) seconds.
+    virtual void update(double /*realSeconds*/) {}
+    // Drawn after the scene and its canvases, in logical pixels.
+    virtual void draw(gfx::Renderer& renderer) = 0;
+    // Input, in logical pixels and control names; return true when used, so
+    // the game's buttons under it do not see it.
+    virtual bool pointerDown(int /*id*/, Vec2 /*px*/) { return false; }
+    virtual bool pointerUp(int /*id*/, Vec2 /*px*/) { return false; }
+    virtual bool controlDown(const std::string& /*name*/) { return false; }
+    virtual bool controlUp(const std::string& /*name*/) { return false; }
+};
+
+}  // namespace engine
