@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "app/gametypes.h"
+#include "app/platforms.h"
 #include "audio/clipset.h"
 #include "common/names.h"
 #include "engine/sound/sound.h"
@@ -20,6 +21,8 @@ std::unique_ptr<engine::Game> startGame(const LaunchOptions& options,
     go.seed = options.seed;
     go.logToStderr = options.logToStderr;
     auto game = std::make_unique<engine::Game>(go, std::move(sound));
+    installServices(*game, options);
+    installAds(*game, options);
     registerGameTypes(game->types());
     addGameClips(*game);
     game->scenes().loadNow(0);

@@ -1,10 +1,12 @@
 #include "app/gametypes.h"
 
+#include "ads/admanager.h"
 #include "audio/audioman.h"
 #include "online/ps.h"
 #include "race/maestro.h"
 #include "rider/Player.h"
 #include "rider/followers.h"
+#include "save/saveman.h"
 
 namespace app {
 
@@ -14,6 +16,8 @@ void registerGameTypes(engine::TypeRegistry& types) {
     registerMaestroType(types);
     registerPlayerType(types);
     registerFollowerTypes(types);
+    registerSavemanType(types);
+    registerAdmanagerType(types);
 }
 
 }  // namespace app

@@ -59,7 +59,7 @@ def height(path, x):
 
 def main():
     path = catmull_rom(CONTROL, STEP)
-    objects = [{"prefab": "audioman"}]
+    objects = [{"prefab": "audioman"}, {"prefab": "saveman"}]
     objects.append({"name": "maincamera", "position": [START[0] + 6, START[1] + 2, -8],
                     "components": [{"type": "Camera2D", "size": 5.0, "background": "#7fb7ea"},
                                    {"type": "camera", "player": "scooter"}]})

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "engine/core/files.h"
@@ -69,6 +70,16 @@ public:
     Input& input() { return input_; }
     SceneManager& scenes() { return *scenes_; }
     GameServices& services() { return *services_; }
+    // Platform layers (ads, ...) by their interface type; null if none was provided.
+    template <class T>
+    void provide(std::unique_ptr<T> p) {
+        platforms_[std::type_index(typeid(T))] = std::shared_ptr<void>(p.release(), [](void* q) { delete static_cast<T*>(q); });
+    }
+    template <class T>
+    T* platform() const {
+        auto it = platforms_.find(std::type_index(typeid(T)));
+        return it == platforms_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
     void setServices(std::unique_ptr<GameServices> s) { services_ = std::move(s); }
 
     // Screen size in pixels (the logical resolution the UI is laid out in).
@@ -120,6 +131,7 @@ private:
     Time time_;
     TypeRegistry types_;
     std::unique_ptr<sound::SoundSystem> sound_;
+    std::map<std::type_index, std::shared_ptr<void>> platforms_;  // outlive the objects that use them
     std::unique_ptr<physics::World> physics_;
     std::map<std::string, std::unique_ptr<physics::Material>> materials_;
     std::map<std::string, std::unique_ptr<sound::Clip>> clips_;
