@@ -269,70 +269,60 @@ void WheelJoint::setSuspension(JointSuspension s) {
 }
 float WheelJoint::jointSpeed() const { return joint_ ? joint_->wheelSpeedDeg() : 0.f; }
 
-// ---- FixedJoint
+// ---- FixedJoint, SpringJoint
 
-FixedJoint::~FixedJoint() = default;
-
-void FixedJoint::awake() {
+template <class H>
+void SwitchableJoint<H>::awake() {
     if (joint_) return;
     physics::Body* a = bodyOf(&object());
     physics::Body* b = bodyOf(connectedBody);
     if (!a || !b) {
-        game().log().line("FixedJoint on \"" + object().name() + "\": no connected body");
+        game().log().line(type().name + " on \"" + object().name() + "\": no connected body");
         return;
     }
-    physics::FixedJointDef def;
-    def.a = a;
-    def.b = b;
-    def.anchor = object().toWorld(anchor);
-    def.frequencyHz = frequency;
-    def.dampingRatio = dampingRatio;
-    joint_ = game().physics().createFixedJoint(def);
-    if (!enabled()) joint_->setEnabled(false);
+    joint_ = create(*a, *b);
+    if (joint_ && !enabled()) joint_->setEnabled(false);
 }
-void FixedJoint::onEnable() {
+
+template <class H>
+void SwitchableJoint<H>::onEnable() {
     if (joint_) joint_->setEnabled(true);
 }
-void FixedJoint::onDisable() {
+
+template <class H>
+void SwitchableJoint<H>::onDisable() {
     if (joint_) joint_->setEnabled(false);
 }
-void FixedJoint::onDestroy() {
+
+template <class H>
+void SwitchableJoint<H>::onDestroy() {
     if (joint_) game().physics().destroyJoint(joint_);
     joint_ = nullptr;
 }
 
-// ---- SpringJoint
+template class SwitchableJoint<physics::FixedJoint>;
+template class SwitchableJoint<physics::SpringJoint>;
 
-SpringJoint::~SpringJoint() = default;
+physics::FixedJoint* FixedJoint::create(physics::Body& a, physics::Body& b) {
+    physics::FixedJointDef def;
+    def.a = &a;
+    def.b = &b;
+    def.anchor = object().toWorld(anchor);
+    def.frequencyHz = frequency;
+    def.dampingRatio = dampingRatio;
+    return game().physics().createFixedJoint(def);
+}
 
-void SpringJoint::awake() {
-    if (joint_) return;
-    physics::Body* a = bodyOf(&object());
-    physics::Body* b = bodyOf(connectedBody);
-    if (!a || !b) {
-        game().log().line("SpringJoint on \"" + object().name() + "\": no connected body");
-        return;
-    }
+physics::SpringJoint* SpringJoint::create(physics::Body& a, physics::Body& b) {
     physics::SpringJointDef def;
-    def.a = a;
-    def.b = b;
+    def.a = &a;
+    def.b = &b;
     def.anchorA = object().toWorld(anchor);
     def.anchorB = connectedBody->toWorld(connectedAnchor);
     def.distance = distance;
     def.frequencyHz = frequency;
     def.dampingRatio = dampingRatio;
-    joint_ = game().physics().createSpringJoint(def);
-    if (!enabled()) joint_->setEnabled(false);
-}
-void SpringJoint::onEnable() {
-    if (joint_) joint_->setEnabled(true);
-}
-void SpringJoint::onDisable() {
-    if (joint_) joint_->setEnabled(false);
-}
-void SpringJoint::onDestroy() {
-    if (joint_) game().physics().destroyJoint(joint_);
-    joint_ = nullptr;
+    return game().physics().createSpringJoint(def);
 }
 
 // ---- registration
@@ -396,20 +386,19 @@ void registerPhysicsTypes(TypeRegistry& types) {
         .field("motor", readMotor)
         .field("useMotor", &WheelJoint::useMotorValue)
         .wakeOrder(2);
-    types.add<FixedJoint>("FixedJoint")
-        .field("connectedBody", &FixedJoint::connectedBody)
-        .field("anchor", &FixedJoint::anchor)
-        .field("frequency", &FixedJoint::frequency)
-        .field("dampingRatio", &FixedJoint::dampingRatio)
-        .wakeOrder(2);
-    types.add<SpringJoint>("SpringJoint")
-        .field("connectedBody", &SpringJoint::connectedBody)
-        .field("anchor", &SpringJoint::anchor)
+    auto jointFields = [](auto builder) {
+        using T = typename decltype(builder)::Type;
+        builder.field("connectedBody", static_cast<GameObject* T::*>(&T::connectedBody))
+            .field("anchor", static_cast<Vec2 T::*>(&T::anchor))
+            .field("frequency", static_cast<float T::*>(&T::frequency))
+            .field("dampingRatio", static_cast<float T::*>(&T::dampingRatio))
+            .wakeOrder(2);
+        return builder;
+    };
+    jointFields(types.add<FixedJoint>("FixedJoint"));
+    jointFields(types.add<SpringJoint>("SpringJoint"))
         .field("connectedAnchor", &SpringJoint::connectedAnchor)
-        .field("distance", &SpringJoint::distance)
-        .field("frequency", &SpringJoint::frequency)
-        .field("dampingRatio", &SpringJoint::dampingRatio)
-        .wakeOrder(2);
+        .field("distance", &SpringJoint::distance);
 }
 
 }  // namespace engine

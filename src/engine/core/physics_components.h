@@ -178,44 +178,50 @@ private:
     physics::WheelJoint* joint_ = nullptr;
 };
 
-// Welds two bodies; disabling releases them, enabling pulls them back together.
-class FixedJoint : public Component {
+// A joint that the component's own switch turns off and on: disabled, it
+// holds nothing; enabled again, it pulls the bodies back to the pose they had
+// when it was made. H is the physics handle type.
+template <class H>
+class SwitchableJoint : public Component {
 public:
     GameObject* connectedBody = nullptr;  // the other body's object
     Vec2 anchor{0, 0};                    // local point on this body
-    float frequency = 0;                  // Hz, 0 rigid
-    float dampingRatio = 0;
+    float frequency = 0;                  // Hz of the spring; 0 rigid
+    float dampingRatio = 0;               // 0 none, 1 critical
 
-    ~FixedJoint() override;
     void awake() override;
     void onEnable() override;
     void onDisable() override;
     void onDestroy() override;
-    physics::FixedJoint* handle() const { return joint_; }
+    H* handle() const { return joint_; }
+
+protected:
+    // Makes the physics joint between the two bodies.
+    virtual H* create(physics::Body& a, physics::Body& b) = 0;
 
 private:
-    physics::FixedJoint* joint_ = nullptr;
+    H* joint_ = nullptr;
 };
 
-// Holds two bodies at a distance with a spring; can be disabled and enabled.
-class SpringJoint : public Component {
+// Welds two bodies.
+class FixedJoint : public SwitchableJoint<physics::FixedJoint> {
+protected:
+    physics::FixedJoint* create(physics::Body& a, physics::Body& b) override;
+};
+
+// Holds two bodies at a distance with a spring.
+class SpringJoint : public SwitchableJoint<physics::SpringJoint> {
 public:
-    GameObject* connectedBody = nullptr;  // the other body's object
-    Vec2 anchor{0, 0};                    // local point on this body
-    Vec2 connectedAnchor{0, 0};           // local point on the other body
-    float distance = -1;                  // metres; below 0 the distance at creation
-    float frequency = 2;                  // Hz
-    float dampingRatio = 0.5f;
+    Vec2 connectedAnchor{0, 0};  // local point on the other body
+    float distance = -1;         // metres; below 0 the distance at creation
 
-    ~SpringJoint() override;
-    void awake() override;
-    void onEnable() override;
-    void onDisable() override;
-    void onDestroy() override;
-    physics::SpringJoint* handle() const { return joint_; }
+    SpringJoint() {
+        frequency = 2;
+        dampingRatio = 0.5f;
+    }
 
-private:
-    physics::SpringJoint* joint_ = nullptr;
+protected:
+    physics::SpringJoint* create(physics::Body& a, physics::Body& b) override;
 };
 
 void registerPhysicsTypes(TypeRegistry& types);
