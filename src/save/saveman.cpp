@@ -1,5 +1,164 @@
 #include "save/saveman.h"
 
-#include "engine/core/registry.h"
+#include <charconv>
 
-void registerSavemanType(engine::TypeRegistry& types) { types.add<saveman>("saveman"); }
+#include "common/names.h"
+#include "engine/core/game.h"
+#include "engine/core/registry.h"
+#include "save/savefile.h"
+
+saveman* saveman::instance = nullptr;
+
+namespace {
+
+// Volumes as the log shows them: the shortest text that reads back as the same float.
+std::string floattext(float f) {
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+    return ec == std::errc() ? std::string(buf, end) : std::string("?");
+}
+
+}  // namespace
+
+saveman::~saveman() {
+    if (instance == this) instance = nullptr;
+}
+
+void saveman::awake() {
+    if (instance && instance != this) {
+        game().scene().destroy(&object());
+        return;
+    }
+    instance = this;
+    object().keepOnLoad();
+}
+
+void saveman::start() {
+    destination = game().files().persistentDataPath() + names::kSaveFileSuffix;
+}
+
+// Patches a copy of data, writes the copy over the file, and patches data itself only once
+// the file holds the new record: a folder that cannot be written leaves data as it was, and
+// data keeps its own best-time array, so holders of data.scoreb() see every saved time.
+template <class Patch>
+bool saveman::rewrite(const char* operation, const std::string& path, Patch patch) {
+    auto& log = game().log();
+    if (path.empty()) {
+        log.line(std::string("saveman: ") + operation +
+                 " before the save manager started; nothing saved");
+        return false;
+    }
+    save::warehouse next = data;
+    if (!patch(next)) {
+        log.line(std::string("saveman: ") + operation + ": no such level; nothing saved");
+        return false;
+    }
+    std::string error;
+    if (!save::writesavefile(path, next, &error)) {
+        log.line(std::string("saveman: ") + operation + " failed, nothing saved: " + error);
+        return false;
+    }
+    patch(data);
+    return true;
+}
+
+bool saveman::namesave(int coins, const std::string& currentname) {
+    const bool ok = rewrite("namesave", destination, [&](save::warehouse& w) {
+        w.warehousestore(coins, currentname, 0, 0, 0, 0, 0, 0);
+        w.settingss(0, 0);
+        for (int i = 0; i < save::warehouse::asize; ++i)
+            if (!w.levels(0, i)) return false;
+        return true;
+    });
+    if (!ok) return false;
+    game().log().line(currentname);
+    game().log().line(std::to_string(coins));
+    return true;
+}
+
+bool saveman::settingsback(float music, float sound) {
+    if (!rewrite("settingsback", destination, [&](save::warehouse& w) {
+            w.settingss(music, sound);
+            return true;
+        }))
+        return false;
+    game().log().line(floattext(music));
+    game().log().line(floattext(sound));
+    return true;
+}
+
+bool saveman::buysave(int coins, const std::string& currentname, int energynext, int pinsnext,
+                      int sirennext, int enginenext, int maxspeednext, int suspensionnext) {
+    if (save::saveexists(destination) && !rewrite("buysave", destination, [&](save::warehouse& w) {
+            w.warehousestore(coins, currentname, energynext, pinsnext, sirennext, enginenext,
+                             maxspeednext, suspensionnext);
+            return true;
+        }))
+        return false;
+    game().log().line(std::to_string(coins));
+    return true;
+}
+
+bool saveman::saveload(int coins, const std::string& currentname, int energynext, int pinsnext,
+                       int sirennext, int enginenext, int maxspeednext, int suspensionnext,
+                       float music, float sound, std::span<const float> score) {
+    if (score.size() < static_cast<std::size_t>(save::warehouse::asize)) {
+        game().log().line("saveman: saveload given " + std::to_string(score.size()) +
+                          " times, needs 20; nothing saved");
+        return false;
+    }
+    if (!rewrite("saveload", destination, [&](save::warehouse& w) {
+            w.warehousestore(coins, currentname, energynext, pinsnext, sirennext, enginenext,
+                             maxspeednext, suspensionnext);
+            w.settingss(music, sound);
+            for (int i = 0; i < save::warehouse::asize; ++i)
+                if (!w.levels(score[static_cast<std::size_t>(i)], i)) return false;
+            return true;
+        }))
+        return false;
+    game().log().line(std::to_string(coins));
+    return true;
+}
+
+bool saveman::finishlevel(int coins, float score, const std::string& pname, int penergy, int ppins,
+                          int psiren, int pengine, int pmaxspeed, int psuspension, int level) {
+    // The path is built afresh rather than taken from destination: a level result must land
+    // even if this manager was never started.
+    const std::string path = game().files().persistentDataPath() + names::kSaveFileSuffix;
+    if (!rewrite("finishlevel", path, [&](save::warehouse& w) {
+            w.warehousestore(coins, pname, penergy, ppins, psiren, pengine, pmaxspeed, psuspension);
+            return w.levels(score, level);
+        }))
+        return false;
+    save::ReadResult back = save::readsavefile(path);
+    if (!back.record) {
+        // data already equals what was written; only the fresh copy is missing.
+        game().log().line("saveman: finishlevel saved, but cannot read it back: " +
+                          (back.error.empty() ? path + ": missing" : back.error));
+        return false;
+    }
+    data = std::move(*back.record);
+    return true;
+}
+
+std::optional<std::filesystem::path> saveman::keepunreadable() {
+    auto& log = game().log();
+    save::ReadResult read = save::readsavefile(destination);
+    if (read.status != save::readstatus::unreadable) {
+        if (read.status == save::readstatus::ioerror)
+            log.line("saveman: cannot check the save file, left as it is: " + read.error);
+        return std::nullopt;
+    }
+    std::string error;
+    auto aside = save::moveunreadableaside(destination, &error);
+    if (!aside) {
+        log.line("saveman: unreadable save file " + read.error + "; " + error);
+        return std::nullopt;
+    }
+    log.line("saveman: unreadable save file " + read.error + "; kept as " + aside->string());
+    return aside;
+}
+
+void registerSavemanType(engine::TypeRegistry& types) {
+    types.add<saveman>("saveman");
+}

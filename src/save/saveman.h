@@ -1,12 +1,73 @@
 #pragma once
-// The one writer of the save file.
+// The one writer of the save file. It keeps the record that mirrors the file, patches it on
+// every save operation and rewrites the whole file from it. The first copy survives every
+// scene load; any later copy removes itself.
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
 
 #include "engine/core/component.h"
+#include "save/warehouse.h"
 
 namespace engine {
 class TypeRegistry;
 }
 
-class saveman : public engine::Component {};
+class saveman : public engine::Component {
+  public:
+    // The surviving save manager; null before the first one is created.
+    static saveman* Instance() { return instance; }
 
+    // The record that is written: a new record until the main menu's first save.
+    save::warehouse data;
+
+    // Clears Instance when the surviving manager goes with its game.
+    ~saveman() override;
+    // Removes this object when a save manager already exists; otherwise keeps it on loads.
+    void awake() override;
+    // Takes the save path from the game's data folder.
+    void start() override;
+
+    // Each save operation below rewrites the whole file from data. A save that fails (the
+    // folder cannot be written, an argument out of range) logs why and returns false, and
+    // leaves both data and the file as they were; the caller may go on or stop.
+
+    // A fresh record: coins and name, every upgrade level, time and volume 0.
+    bool namesave(int coins, const std::string& currentname);
+    // The two volume settings, decibels; everything else as data holds it.
+    bool settingsback(float music, float sound);
+    // Coins, name and the six upgrade levels, but only while the file exists: without a
+    // file nothing is written and data stays as it is (true: nothing went wrong).
+    bool buysave(int coins, const std::string& currentname, int energynext, int pinsnext,
+                 int sirennext, int enginenext, int maxspeednext, int suspensionnext);
+    // Every field; score needs at least 20 entries (seconds, entry i is level i + 1), which
+    // are copied into data's own array.
+    bool saveload(int coins, const std::string& currentname, int energynext, int pinsnext,
+                  int sirennext, int enginenext, int maxspeednext, int suspensionnext, float music,
+                  float sound, std::span<const float> score);
+    // A finished level: coins, name, levels and the time to keep (seconds) for level + 1,
+    // level 0 to 19. data then becomes the record read back from the file.
+    bool finishlevel(int coins, float score, const std::string& pname, int penergy, int ppins,
+                     int psiren, int pengine, int pmaxspeed, int psuspension, int level);
+
+    // For a save file that is there but holds no record: renames it to
+    // "save.dat.unreadable-<UTC time>" beside it (kept, never deleted) and logs what was
+    // wrong, so that a fresh record can be written. Returns the new path; nullopt, moving
+    // nothing, when the file is missing, readable, cannot be read at all, or cannot be moved.
+    std::optional<std::filesystem::path> keepunreadable();
+
+    // The save path in use ("<data folder>/save.dat"); empty before start.
+    const std::string& savepath() const { return destination; }
+
+  private:
+    template <class Patch>
+    bool rewrite(const char* operation, const std::string& path, Patch patch);
+
+    static saveman* instance;
+    std::string destination;
+};
+
+// Makes "saveman" available to scene files.
 void registerSavemanType(engine::TypeRegistry& types);

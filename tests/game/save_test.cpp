@@ -1,0 +1,363 @@
+// The save manager against a real game and a real data folder, and the level readers of
+// the save file: stored upgrades applied to the scooter, an unreadable file read in a level.
+
+#include "race_fixture.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "common/names.h"
+#include "engine/physics/material.h"
+#include "online/ps.h"
+#include "save/codec.h"
+#include "save/savefile.h"
+#include "save/saveman.h"
+
+using testing_support::RaceTest;
+
+namespace {
+
+// A level's best time in the fixtures: distinct per level, seconds.
+float fixturetime(int i) {
+    return 30.25f + 1.5f * static_cast<float>(i);
+}
+
+std::vector<float> fixturetimes() {
+    std::vector<float> t;
+    for (int i = 0; i < save::warehouse::asize; ++i) t.push_back(fixturetime(i));
+    return t;
+}
+
+void writebytes(const std::filesystem::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::string readbytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Not a save record: the decoder stops at its first byte.
+const std::string kGarbage = "this is no save file\n";
+
+class SaveTest : public RaceTest {
+  protected:
+    // A game on its splash screen, whose first frame created and started the save manager.
+    saveman& boot() {
+        app::LaunchOptions o;
+        o.data = data_.path();
+        o.logToStderr = false;
+        game_.reset();
+        game_ = app::startGame(o);
+        saveman* m = saveman::Instance();
+        EXPECT_NE(m, nullptr);
+        EXPECT_EQ(m->savepath(), (data_.path() / "save.dat").string());
+        return *m;
+    }
+    std::filesystem::path savefile() const { return data_.path() / "save.dat"; }
+    save::warehouse filerecord() {
+        auto r = save::readsavefile(savefile());
+        EXPECT_EQ(r.status, save::readstatus::ok) << r.error;
+        return r.record.value_or(save::warehouse{});
+    }
+    // The last n lines of the log.
+    std::vector<std::string> lastlines(std::size_t n) {
+        const auto& all = game_->log().recent();
+        n = std::min(n, all.size());
+        return {all.end() - static_cast<std::ptrdiff_t>(n), all.end()};
+    }
+    bool logged(const std::string& part) {
+        const auto& all = game_->log().recent();
+        return std::any_of(all.begin(), all.end(),
+                           [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    }
+    // A main menu's start-up with a full record: every field set, times from fixturetime.
+    void fill(saveman& m) {
+        auto t = fixturetimes();
+        ASSERT_TRUE(m.saveload(120, "Ann", 1, 2, 3, 4, 5, 1, -10.5f, -20, t));
+    }
+};
+
+TEST_F(SaveTest, SaveLoadWritesEveryFieldAndCopiesTheTimesIntoItsOwnArray) {
+    saveman& m = boot();
+    auto own = m.data.scoreb();
+    auto t = fixturetimes();
+    ASSERT_TRUE(m.saveload(120, "Ann", 1, 2, 3, 4, 5, 1, -10.5f, -20, t));
+    t[0] = 99;  // the caller's array is not the record's
+    save::warehouse f = filerecord();
+    EXPECT_EQ(f, m.data);
+    EXPECT_EQ(f.coins, 120);
+    EXPECT_EQ(f.name, "Ann");
+    EXPECT_EQ(std::vector<int>({f.energy, f.pins, f.siren, f.engine, f.maxspeed, f.suspension}),
+              std::vector<int>({1, 2, 3, 4, 5, 1}));
+    EXPECT_FLOAT_EQ(f.music, -10.5f);
+    EXPECT_FLOAT_EQ(f.sound, -20);
+    EXPECT_EQ(m.data.scoreb(), own);
+    EXPECT_FLOAT_EQ((*own)[0], fixturetime(0));
+    EXPECT_FLOAT_EQ((*own)[19], fixturetime(19));
+    EXPECT_EQ(lastlines(1), std::vector<std::string>{"120"});
+}
+
+TEST_F(SaveTest, NameSaveKeepsNothingButCoinsAndName) {
+    saveman& m = boot();
+    fill(m);
+    ASSERT_TRUE(m.namesave(0, "Bo"));
+    save::warehouse fresh;
+    fresh.warehousestore(0, "Bo", 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(filerecord(), fresh);
+    EXPECT_EQ(m.data, fresh);
+    EXPECT_EQ(lastlines(2), (std::vector<std::string>{"Bo", "0"}));
+}
+
+TEST_F(SaveTest, SettingsBackAfterDeleteRecreatesTheFileFromDataAndTheNewVolumes) {
+    saveman& m = boot();
+    fill(m);
+    save::warehouse before = m.data;
+    ASSERT_TRUE(save::deletesavefile(savefile(), nullptr));
+    ASSERT_TRUE(m.settingsback(-3.5f, 0.25f));
+    before.settingss(-3.5f, 0.25f);
+    EXPECT_EQ(filerecord(), before);
+    EXPECT_EQ(m.data, before);
+    EXPECT_EQ(lastlines(2), (std::vector<std::string>{"-3.5", "0.25"}));
+}
+
+TEST_F(SaveTest, BuySaveWritesOnlyWhileTheFileExists) {
+    saveman& m = boot();
+    fill(m);
+    ASSERT_TRUE(m.buysave(80, "Ann", 2, 2, 3, 4, 5, 2));
+    save::warehouse want = filerecord();
+    EXPECT_EQ(want.coins, 80);
+    EXPECT_EQ(want.energy, 2);
+    EXPECT_EQ(want.suspension, 2);
+    EXPECT_FLOAT_EQ(want.music, -10.5f);  // volumes and times as data held them
+    EXPECT_FLOAT_EQ((*want.scoreb())[7], fixturetime(7));
+    EXPECT_EQ(m.data, want);
+
+    ASSERT_TRUE(save::deletesavefile(savefile(), nullptr));
+    EXPECT_TRUE(m.buysave(5, "Zed", 5, 5, 5, 5, 5, 5));
+    EXPECT_FALSE(save::saveexists(savefile()));
+    EXPECT_EQ(m.data, want);
+    EXPECT_EQ(lastlines(1), std::vector<std::string>{"5"});  // only the coin count
+}
+
+TEST_F(SaveTest, FinishLevelTwentyChangesOnlyTheLastTimeAndReplacesTheRecord) {
+    saveman& m = boot();
+    fill(m);
+    auto earlier = m.data.scoreb();
+    ASSERT_TRUE(m.finishlevel(150, 42.5f, "Ann", 2, 3, 4, 5, 5, 2, 19));
+    save::warehouse f = filerecord();
+    EXPECT_EQ(f, m.data);
+    EXPECT_EQ(f.coins, 150);
+    EXPECT_EQ(f.suspension, 2);
+    EXPECT_FLOAT_EQ(f.music, -10.5f);
+    EXPECT_FLOAT_EQ(f.sound, -20);
+    for (int i = 0; i < 19; ++i) EXPECT_FLOAT_EQ((*f.scoreb())[i], fixturetime(i)) << i;
+    EXPECT_FLOAT_EQ((*f.scoreb())[19], 42.5f);
+    // The record read back is a new one: the earlier array no longer follows the manager.
+    EXPECT_NE(m.data.scoreb(), earlier);
+    ASSERT_TRUE(m.finishlevel(150, 11, "Ann", 2, 3, 4, 5, 5, 2, 0));
+    EXPECT_FLOAT_EQ((*m.data.scoreb())[0], 11);
+    EXPECT_FLOAT_EQ((*earlier)[0], fixturetime(0));
+}
+
+TEST_F(SaveTest, ArgumentsOutOfRangeSaveNothing) {
+    saveman& m = boot();
+    fill(m);
+    const std::string bytes = readbytes(savefile());
+    const save::warehouse before = m.data;
+    std::vector<float> short19(19, 1.f);
+    EXPECT_FALSE(m.saveload(1, "X", 0, 0, 0, 0, 0, 0, 0, 0, short19));
+    EXPECT_FALSE(m.finishlevel(1, 10, "X", 0, 0, 0, 0, 0, 0, 20));
+    EXPECT_FALSE(m.finishlevel(1, 10, "X", 0, 0, 0, 0, 0, 0, -1));
+    EXPECT_EQ(readbytes(savefile()), bytes);
+    EXPECT_EQ(m.data, before);
+    EXPECT_TRUE(logged("saveman: saveload given 19 times"));
+    EXPECT_TRUE(logged("saveman: finishlevel: no such level"));
+}
+
+// A data folder that cannot take the new file: the save fails with a line in the log, data
+// and any old file stay as they were, and the game goes on. Both breakages hold for root too.
+TEST_F(SaveTest, AFolderThatCannotBeWrittenLeavesDataAndTheGameGoingOn) {
+    struct Case {
+        const char* what;
+        const char* reason;  // in the log line
+        bool filestays;      // buysave writes only while there is something at the save path
+        void (*breakit)(const std::filesystem::path& folder);
+    };
+    const Case cases[] = {
+        {"save.dat is a folder", "cannot replace", true,
+         [](const std::filesystem::path& d) {
+             std::filesystem::remove(d / "save.dat");
+             std::filesystem::create_directories(d / "save.dat" / "inside");
+         }},
+        {"the data folder is gone", "cannot create", false,
+         [](const std::filesystem::path& d) { std::filesystem::remove_all(d); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_directories(data_.path());
+        saveman& m = boot();
+        fill(m);
+        const save::warehouse before = m.data;
+        c.breakit(data_.path());
+        auto t = fixturetimes();
+        EXPECT_FALSE(m.namesave(0, "Bo"));
+        EXPECT_FALSE(m.settingsback(0, 0));
+        EXPECT_EQ(m.buysave(7, "Bo", 0, 0, 0, 0, 0, 0), !c.filestays);
+        EXPECT_FALSE(m.saveload(7, "Bo", 0, 0, 0, 0, 0, 0, 0, 0, t));
+        EXPECT_FALSE(m.finishlevel(7, 1, "Bo", 0, 0, 0, 0, 0, 0, 3));
+        EXPECT_EQ(m.data, before);
+        for (const char* op : {"namesave", "settingsback", "buysave", "saveload", "finishlevel"})
+            EXPECT_EQ(logged(std::string("saveman: ") + op + " failed, nothing saved: " + c.reason),
+                      std::string(op) != "buysave" || c.filestays)
+                << op;
+        if (std::filesystem::exists(data_.path())) {  // no temporary file left behind
+            std::vector<std::string> left;
+            for (auto& e : std::filesystem::directory_iterator(data_.path()))
+                left.push_back(e.path().filename().string());
+            EXPECT_EQ(std::count_if(left.begin(), left.end(),
+                                    [](auto& n) { return n.find(".tmp-") != std::string::npos; }),
+                      0);
+        }
+        const auto frame0 = game_->time().frameCount;
+        frames(30);
+        EXPECT_EQ(game_->time().frameCount, frame0 + 30);
+        EXPECT_EQ(saveman::Instance(), &m);
+        std::filesystem::remove_all(data_.path());
+    }
+}
+
+TEST_F(SaveTest, AnUnreadableFileIsKeptAsideAndAFreshRecordCanBeWritten) {
+    saveman& m = boot();
+    writebytes(savefile(), kGarbage);
+    auto aside = m.keepunreadable();
+    ASSERT_TRUE(aside.has_value());
+    EXPECT_EQ(aside->parent_path(), data_.path());
+    const std::string name = aside->filename().string();
+    EXPECT_EQ(name.rfind("save.dat.unreadable-", 0), 0u) << name;
+    EXPECT_EQ(name.back(), 'Z');  // a UTC time stamp
+    EXPECT_EQ(readbytes(*aside), kGarbage);
+    EXPECT_FALSE(save::saveexists(savefile()));
+    EXPECT_TRUE(logged("saveman: unreadable save file " + savefile().string() + ": "));
+    EXPECT_TRUE(logged("at byte 0"));
+    EXPECT_TRUE(logged("kept as " + aside->string()));
+
+    ASSERT_TRUE(m.namesave(0, "TIB"));
+    EXPECT_EQ(filerecord().name, "TIB");
+    // A second unreadable file gets a name of its own; the first one stays.
+    writebytes(savefile(), kGarbage + "again");
+    auto second = m.keepunreadable();
+    ASSERT_TRUE(second.has_value());
+    EXPECT_NE(*second, *aside);
+    EXPECT_EQ(readbytes(*aside), kGarbage);
+    EXPECT_EQ(readbytes(*second), kGarbage + "again");
+}
+
+TEST_F(SaveTest, OnlyAnUnreadableFileIsMovedAside) {
+    saveman& m = boot();
+    EXPECT_FALSE(m.keepunreadable().has_value());  // no file
+    ASSERT_TRUE(m.namesave(3, "Ann"));
+    const std::string good = readbytes(savefile());
+    EXPECT_FALSE(m.keepunreadable().has_value());
+    EXPECT_EQ(readbytes(savefile()), good);
+    std::filesystem::remove(savefile());
+    std::filesystem::create_directory(savefile());  // there, but not readable as a file
+    EXPECT_FALSE(m.keepunreadable().has_value());
+    EXPECT_TRUE(std::filesystem::is_directory(savefile()));
+    EXPECT_TRUE(logged("saveman: cannot check the save file, left as it is"));
+    for (auto& e : std::filesystem::directory_iterator(data_.path()))
+        EXPECT_EQ(e.path().filename().string().find("unreadable"), std::string::npos);
+}
+
+TEST_F(SaveTest, ALaterSaveManagerRemovesItselfAndTheFirstKeepsItsData) {
+    saveman& first = boot();
+    first.data.coins = 77;
+    first.data.name = "kept";
+    // Level 1 carries a saveman of its own, as every scene that can be started alone does.
+    ASSERT_TRUE(game_->scenes().loadNow(names::kFirstLevelIndex));
+    auto copies = [&] {
+        std::vector<engine::GameObject*> all;
+        for (auto& o : game_->scene().objects())
+            if (o->name() == names::kSavemanObject) all.push_back(o.get());
+        return all;
+    };
+    auto both = copies();
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0]->get<saveman>(), &first);
+    EXPECT_TRUE(both[0]->persistent());
+    EXPECT_TRUE(both[1]->destroyed());
+    frames(2);
+    ASSERT_EQ(copies().size(), 1u);
+    EXPECT_EQ(saveman::Instance(), &first);
+    EXPECT_EQ(game_->scene().find(names::kSavemanObject)->get<saveman>(), &first);
+    EXPECT_EQ(first.data.coins, 77);
+    EXPECT_EQ(first.data.name, "kept");
+    // Tearing the game down leaves no manager behind for the next game.
+    game_.reset();
+    EXPECT_EQ(saveman::Instance(), nullptr);
+}
+
+// Stored upgrade levels turned into the scooter's physics, and the race controller's copy
+// of the record, in a real level 1.
+TEST_F(SaveTest, ALevelAppliesTheStoredUpgradesAndReadsTheRecord) {
+    struct Case {
+        int energy, pins, siren, engine, maxspeed, suspension;
+        float damping, friction, balance, power, topspeed;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0, 0, 1.0f, 0.5f, 5, 5, 5000},
+        {5, 5, 5, 5, 5, 5, 0.5f, 1.0f, 10, 10, 10000},
+        // Every line at a level of its own, so a line read from the wrong field shows.
+        {2, 3, 1, 4, 5, 1, 0.9f, 0.7f, 8, 9, 10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("energy " + std::to_string(c.energy) + ", suspension " +
+                     std::to_string(c.suspension));
+        save::warehouse stored;
+        stored.warehousestore(321, "Rider", c.energy, c.pins, c.siren, c.engine, c.maxspeed,
+                              c.suspension);
+        for (int i = 0; i < save::warehouse::asize; ++i)
+            ASSERT_TRUE(stored.levels(fixturetime(i), i));
+        std::string error;
+        ASSERT_TRUE(save::writesavefile(savefile(), stored, &error)) << error;
+        launch(1);
+        frames(1);
+        Player* p = player();
+        ASSERT_TRUE(p && p->rearwheel && p->frontwheel && p->reartire);
+        EXPECT_NEAR(p->rearwheel->suspension().dampingRatio, c.damping, 1e-6);
+        EXPECT_NEAR(p->frontwheel->suspension().dampingRatio, c.damping, 1e-6);
+        auto* tyre = p->reartire->get<engine::CircleCollider>();
+        ASSERT_TRUE(tyre && tyre->material);
+        EXPECT_NEAR(tyre->material->friction(), c.friction, 1e-6);
+        EXPECT_FLOAT_EQ(p->balance, c.balance);
+        EXPECT_FLOAT_EQ(p->power, c.power);
+        EXPECT_FLOAT_EQ(p->maxspeed, c.topspeed);
+
+        maestro* r = race();
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->coins, 321);
+        EXPECT_EQ(r->pname, "Rider");
+        EXPECT_EQ(r->score0, fixturetimes());
+        EXPECT_EQ(
+            std::vector<int>(
+                {r->penergy, r->ppins, r->psiren, r->pengine, r->pmaxspeed, r->psuspension}),
+            std::vector<int>({c.energy, c.pins, c.siren, c.engine, c.maxspeed, c.suspension}));
+    }
+}
+
+TEST_F(SaveTest, ALevelWithAnUnreadableFileLogsItAndStillCountsDown) {
+    writebytes(savefile(), kGarbage);
+    launch(1);
+    untilGo();
+    EXPECT_TRUE(logged("Player: " + savefile().string() + ": "));
+    EXPECT_TRUE(logged("maestro: " + savefile().string() + ": "));
+    EXPECT_TRUE(logged("at byte 0"));
+    EXPECT_FALSE(player()->data.has_value());
+    EXPECT_FALSE(race()->data.has_value());
+    EXPECT_EQ(race()->coins, 0);
+    EXPECT_EQ(readbytes(savefile()), kGarbage);  // a reader never touches the file
+}
+
+}  // namespace
