@@ -6,6 +6,7 @@
 #include "race/maestro.h"
 #include "rider/Player.h"
 #include "rider/followers.h"
+#include "rider/tib.h"
 #include "save/saveman.h"
 
 namespace app {
@@ -16,6 +17,7 @@ void registerGameTypes(engine::TypeRegistry& types) {
     registerMaestroType(types);
     registerPlayerType(types);
     registerFollowerTypes(types);
+    registerTibType(types);
     registerSavemanType(types);
     registerAdmanagerType(types);
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "ads/admanager.h"
 #include "audio/audioman.h"
 #include "common/names.h"
 #include "common/numfmt.h"
@@ -12,6 +13,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/ui.h"
 #include "online/ps.h"
+#include "save/saveman.h"
 #include "save/savefile.h"
 
 namespace {
@@ -140,10 +142,7 @@ void maestro::quitlevel() {
     if (online && !online->single) online->finishlevel();
     else game().scenes().load(names::kLevelSelectIndex);
     setLoop(false);
-    if (auto* a = audio()) {
-        a->clicksound();
-        if (!a->music || a->music->clip() != a->intromusic) a->playintro();
-    }
+    clickAndIntro();
     if (online) online->finishlevel();
 }
 
@@ -158,8 +157,113 @@ void maestro::restartlevel() {
     hideRacePanels();
 }
 
-// Filled in by the level-end work; until then the finish only freezes nothing.
-void maestro::levelend(int /*addcoins*/, float /*score*/) {}
+void maestro::zerohealth() {
+    game().time().timeScale = kFallTimeScale;
+    setLoop(false);
+    setActive(panel, false);
+    setActive(panel2, true);
+    setActive(pauseb, false);
+    paused = true;
+}
+
+void maestro::payforhealth() {
+    setActive(paypanel, true);
+    setText(paycoins, "YOU HAVE : " + std::to_string(coins));
+}
+
+void maestro::yespay() {
+    if (coins < kContinuePrice) return;
+    if (player) {
+        engine::Vec3 p = player->position();
+        player->setPosition({p.x, p.y + 1, 0});
+    }
+    if (tib && bikebody) {
+        engine::Vec3 b = bikebody->position();
+        tib->setPosition({b.x, b.y + 1, 0});
+    }
+    if (torso) torso->setEnabled(true);
+    if (waist) waist->setEnabled(true);
+    game().time().timeScale = 1;
+    coins -= kContinuePrice;
+    setActive(paypanel, false);
+    setActive(pauseb, true);
+    setActive(panel2, false);
+    paused = false;
+}
+
+void maestro::nopay() { setActive(paypanel, false); }
+
+void maestro::showad() {
+    if (auto* ads = adman ? adman->get<admanager>() : nullptr) ads->onclickshowad();
+}
+
+void maestro::levelend(int addcoins, float score) {
+    ::ps* online = this->online();
+    if (!online) return;
+    bool single = online->single;
+    if (resultcanvas2) resultcanvas2->setEnabled(single);
+    if (resultcanvas1) resultcanvas1->setEnabled(!single);
+    if (single) setText(resultsingle, numfmt::f2(score));
+    std::string name = playername ? playername->text : std::string();
+    online->sendfinish(name, score);
+    online->finishseq(name, score);
+    setLoop(false);
+    setActive(pauseb, false);
+    finished = true;
+    if (result && c1) result->setPosition(c1->object().position());
+    game().time().timeScale = 0;
+    setActive(result, true);
+    int award = addcoins;
+    if (single) {
+        award += kSingleAward;
+    } else {
+        const float placed[4] = {online->firstt, online->secondt, online->thirdt, online->fourtht};
+        for (int k = 0; k < 4; ++k)
+            if (score == placed[k]) {
+                award += kPlaceAward[k];
+                break;
+            }
+    }
+    coins += award;
+    setText(coinst, numfmt::coins(coins));
+    setText(coinssingle, numfmt::coins(coins));
+    int slot = game().scenes().activeIndex() - names::kFirstLevelIndex;
+    if (slot < 0 || slot >= names::kLevelCount) {
+        // Not a level of the build list: there is no best time to keep.
+        game().log().line("maestro: level end outside the levels (build index " +
+                          std::to_string(game().scenes().activeIndex()) + ")");
+        return;
+    }
+    float best = slot < static_cast<int>(score0.size()) ? score0[static_cast<size_t>(slot)] : 0.f;
+    if (best <= score && best != 0) score = best;
+    if (auto* writer = save ? save->get<saveman>() : nullptr)
+        writer->finishlevel(coins, score, pname, penergy, ppins, psiren, pengine, pmaxspeed, psuspension, slot);
+    postbest(score, slot + 1);
+}
+
+// The level's best time, in whole milliseconds, to its leaderboard.
+void maestro::postbest(float best, int level) {
+    (void)best;
+    (void)level;
+}
+
+void maestro::clickAndIntro() const {
+    if (auto* a = audio()) {
+        a->clicksound();
+        if (!a->music || a->music->clip() != a->intromusic) a->playintro();
+    }
+}
+
+void maestro::finishquit() {
+    ::ps* online = this->online();
+    if (online && !online->single) online->finishlevel();
+    else game().scenes().load(names::kLevelsScene);
+    if (auto* ads = adman ? adman->get<admanager>() : nullptr) ads->showinter();
+    setLoop(false);
+    clickAndIntro();
+    if (online) online->finishlevel();
+    if (auto* a = audio(); a && (!a->music || a->music->clip() != a->intromusic)) a->playintro();
+}
 
 void registerMaestroType(engine::TypeRegistry& types) {
     types.add<maestro>("maestro")
@@ -201,5 +305,10 @@ void registerMaestroType(engine::TypeRegistry& types) {
         .op("pause", &maestro::pause)
         .op("unpause", &maestro::unpause)
         .op("quitlevel", &maestro::quitlevel)
-        .op("restartlevel", &maestro::restartlevel);
+        .op("restartlevel", &maestro::restartlevel)
+        .op("payforhealth", &maestro::payforhealth)
+        .op("yespay", &maestro::yespay)
+        .op("nopay", &maestro::nopay)
+        .op("showad", &maestro::showad)
+        .op("finishquit", &maestro::finishquit);
 }

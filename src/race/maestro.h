@@ -79,14 +79,32 @@ public:
     void unpause();
     void quitlevel();
     void restartlevel();
+
+    // The rider fell: slow motion behind the fall panel.
+    void zerohealth();
+    // The continue offer, and paying for it (5 coins).
+    void payforhealth();
+    void yespay();
+    void nopay();
+    // A rewarded video, credited later by the main menu.
+    void showad();
     // The level end: the scooter left the finish zone with its coins and time.
     void levelend(int addcoins, float score);
+    // Leaving the results panel.
+    void finishquit();
+
+    static constexpr float kFallTimeScale = 0.7f;  // game speed after a fall
+    static constexpr int kContinuePrice = 5;       // coins a continue costs
+    static constexpr int kSingleAward = 5;         // coins for finishing alone
+    static constexpr int kPlaceAward[4] = {20, 15, 10, 5};  // coins for the four places online
 
 private:
     ::ps* online() const;
     audioman* audio() const;
     void setLoop(bool on) const;
     void hideRacePanels();
+    void clickAndIntro() const;
+    void postbest(float best, int level);
 };
 
 void registerMaestroType(engine::TypeRegistry& types);

@@ -16,14 +16,14 @@ def scooter():
     wheel = lambda name, x, material: {
         "name": name, "position": [x, -0.12, -0.01],
         "components": [
-            {"type": "Body", "mass": 0.55, "angularDrag": 0.05},
+            {"type": "Body", "mass": 0.36, "angularDrag": 0.05},
             {"type": "CircleCollider", "radius": 0.18, "material": material, "category": SCOOTER,
              "mask": WORLD | ZONE | TRAFFIC},
             {"type": "Shape", "order": 19, "parts": art.wheel_parts()}]}
     rider = {
         "name": "rider", "position": [-0.36, 0.5, -0.02],
         "components": [
-            {"type": "Body", "mass": 3.0, "centerOfMass": [0.08, 0.3], "inertia": 0.2, "angularDrag": 0.1},
+            {"type": "Body", "mass": 2.0, "centerOfMass": [0.08, 0.3], "inertia": 0.13, "angularDrag": 0.1},
             {"type": "PolygonCollider", "points": [[-0.08, 0.04], [0.14, 0.0], [0.34, 0.56], [0.3, 0.74], [0.16, 0.74], [0.0, 0.44]],
              "category": RIDER, "mask": WORLD | TRAFFIC, "friction": 0.8, "density": 10},
             {"type": "PolygonCollider", "isTrigger": True, "category": RIDER, "mask": WORLD,
@@ -31,11 +31,13 @@ def scooter():
             {"type": "FixedJoint", "connectedBody": "scooter", "anchor": [0, 0], "frequency": 7, "dampingRatio": 0.8},
             {"type": "SpringJoint", "connectedBody": "scooter", "anchor": [0.24, 0.44], "connectedAnchor": [0.4, 0.97],
              "frequency": 4, "dampingRatio": 0.5},
+            {"type": "tib", "maestro": "race", "waistjoint": "rider", "torsojoint": "rider",
+             "rearwheel": "scooter#0", "frontwheel": "scooter#1"},
             {"type": "Shape", "order": 22, "parts": art.rider_parts()}]}
     return {
         "name": "scooter", "tag": "Player", "position": [0, 0, 0],
         "components": [
-            {"type": "Body", "mass": 4.0, "centerOfMass": [-0.02, 0.02], "inertia": 0.55, "linearDrag": 0.02,
+            {"type": "Body", "mass": 2.6, "centerOfMass": [-0.02, 0.02], "inertia": 0.36, "linearDrag": 0.02,
              "angularDrag": 0.05},
             {"type": "PolygonCollider", "points": HULL, "category": SCOOTER, "mask": WORLD | ZONE | TRAFFIC, "friction": 0.3},
             {"type": "WheelJoint", "connectedBody": "rearwheel",
@@ -181,7 +183,7 @@ def hud():
     ]
     pause_menu = [
         image("panel", 640, 380, 520, 470, PANEL, 28, [text("pausetitle", 0, -175, "PAUSED", 56)], active=False),
-        button("play", 640, 330, 360, 78, "RESUME", color=GREEN, keys=["Escape", "P", "pad:Start", "pad:A", "Return"],
+        button("play", 640, 330, 360, 78, "RESUME", color=GREEN, keys=["Escape", "P", "pad:Start", "pad:A", "Enter"],
                click=("race", "maestro.unpause"), active=False),
         button("restart", 640, 428, 360, 78, "RESTART", color=ORANGE, keys=["R", "pad:Y"],
                click=("race", "maestro.restartlevel"), active=False),
@@ -189,10 +191,23 @@ def hud():
                click=("race", "maestro.quitlevel"), active=False),
     ]
     fall = [
-        image("panel2", 640, 380, 560, 420, PANEL, 28, [text("falltitle", 0, -150, "OUCH!", 60, "#ff8a80")], active=False),
-        image("paypanel", 640, 380, 560, 420, PANEL, 28, [
-            text("paytitle", 0, -150, "CONTINUE FOR 5 COINS?", 34),
-            text("paycoins", 0, -70, "YOU HAVE : 0", 32, "#ffe27a")], active=False),
+        image("panel2", 640, 380, 560, 470, PANEL, 28, [
+            text("falltitle", 0, -175, "OUCH!", 60, "#ff8a80"),
+            button("continueb", 0, -75, 400, 78, "CONTINUE  (5 COINS)", color=GREEN, keys=["Enter", "C", "pad:A"],
+                   click=("race", "maestro.payforhealth")),
+            button("adb", 0, 15, 400, 70, "WATCH A VIDEO", color="#8e24aa", keys=["W", "pad:X"],
+                   click=("race", "maestro.showad")),
+            button("fallrestart", -102, 110, 196, 70, "RESTART", color=ORANGE, keys=["R", "pad:Y"],
+                   click=("race", "maestro.restartlevel")),
+            button("fallquit", 102, 110, 196, 70, "QUIT", color=GREY, keys=["Q", "pad:Back"],
+                   click=("race", "maestro.quitlevel"))], active=False),
+        image("paypanel", 640, 380, 520, 360, [0.04, 0.06, 0.12, 0.96], 28, [
+            text("paytitle", 0, -120, "CONTINUE FOR 5 COINS?", 36),
+            text("paycoins", 0, -45, "YOU HAVE : 0", 34, "#ffe27a"),
+            button("yesb", -110, 70, 190, 80, "YES", color=GREEN, keys=["Enter", "Y", "pad:A"],
+                   click=("race", "maestro.yespay")),
+            button("nob", 110, 70, 190, 80, "NO", color=GREY, keys=["N", "Escape", "pad:B"],
+                   click=("race", "maestro.nopay"))], active=False),
     ]
     results = [
         {"name": "c1", "position": [640, 380], "components": [{"type": "Canvas", "order": 5}]},
@@ -206,7 +221,11 @@ def hud():
                 text("result2", -120, -90, "2nd", 34, align="left"), text("result2t", 200, -90, "0.00", 34, align="right"),
                 text("result3", -120, -30, "3rd", 34, align="left"), text("result3t", 200, -30, "0.00", 34, align="right"),
                 text("result4", -120, 30, "4th", 34, align="left"), text("result4t", 200, 30, "0.00", 34, align="right"),
-                text("coinst", 0, 110, "X 0", 40, "#ffe27a")]}], active=False),
+                text("coinst", 0, 110, "X 0", 40, "#ffe27a")]},
+            button("leaveb", 110, 175, 220, 76, "CONTINUE", icon="", color=GREEN,
+                   keys=["Enter", "Escape", "pad:A", "pad:B", "pad:Start"], click=("race", "maestro.finishquit")),
+            button("resultrestart", -130, 175, 180, 76, "RETRY", color=ORANGE, keys=["R", "pad:Y"],
+                   click=("race", "maestro.restartlevel"))], active=False),
     ]
     race = {"name": "race", "tag": "maestro", "components": [{
         "type": "maestro", "pauseb": "pauseb", "play": "play", "quit": "quit", "restart": "restart",

@@ -1,0 +1,27 @@
+#pragma once
+// The rider on the scooter. Touching the ground with the body is a fall: the
+// rider comes loose, the scooter loses its drive, and the race controller
+// slows the game and offers a continue.
+
+#include "engine/core/component.h"
+
+namespace engine {
+class FixedJoint;
+class GameObject;
+class SpringJoint;
+class TypeRegistry;
+class WheelJoint;
+}  // namespace engine
+
+class tib : public engine::Component {
+public:
+    engine::GameObject* maestro = nullptr;     // the race controller's object (scene)
+    engine::FixedJoint* waistjoint = nullptr;  // waist fixed to the scooter (scene)
+    engine::SpringJoint* torsojoint = nullptr; // torso held by a spring (scene)
+    engine::WheelJoint* rearwheel = nullptr;   // the scooter's driven wheel (scene)
+    engine::WheelJoint* frontwheel = nullptr;  // the scooter's front wheel (scene)
+
+    void onTriggerEnter(engine::Collider& other) override;
+};
+
+void registerTibType(engine::TypeRegistry& types);

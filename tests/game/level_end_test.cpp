@@ -1,0 +1,230 @@
+// The fall, the paid continue and the level end of a race.
+
+#include "race_fixture.h"
+
+#include "common/names.h"
+#include "common/numfmt.h"
+#include "engine/core/physics_components.h"
+#include "online/ps.h"
+#include "save/savefile.h"
+
+using testing_support::RaceTest;
+
+namespace {
+
+class LevelEnd : public RaceTest {
+protected:
+    // Writes a save file into the test's data folder before the level starts.
+    void writeSave(int coins, float best1 = 0) {
+        save::warehouse w;
+        w.warehousestore(coins, std::string("Rider"), 0, 0, 0, 0, 0, 0);
+        ASSERT_TRUE(w.levels(best1, 0));
+        std::string err;
+        ASSERT_TRUE(save::writesavefile(save::savepath(data_.path()), w, &err)) << err;
+    }
+    save::warehouse readSave() {
+        auto r = save::readsavefile(save::savepath(data_.path()));
+        EXPECT_TRUE(r.record.has_value()) << r.error;
+        return r.record.value_or(save::warehouse{});
+    }
+    bool active(const char* name) { return find(name) != nullptr; }
+};
+
+TEST_F(LevelEnd, SinglePlayerFinishAwardsCollectedCoinsPlusFive) {
+    writeSave(100);
+    launch(1);
+    untilGo();
+    race()->levelend(12, 31.25f);
+    EXPECT_EQ(race()->coins, 117);
+    EXPECT_EQ(race()->coinssingle->text, "X 117");
+    EXPECT_EQ(race()->resultsingle->text, "31.25");
+    EXPECT_TRUE(race()->finished);
+    EXPECT_EQ(game().time().timeScale, 0.f);
+    EXPECT_TRUE(active("result"));
+    EXPECT_FALSE(active("pauseb"));
+    EXPECT_TRUE(race()->resultcanvas2->enabled());
+    EXPECT_FALSE(race()->resultcanvas1->enabled());
+    EXPECT_EQ(ps::instance->firstt, 31.25f);
+    save::warehouse saved = readSave();
+    EXPECT_EQ(saved.coins, 117);
+    EXPECT_EQ(saved.name, "Rider");
+    EXPECT_EQ((*saved.scoreb())[0], 31.25f);
+}
+
+TEST_F(LevelEnd, MultiplayerAwardFollowsThePlace) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, float>> before;  // finishes known before ours
+        float score;
+        int award;  // on top of 3 collected coins
+    } cases[] = {
+        {"first", {}, 40, 20},
+        {"second after one finisher", {{"Bob", 35}}, 40, 15},
+        {"equal time takes the higher place", {{"Bob", 40}}, 40, 20},
+        {"fourth", {{"B", 1}, {"C", 2}, {"D", 3}}, 40, 5},
+        {"not placed: a finisher took our name", {{"Ann", 30}}, 40, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeSave(10);
+        launch(1);
+        ps* o = ps::instance;
+        o->single = false;
+        o->pnum = 1;
+        o->p1 = "Ann";
+        game().scenes().load("level1");
+        frames(2);
+        o->resetrace();
+        for (auto& [n, t] : c.before) o->finishseq(n, t);
+        race()->levelend(3, c.score);
+        EXPECT_EQ(race()->coins, 10 + 3 + c.award);
+        EXPECT_EQ(race()->coinst->text, "X " + std::to_string(10 + 3 + c.award));
+        EXPECT_TRUE(race()->resultcanvas1->enabled());
+        EXPECT_FALSE(race()->resultcanvas2->enabled());
+    }
+}
+
+TEST_F(LevelEnd, TheBetterOfTheStoredAndTheNewTimeIsKept) {
+    struct Case {
+        float stored, run, kept;
+    } cases[] = {{0, 42.5f, 42.5f}, {30, 42.5f, 30}, {50, 42.5f, 42.5f}, {42.5f, 42.5f, 42.5f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        writeSave(0, c.stored);
+        launch(1);
+        untilGo();
+        race()->levelend(0, c.run);
+        EXPECT_EQ((*readSave().scoreb())[0], c.kept);
+        EXPECT_EQ(race()->resultsingle->text, numfmt::f2(c.run));
+    }
+}
+
+TEST_F(LevelEnd, ContinueCostsFiveCoinsAndNeedsThem) {
+    writeSave(9);
+    launch(1);
+    untilGo();
+    maestro* m = race();
+    m->zerohealth();
+    EXPECT_EQ(game().time().timeScale, 0.7f);
+    EXPECT_TRUE(m->paused);
+    EXPECT_TRUE(active("panel2"));
+    click("continueb");
+    frames(1);
+    EXPECT_EQ(m->paycoins->text, "YOU HAVE : 9");
+    click("yesb");
+    frames(1);
+    EXPECT_EQ(m->coins, 4);
+    EXPECT_EQ(game().time().timeScale, 1.f);
+    EXPECT_FALSE(m->paused);
+    EXPECT_FALSE(active("panel2"));
+    EXPECT_TRUE(active("pauseb"));
+    m->zerohealth();
+    m->payforhealth();
+    m->yespay();  // 4 coins: nothing happens, the offer stays open
+    EXPECT_EQ(m->coins, 4);
+    EXPECT_TRUE(active("paypanel"));
+    EXPECT_EQ(game().time().timeScale, 0.7f);
+    click("nob");
+    frames(1);
+    EXPECT_FALSE(active("paypanel"));
+    // Quitting now saves nothing: the file keeps the balance of before the continue.
+    click("fallquit");
+    frames(2);
+    EXPECT_EQ(game().scenes().activeName(), names::kLevelsScene);
+    EXPECT_EQ(readSave().coins, 9);
+}
+
+TEST_F(LevelEnd, ARealFallReleasesTheRiderAndAContinueSeatsItAgain) {
+    writeSave(20);
+    launch(1);
+    untilGo();
+    press("accelerator");
+    frames(60);
+    Player* p = player();
+    engine::GameObject* scooter = &p->object();
+    engine::GameObject* rider = find("rider");
+    auto* waist = rider->get<engine::FixedJoint>();
+    auto* torso = rider->get<engine::SpringJoint>();
+    // Flip the scooter over just above the road: the rider lands head first.
+    engine::Vec3 at = scooter->position();
+    scooter->setAngle(180);
+    scooter->setPosition({at.x, at.y + 1.6f, 0});
+    for (int i = 0; i < 120 && !race()->paused; ++i) frames(1);
+    ASSERT_TRUE(race()->paused);
+    EXPECT_FALSE(waist->enabled());
+    EXPECT_FALSE(torso->enabled());
+    EXPECT_FALSE(p->rearwheel->useMotor());
+    EXPECT_TRUE(p->frontwheel->useMotor());
+    EXPECT_EQ(game().time().timeScale, 0.7f);
+    EXPECT_TRUE(active("panel2"));
+    float clockAtFall = p->timer;
+    frames(60);  // the clock runs on at 0.7
+    EXPECT_NEAR(p->timer - clockAtFall, 0.7f, 0.02f);
+
+    release("accelerator");
+    scooter->setAngle(0);
+    frames(1);
+    click("continueb");
+    frames(1);
+    click("yesb");
+    frames(1);
+    EXPECT_TRUE(waist->enabled());
+    EXPECT_TRUE(torso->enabled());
+    EXPECT_EQ(race()->coins, 15);
+    frames(90);  // the joints pull the rider back into the seat
+    engine::Vec2 hip = scooter->toWorld({-0.36f, 0.5f});
+    EXPECT_NEAR(rider->position().x, hip.x, 0.15f);
+    EXPECT_NEAR(rider->position().y, hip.y, 0.15f);
+    EXPECT_TRUE(p->frontwheel->useMotor());  // a continue leaves the motors as the fall did
+    press("accelerator");
+    frames(1);
+    EXPECT_TRUE(p->rearwheel->useMotor());
+}
+
+TEST_F(LevelEnd, ExactlyFiveCoinsBuyOneContinueAndASecondFallOffersAnother) {
+    writeSave(5);
+    launch(1);
+    untilGo();
+    maestro* m = race();
+    m->zerohealth();
+    m->payforhealth();
+    m->yespay();
+    EXPECT_EQ(m->coins, 0);
+    EXPECT_FALSE(m->paused);
+    m->zerohealth();  // the rider falls again
+    EXPECT_TRUE(m->paused);
+    EXPECT_TRUE(active("panel2"));
+    m->payforhealth();
+    EXPECT_EQ(m->paycoins->text, "YOU HAVE : 0");
+    m->yespay();
+    EXPECT_TRUE(m->paused);  // nothing left to pay with
+}
+
+TEST_F(LevelEnd, AFallThenRollingOverTheFinishShowsBothPanels) {
+    writeSave(0);
+    launch(1);
+    untilGo();
+    race()->zerohealth();
+    engine::Vec3 z = find("finishzone")->position();
+    player()->object().setPosition({z.x, z.y, 0});
+    frames(3);
+    player()->object().setPosition({z.x + 12, z.y, 0});
+    frames(3);
+    EXPECT_TRUE(race()->finished);
+    EXPECT_TRUE(active("panel2"));
+    EXPECT_TRUE(active("result"));
+    EXPECT_EQ(race()->coins, 5);
+}
+
+TEST_F(LevelEnd, LeavingTheResultsReturnsToTheLevelSelect) {
+    writeSave(0);
+    launch(1);
+    untilGo();
+    race()->levelend(0, 33);
+    frames(1);
+    click("leaveb");
+    frames(2);
+    EXPECT_EQ(game().scenes().activeName(), names::kLevelsScene);
+}
+
+}  // namespace
