@@ -1,5 +1,141 @@
 #include "ads/admanager.h"
 
+#include <charconv>
+
+#include "common/names.h"
+#include "engine/core/game.h"
 #include "engine/core/registry.h"
 
-void registerAdmanagerType(engine::TypeRegistry& types) { types.add<admanager>("admanager"); }
+namespace {
+
+// A number as the log shows it by default: the shortest text that reads back
+// as the same value ("5", "2.5").
+std::string defaultFormat(double v) {
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, end) : std::to_string(v);
+}
+
+}  // namespace
+
+engine::ads::AdsPlatform* admanager::ads() const {
+    return game().platform<engine::ads::AdsPlatform>();
+}
+
+void admanager::awake() {
+    // One ad manager per game: the object comes with a scene that may be
+    // loaded again, and a second copy would double every request and reward.
+    for (engine::Component* c : game().scene().components()) {
+        if (c == this || !c || !c->awoken() || c->object().destroyed()) continue;
+        if (dynamic_cast<admanager*>(c)) {
+            duplicate_ = true;
+            game().scene().destroy(&object());
+            return;
+        }
+    }
+    object().keepOnLoad();
+    if (auto* service = ads())
+        service->initialise(appID);
+    else
+        game().log().line("admanager: no ads platform; ads are off");
+}
+
+void admanager::start() {
+    engine::ads::AdsPlatform* service = ads();
+    if (duplicate_ || !service) return;
+    rewardad = &service->rewardedVideo();
+    renewInterstitial();
+    if (game().scenes().activeIndex() == names::kMainMenuIndex) requestbanner();
+    rewarded = false;
+    requestad();
+    handlers_.push_back(rewardad->onLoaded([this] { videoloaded(); }));
+    handlers_.push_back(
+        rewardad->onFailedToLoad([this](const std::string& m) { videofailedtoload(m); }));
+    handlers_.push_back(rewardad->onRewarded(
+        [this](double amount, const std::string& type) { videorewarded(amount, type); }));
+    handlers_.push_back(rewardad->onClosed([this] { videoclosed(); }));
+    handlers_.push_back(inter->onClosed([this] { interstitialclosed(); }));
+}
+
+void admanager::renewInterstitial() {
+    inter = ads()->createInterstitial(Interstitialid);
+    inter->load(engine::ads::AdRequest{});
+}
+
+void admanager::requestbanner() {
+    engine::ads::AdsPlatform* service = ads();
+    if (!service) return;
+    // A banner requested earlier stays as it is.
+    banner = service->createBanner(bannerID, engine::ads::BannerSize::Standard,
+                                   engine::ads::BannerPosition::Bottom);
+    banner->load(engine::ads::AdRequest{});
+    banner->show();
+}
+
+void admanager::onclickshowbanner() {
+    requestbanner();
+}
+
+void admanager::hidebanner() {
+    // Without a banner, or with one already destroyed, nothing is on screen.
+    if (!banner) return;
+    banner->hide();
+    banner->destroy();
+}
+
+void admanager::requestad() {
+    if (rewardad) rewardad->load(engine::ads::AdRequest{}, rewardID);
+}
+
+void admanager::onclickshowad() {
+    if (rewardad && rewardad->isLoaded()) {
+        rewardad->show();
+    } else {
+        requestad();
+        game().log().line("reward not loaded");
+    }
+}
+
+void admanager::showinter() {
+    if (!ads()) {
+        game().scenes().load(names::kLevelsScene);
+        return;
+    }
+    if (inter && inter->isLoaded()) {
+        inter->show();
+        renewInterstitial();
+    } else {
+        renewInterstitial();
+        game().scenes().load(names::kLevelsScene);
+    }
+}
+
+void admanager::videoloaded() {
+    game().log().line("Rewarded Video ad loaded successfully");
+}
+
+void admanager::videofailedtoload(const std::string& message) {
+    game().log().line("Failed to load rewarded video ad : " + message);
+}
+
+void admanager::videorewarded(double amount, const std::string& type) {
+    rewarded = true;
+    game().log().line("You have been rewarded with " + defaultFormat(amount) + " " + type);
+    game().log().line(rewardad ? rewardad->describe() : std::string("no rewarded video"));
+}
+
+void admanager::videoclosed() {
+    game().log().line("Rewarded video has closed");
+    requestad();
+}
+
+void admanager::interstitialclosed() {}
+
+void registerAdmanagerType(engine::TypeRegistry& types) {
+    types.add<admanager>("admanager")
+        .field("videoad", &admanager::videoad)
+        .op("onclickshowbanner", &admanager::onclickshowbanner)
+        .op("onclickshowad", &admanager::onclickshowad)
+        .op("hidebanner", &admanager::hidebanner)
+        .op("showinter", &admanager::showinter);
+}

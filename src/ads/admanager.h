@@ -1,6 +1,16 @@
 #pragma once
-// The game's only contact with the ads platform.
+// The game's only contact with the ads platform. It keeps one interstitial
+// and one rewarded video preloaded, shows the banner when it first starts in
+// the main menu, hides it when a level is launched, and raises `rewarded`
+// once the player has earned a reward (the main menu turns that into coins).
+// It survives scene loads; a later copy of its object removes itself.
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/ads/ad_units.h"
+#include "engine/ads/ads.h"
 #include "engine/core/component.h"
 
 namespace engine {
@@ -8,14 +18,44 @@ class TypeRegistry;
 }
 
 class admanager : public engine::Component {
-public:
-    bool videoad = false;   // public; not read
+  public:
+    std::string appID = engine::ads::kAppId;  // the ad app identifier (a build setting)
+    bool videoad = false;                     // public; not read
     bool rewarded = false;  // a rewarded video granted its reward, until a consumer clears it
+    std::string bannerID = engine::ads::kBannerUnit;   // ad unit of the banner
+    std::shared_ptr<engine::ads::Interstitial> inter;  // the interstitial loading or loaded
+    std::string Interstitialid = engine::ads::kInterstitialUnit;  // ad unit of the interstitial
+    std::string rewardID = engine::ads::kRewardedUnit;            // ad unit of the rewarded video
+    std::shared_ptr<engine::ads::BannerView> banner;  // the banner most recently requested
+    engine::ads::RewardedVideo* rewardad = nullptr;   // the service's shared rewarded video
 
-    void onclickshowbanner() {}
-    void onclickshowad() {}
-    void hidebanner() {}
-    void showinter() {}
+    // When created: keeps the object across loads and starts the service.
+    void awake() override;
+    // When first enabled: preloads the ads, shows the banner in the main menu.
+    void start() override;
+
+    // Buttons and other components.
+    void onclickshowbanner();
+    void onclickshowad();
+    void hidebanner();
+    void showinter();
+
+    // Notification handlers of the ads platform.
+    void videoloaded();
+    void videofailedtoload(const std::string& message);
+    void videorewarded(double amount, const std::string& type);
+    void videoclosed();
+    void interstitialclosed();
+
+  private:
+    void requestbanner();
+    void requestad();
+    engine::ads::AdsPlatform* ads() const;
+    // A new interstitial for Interstitialid, loading.
+    void renewInterstitial();
+
+    bool duplicate_ = false;  // a later copy, on its way out
+    std::vector<engine::ads::Connection> handlers_;
 };
 
 void registerAdmanagerType(engine::TypeRegistry& types);
