@@ -223,7 +223,14 @@ TEST_F(LevelEnd, LeavingTheResultsReturnsToTheLevelSelect) {
     race()->levelend(0, 33);
     frames(1);
     click("leaveb");
-    frames(2);
+    // An interstitial may show on the way out; the level select follows once it is closed.
+    for (int i = 0; i < 600 && game().scenes().activeName() != names::kLevelsScene; ++i) {
+        if (i % 60 == 59) {
+            game().input().controlDown("Escape");
+            game().input().controlUp("Escape");
+        }
+        frames(1);
+    }
     EXPECT_EQ(game().scenes().activeName(), names::kLevelsScene);
 }
 
