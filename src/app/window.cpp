@@ -47,6 +47,7 @@ struct Translate {
         if (!e.repeat) game.input().controlDown(std::string(engine::input::keyName(e.key)));
     }
     void operator()(const engine::input::KeyUp& e) { game.input().controlUp(std::string(engine::input::keyName(e.key))); }
+    void operator()(const engine::input::TextInput& e) { game.input().textInput(e.utf8); }
     void operator()(const engine::input::PointerDown& e) {
         if (e.button == 1) game.input().pointerDown(e.id, e.pos);
     }

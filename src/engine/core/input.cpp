@@ -81,6 +81,7 @@ void Input::dispatch(const std::vector<Overlay*>& overlays) {
             case Kind::ControlUp:
                 if (!controlHeld_.count(e.name)) taken = offer(overlays, [&](Overlay& o) { return o.controlUp(e.name); });
                 break;
+            case Kind::Text: taken = offer(overlays, [&](Overlay& o) { return o.textInput(e.name); }); break;
             default: break;
         }
         if (taken) continue;
@@ -126,6 +127,7 @@ void Input::dispatch(const std::vector<Overlay*>& overlays) {
                 b->release(b->isActive());
                 break;
             }
+            case Kind::Text: break;  // the scene's own widgets take no text
             case Kind::ButtonDown:
                 if (e.button && e.button->isActive() && e.button->interactable) e.button->press();
                 break;

@@ -25,6 +25,8 @@ public:
     // Key and gamepad control names, e.g. "Right", "D", "Escape", "pad:A", "pad:RightTrigger".
     void controlDown(const std::string& name) { queue_.push_back({Kind::ControlDown, 0, {}, name}); }
     void controlUp(const std::string& name) { queue_.push_back({Kind::ControlUp, 0, {}, name}); }
+    // Typed characters, UTF-8; only overlays take text (name entry on their screens).
+    void textInput(const std::string& utf8) { queue_.push_back({Kind::Text, 0, {}, utf8}); }
     // Presses and releases a button directly, as a finger on it would (scripts, tests).
     void pressButton(Button* b) { queue_.push_back({Kind::ButtonDown, 0, {}, {}, b}); }
     void releaseButton(Button* b) { queue_.push_back({Kind::ButtonUp, 0, {}, {}, b}); }
@@ -45,7 +47,7 @@ public:
     Vec2 pointer() const { return lastPointer_; }
 
 private:
-    enum class Kind { PointerDown, PointerUp, PointerMove, ControlDown, ControlUp, ButtonDown, ButtonUp, ButtonClick };
+    enum class Kind { PointerDown, PointerUp, PointerMove, ControlDown, ControlUp, Text, ButtonDown, ButtonUp, ButtonClick };
     struct Event {
         Kind kind;
         int id;

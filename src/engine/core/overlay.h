@@ -29,6 +29,8 @@ public:
     virtual bool pointerUp(int /*id*/, Vec2 /*px*/) { return false; }
     virtual bool controlDown(const std::string& /*name*/) { return false; }
     virtual bool controlUp(const std::string& /*name*/) { return false; }
+    // Typed characters (after keyboard layout and compose), UTF-8.
+    virtual bool textInput(const std::string& /*utf8*/) { return false; }
 };
 
 }  // namespace engine

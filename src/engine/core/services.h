@@ -1,16 +1,90 @@
 #pragma once
-// The game-services platform as the game sees it: real-time rooms and their
-// messages (sign-in, achievements and leaderboards join it later). Completion
-// handlers and notifications run on the frame thread, between frames.
+// The game-services platform as the game sees it: the player's account
+// (sign-in, display name), achievements, leaderboards and their screen, and
+// real-time rooms with their messages. A backend may keep everything on this
+// machine or talk to a server; the game cannot tell which. Completion handlers
+// and notifications always run on the frame thread between frames, never
+// inside the call that starts them.
 
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace engine {
 
+// Work handed to the frame thread, run between frames (Game::post).
+using FrameTask = std::function<void()>;
+// Hands a task to the frame thread.
+using FramePoster = std::function<void(FrameTask)>;
+// Told whether the operation it was given to succeeded.
+using Completion = std::function<void(bool success)>;
+
+// Optional features a client may ask for when it initialises the platform.
+// A game that needs none of them leaves every one off.
+struct ServicesConfig {
+    bool savedGames = false;             // game saves kept by the platform
+    bool requestEmail = false;           // the player's e-mail address
+    bool requestIdToken = false;         // an identity token for the game's own server
+    bool requestServerAuthCode = false;  // a one-time code the game's server trades for access
+    std::vector<std::string> scopes;     // extra permission scopes
+    std::string accountName;             // sign in to this account; empty: the platform chooses
+    std::function<void(const std::string& invitationId)> onInvitation;  // a room invitation arrived
+    std::function<void(const std::string& matchId)> onMatch;  // a turn-based match arrived
+};
+
+// Where the platform's pop-up notifications sit, as a gravity: one vertical
+// and one horizontal value added together. Vertical alone centres across.
+namespace gravity {
+inline constexpr int kTop = 48;
+inline constexpr int kBottom = 80;
+inline constexpr int kCenterVertical = 16;
+inline constexpr int kLeft = 3;
+inline constexpr int kRight = 5;
+inline constexpr int kCenterHorizontal = 1;
+inline constexpr int kVerticalMask = 0x70;
+inline constexpr int kHorizontalMask = 0x07;
+}  // namespace gravity
+
 class GameServices {
-public:
+  public:
     virtual ~GameServices() = default;
+
+    // --- set-up, once when the game starts --------------------------------
+    // Prepares the platform with the client configuration.
+    virtual void initialise(const ServicesConfig& config) = 0;
+    // Lets the platform write what it does to the game's log.
+    virtual void setDebugLogging(bool on) = 0;
+    // Makes this platform the one that serves sign-in, achievements and
+    // scores; until then those operations fail.
+    virtual void activate() = 0;
+
+    // --- the player's account ----------------------------------------------
+    // True while a player is signed in.
+    virtual bool isSignedIn() const = 0;
+    // Signs the local player in; the platform may ask the player which account.
+    virtual void signIn(Completion done) = 0;
+    // Places the pop-up notifications (see gravity).
+    virtual void setPopupGravity(int gravityValue) = 0;
+    // The signed-in player's display name; empty while signed out.
+    virtual std::string displayName() const = 0;
+    // Signs the player out; the next sign-in lets the player pick an account.
+    virtual void signOut() = 0;
+
+    // --- achievements and leaderboards -------------------------------------
+    // Progress towards an achievement, in percent (100 unlocks it).
+    virtual void reportAchievement(const std::string& id, double percent, Completion done) = 0;
+    // A score for the signed-in player on one leaderboard. Scores are
+    // milliseconds: smaller ranks higher, and each player keeps the best.
+    virtual void reportScore(std::int64_t score, const std::string& leaderboardId,
+                             Completion done) = 0;
+    // Shows the platform's screen of every leaderboard of the game, over the
+    // game, which is suspended until the player closes it.
+    virtual void showLeaderboards() = 0;
+
+    // --- real-time rooms ---------------------------------------------------
     // Leaves the current real-time room; harmless when no room is open.
     virtual void leaveRoom() = 0;
     // Sends a payload to every other participant of the room, unreliable.
@@ -20,12 +94,37 @@ public:
     virtual std::uint64_t messagesSent() const = 0;
 };
 
-// A platform with no network: no room is ever open.
+// A platform with nothing behind it: no account to sign in to, no rooms.
+// Every operation that reports back reports failure, through the poster; a
+// game made without one has no frame to deliver on and hears nothing.
 class OfflineServices : public GameServices {
-public:
+  public:
+    explicit OfflineServices(FramePoster poster = {}) : poster_(std::move(poster)) {}
+
+    void initialise(const ServicesConfig&) override {}
+    void setDebugLogging(bool) override {}
+    void activate() override {}
+    bool isSignedIn() const override { return false; }
+    void signIn(Completion done) override { fail(std::move(done)); }
+    void setPopupGravity(int) override {}
+    std::string displayName() const override { return {}; }
+    void signOut() override {}
+    void reportAchievement(const std::string&, double, Completion done) override {
+        fail(std::move(done));
+    }
+    void reportScore(std::int64_t, const std::string&, Completion done) override {
+        fail(std::move(done));
+    }
+    void showLeaderboards() override {}
     void leaveRoom() override {}
     void sendUnreliableToAll(std::span<const std::uint8_t>) override {}
     std::uint64_t messagesSent() const override { return 0; }
+
+  private:
+    void fail(Completion done) {
+        if (poster_ && done) poster_([done = std::move(done)] { done(false); });
+    }
+    FramePoster poster_;
 };
 
 }  // namespace engine
