@@ -1,0 +1,163 @@
+#include "engine/services/leaderboard_screen.h"
+
+#include <algorithm>
+#include <array>
+
+#include "engine/platform/renderer.h"
+#include "engine/services/score_text.h"
+
+namespace engine::services {
+
+namespace {
+
+constexpr float kRowHeight = 36;   // pixels
+constexpr float kFirstRow = 210;   // top of the first entry, pixels
+constexpr float kRankX = 250;      // left edge of the rank column
+constexpr float kNameX = 340;      // left edge of the name column
+constexpr float kTimeX = 1030;     // right edge of the time column
+constexpr size_t kNameChars = 28;  // longer names are cut and end in "..."
+
+bool isAny(const std::string& name, std::initializer_list<const char*> names) {
+    return std::any_of(names.begin(), names.end(), [&](const char* n) { return name == n; });
+}
+
+// Cuts a UTF-8 name to at most kNameChars characters.
+std::string shortName(const std::string& name) {
+    size_t chars = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) continue;
+        if (chars++ == kNameChars) return name.substr(0, i) + "...";
+    }
+    return name;
+}
+
+}  // namespace
+
+void LeaderboardScreen::reset(int page, std::string player) {
+    boards_.clear();
+    failure_.clear();
+    player_ = std::move(player);
+    page_ = std::max(0, page);
+    loading_ = true;
+}
+
+void LeaderboardScreen::setBoards(std::vector<BoardView> boards) {
+    boards_ = std::move(boards);
+    loading_ = false;
+    failure_.clear();
+    if (page_ >= static_cast<int>(boards_.size())) page_ = 0;
+}
+
+void LeaderboardScreen::setFailed(std::string message) {
+    boards_.clear();
+    loading_ = false;
+    failure_ = std::move(message);
+}
+
+void LeaderboardScreen::turn(int by) {
+    int n = static_cast<int>(boards_.size());
+    if (n == 0) return;
+    page_ = ((page_ + by) % n + n) % n;
+}
+
+bool LeaderboardScreen::pointerDown(int id, Vec2 px) {
+    const std::array<Rect, 3> buttons{kClose, kPrevious, kNext};
+    clicks_.down(id, px, buttons);
+    return true;
+}
+
+bool LeaderboardScreen::pointerUp(int id, Vec2 px) {
+    const std::array<Rect, 3> buttons{kClose, kPrevious, kNext};
+    switch (clicks_.up(id, px, buttons)) {
+        case 0:
+            onClose_();
+            break;
+        case 1:
+            turn(-1);
+            break;
+        case 2:
+            turn(1);
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+bool LeaderboardScreen::controlDown(const std::string& name) {
+    if (isAny(name, {"Escape", "Backspace", "pad:B", "pad:Back"}))
+        onClose_();
+    else if (isAny(name, {"Left", "A", "pad:DpadLeft", "pad:LeftShoulder", "pad:LeftStickLeft"}))
+        turn(-1);
+    else if (isAny(name,
+                   {"Right", "D", "pad:DpadRight", "pad:RightShoulder", "pad:LeftStickRight"}))
+        turn(1);
+    return true;
+}
+
+void LeaderboardScreen::drawRow(gfx::Renderer& r, float y, const Entry& entry, bool own) {
+    if (own)
+        r.fillRect({kPanel.x + 20, y, kPanel.w - 40, kRowHeight - 4},
+                   look::kHighlight.withAlpha(0.55f));
+    float mid = y + (kRowHeight - 4) / 2;
+    r.drawText(std::to_string(entry.rank), 24, {kRankX, mid}, look::kText, gfx::Align::Left,
+               gfx::VAlign::Middle);
+    r.drawText(shortName(entry.name), 24, {kNameX, mid}, look::kText, gfx::Align::Left,
+               gfx::VAlign::Middle);
+    r.drawText(timeText(entry.score), 24, {kTimeX, mid}, look::kText, gfx::Align::Right,
+               gfx::VAlign::Middle);
+}
+
+void LeaderboardScreen::draw(gfx::Renderer& r) {
+    drawCard(r, kPanel);
+    const float cx = kPanel.x + kPanel.w / 2;
+    r.drawText("LEADERBOARDS", 30, {cx, 62}, look::kMuted, gfx::Align::Center);
+    drawButton(r, kClose, "X", 26);
+    const float footer = kPanel.y + kPanel.h - 16;
+    r.drawText("Esc / B: close        < >: level", 18, {cx, footer}, look::kMuted,
+               gfx::Align::Center, gfx::VAlign::Middle);
+    if (loading_) {
+        r.drawText("Loading...", 28, {cx, 360}, look::kText, gfx::Align::Center,
+                   gfx::VAlign::Middle);
+        return;
+    }
+    if (!failure_.empty() || boards_.empty()) {
+        r.drawText("Leaderboards are not available", 28, {cx, 330}, look::kText, gfx::Align::Center,
+                   gfx::VAlign::Middle);
+        r.drawText(shortName(failure_), 18, {cx, 380}, look::kMuted, gfx::Align::Center,
+                   gfx::VAlign::Middle);
+        return;
+    }
+    const BoardView& board = boards_[static_cast<size_t>(page_)];
+    drawButton(r, kPrevious, "<", 30);
+    drawButton(r, kNext, ">", 30);
+    r.drawText(board.title + "   (" + std::to_string(page_ + 1) + " / " +
+                   std::to_string(boards_.size()) + ")",
+               30, {cx, kPrevious.y + kPrevious.h / 2}, look::kText, gfx::Align::Center,
+               gfx::VAlign::Middle);
+    const float heads = 175;
+    r.drawText("RANK", 18, {kRankX, heads}, look::kMuted);
+    r.drawText("NAME", 18, {kNameX, heads}, look::kMuted);
+    r.drawText("TIME", 18, {kTimeX, heads}, look::kMuted, gfx::Align::Right);
+    if (board.top.empty()) {
+        r.drawText("No times yet", 26, {cx, 360}, look::kMuted, gfx::Align::Center,
+                   gfx::VAlign::Middle);
+        return;
+    }
+    float y = kFirstRow;
+    bool ownShown = false;
+    for (size_t i = 0; i < board.top.size() && i < kRows; ++i) {
+        const Entry& e = board.top[i];
+        bool own = !player_.empty() && e.name == player_;
+        ownShown = ownShown || own;
+        drawRow(r, y, e, own);
+        y += kRowHeight;
+    }
+    if (board.mine && !ownShown) {
+        r.drawText("...", 24, {cx, y + kRowHeight / 2 - 6}, look::kMuted, gfx::Align::Center,
+                   gfx::VAlign::Middle);
+        drawRow(r, y + kRowHeight, *board.mine, true);
+    }
+}
+
+}  // namespace engine::services

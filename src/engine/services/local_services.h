@@ -1,0 +1,121 @@
+#pragma once
+// The game-services platform kept on this machine, the game's default: local
+// profiles to sign in to, achievements and leaderboards in a SQLite file in
+// the data folder, and the platform's own screens drawn over the game. The
+// file is touched only by a worker thread, so no frame waits for the disk;
+// results come back to the frame thread as posted tasks (Game::post). There
+// are no rooms on one machine: nothing is ever sent.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/services.h"
+#include "engine/services/leaderboard_screen.h"
+#include "engine/services/popup.h"
+#include "engine/services/profile_picker.h"
+#include "engine/services/score_store.h"
+#include "engine/services/storage_worker.h"
+
+namespace engine {
+class Game;
+}
+
+namespace engine::services {
+
+// A leaderboard the game reports to.
+struct LeaderboardInfo {
+    std::string id;     // the identifier scores are reported under
+    std::string title;  // its name on the leaderboard screen
+};
+
+struct LocalOptions {
+    std::filesystem::path database;             // the SQLite file; created if missing
+    std::string displayName;                    // default profile; empty: the desktop login name
+    std::vector<LeaderboardInfo> leaderboards;  // every leaderboard of the game, in screen order
+    // Each result arrives at the start of the frame after its call, that
+    // frame waiting for the disk if need be: the same frames on every run
+    // (headless runs and tests). Off, a result arrives when it is ready.
+    bool waitForStorage = false;
+};
+
+class LocalServices : public GameServices {
+  public:
+    // Serves one game for its whole life (installed once with Game::setServices).
+    LocalServices(Game& game, LocalOptions options);
+    ~LocalServices() override;
+    LocalServices(const LocalServices&) = delete;
+    LocalServices& operator=(const LocalServices&) = delete;
+
+    // The platform's operations, as GameServices describes them.
+    void initialise(const ServicesConfig& config) override;
+    void setDebugLogging(bool on) override { debug_ = on; }
+    void activate() override { active_ = true; }
+    bool isSignedIn() const override { return signedIn_; }
+    // Signs in to the profile used last (the default profile on a first
+    // run); after a sign-out, asks the player to pick or create one.
+    void signIn(Completion done) override;
+    void setPopupGravity(int gravityValue) override;
+    std::string displayName() const override { return signedIn_ ? name_ : std::string(); }
+    void signOut() override;
+    void reportAchievement(const std::string& id, double percent, Completion done) override;
+    void reportScore(std::int64_t score, const std::string& leaderboardId,
+                     Completion done) override;
+    void showLeaderboards() override;
+    void leaveRoom() override {}
+    void sendUnreliableToAll(std::span<const std::uint8_t>) override {}
+    std::uint64_t messagesSent() const override { return 0; }
+
+    // Test switch: while on, every sign-in is refused, as a platform refuses one.
+    void setRefuseSignIn(bool on) { refuseSignIn_ = on; }
+    // Blocks until the worker has done every job queued so far; their
+    // results still arrive at the start of the next frame (tests, tools).
+    void waitIdle() { worker_.waitIdle(); }
+    // The platform's screens while they are shown; null otherwise.
+    const LeaderboardScreen* leaderboardScreen() const;
+    const ProfilePicker* profilePicker() const;
+    const Popup* popup() const;
+    const std::filesystem::path& database() const { return options_.database; }
+
+    // The desktop user's login name ($USER, else the password database), or "Player".
+    static std::string loginName();
+
+  private:
+    bool usable(const char* what, Completion& done);
+    void later(FrameTask task);
+    void deliver(Completion done, bool success);
+    void submit(StorageWorker::Job job);
+    void schedulePoll();
+    void finishSignIn(bool success, const std::string& nameOrReason);
+    void showPicker(std::vector<std::string> profiles);
+    void showPopup(std::string text);
+    bool shown(const Overlay* overlay) const;
+    void note(const std::string& text);  // a debug line
+    void warn(const std::string& text);  // a failure: always logged
+
+    Game& game_;
+    LocalOptions options_;
+    ServicesConfig config_;
+    bool initialised_ = false;
+    bool active_ = false;
+    bool debug_ = false;
+    bool signedIn_ = false;
+    bool signingIn_ = false;
+    bool chooseNext_ = false;  // signed out: the next sign-in asks which profile
+    bool refuseSignIn_ = false;
+    std::string name_;                 // the signed-in profile
+    std::vector<Completion> waiting_;  // handlers of the sign-in under way
+    int gravity_ = gravity::kBottom | gravity::kCenterHorizontal;
+    int lastBoard_ = 0;  // the screen opens on the board last reported to
+    bool pollPosted_ = false;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // posted tasks check it first
+    std::unique_ptr<LeaderboardScreen> screen_;
+    std::unique_ptr<ProfilePicker> picker_;
+    std::unique_ptr<Popup> popup_;
+    ScoreStore store_;      // the worker's alone
+    StorageWorker worker_;  // after store_: stops before the store closes
+};
+
+}  // namespace engine::services

@@ -1,0 +1,76 @@
+#pragma once
+// The local platform's storage: profiles, achievement progress and
+// leaderboard entries in one SQLite file. Every value reaches the database as
+// a bound parameter, so a profile called "x'); DROP TABLE scores; --" is just
+// a name. Not thread-safe: one thread (the storage worker) owns a store.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace engine::services {
+
+// One line of a leaderboard.
+struct Entry {
+    int rank = 0;            // 1 is best; equal scores share a rank
+    std::string name;        // the profile's display name
+    std::int64_t score = 0;  // milliseconds
+};
+
+class ScoreStore {
+  public:
+    ScoreStore() = default;
+    ~ScoreStore();
+    ScoreStore(const ScoreStore&) = delete;
+    ScoreStore& operator=(const ScoreStore&) = delete;
+
+    // Opens the file, creating it and its tables if missing. False (with
+    // error()) when it cannot be opened, is not a database or cannot be written.
+    bool open(const std::filesystem::path& file);
+    bool isOpen() const { return db_ != nullptr; }
+    // What went wrong in the last failed call.
+    const std::string& error() const { return error_; }
+
+    // Makes sure a profile of that name exists; false on failure.
+    bool ensureProfile(const std::string& name);
+    // Every profile's name, the most recently used first.
+    std::optional<std::vector<std::string>> profiles();
+    // Marks the profile as the one signed in last (and creates it if new).
+    bool useProfile(const std::string& name);
+    // The profile signed in last; empty when none has been yet.
+    std::optional<std::string> lastProfile();
+
+    // Records a score for the profile on the board, keeping the smaller of
+    // the stored and the new one. Returns the score kept.
+    std::optional<std::int64_t> submitScore(const std::string& board, const std::string& name,
+                                            std::int64_t score);
+    // The best `count` entries of a board, best first (equal scores: the one
+    // reached first ranks first).
+    std::optional<std::vector<Entry>> top(const std::string& board, int count);
+    // The profile's own entry on a board; nullopt inside when it has none.
+    std::optional<std::optional<Entry>> entryOf(const std::string& board, const std::string& name);
+
+    // Records progress towards an achievement, in percent, keeping the
+    // highest reported. Returns the progress kept before and after.
+    struct Progress {
+        double before = 0;  // percent
+        double after = 0;   // percent
+    };
+    std::optional<Progress> reportProgress(const std::string& achievement, const std::string& name,
+                                           double percent);
+
+  private:
+    bool exec(const char* sql);
+    bool fail(const std::string& what);
+    std::nullopt_t none(const std::string& what);  // fail() for calls returning optional
+    std::nullopt_t undo(const std::string& what);  // none() after rolling back the transaction
+
+    sqlite3* db_ = nullptr;
+    std::string error_;
+};
+
+}  // namespace engine::services

@@ -1,0 +1,49 @@
+#pragma once
+// What the platform's own screens share: their colours, a labelled button,
+// and clicks made of a press and a release on the same button (mouse or any
+// finger, each tracked by its pointer id).
+
+#include <map>
+#include <span>
+#include <string_view>
+
+#include "engine/math.h"
+
+namespace engine::gfx {
+class Renderer;
+}
+
+namespace engine::services {
+
+namespace look {
+inline constexpr Color kDim{0, 0, 0, 0.72f};                // over the suspended game
+inline constexpr Color kPanel{0.09f, 0.16f, 0.27f, 0.98f};  // the screen's card
+inline constexpr Color kEdge{0.66f, 0.85f, 0.86f, 1};       // card outline
+inline constexpr Color kText{0.95f, 0.98f, 0.93f, 1};
+inline constexpr Color kMuted{0.66f, 0.85f, 0.86f, 1};
+inline constexpr Color kButton{0.27f, 0.48f, 0.62f, 1};
+inline constexpr Color kHighlight{0.90f, 0.22f, 0.27f, 1};  // the player's own row, the selection
+}  // namespace look
+
+// A filled box with a centred label, sizePx tall text.
+void drawButton(gfx::Renderer& renderer, Rect box, std::string_view label, float sizePx,
+                bool highlighted = false);
+// The card: the dimmed game, then the panel with its outline.
+void drawCard(gfx::Renderer& renderer, Rect panel);
+
+class Clicks {
+  public:
+    static constexpr int kNone = -1;
+    // A pointer went down; remembers which of the buttons it is on.
+    void down(int pointer, Vec2 px, std::span<const Rect> buttons);
+    // The pointer came up: the button it went down and came up on, or kNone.
+    int up(int pointer, Vec2 px, std::span<const Rect> buttons);
+
+  private:
+    std::map<int, int> pressed_;  // pointer id -> button index
+};
+
+// Index of the first box holding px, or Clicks::kNone.
+int hitIndex(Vec2 px, std::span<const Rect> boxes);
+
+}  // namespace engine::services
