@@ -4,6 +4,7 @@
 #include "common/numfmt.h"
 #include "engine/core/game.h"
 #include "engine/core/registry.h"
+#include "online/leaderboard_ids.h"
 
 ps* ps::instance = nullptr;
 
@@ -17,7 +18,60 @@ void ps::awake() {
     object().keepOnLoad();
 }
 
-void ps::start() { go = false; }
+void ps::start() {
+    go = false;
+    setupservices();
+}
+
+void ps::setupservices() {
+    engine::GameServices& s = game().services();
+    s.initialise(engine::ServicesConfig{});  // every optional feature off
+    s.setDebugLogging(true);
+    s.activate();
+    signin();
+}
+
+void ps::signin() {
+    engine::GameServices& s = game().services();
+    if (s.isSignedIn()) return;
+    s.signIn([this](bool success) { signedin(success); });
+}
+
+void ps::signedin(bool success) {
+    engine::GameServices& s = game().services();
+    // Placed on every completion, before the result is looked at.
+    s.setPopupGravity(engine::gravity::kTop);
+    if (!success) {
+        game().log().line("Login failed");
+        return;
+    }
+    username = s.displayName();
+    game().log().line("Login success");
+}
+
+void ps::logout() {
+    game().services().signOut();
+}
+
+void ps::anotheraccount() {
+    logout();
+    signin();
+}
+
+void ps::unlockach(const std::string& id) {
+    game().services().reportAchievement(id, 100.0, [](bool) {});
+}
+
+void ps::addscoretoleaderboard(std::int64_t score, int level) {
+    if (level < 1 || level > static_cast<int>(online::kLevelLeaderboards.size())) return;
+    std::string board(online::kLevelLeaderboards[static_cast<size_t>(level - 1)]);
+    game().services().reportScore(score, board, [](bool) {});
+}
+
+void ps::showldui() {
+    game().services().showLeaderboards();
+    game().log().line("leader");
+}
 
 void ps::update() {
     // Position message of the local racer's marker, first matching slot only.
@@ -25,8 +79,8 @@ void ps::update() {
     for (int k = 0; k < 4; ++k) {
         if (player == markers[k] && player && go && !single) {
             engine::Vec3 p = player->position();
-            send("player" + std::to_string(k + 1) + ":" + numfmt::g7(p.x) + ":" + numfmt::g7(p.y) + ":" +
-                 numfmt::g7(player->rotationZ()));
+            send("player" + std::to_string(k + 1) + ":" + numfmt::g7(p.x) + ":" + numfmt::g7(p.y) +
+                 ":" + numfmt::g7(player->rotationZ()));
             break;
         }
     }
@@ -86,21 +140,35 @@ void ps::sendfinish(const std::string& pn, float score) {
 
 bool ps::ready(int slot) const {
     switch (slot) {
-        case 1: return ready1_;
-        case 2: return ready2_;
-        case 3: return ready3_;
-        case 4: return ready4_;
-        default: return false;
+        case 1:
+            return ready1_;
+        case 2:
+            return ready2_;
+        case 3:
+            return ready3_;
+        case 4:
+            return ready4_;
+        default:
+            return false;
     }
 }
 
 void ps::setReady(int slot, bool on) {
     switch (slot) {
-        case 1: ready1_ = on; break;
-        case 2: ready2_ = on; break;
-        case 3: ready3_ = on; break;
-        case 4: ready4_ = on; break;
-        default: break;
+        case 1:
+            ready1_ = on;
+            break;
+        case 2:
+            ready2_ = on;
+            break;
+        case 3:
+            ready3_ = on;
+            break;
+        case 4:
+            ready4_ = on;
+            break;
+        default:
+            break;
     }
 }
 
@@ -110,5 +178,9 @@ void registerPsType(engine::TypeRegistry& types) {
         .field("player2", &ps::player2)
         .field("player3", &ps::player3)
         .field("player4", &ps::player4)
-        .field("single", &ps::single);
+        .field("single", &ps::single)
+        .op("signin", &ps::signin)
+        .op("logout", &ps::logout)
+        .op("anotheraccount", &ps::anotheraccount)
+        .op("showldui", &ps::showldui);
 }

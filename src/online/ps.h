@@ -1,8 +1,11 @@
 #pragma once
 // The race state that outlives scene changes: play mode, the local slot, the
 // start gate and the readiness behind it, the racers' names, the four slot
-// markers and the results table. Also launches single-player levels.
+// markers and the results table. Also launches single-player levels, and is
+// the game's one contact with the game-services platform: set-up, sign-in,
+// achievements, the level leaderboards and their screen.
 
+#include <cstdint>
 #include <string>
 
 #include "engine/core/component.h"
@@ -13,32 +16,32 @@ class TypeRegistry;
 }  // namespace engine
 
 class ps : public engine::Component {
-public:
+  public:
     // The most recently created online play component.
     static ps* instance;
 
-    bool go = false;              // a quick game was requested; gates every race message
-    std::string first = "1st";    // results: name in first place ("1st" while empty)
-    float firstt = 0;             // seconds; 0 while the place is empty
+    bool go = false;            // a quick game was requested; gates every race message
+    std::string first = "1st";  // results: name in first place ("1st" while empty)
+    float firstt = 0;           // seconds; 0 while the place is empty
     std::string second = "2nd";
     float secondt = 0;
     std::string third = "3rd";
     float thirdt = 0;
     std::string fourth = "4th";
     float fourtht = 0;
-    std::string username;         // signed-in display name
-    std::string p1, p2, p3, p4;   // racer names by slot
+    std::string username;                   // signed-in display name; kept when signed out
+    std::string p1, p2, p3, p4;             // racer names by slot
     engine::GameObject* player1 = nullptr;  // slot markers (scene)
     engine::GameObject* player2 = nullptr;
     engine::GameObject* player3 = nullptr;
     engine::GameObject* player4 = nullptr;
-    int leveltostart = 0;         // level of the last quick game requested
+    int leveltostart = 0;                  // level of the last quick game requested
     engine::GameObject* player = nullptr;  // the local racer's marker
-    int pnum = 0;                 // local slot 1..4; 0 before the first room
-    bool go3 = false;             // nobody holds slot 3
-    bool go4 = false;             // nobody holds slot 4
-    bool allready = false;        // the race may start
-    bool single = false;          // single-player mode
+    int pnum = 0;                          // local slot 1..4; 0 before the first room
+    bool go3 = false;                      // nobody holds slot 3
+    bool go4 = false;                      // nobody holds slot 4
+    bool allready = false;                 // the race may start
+    bool single = false;                   // single-player mode
 
     ~ps() override;
     void awake() override;
@@ -51,14 +54,30 @@ public:
     void sendready(int num);
     void sendfinish(const std::string& pn, float score);
 
+    // Signs the player in unless already signed in.
+    void signin();
+    // Signs out; username keeps the last name.
+    void logout();
+    // Signs out and in again, so the player may pick another account.
+    void anotheraccount();
+    // Unlocks an achievement (reports 100 percent).
+    void unlockach(const std::string& id);
+    // Posts a level's time, in milliseconds, to that level's leaderboard
+    // (levels 1 to 20; any other level posts nothing).
+    void addscoretoleaderboard(std::int64_t score, int level);
+    // Opens the platform's screen of every leaderboard.
+    void showldui();
+
     // Readiness of the four slots (set by the room and the race messages).
     bool ready(int slot) const;
     void setReady(int slot, bool on);
     // Empties the results table and the readiness flags.
     void resetrace();
 
-private:
+  private:
     void send(const std::string& text);
+    void setupservices();
+    void signedin(bool success);
     bool ready1_ = false, ready2_ = false, ready3_ = false, ready4_ = false;
 };
 
