@@ -190,17 +190,28 @@ void Backdrop::draw(DrawContext& ctx) {
         Color t = top, b = bottom, s = sun;
         Vec2 at = sunAt;
         float sr = sunRadius;
-        texture_ = r.renderToTexture(w, h, [&](gfx::Renderer& rr) {
-            gfx::TextureId grad = rr.makeGradientTexture(w, h, t, b);
-            rr.drawTexture(grad, {0, 0, static_cast<float>(w), static_cast<float>(h)});
-            rr.destroyTexture(grad);
-            if (sr > 0) {
-                Vec2 c{at.x * static_cast<float>(w), at.y * static_cast<float>(h)};
-                rr.fillCircle(c, sr * 1.6f, s.withAlpha(s.a * 0.25f));
-                rr.fillCircle(c, sr * 1.25f, s.withAlpha(s.a * 0.45f));
-                rr.fillCircle(c, sr, s);
-            }
-        });
+        // Opaque ends make an opaque sky (the sun blends onto it), which is
+        // then copied each frame without blending.
+        bool opaque = t.a >= 1 && b.a >= 1;
+        texture_ = r.renderToTexture(
+            w, h,
+            [&](gfx::Renderer& rr) {
+                // One flat row per pixel row: the colours of a gradient texture,
+                // without building and uploading one at start-up.
+                for (int y = 0; y < h; ++y) {
+                    float k = h > 1 ? static_cast<float>(y) / static_cast<float>(h - 1) : 0;
+                    rr.fillRect({0, static_cast<float>(y), static_cast<float>(w), 1},
+                                {t.r + (b.r - t.r) * k, t.g + (b.g - t.g) * k,
+                                 t.b + (b.b - t.b) * k, t.a + (b.a - t.a) * k});
+                }
+                if (sr > 0) {
+                    Vec2 c{at.x * static_cast<float>(w), at.y * static_cast<float>(h)};
+                    rr.fillCircle(c, sr * 1.6f, s.withAlpha(s.a * 0.25f));
+                    rr.fillCircle(c, sr * 1.25f, s.withAlpha(s.a * 0.45f));
+                    rr.fillCircle(c, sr, s);
+                }
+            },
+            opaque);
     }
     r.drawTexture(texture_, {0, 0, static_cast<float>(w), static_cast<float>(h)}, 0, color);
 }

@@ -87,27 +87,35 @@ bool Game::suspended() const {
 }
 
 void Game::runStarts() {
-    // Components created during a start are started in the same pass.
-    auto& comps = scene_->components();
-    for (size_t i = 0; i < comps.size(); ++i) {
-        Component* c = comps[i];
-        if (!c || c->started_ || !c->isActive()) continue;
+    // Components created during a start are started in the same pass; the
+    // inactive ones wait for a later frame.
+    auto& pending = scene_->unstarted();
+    size_t kept = 0;
+    for (size_t i = 0; i < pending.size(); ++i) {
+        Component* c = pending[i];
+        if (c->started_ || c->dead_) continue;
+        if (!c->isActive()) {
+            pending[kept++] = c;
+            continue;
+        }
         c->started_ = true;
         c->start();
     }
+    pending.resize(kept);
 }
 
 void Game::syncBodies() {
-    for (Component* c : scene_->components()) {
-        if (!c || c->dead_) continue;
-        if (c->type_->wakeOrder != 0) continue;  // bodies only
+    for (Component* c : scene_->bodies()) {
+        if (c->dead_) continue;
         auto* b = static_cast<Body*>(c);
         if (b->handle() && b->isActive() && b->bodyType != "static") b->pullTransform();
     }
 }
 
 void Game::dispatchTriggers() {
-    for (const auto& ev : physics_->takeTriggerEvents()) {
+    // Swapping buffers with the world keeps both allocations alive across steps.
+    physics_->takeTriggerEvents(triggerEvents_);
+    for (const auto& ev : triggerEvents_) {
         auto* ca = static_cast<Collider*>(ev.a->user());
         auto* cb = static_cast<Collider*>(ev.b->user());
         if (!ca || !cb) continue;
@@ -134,9 +142,9 @@ void Game::runFixedSteps() {
     accumulator_ += time_.deltaTime;
     int steps = 0;
     while (accumulator_ >= time_.fixedDeltaTime && steps < kMaxStepsPerFrame) {
-        auto& comps = scene_->components();
+        auto& comps = scene_->fixedUpdating();
         for (size_t i = 0; i < comps.size(); ++i)
-            if (comps[i] && comps[i]->started_ && comps[i]->isActive()) comps[i]->fixedUpdate();
+            if (comps[i]->started_ && comps[i]->isActive()) comps[i]->fixedUpdate();
         physics_->step(time_.fixedDeltaTime);
         syncBodies();
         dispatchTriggers();
@@ -165,10 +173,12 @@ void Game::frame(double realSeconds) {
     }
     runStarts();
     runFixedSteps();
-    auto& comps = scene_->components();
+    // Only types with their own entry points: start() and update() of the
+    // others do nothing, and runStarts marks them started next frame.
+    auto& comps = scene_->updating();
     for (size_t i = 0; i < comps.size(); ++i) {
         Component* c = comps[i];
-        if (c && c->isActive()) {
+        if (c->isActive()) {
             if (!c->started_) {  // activated during this frame
                 c->started_ = true;
                 c->start();

@@ -23,6 +23,7 @@
 #include "engine/core/scenes.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
+#include "engine/physics/trigger_event.h"
 
 namespace engine {
 
@@ -141,6 +142,7 @@ private:
     Input input_;
     std::vector<std::function<void()>> posted_;
     std::vector<Overlay*> overlays_;
+    std::vector<physics::TriggerEvent> triggerEvents_;  // the step's events, reused
     double accumulator_ = 0;  // game seconds not yet simulated
     bool quit_ = false;
 };

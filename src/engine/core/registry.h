@@ -36,6 +36,11 @@ struct TypeInfo {
     // Components of a new scene wake in this order (bodies before colliders
     // before joints before game code), so game code finds its physics built.
     int wakeOrder = 100;
+    // Whether the type has its own start / update / fixedUpdate: the frame
+    // loop visits only the components that have one.
+    bool hasStart = true;
+    bool hasUpdate = true;
+    bool hasFixedUpdate = true;
 
     const FieldInfo* field(const std::string& n) const;
     const OperationInfo* operation(const std::string& n) const;
@@ -85,6 +90,11 @@ public:
         info = TypeInfo{};
         info.name = name;
         info.create = [] { return std::make_unique<T>(); };
+        // &T::f names Component::f unless T or a base between overrides it.
+        using Entry = void (Component::*)();
+        info.hasStart = !std::is_same_v<decltype(&T::start), Entry>;
+        info.hasUpdate = !std::is_same_v<decltype(&T::update), Entry>;
+        info.hasFixedUpdate = !std::is_same_v<decltype(&T::fixedUpdate), Entry>;
         return TypeBuilder<T>(info);
     }
     const TypeInfo* find(const std::string& name) const;

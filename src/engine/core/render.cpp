@@ -10,16 +10,14 @@ namespace engine {
 void Game::render(gfx::Renderer& renderer) { renderScene(*this, renderer); }
 
 void Game::releaseRenderer() {
-    for (Component* c : scene_->components()) {
-        if (auto* d = dynamic_cast<Drawable*>(c)) d->releaseTextures();
-        else if (auto* w = dynamic_cast<Widget*>(c)) w->releaseTextures();
-    }
+    for (Drawable* d : scene_->all<Drawable>()) d->releaseTextures();
+    for (Widget* w : scene_->all<Widget>()) w->releaseTextures();
 }
 
 void renderScene(Game& game, gfx::Renderer& renderer) {
     Camera2D* cam = nullptr;
-    for (Component* c : game.scene().components())
-        if (auto* k = dynamic_cast<Camera2D*>(c); k && k->isActive()) {
+    for (Camera2D* k : game.scene().all<Camera2D>())
+        if (k->isActive()) {
             cam = k;
             break;
         }
@@ -36,9 +34,9 @@ void renderScene(Game& game, gfx::Renderer& renderer) {
         };
         std::vector<Item> items;
         size_t seq = 0;
-        for (Component* c : game.scene().components()) {
+        for (Drawable* d : game.scene().all<Drawable>()) {
             ++seq;
-            if (auto* d = dynamic_cast<Drawable*>(c); d && d->isActive()) items.push_back({d, d->object().position().z, seq});
+            if (d->isActive()) items.push_back({d, d->object().position().z, seq});
         }
         // Lower order first; within an order, farther (larger z) first.
         std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {

@@ -8,6 +8,16 @@ namespace engine {
 
 Scene::~Scene() { clearAll(); }
 
+void Scene::registerComponent(Component* c) {
+    components_.push_back(c);
+    const TypeInfo& t = *c->type_;
+    if (t.hasStart || t.hasUpdate || t.hasFixedUpdate) updating_.push_back(c);
+    if (t.hasFixedUpdate) fixedUpdating_.push_back(c);
+    if (t.wakeOrder == 0) bodies_.push_back(c);
+    unstarted_.push_back(c);
+    ++version_;
+}
+
 GameObject* Scene::create(const std::string& name, GameObject* parent) {
     objects_.push_back(std::make_unique<GameObject>(*this, name));
     GameObject* obj = objects_.back().get();
@@ -82,6 +92,10 @@ void Scene::flushDestroyed() {
     }
     for (auto& c : components_)
         if (c && c->dead_) c = nullptr;
+    auto dead = [](Component* c) { return c->dead_; };
+    for (auto* list : {&updating_, &fixedUpdating_, &bodies_, &unstarted_})
+        std::erase_if(*list, dead);
+    ++version_;
     objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->destroyed_; }),
                    objects_.end());
     compact();

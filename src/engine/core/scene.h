@@ -4,8 +4,11 @@
 // it; destruction is deferred to the end of the frame so callbacks may destroy
 // anything, including their own object.
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -35,6 +38,24 @@ public:
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
     // Every live component, in creation order; entries of destroyed ones are null until compaction.
     const std::vector<Component*>& components() const { return components_; }
+    // Every live component that is a T, in creation order. Kept until
+    // components are added or freed, so drawing need not search all of them
+    // each frame. Includes inactive ones; check isActive().
+    template <class T>
+    const std::vector<T*>& all() const;
+    // Bumped whenever a component is added or freed.
+    std::uint64_t componentVersion() const { return version_; }
+
+    // The frame loop's working sets, each in creation order; destroyed
+    // entries stay until freed, so check isActive().
+    // Components whose type has its own start, update or fixedUpdate.
+    const std::vector<Component*>& updating() const { return updating_; }
+    // Components whose type has its own fixedUpdate.
+    const std::vector<Component*>& fixedUpdating() const { return fixedUpdating_; }
+    // Physics bodies, whose transforms are copied back after each step.
+    const std::vector<Component*>& bodies() const { return bodies_; }
+    // Components not started yet; the frame loop drops them once started.
+    std::vector<Component*>& unstarted() { return unstarted_; }
 
     // Frees the objects queued for destruction.
     void flushDestroyed();
@@ -45,13 +66,42 @@ public:
 
 private:
     friend class GameObject;
-    void registerComponent(Component* c) { components_.push_back(c); }
+    void registerComponent(Component* c);
     void compact();
+
+    struct TypedBase {
+        virtual ~TypedBase() = default;
+        std::uint64_t version = 0;
+    };
+    template <class T>
+    struct Typed : TypedBase {
+        std::vector<T*> items;
+    };
 
     Game& game_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_;
+    std::vector<Component*> updating_;
+    std::vector<Component*> fixedUpdating_;
+    std::vector<Component*> bodies_;
+    std::vector<Component*> unstarted_;
     std::vector<GameObject*> pendingDestroy_;
+    std::uint64_t version_ = 1;
+    mutable std::map<std::type_index, std::unique_ptr<TypedBase>> typed_;
 };
+
+template <class T>
+const std::vector<T*>& Scene::all() const {
+    auto& slot = typed_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_unique<Typed<T>>();
+    auto& cache = static_cast<Typed<T>&>(*slot);
+    if (cache.version != version_) {
+        cache.items.clear();
+        for (Component* c : components_)
+            if (auto* t = dynamic_cast<T*>(c)) cache.items.push_back(t);
+        cache.version = version_;
+    }
+    return cache.items;
+}
 
 }  // namespace engine

@@ -260,8 +260,8 @@ void drawTree(GameObject& o, DrawContext& ctx, bool root) {
 
 void drawCanvases(Game& game, DrawContext& ctx) {
     std::vector<Canvas*> canvases;
-    for (Component* c : game.scene().components())
-        if (auto* cv = dynamic_cast<Canvas*>(c); cv && cv->isActive()) canvases.push_back(cv);
+    for (Canvas* cv : game.scene().all<Canvas>())
+        if (cv->isActive()) canvases.push_back(cv);
     std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) { return a->order < b->order; });
     for (Canvas* cv : canvases) drawTree(cv->object(), ctx, true);
 }

@@ -59,7 +59,10 @@ class Renderer {
     void beginTextureTarget(TextureId texture);
     void endTextureTarget();
     // Makes a target texture of the given size and runs draw with it bound.
-    TextureId renderToTexture(int width, int height, const std::function<void(Renderer&)>& draw);
+    // With opaque, draw promises to cover every texel at full opacity, so
+    // copies of the texture skip blending (a plain blit in software).
+    TextureId renderToTexture(int width, int height, const std::function<void(Renderer&)>& draw,
+                              bool opaque = false);
     void destroyTexture(TextureId texture);  // ignores invalid or stale handles
     // Texture size in texels, or {0, 0} for an invalid handle.
     Vec2 textureSize(TextureId texture) const;

@@ -154,8 +154,9 @@ void Renderer::endTextureTarget() {
 }
 
 TextureId Renderer::renderToTexture(int width, int height,
-                                    const std::function<void(Renderer&)>& draw) {
+                                    const std::function<void(Renderer&)>& draw, bool opaque) {
     TextureId id = createTargetTexture(width, height);
+    impl_->slot(id)->opaque = opaque;
     beginTextureTarget(id);
     clear({0, 0, 0, 0});
     try {

@@ -1,0 +1,264 @@
+// Level 1 as the player gets it, ridden with the accelerator held:
+//   BM_Level1Frame   a headless game frame without drawing;
+//   BM_Level1Bare    the same scene's bodies stepped on bare Box2D on the same
+//                    schedule (0 or 1 steps of 0.02 s per 1/60 s frame);
+//   BM_Level1GameOverBare  the two taking turns, for their ratio;
+//   BM_Level1Draw    a frame drawn at 1280x720 with the HUD, offscreen (arg 0)
+//                    and in a window with vsync off (arg 1; needs a display,
+//                    e.g. `xvfb-run -a`).
+// Targets: a game frame at most 1.3 times the bare physics of the same frame,
+// its slowest frames (p99) under 0.5 ms; at most 12 ms a drawn frame offscreen
+// and 8 ms in the window. The run ends with a summary of the medians.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bare_level.h"
+#include "engine/platform/renderer.h"
+#include "ride.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using game_bench::BareLevel;
+using game_bench::Ride;
+
+double micros(Clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
+}
+
+// Percentile of a sample, in the sample's unit (sorts a copy).
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    auto i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+}
+
+// Per-frame times of one repetition, reported as counters.
+struct FrameTimes {
+    std::vector<double> all;       // microseconds
+    std::vector<double> stepping;  // frames that ran a physics step, microseconds
+
+    void add(double us, bool stepped) {
+        all.push_back(us);
+        if (stepped) stepping.push_back(us);
+    }
+    void report(benchmark::State& state) const {
+        state.counters["p50_us"] = percentile(all, 0.50);
+        state.counters["p99_us"] = percentile(all, 0.99);
+        state.counters["max_us"] = percentile(all, 1.0);
+        state.counters["step_p99_us"] = percentile(stepping, 0.99);
+        state.counters["fps"] =
+            benchmark::Counter(static_cast<double>(all.size()), benchmark::Counter::kIsRate);
+    }
+};
+
+// Whole rides: the iteration count is a number of ridden frames.
+constexpr int kRides = 3;
+
+void BM_Level1Frame(benchmark::State& state) {
+    Ride ride;
+    ride.restart();
+    FrameTimes times;
+    for (auto _ : state) {
+        if (ride.ridden() >= Ride::kRideFrames) {
+            state.PauseTiming();
+            ride.restart();
+            state.ResumeTiming();
+        }
+        auto t0 = Clock::now();
+        bool stepped = ride.frame();
+        times.add(micros(Clock::now() - t0), stepped);
+    }
+    times.report(state);
+}
+
+void BM_Level1Bare(benchmark::State& state) {
+    Ride ride;
+    ride.restart();
+    auto bare = std::make_unique<BareLevel>(ride.game());
+    int ridden = 0;
+    FrameTimes times;
+    for (auto _ : state) {
+        if (ridden >= Ride::kRideFrames) {
+            state.PauseTiming();
+            bare = std::make_unique<BareLevel>(ride.game());
+            ridden = 0;
+            state.ResumeTiming();
+        }
+        auto t0 = Clock::now();
+        bool stepped = bare->frame();
+        times.add(micros(Clock::now() - t0), stepped);
+        ++ridden;
+    }
+    times.report(state);
+    state.counters["bodies"] = bare->bodyCount();
+    state.counters["scooterX"] = bare->scooterX();
+}
+
+// The ratio itself, measured fairly on a busy machine: blocks of game frames
+// and of bare frames take turns over the same ride, so both meet the same load.
+constexpr int kBlock = 50;  // frames per turn
+
+void BM_Level1GameOverBare(benchmark::State& state) {
+    Ride ride;
+    ride.restart();
+    auto bare = std::make_unique<BareLevel>(ride.game());
+    double gameUs = 0, bareUs = 0;
+    for (auto _ : state) {
+        if (ride.ridden() + kBlock > Ride::kRideFrames) {
+            state.PauseTiming();
+            ride.restart();
+            bare = std::make_unique<BareLevel>(ride.game());
+            state.ResumeTiming();
+        }
+        auto t0 = Clock::now();
+        for (int f = 0; f < kBlock; ++f) ride.frame();
+        auto t1 = Clock::now();
+        for (int f = 0; f < kBlock; ++f) bare->frame();
+        auto t2 = Clock::now();
+        gameUs += micros(t1 - t0);
+        bareUs += micros(t2 - t1);
+    }
+    double frames = static_cast<double>(state.iterations()) * kBlock;
+    state.counters["game_us"] = gameUs / frames;
+    state.counters["bare_us"] = bareUs / frames;
+    state.counters["ratio"] = bareUs > 0 ? gameUs / bareUs : 0;
+}
+
+// Mid-race: the frame the screenshot check uses is 760 after start-up.
+constexpr int kDrawFrom = 760 - Ride::kPressFrame;
+
+void BM_Level1Draw(benchmark::State& state) {
+    const bool window = state.range(0) != 0;
+    const bool software = state.range(0) == 2;
+    engine::gfx::RendererOptions ro;
+    ro.fontPath = SCOOTER_FONT;
+    std::unique_ptr<engine::gfx::Renderer> renderer;
+    try {
+        if (window) {
+            engine::gfx::WindowOptions wo;
+            wo.vsync = false;
+            if (software) wo.backend = engine::gfx::WindowBackend::Software;
+            renderer = engine::gfx::Renderer::createWindow(wo, ro);
+        } else {
+            renderer = engine::gfx::Renderer::createOffscreen(ro);
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        for (auto _ : state) {
+        }
+        return;
+    }
+    Ride ride;
+    ride.restart(kDrawFrom);
+    std::vector<double> draw;  // microseconds: render and present
+    for (auto _ : state) {
+        if (ride.ridden() >= Ride::kRideFrames) {
+            state.PauseTiming();
+            ride.game().releaseRenderer();
+            ride.restart(kDrawFrom);
+            state.ResumeTiming();
+        }
+        ride.frame();
+        auto t0 = Clock::now();
+        ride.game().render(*renderer);
+        renderer->present();
+        draw.push_back(micros(Clock::now() - t0));
+    }
+    ride.game().releaseRenderer();
+    state.counters["draw_p50_ms"] = percentile(draw, 0.50) / 1000;
+    state.counters["draw_p99_ms"] = percentile(draw, 0.99) / 1000;
+    state.SetLabel(renderer->backendName());
+}
+
+BENCHMARK(BM_Level1Frame)
+    ->Iterations(kRides* Ride::kRideFrames)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Level1Bare)
+    ->Iterations(kRides* Ride::kRideFrames)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Level1GameOverBare)
+    ->Iterations(kRides* Ride::kRideFrames / kBlock)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Level1Draw)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(600)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+
+// Prints every run, then one line per target from the medians.
+class SummaryReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.aggregate_name != "median" || r.error_occurred) continue;
+            Median& m = medians_[r.run_name.str()];
+            m.seconds = r.real_accumulated_time / static_cast<double>(r.iterations);
+            for (auto& [name, c] : r.counters) m.counters[name] = c.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void summary() const {
+        std::printf("\nMedians of %s\n", "5 repetitions");
+        auto frame = find("BM_Level1Frame"), bare = find("BM_Level1Bare");
+        if (frame && bare)
+            std::printf("  game frame %.2f us (%.0f fps), bare physics %.2f us (%.0f fps)\n",
+                        frame->seconds * 1e6, 1 / frame->seconds, bare->seconds * 1e6,
+                        1 / bare->seconds);
+        if (frame)
+            std::printf("  game frame p99 %.1f us, frames with a step p99 %.1f us (target < 500)\n",
+                        frame->counters.at("p99_us"), frame->counters.at("step_p99_us"));
+        if (auto r = find("BM_Level1GameOverBare"))
+            std::printf(
+                "  taking turns: game %.2f us, bare %.2f us a frame: ratio %.2f (target <= 1.3)\n",
+                r->counters.at("game_us"), r->counters.at("bare_us"), r->counters.at("ratio"));
+        if (auto d = find("BM_Level1Draw/0"))
+            std::printf("  drawn frame offscreen %.2f ms (target <= 12)\n",
+                        d->counters.at("draw_p50_ms"));
+        if (auto d = find("BM_Level1Draw/1"))
+            std::printf("  drawn frame in a window %.2f ms (target <= 8)\n",
+                        d->counters.at("draw_p50_ms"));
+    }
+
+  private:
+    struct Median {
+        double seconds = 0;  // per iteration
+        std::map<std::string, double> counters;
+    };
+    const Median* find(const std::string& prefix) const {
+        for (auto& [name, m] : medians_)
+            if (name.rfind(prefix, 0) == 0 &&
+                (name.size() == prefix.size() || name[prefix.size()] == '/' ||
+                 name[prefix.size()] == '_'))
+                return &m;
+        return nullptr;
+    }
+    std::map<std::string, Median> medians_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.summary();
+    benchmark::Shutdown();
+    return 0;
+}
