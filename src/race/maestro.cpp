@@ -243,8 +243,7 @@ void maestro::levelend(int addcoins, float score) {
 
 // The level's best time, in whole milliseconds, to its leaderboard.
 void maestro::postbest(float best, int level) {
-    (void)best;
-    (void)level;
+    if (::ps* online = this->online()) online->addscoretoleaderboard(static_cast<std::int64_t>(best * 1000.0f), level);
 }
 
 void maestro::clickAndIntro() const {

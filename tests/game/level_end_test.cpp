@@ -5,6 +5,9 @@
 #include "common/names.h"
 #include "common/numfmt.h"
 #include "engine/core/physics_components.h"
+#include "engine/services/local_services.h"
+#include "engine/services/score_store.h"
+#include "online/leaderboard_ids.h"
 #include "online/ps.h"
 #include "save/savefile.h"
 
@@ -28,6 +31,17 @@ protected:
         return r.record.value_or(save::warehouse{});
     }
     bool active(const char* name) { return find(name) != nullptr; }
+    // The player's best on level 1's leaderboard, in milliseconds (0: none).
+    std::int64_t posted() {
+        auto* local = dynamic_cast<engine::services::LocalServices*>(&game().services());
+        EXPECT_NE(local, nullptr);
+        if (!local) return 0;
+        local->waitIdle();
+        engine::services::ScoreStore store;
+        EXPECT_TRUE(store.open(local->database())) << store.error();
+        auto top = store.top(std::string(online::kLevelLeaderboards[0]), 1);
+        return top && !top->empty() ? top->front().score : 0;
+    }
 };
 
 TEST_F(LevelEnd, SinglePlayerFinishAwardsCollectedCoinsPlusFive) {
@@ -97,6 +111,23 @@ TEST_F(LevelEnd, TheBetterOfTheStoredAndTheNewTimeIsKept) {
         EXPECT_EQ((*readSave().scoreb())[0], c.kept);
         EXPECT_EQ(race()->resultsingle->text, numfmt::f2(c.run));
     }
+}
+
+TEST_F(LevelEnd, TheBestTimeGoesToTheLeaderboardInMilliseconds) {
+    writeSave(0, 0);
+    launch(1);
+    untilGo();
+    race()->levelend(0, 20.5f);
+    frames(1);
+    EXPECT_EQ(posted(), 20500);
+    // A slower run posts the stored best again; the results show this run.
+    writeSave(0, 20.5f);
+    launch(1);
+    untilGo();
+    race()->levelend(0, 31.25f);
+    frames(1);
+    EXPECT_EQ(posted(), 20500);
+    EXPECT_EQ(race()->resultsingle->text, "31.25");
 }
 
 TEST_F(LevelEnd, ContinueCostsFiveCoinsAndNeedsThem) {
