@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/game.h"
+#include "engine/core/overlay.h"
 #include "engine/core/physics_components.h"
 #include "engine/core/registry.h"
 #include "race_fixture.h"
@@ -155,6 +156,56 @@ TEST_F(Engine, ABackgroundLoadReportsProgressAndReplacesTheScene) {
     EXPECT_TRUE(op->isDone());
     EXPECT_EQ(op->progress(), 1.f);
     EXPECT_EQ(game_->scenes().activeName(), "zone");
+}
+
+// An overlay that counts its updates and may close itself on the first.
+class CountingOverlay : public engine::Overlay {
+public:
+    CountingOverlay(engine::Game& g, bool modal, bool closeOnUpdate) : game_(g), modal_(modal), close_(closeOnUpdate) {}
+    bool modal() const override { return modal_; }
+    void update(double) override {
+        ++updates;
+        if (close_) game_.removeOverlay(this);
+    }
+    void draw(engine::gfx::Renderer&) override {}
+    bool controlDown(const std::string&) override { return ++keys, true; }
+    int updates = 0, keys = 0;
+
+private:
+    engine::Game& game_;
+    bool modal_, close_;
+};
+
+TEST_F(Engine, AModalOverlaySuspendsTheGameAndOverlaysMayCloseThemselves) {
+    game_->scenes().loadNow(0);
+    game_->frame();
+    Probe* keeper = probe("keeper");
+    CountingOverlay closing(*game_, false, true), modal(*game_, true, false);
+    game_->addOverlay(&closing);
+    game_->addOverlay(&modal);
+    int before = keeper->updates;
+    game_->input().controlDown("Escape");
+    game_->frame();
+    EXPECT_EQ(closing.updates, 1);
+    EXPECT_EQ(modal.updates, 1);  // not skipped when the one before it closed
+    EXPECT_EQ(modal.keys, 1);     // input goes to the modal overlay
+    EXPECT_EQ(keeper->updates, before);  // and no game frame ran
+    game_->removeOverlay(&modal);
+    game_->frame();
+    EXPECT_EQ(keeper->updates, before + 1);
+}
+
+TEST_F(Engine, PostedHandlersRunOnTheNextFrameNotInsideTheCall) {
+    game_->scenes().loadNow(0);
+    bool failed = false, ran = false;
+    game_->services().signIn([&](bool ok) {
+        ran = true;
+        failed = !ok;
+    });
+    EXPECT_FALSE(ran);
+    game_->frame();
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(failed);  // no platform installed: a sign-in fails, but says so
 }
 
 }  // namespace

@@ -164,7 +164,11 @@ void Game::frame(double realSeconds) {
     if (beforeFrame) beforeFrame(*this);
     runPosted();
     input_.dispatch(overlays_);
-    for (size_t i = 0; i < overlays_.size(); ++i) overlays_[i]->update(real);
+    // An overlay may close itself (or open another) while updating: walk a copy,
+    // skipping any that went away.
+    overlayPass_ = overlays_;
+    for (Overlay* o : overlayPass_)
+        if (std::find(overlays_.begin(), overlays_.end(), o) != overlays_.end()) o->update(real);
     if (suspended()) {
         // Behind a full-screen overlay the game does not run at all.
         sound_->update(real);

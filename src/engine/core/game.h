@@ -138,10 +138,12 @@ private:
     std::map<std::string, std::unique_ptr<sound::Clip>> clips_;
     std::unique_ptr<Scene> scene_;
     std::unique_ptr<SceneManager> scenes_;
-    std::unique_ptr<GameServices> services_ = std::make_unique<OfflineServices>();
+    std::unique_ptr<GameServices> services_ =
+        std::make_unique<OfflineServices>([this](FrameTask f) { post(std::move(f)); });
     Input input_;
     std::vector<std::function<void()>> posted_;
     std::vector<Overlay*> overlays_;
+    std::vector<Overlay*> overlayPass_;  // the overlays being updated this frame
     std::vector<physics::TriggerEvent> triggerEvents_;  // the step's events, reused
     double accumulator_ = 0;  // game seconds not yet simulated
     bool quit_ = false;
