@@ -68,7 +68,7 @@ def main():
                                                    "sunAt": [0.34, 0.3], "sunRadius": 46}]})
     objects.append({"name": "background", "position": [0, 3, 0],
                     "components": [{"type": "Hills", "order": -90, "style": "hills", "fill": "#9db4d3",
-                                    "accent": "#8aa3c4", "height": 2.6, "period": 90, "parallax": 0.06, "seed": 3},
+                                    "accent": "#8aa3c4", "height": 3.4, "period": 26, "parallax": 0.06, "seed": 3},
                                    {"type": "backgroud", "player": "scooter"}]})
     objects.append({"name": "layerhills", "position": [0, -1.5, 0],
                     "components": [{"type": "Hills", "order": -80, "style": "hills", "fill": "#7fb77a",
