@@ -1,8 +1,9 @@
 // Start-up and peak memory of the real game binary: runs `scooter --level 1
 // --frames 1` again and again, headless and (when there is a display, e.g.
-// under `xvfb-run -a`) in a window, and reports the medians of the wall time
-// from exec to exit and of the peak resident memory. Exit comes right after
-// the first frame with content, so the time is an upper bound of the start-up.
+// under `xvfb-run -a`) in a window, and reports medians. Headless, the time
+// runs from exec to exit, right after the first frame. In a window it runs
+// from exec to the return of the first present, which a preloaded probe
+// notes (exec to exit is shown beside it). Peak memory is the resident peak.
 // Targets: headless at most 60 ms and 60 MiB; in a window 300 ms and 130 MiB.
 //
 //   bench_startup [--runs N] [--binary PATH]
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,62 +27,87 @@ extern char** environ;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 struct Sample {
-    double ms = 0;   // wall time, exec to exit
-    double mib = 0;  // peak resident set
+    double exitMs = 0;   // wall time, exec to exit
+    double firstMs = 0;  // exec to the return of the first present; 0 if none was seen
+    double mib = 0;      // peak resident set
 };
 
 // Runs the command with its output discarded; false if it did not exit with 0.
-bool runOnce(const std::vector<std::string>& args, Sample& out) {
+// With a probe, the child preloads it and reports its first present in `mark`.
+bool runOnce(const std::vector<std::string>& args, const std::string& probe,
+             const std::filesystem::path& mark, Sample& out) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    if (!probe.empty()) {
+        env.push_back("LD_PRELOAD=" + probe);
+        env.push_back("BENCH_FIRST_FRAME_FILE=" + mark.string());
+        std::filesystem::remove(mark);
+    }
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-    auto t0 = std::chrono::steady_clock::now();
+    auto t0 = Clock::now();
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
+    int rc = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&files);
     if (rc != 0) return false;
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid) return false;
-    out.ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    out.exitMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     out.mib = static_cast<double>(usage.ru_maxrss) / 1024.0;  // reported in KiB
+    out.firstMs = 0;
+    long long ns = 0;
+    if (!probe.empty() && (std::ifstream(mark) >> ns)) {
+        auto start = std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch());
+        out.firstMs = static_cast<double>(ns - start.count()) / 1e6;
+    }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-double median(std::vector<double> v) {
+struct Stats {
+    double median = 0, min = 0, max = 0;
+};
+
+Stats stats(std::vector<double> v) {
+    if (v.empty()) return {};
     std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
+    return {v[v.size() / 2], v.front(), v.back()};
 }
 
-void measure(const char* what, const std::vector<std::string>& args, int runs, double msTarget,
-             double mibTarget) {
+void measure(const char* what, const std::vector<std::string>& args, const std::string& probe,
+             const std::filesystem::path& mark, int runs, double msTarget, double mibTarget) {
     Sample s;
-    if (!runOnce(args, s)) {  // also warms the file cache
+    if (!runOnce(args, probe, mark, s)) {  // also warms the file cache
         std::printf("%-9s failed to run: %s\n", what, args[0].c_str());
         return;
     }
-    std::vector<double> ms, mib;
+    std::vector<double> exitMs, firstMs, mib;
     for (int i = 0; i < runs; ++i) {
-        if (!runOnce(args, s)) {
+        if (!runOnce(args, probe, mark, s)) {
             std::printf("%-9s run %d failed\n", what, i);
             return;
         }
-        ms.push_back(s.ms);
+        exitMs.push_back(s.exitMs);
+        firstMs.push_back(s.firstMs);
         mib.push_back(s.mib);
     }
-    double t = median(ms), m = median(mib);
-    std::printf(
-        "%-9s start-up median %6.1f ms (min %6.1f, max %6.1f; target <= %3.0f: %s)   "
-        "peak memory median %6.1f MiB (max %6.1f; target <= %3.0f: %s)\n",
-        what, t, *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()),
-        msTarget, t <= msTarget ? "met" : "MISSED", m, *std::max_element(mib.begin(), mib.end()),
-        mibTarget, m <= mibTarget ? "met" : "MISSED");
+    Stats exit = stats(exitMs), t = probe.empty() ? exit : stats(firstMs), m = stats(mib);
+    std::printf("%-9s start-up median %6.1f ms (min %6.1f, max %6.1f; target <= %3.0f: %s)", what,
+                t.median, t.min, t.max, msTarget, t.median <= msTarget ? "met" : "MISSED");
+    if (!probe.empty()) std::printf("; exec to exit %6.1f ms", exit.median);
+    std::printf("\n%-9s peak memory median %6.1f MiB (max %6.1f; target <= %3.0f: %s)\n", what,
+                m.median, m.max, mibTarget, m.median <= mibTarget ? "met" : "MISSED");
 }
 
 }  // namespace
@@ -104,11 +131,11 @@ int main(int argc, char** argv) {
 
     auto headless = common;
     headless.push_back("--headless");
-    measure("headless", headless, runs, 60, 60);
+    measure("headless", headless, "", {}, runs, 60, 60);
     if (std::getenv("DISPLAY")) {
         auto window = common;
         window.push_back("--no-vsync");
-        measure("window", window, runs, 300, 130);
+        measure("window", window, SCOOTER_PROBE, data / "first-frame", runs, 300, 130);
     } else {
         std::printf("window    skipped: no DISPLAY (run under xvfb-run -a)\n");
     }

@@ -11,7 +11,10 @@
 
 void addGameClips(engine::Game& game) {
 #ifdef SCOOTER_HAS_CLIPS
-    int rate = game.options().headless ? 8000 : 48000;
+    // Only a sound system that is heard needs the full rate. A silent one
+    // (headless, or no audio device found) only plays clips for their length,
+    // which 2 kHz times to half a millisecond at a twentieth of the work.
+    int rate = game.sound().audible() ? 48000 : 2000;
     for (auto& clip : audio::synthesizeGameClips(rate)) game.addClip(std::make_unique<engine::sound::Clip>(std::move(clip)));
 #else
     for (const char* name : {"click", "hit", "birds", "cars", "gotpower", "gotstars", "harley", "police", "powerstart",

@@ -5,6 +5,7 @@ namespace engine {
 class Game;
 }
 
-// Synthesizes the clips at the sound system's rate (headless: a low rate, as
-// nothing is heard and only their lengths matter).
+// Synthesizes the clips at the sound system's rate. A silent one (headless,
+// or no audio device found) gets a low rate: nothing is heard and only the
+// clips' lengths matter.
 void addGameClips(engine::Game& game);
