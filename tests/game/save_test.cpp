@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/names.h"
+#include "engine/services/local_services.h"
 #include "engine/physics/material.h"
 #include "online/ps.h"
 #include "save/codec.h"
@@ -201,6 +202,9 @@ TEST_F(SaveTest, AFolderThatCannotBeWrittenLeavesDataAndTheGameGoingOn) {
         saveman& m = boot();
         fill(m);
         const save::warehouse before = m.data;
+        // The services platform writes its database in the same folder on a
+        // worker thread: let it finish before the folder is broken.
+        if (auto* local = dynamic_cast<engine::services::LocalServices*>(&game_->services())) local->waitIdle();
         c.breakit(data_.path());
         auto t = fixturetimes();
         EXPECT_FALSE(m.namesave(0, "Bo"));
