@@ -1,7 +1,8 @@
 // Level 1 as the player gets it, ridden with the accelerator held:
 //   BM_Level1Frame   a headless game frame without drawing;
-//   BM_Level1Bare    the same scene's bodies stepped on bare Box2D on the same
-//                    schedule (0 or 1 steps of 0.02 s per 1/60 s frame);
+//   BM_Level1Bare    the same scene's bodies, copied from the game, stepped on
+//                    bare Box2D on the same schedule (0 or 1 steps of 0.02 s
+//                    per 1/60 s frame);
 //   BM_Level1GameOverBare  the two taking turns, for their ratio;
 //   BM_Level1Draw    a frame drawn at 1280x720 with the HUD, offscreen (arg 0)
 //                    and in a window with vsync off (arg 1; needs a display,
@@ -82,45 +83,57 @@ void BM_Level1Frame(benchmark::State& state) {
     times.report(state);
 }
 
+// The bare world is copied afresh from the game every block of frames, so it
+// rides the same stretch of road with the same contacts: the ride is chaotic
+// (the steep climb is made to be marginal), and a copy left alone soon crashes
+// and comes to rest, which would flatter the game. Each copy first runs a few
+// frames untimed, as its new contacts are made in its first step.
+constexpr int kBlock = 50;  // frames per block
+constexpr int kWarm = 3;    // untimed frames of each fresh copy
+
+std::unique_ptr<BareLevel> freshCopy(Ride& ride) {
+    auto bare = std::make_unique<BareLevel>(ride.game());
+    for (int f = 0; f < kWarm; ++f) bare->frame();
+    return bare;
+}
+
 void BM_Level1Bare(benchmark::State& state) {
     Ride ride;
     ride.restart();
-    auto bare = std::make_unique<BareLevel>(ride.game());
-    int ridden = 0;
+    auto bare = freshCopy(ride);
+    int inBlock = 0;
     FrameTimes times;
     for (auto _ : state) {
-        if (ridden >= Ride::kRideFrames) {
+        if (inBlock == kBlock) {
             state.PauseTiming();
-            bare = std::make_unique<BareLevel>(ride.game());
-            ridden = 0;
+            if (ride.ridden() + kBlock > Ride::kRideFrames)
+                ride.restart();
+            else
+                for (int f = 0; f < kBlock; ++f) ride.frame();
+            bare = freshCopy(ride);
+            inBlock = 0;
             state.ResumeTiming();
         }
         auto t0 = Clock::now();
         bool stepped = bare->frame();
         times.add(micros(Clock::now() - t0), stepped);
-        ++ridden;
+        ++inBlock;
     }
     times.report(state);
     state.counters["bodies"] = bare->bodyCount();
-    state.counters["scooterX"] = bare->scooterX();
 }
 
-// The ratio itself, measured fairly on a busy machine: blocks of game frames
-// and of bare frames take turns over the same ride, so both meet the same load.
-constexpr int kBlock = 50;  // frames per turn
-
+// The ratio itself, fair on a busy machine: blocks of game frames and of bare
+// frames over the same stretch of road take turns, so both meet the same load.
 void BM_Level1GameOverBare(benchmark::State& state) {
     Ride ride;
     ride.restart();
-    auto bare = std::make_unique<BareLevel>(ride.game());
     double gameUs = 0, bareUs = 0;
     for (auto _ : state) {
-        if (ride.ridden() + kBlock > Ride::kRideFrames) {
-            state.PauseTiming();
-            ride.restart();
-            bare = std::make_unique<BareLevel>(ride.game());
-            state.ResumeTiming();
-        }
+        state.PauseTiming();
+        if (ride.ridden() + kBlock > Ride::kRideFrames) ride.restart();
+        auto bare = freshCopy(ride);
+        state.ResumeTiming();
         auto t0 = Clock::now();
         for (int f = 0; f < kBlock; ++f) ride.frame();
         auto t1 = Clock::now();
