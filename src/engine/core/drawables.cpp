@@ -175,25 +175,17 @@ void Terrain::draw(DrawContext& ctx) {
 
 // ---- Backdrop
 
-Backdrop::~Backdrop() = default;
-
-void Backdrop::onDestroy() {
-    if (owner_ && texture_.valid()) owner_->destroyTexture(texture_);
-    texture_ = {};
-}
-
 void Backdrop::draw(DrawContext& ctx) {
     auto& r = ctx.renderer;
     int w = static_cast<int>(ctx.view.screen.x), h = static_cast<int>(ctx.view.screen.y);
-    if (owner_ != &r || !texture_.valid()) {
-        owner_ = &r;
+    gfx::TextureId sky = texture_.get(r, [&](gfx::Renderer& rr0) {
         Color t = top, b = bottom, s = sun;
         Vec2 at = sunAt;
         float sr = sunRadius;
         // Opaque ends make an opaque sky (the sun blends onto it), which is
         // then copied each frame without blending.
         bool opaque = t.a >= 1 && b.a >= 1;
-        texture_ = r.renderToTexture(
+        return rr0.renderToTexture(
             w, h,
             [&](gfx::Renderer& rr) {
                 // One flat row per pixel row: the colours of a gradient texture,
@@ -212,8 +204,8 @@ void Backdrop::draw(DrawContext& ctx) {
                 }
             },
             opaque);
-    }
-    r.drawTexture(texture_, {0, 0, static_cast<float>(w), static_cast<float>(h)}, 0, color);
+    });
+    r.drawTexture(sky, {0, 0, static_cast<float>(w), static_cast<float>(h)}, 0, color);
 }
 
 // ---- Hills
@@ -300,31 +292,15 @@ void Hills::draw(DrawContext& ctx) {
 
 // ---- Sprite
 
-Sprite::~Sprite() = default;
-
-void Sprite::onDestroy() {
-    if (owner_ && texture_.valid()) owner_->destroyTexture(texture_);
-    texture_ = {};
-}
-
 void Sprite::draw(DrawContext& ctx) {
     auto& r = ctx.renderer;
-    if (failed_) return;
-    if (owner_ != &r || !texture_.valid()) {
-        owner_ = &r;
-        try {
-            texture_ = r.loadTexture(game().files().asset(image).string());
-        } catch (const std::exception& e) {
-            failed_ = true;
-            game().log().line(std::string("Sprite \"") + object().name() + "\": " + e.what());
-            return;
-        }
-    }
+    gfx::TextureId picture = texture_.picture(r, game(), image, "Sprite \"" + object().name() + "\"");
+    if (!picture.valid()) return;
     Vec3 p = object().position();
     Vec2 c = ctx.view.toScreen(p.xy());
     float w = size.x * ctx.view.pixelsPerMetre, h = size.y * ctx.view.pixelsPerMetre;
     // Screen rotation is clockwise; the world's is counter-clockwise.
-    r.drawTexture(texture_, {c.x - w / 2, c.y - h / 2, w, h}, -object().angle(), color);
+    r.drawTexture(picture, {c.x - w / 2, c.y - h / 2, w, h}, -object().angle(), color);
 }
 
 // ---- registration

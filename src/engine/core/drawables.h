@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/cached_texture.h"
 #include "engine/core/component.h"
 #include "engine/math.h"
 #include "engine/platform/gfx_types.h"
@@ -108,14 +109,12 @@ public:
     Vec2 sunAt{0.8f, 0.2f};  // fraction of the screen
     float sunRadius = 48;    // pixels; 0 for none
 
-    ~Backdrop() override;
-    void onDestroy() override;
-    void releaseTextures() override { onDestroy(); }
+    void onDestroy() override { texture_.release(); }
+    void releaseTextures() override { texture_.release(); }
     void draw(DrawContext& ctx) override;
 
 private:
-    gfx::Renderer* owner_ = nullptr;
-    gfx::TextureId texture_;
+    CachedTexture texture_;
 };
 
 // A band of scenery (hills, trees, buildings) repeating along x, drawn as flat
@@ -141,15 +140,12 @@ public:
     std::string image;  // path under the asset folder
     Vec2 size{1, 1};    // metres
 
-    ~Sprite() override;
-    void onDestroy() override;
-    void releaseTextures() override { onDestroy(); }
+    void onDestroy() override { texture_.release(); }
+    void releaseTextures() override { texture_.release(); }
     void draw(DrawContext& ctx) override;
 
 private:
-    gfx::Renderer* owner_ = nullptr;
-    gfx::TextureId texture_;
-    bool failed_ = false;
+    CachedTexture texture_;
 };
 
 void registerDrawableTypes(TypeRegistry& types);

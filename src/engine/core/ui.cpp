@@ -120,26 +120,13 @@ bool Widget::shown() const {
 
 // ---- Image
 
-void Image::onDestroy() {
-    if (owner_ && texture_.valid()) owner_->destroyTexture(texture_);
-    texture_ = {};
-}
-
 void Image::draw(DrawContext& ctx) {
     Vec2 c = screenCenter();
     Rect r{c.x - size.x / 2, c.y - size.y / 2, size.x, size.y};
-    if (!image.empty() && !failed_) {
-        if (owner_ != &ctx.renderer || !texture_.valid()) {
-            owner_ = &ctx.renderer;
-            try {
-                texture_ = ctx.renderer.loadTexture(game().files().asset(image).string());
-            } catch (const std::exception& e) {
-                failed_ = true;
-                game().log().line(std::string("Image \"") + object().name() + "\": " + e.what());
-            }
-        }
-        if (texture_.valid()) {
-            ctx.renderer.drawTexture(texture_, r, -object().angle(), color);
+    if (!image.empty()) {
+        gfx::TextureId picture = texture_.picture(ctx.renderer, game(), image, "Image \"" + object().name() + "\"");
+        if (picture.valid()) {
+            ctx.renderer.drawTexture(picture, r, -object().angle(), color);
             return;
         }
     }

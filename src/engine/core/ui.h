@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/cached_texture.h"
 #include "engine/core/component.h"
 #include "engine/math.h"
 #include "engine/platform/gfx_types.h"
@@ -52,13 +53,11 @@ public:
     float outlineWidth = 0;              // pixels
     std::string image;                   // picture under the asset folder; empty for a plain fill
     void draw(DrawContext& ctx) override;
-    void onDestroy() override;
-    void releaseTextures() override { onDestroy(); }
+    void onDestroy() override { texture_.release(); }
+    void releaseTextures() override { texture_.release(); }
 
 private:
-    gfx::Renderer* owner_ = nullptr;
-    gfx::TextureId texture_;
-    bool failed_ = false;
+    CachedTexture texture_;
 };
 
 class Text : public Widget {
