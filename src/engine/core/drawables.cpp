@@ -188,14 +188,8 @@ void Backdrop::draw(DrawContext& ctx) {
         return rr0.renderToTexture(
             w, h,
             [&](gfx::Renderer& rr) {
-                // One flat row per pixel row: the colours of a gradient texture,
-                // without building and uploading one at start-up.
-                for (int y = 0; y < h; ++y) {
-                    float k = h > 1 ? static_cast<float>(y) / static_cast<float>(h - 1) : 0;
-                    rr.fillRect({0, static_cast<float>(y), static_cast<float>(w), 1},
-                                {t.r + (b.r - t.r) * k, t.g + (b.g - t.g) * k,
-                                 t.b + (b.b - t.b) * k, t.a + (b.a - t.a) * k});
-                }
+                // Drawn in place: no full-screen texture to build, upload and copy.
+                rr.fillVerticalGradient({0, 0, static_cast<float>(w), static_cast<float>(h)}, t, b);
                 if (sr > 0) {
                     Vec2 c{at.x * static_cast<float>(w), at.y * static_cast<float>(h)};
                     rr.fillCircle(c, sr * 1.6f, s.withAlpha(s.a * 0.25f));

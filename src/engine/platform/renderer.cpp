@@ -237,6 +237,41 @@ void Renderer::fillRect(Rect rect, Color color) {
     SDL_RenderFillRectF(impl_->sdl, &r);
 }
 
+void Renderer::fillVerticalGradient(Rect rect, Color top, Color bottom) {
+    const int rows = static_cast<int>(std::lround(rect.h));
+    if (rows <= 0 || !(rect.w > 0)) return;
+    auto rowColor = [&](int y) {
+        float t = rows > 1 ? static_cast<float>(y) / static_cast<float>(rows - 1) : 0;
+        return sdlColor({top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t,
+                         top.b + (bottom.b - top.b) * t, top.a + (bottom.a - top.a) * t});
+    };
+    if (impl_->spanRaster) {
+        // A row fill is a plain memset-like run in software.
+        for (int y = 0; y < rows; ++y) {
+            useColor(impl_->sdl, rowColor(y));
+            SDL_FRect r{rect.x, rect.y + static_cast<float>(y), rect.w, 1};
+            SDL_RenderFillRectF(impl_->sdl, &r);
+        }
+        return;
+    }
+    // Through OpenGL every fill is a draw call of its own; one list of flat
+    // row quads is one.
+    auto& verts = impl_->vertexScratch;
+    verts.clear();
+    bool opaque = true;
+    for (int y = 0; y < rows; ++y) {
+        SDL_Color c = rowColor(y);
+        opaque = opaque && c.a == 255;
+        float y0 = rect.y + static_cast<float>(y), y1 = y0 + 1, x0 = rect.x, x1 = rect.x + rect.w;
+        SDL_Vertex a{{x0, y0}, c, {0, 0}}, b{{x1, y0}, c, {0, 0}}, d{{x1, y1}, c, {0, 0}},
+            e{{x0, y1}, c, {0, 0}};
+        verts.insert(verts.end(), {a, b, d, a, d, e});
+    }
+    SDL_SetRenderDrawBlendMode(impl_->sdl, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(impl_->sdl, nullptr, verts.data(), static_cast<int>(verts.size()), nullptr,
+                       0);
+}
+
 namespace {
 
 // The frame (or bound target) area in output pixels that logical pixel (x, y) covers.

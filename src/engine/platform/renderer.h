@@ -44,6 +44,10 @@ class Renderer {
     // A straight stroke of widthPx logical pixels (at least 1), cut flat at a and b.
     void line(Vec2 a, Vec2 b, float widthPx, Color color);
     void fillRect(Rect rect, Color color);
+    // A vertical gradient over rect, one flat colour per pixel row from top to
+    // bottom (the rows of makeGradientTexture), drawn in one call: row fills in
+    // software, a single triangle list through OpenGL.
+    void fillVerticalGradient(Rect rect, Color top, Color bottom);
 
     // --- textures ----------------------------------------------------------
     // Loads a PNG (or any format SDL_image reads). Throws std::runtime_error on failure.

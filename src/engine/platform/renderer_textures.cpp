@@ -114,20 +114,25 @@ TextureId Renderer::createTexture(int width, int height, std::span<const std::ui
 TextureId Renderer::makeGradientTexture(int width, int height, Color top, Color bottom) {
     width = std::max(width, 1);
     height = std::max(height, 1);
-    std::vector<std::uint8_t> px(static_cast<std::size_t>(width) * height * 4);
+    // Written straight in the renderer's own layout, one colour per row, and
+    // known opaque from its two ends: a full-screen sky costs no conversion
+    // and no scan of its texels.
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) throwSdlError("gradient");
+    bool opaque = true;
     for (int y = 0; y < height; ++y) {
         float t = height > 1 ? static_cast<float>(y) / static_cast<float>(height - 1) : 0;
         Pixel p = toPixel({top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t,
                            top.b + (bottom.b - top.b) * t, top.a + (bottom.a - top.a) * t});
-        std::uint8_t* row = px.data() + static_cast<std::size_t>(y) * width * 4;
-        for (int x = 0; x < width; ++x) {
-            row[x * 4 + 0] = p.r;
-            row[x * 4 + 1] = p.g;
-            row[x * 4 + 2] = p.b;
-            row[x * 4 + 3] = p.a;
-        }
+        opaque = opaque && p.a == 255;
+        Uint32 value = SDL_MapRGBA(s->format, p.r, p.g, p.b, p.a);
+        auto* row = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch);
+        std::fill(row, row + width, value);
     }
-    return createTexture(width, height, px);
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(impl_->sdl, s);
+    SDL_FreeSurface(s);
+    if (!tex) throwSdlError("texture");
+    return impl_->adopt(tex, width, height, opaque);
 }
 
 TextureId Renderer::createTargetTexture(int width, int height) {
