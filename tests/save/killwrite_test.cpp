@@ -34,18 +34,31 @@ TEST(KillWhileWriting, FileAlwaysHoldsOneWrittenRecord) {
     ASSERT_TRUE(save::writesavefile(file, numbered(0), nullptr));
     std::mt19937 rng(7031);
     std::int32_t next = 1;
-    int changed = 0;
     for (int kill = 0; kill < 30; ++kill) {
         const std::int32_t first = next;
         next += 100000;  // each child writes from its own range
+        int started[2];
+        ASSERT_EQ(::pipe(started), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            for (std::int32_t n = first; n < first + 100000; ++n)
+            ::close(started[0]);
+            for (std::int32_t n = first; n < first + 100000; ++n) {
                 if (!save::writesavefile(file, numbered(n), nullptr)) ::_exit(2);
+                if (n == first) {  // tell the parent a write of this child is in place
+                    char c = 1;
+                    if (::write(started[1], &c, 1) != 1) ::_exit(3);
+                    ::close(started[1]);
+                }
+            }
             ::_exit(0);
         }
-        ::usleep(std::uniform_int_distribution<useconds_t>(200, 20000)(rng));
+        ::close(started[1]);
+        // Kill at a random moment after the first write, however loaded the machine is.
+        char c = 0;
+        ASSERT_EQ(::read(started[0], &c, 1), 1);
+        ::close(started[0]);
+        ::usleep(std::uniform_int_distribution<useconds_t>(0, 8000)(rng));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -56,10 +69,8 @@ TEST(KillWhileWriting, FileAlwaysHoldsOneWrittenRecord) {
         const std::int32_t n = r.record->coins;
         ASSERT_LT(n, next);
         ASSERT_EQ(*r.record, numbered(n)) << "record " << n << " is mixed with another";
-        if (n >= first) ++changed;
+        EXPECT_GE(n, first) << "after kill " << kill << ": this writer's first record is gone";
     }
-    // Most kills must land after some writes, or the test proves nothing.
-    EXPECT_GT(changed, 15);
 }
 
 }  // namespace
