@@ -1,6 +1,7 @@
 #include "common/numfmt.h"
 
 #include <cmath>
+#include <charconv>
 #include <cstdio>
 
 namespace numfmt {
@@ -10,8 +11,8 @@ std::string fixed(double value, int decimals) {
     // printf rounds exact halves to even; the game's texts round them away
     // from zero, so print more digits and round the decimal string ourselves.
     char buf[512];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals + 12, std::fabs(value));
-    std::string s(buf);
+    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed, decimals + 12);
+    std::string s(buf, res.ptr);
     size_t dot = s.find('.');
     std::string intPart = s.substr(0, dot), frac = s.substr(dot + 1);
     std::string keep = intPart + frac.substr(0, static_cast<size_t>(decimals));
