@@ -128,12 +128,31 @@ float WheelJoint::wheelSpeedDeg() const {
     return static_cast<b2WheelJoint*>(joint_)->GetJointAngularSpeed() * kRadToDeg;
 }
 
+// ---- SwitchedJoint
+
+SwitchedJoint::~SwitchedJoint() = default;
+
+void SwitchedJoint::drop() {
+    if (joint_) world_->b2().DestroyJoint(joint_);
+    joint_ = nullptr;
+}
+
+void SwitchedJoint::setEnabled(bool on) {
+    if (on == enabled_) return;
+    enabled_ = on;
+    if (detached_) return;
+    if (on) {
+        build();
+        wake(a_, b_);
+    } else {
+        drop();  // Box2D wakes both bodies
+    }
+}
+
 // ---- FixedJoint
 
 FixedJoint::FixedJoint(World* world, const FixedJointDef& def)
-    : world_(world),
-      a_(def.a),
-      b_(def.b),
+    : SwitchedJoint(world, def.a, def.b),
       localA_(def.a->toLocal(def.anchor)),
       localB_(def.b->toLocal(def.anchor)),
       referenceAngle_(def.b->angle() - def.a->angle()),
@@ -141,8 +160,6 @@ FixedJoint::FixedJoint(World* world, const FixedJointDef& def)
       dampingRatio_(def.dampingRatio) {
     build();
 }
-
-FixedJoint::~FixedJoint() = default;
 
 void FixedJoint::build() {
     b2WeldJointDef jd;
@@ -159,29 +176,10 @@ void FixedJoint::build() {
     joint_ = world_->b2().CreateJoint(&jd);
 }
 
-void FixedJoint::drop() {
-    if (joint_) world_->b2().DestroyJoint(joint_);
-    joint_ = nullptr;
-}
-
-void FixedJoint::setEnabled(bool on) {
-    if (on == enabled_) return;
-    enabled_ = on;
-    if (detached_) return;
-    if (on) {
-        build();
-        wake(a_, b_);
-    } else {
-        drop();  // Box2D wakes both bodies
-    }
-}
-
 // ---- SpringJoint
 
 SpringJoint::SpringJoint(World* world, const SpringJointDef& def)
-    : world_(world),
-      a_(def.a),
-      b_(def.b),
+    : SwitchedJoint(world, def.a, def.b),
       localA_(def.a->toLocal(def.anchorA)),
       localB_(def.b->toLocal(def.anchorB)),
       distance_(def.distance >= 0 ? def.distance : (def.anchorB - def.anchorA).length()),
@@ -189,8 +187,6 @@ SpringJoint::SpringJoint(World* world, const SpringJointDef& def)
       dampingRatio_(def.dampingRatio) {
     build();
 }
-
-SpringJoint::~SpringJoint() = default;
 
 void SpringJoint::build() {
     b2DistanceJointDef jd;
@@ -211,23 +207,6 @@ void SpringJoint::build() {
     }
     jd.collideConnected = false;
     joint_ = world_->b2().CreateJoint(&jd);
-}
-
-void SpringJoint::drop() {
-    if (joint_) world_->b2().DestroyJoint(joint_);
-    joint_ = nullptr;
-}
-
-void SpringJoint::setEnabled(bool on) {
-    if (on == enabled_) return;
-    enabled_ = on;
-    if (detached_) return;
-    if (on) {
-        build();
-        wake(a_, b_);
-    } else {
-        drop();
-    }
 }
 
 }  // namespace engine::physics

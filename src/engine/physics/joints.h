@@ -92,59 +92,53 @@ struct SpringJointDef {
 // Box2D has no on/off switch for joints, so a disabled joint is destroyed and
 // enabling builds it again from the stored local anchors and reference angle:
 // the bodies are pulled back to the jointed pose.
-class FixedJoint {
+class SwitchedJoint {
   public:
-    FixedJoint(const FixedJoint&) = delete;
-    FixedJoint& operator=(const FixedJoint&) = delete;
-    ~FixedJoint();             // the world destroys joints; use World::destroyJoint
+    SwitchedJoint(const SwitchedJoint&) = delete;
+    SwitchedJoint& operator=(const SwitchedJoint&) = delete;
+    virtual ~SwitchedJoint();  // the world destroys joints; use World::destroyJoint
     void setEnabled(bool on);  // off destroys the constraint, on rebuilds it as made
     bool enabled() const { return enabled_; }     // constraint in force
     bool attached() const { return !detached_; }  // false once a body was destroyed
     Body* bodyA() const { return a_; }            // first body, as in the definition
     Body* bodyB() const { return b_; }            // second body
 
-  private:
+  protected:
     friend class World;
-    FixedJoint(World* world, const FixedJointDef& def);
-    void build();
+    SwitchedJoint(World* world, Body* a, Body* b) : world_(world), a_(a), b_(b) {}
+    virtual void build() = 0;  // makes joint_ from the stored definition
     void drop();
 
     World* world_;
     Body *a_, *b_;
-    Vec2 localA_, localB_;  // metres
-    float referenceAngle_;  // radians, angle of b minus angle of a
-    float frequencyHz_, dampingRatio_;
     bool enabled_ = true;
     bool detached_ = false;
     b2Joint* joint_ = nullptr;
 };
 
-class SpringJoint {
+class FixedJoint : public SwitchedJoint {
+  private:
+    friend class World;
+    FixedJoint(World* world, const FixedJointDef& def);
+    void build() override;
+
+    Vec2 localA_, localB_;  // metres
+    float referenceAngle_;  // radians, angle of b minus angle of a
+    float frequencyHz_, dampingRatio_;
+};
+
+class SpringJoint : public SwitchedJoint {
   public:
-    SpringJoint(const SpringJoint&) = delete;
-    SpringJoint& operator=(const SpringJoint&) = delete;
-    ~SpringJoint();            // the world destroys joints; use World::destroyJoint
-    void setEnabled(bool on);  // off destroys the constraint, on rebuilds it as made
-    bool enabled() const { return enabled_; }     // constraint in force
-    bool attached() const { return !detached_; }  // false once a body was destroyed
     float distance() const { return distance_; }  // metres at rest
-    Body* bodyA() const { return a_; }            // first body, as in the definition
-    Body* bodyB() const { return b_; }            // second body
 
   private:
     friend class World;
     SpringJoint(World* world, const SpringJointDef& def);
-    void build();
-    void drop();
+    void build() override;
 
-    World* world_;
-    Body *a_, *b_;
     Vec2 localA_, localB_;  // metres
     float distance_;        // metres
     float frequencyHz_, dampingRatio_;
-    bool enabled_ = true;
-    bool detached_ = false;
-    b2Joint* joint_ = nullptr;
 };
 
 }  // namespace engine::physics

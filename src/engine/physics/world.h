@@ -72,6 +72,7 @@ class World {
     friend class Body;
     friend class WheelJoint;
     friend class FixedJoint;
+    friend class SwitchedJoint;
     friend class SpringJoint;
     struct Impl;
     b2World& b2() const;
