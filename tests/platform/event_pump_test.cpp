@@ -11,30 +11,14 @@
 #include <vector>
 
 #include "engine/platform/renderer.h"
+#include "scoped_env.h"
 
 namespace {
 
 using namespace engine;
 using namespace engine::input;
 
-// Sets an environment variable for the scope and puts the old value back.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value, 1);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using platform_test::ScopedEnv;
 
 class Pump : public ::testing::Test {
   protected:
