@@ -161,7 +161,6 @@ void Game::frame(double realSeconds) {
     time_.unscaledDeltaTime = real;
     time_.deltaTime = real * time_.timeScale;
 
-    if (beforeFrame) beforeFrame(*this);
     runPosted();
     input_.dispatch(overlays_);
     // An overlay may close itself (or open another) while updating: walk a copy,

@@ -101,9 +101,6 @@ public:
     // Drops every texture the scene keeps in a renderer; call before destroying it.
     void releaseRenderer();
 
-    // Called by the frame loop at the start of every frame, before input is handled (scripts, tools).
-    std::function<void(Game&)> beforeFrame;
-
     // Runs fn on the frame thread at the start of the next frame, before input:
     // how platforms deliver their completion handlers and notifications.
     void post(std::function<void()> fn) { posted_.push_back(std::move(fn)); }

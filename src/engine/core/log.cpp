@@ -22,8 +22,4 @@ void Log::line(std::string_view text) {
     recent_.emplace_back(text);
 }
 
-std::function<void(const std::string&)> Log::sink() {
-    return [this](const std::string& s) { line(s); };
-}
-
 }  // namespace engine

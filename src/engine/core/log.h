@@ -4,7 +4,6 @@
 // they stand.
 
 #include <fstream>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +18,6 @@ public:
 
     // Writes one line.
     void line(std::string_view text);
-    // A sink for modules that take a plain function instead of this class.
-    std::function<void(const std::string&)> sink();
 
     // Every line written so far, kept for tests and the headless trace (bounded).
     const std::vector<std::string>& recent() const { return recent_; }

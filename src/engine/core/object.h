@@ -60,13 +60,6 @@ public:
             if (auto* t = dynamic_cast<T*>(c.get())) return t;
         return nullptr;
     }
-    template <class T>
-    T* getInChildren() const {
-        if (auto* t = get<T>()) return t;
-        for (auto* ch : children_)
-            if (auto* t = ch->getInChildren<T>()) return t;
-        return nullptr;
-    }
     // The index-th component whose registered type name is typeName.
     Component* component(const std::string& typeName, int index = 0) const;
     Component* addComponent(std::unique_ptr<Component> c, const TypeInfo& type);

@@ -202,16 +202,6 @@ void ChainCollider::awake() {
     Collider::awake();
 }
 
-float ChainCollider::heightAt(float x) const {
-    if (path_.empty()) return 0;
-    if (x <= path_.front().x) return path_.front().y;
-    if (x >= path_.back().x) return path_.back().y;
-    auto it = std::lower_bound(path_.begin(), path_.end(), x, [](Vec2 p, float v) { return p.x < v; });
-    Vec2 b = *it, a = *(it - 1);
-    float t = (b.x > a.x) ? (x - a.x) / (b.x - a.x) : 0;
-    return a.y + (b.y - a.y) * t;
-}
-
 physics::Collider* ChainCollider::build(physics::Body& body, const void* def) {
     return body.addChain(path_, *static_cast<const physics::ColliderDef*>(def));
 }

@@ -130,8 +130,6 @@ public:
 
     // The chain as it is simulated (after smoothing), local metres.
     const std::vector<Vec2>& path() const { return path_; }
-    // Height of the chain at local x (linear between samples); clamps at the ends.
-    float heightAt(float x) const;
 
     void awake() override;
 protected:

@@ -18,11 +18,6 @@ public:
         uint32_t step = static_cast<uint32_t>(gen_() >> 40);  // 0 .. 2^24-1
         return min + (max - min) * (static_cast<float>(step) / static_cast<float>((1u << 24) - 1));
     }
-    // Uniform integer in [min, max).
-    int rangeInt(int min, int max) {
-        if (max <= min) return min;
-        return min + static_cast<int>(gen_() % static_cast<uint64_t>(max - min));
-    }
 
 private:
     std::mt19937_64 gen_;
