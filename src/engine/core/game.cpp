@@ -22,14 +22,12 @@ std::filesystem::path dataFolderFor(const GameOptions& o) {
 
 Game::Game(GameOptions options, std::unique_ptr<sound::SoundSystem> sound)
     : options_(std::move(options)),
-      log_((dataFolderFor(options_) / "game.log").string(), options_.logToStderr),
       files_(dataFolderFor(options_), options_.assetFolder),
+      log_((files_.dataFolder() / "game.log").string(), options_.logToStderr),
       random_(options_.seed),
       sound_(std::move(sound)),
       physics_(std::make_unique<physics::World>(Vec2{0, -9.81f})),
       scene_(std::make_unique<Scene>(*this)) {
-    // The log file opens before the folder exists on a first run; reopen it now.
-    log_ = Log((files_.dataFolder() / "game.log").string(), options_.logToStderr);
     if (!sound_) sound_ = sound::makeSilentSoundSystem();
     registerPhysicsTypes(types_);
     registerDrawableTypes(types_);

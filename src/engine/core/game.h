@@ -123,8 +123,8 @@ private:
     void syncBodies();
 
     GameOptions options_;
+    Files files_;  // before the log: it makes the data folder the log file lives in
     Log log_;
-    Files files_;
     Random random_;
     Time time_;
     TypeRegistry types_;
