@@ -1,34 +1,65 @@
 #include "rider/Player.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "common/names.h"
 #include "common/numfmt.h"
 #include "engine/core/files.h"
 #include "engine/core/game.h"
+#include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/ui.h"
 #include "engine/physics/material.h"
 #include "race/maestro.h"
 #include "save/savefile.h"
 
+namespace {
+
+// Upgrade levels the scooter knows: the store sells 0 to 5. A hand-edited or foreign save
+// file may hold anything; the record keeps it, the physics only ever sees this range.
+constexpr int kTopUpgrade = 5;
+
+int applicable(engine::Log& log, const char* line, int level) {
+    int clamped = std::clamp(level, 0, kTopUpgrade);
+    if (clamped != level)
+        log.line("Player: upgrade " + std::string(line) + " level " + std::to_string(level) + " is outside 0 to " +
+                 std::to_string(kTopUpgrade) + "; riding with " + std::to_string(clamped));
+    return clamped;
+}
+
+}  // namespace
+
 void Player::awake() {
     destination = game().files().persistentDataPath() + names::kSaveFileSuffix;
-    if (!engine::Files::exists(destination)) return;
-    auto read = save::readsavefile(destination);
-    if (!read.record) {
-        game().log().line("Player: " + read.error);
-        return;
+    // Without a readable save file the scooter rides as a fresh record (every level 0)
+    // would make it: the handling of a first start and of a returning player at level 0
+    // must be the same, so the scene's own joint values are never what is ridden.
+    save::warehouse levels;
+    if (engine::Files::exists(destination)) {
+        auto read = save::readsavefile(destination);
+        if (read.record) {
+            data = std::move(read.record);
+            levels = *data;
+        } else {
+            game().log().line("Player: " + read.error + "; riding with every upgrade at level 0");
+        }
     }
-    data = std::move(read.record);
-    const save::warehouse& d = *data;
-    suspenr = {1.0f - 0.1f * static_cast<float>(d.suspension), 6.46f, 90};
-    suspenf = {1.0f - 0.1f * static_cast<float>(d.suspension), 3.28f, 90};
+    auto& log = game().log();
+    const int suspension = applicable(log, "suspension", levels.suspension);
+    const int energy = applicable(log, "energy", levels.energy);
+    const int pins = applicable(log, "pins", levels.pins);
+    const int engine = applicable(log, "engine", levels.engine);
+    const int speed = applicable(log, "maxspeed", levels.maxspeed);
+    suspenr = {1.0f - 0.1f * static_cast<float>(suspension), 6.46f, 90};
+    suspenf = {1.0f - 0.1f * static_cast<float>(suspension), 3.28f, 90};
     if (reartire) {
         if (auto* tyre = reartire->get<engine::CircleCollider>(); tyre && tyre->material)
-            tyre->material->setFriction(0.5f + 0.1f * static_cast<float>(d.energy));
+            tyre->material->setFriction(0.5f + 0.1f * static_cast<float>(energy));
     }
-    balance = static_cast<float>(d.pins + 5);
-    power = static_cast<float>(d.engine + 5);
-    maxspeed = static_cast<float>(d.maxspeed * 1000 + 5000);
+    balance = static_cast<float>(pins + 5);
+    power = static_cast<float>(engine + 5);
+    maxspeed = static_cast<float>(speed * 1000 + 5000);
     if (rearwheel) rearwheel->setSuspension(suspenr);
     if (frontwheel) frontwheel->setSuspension(suspenf);
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "common/names.h"
+#include "save/savefile.h"
 
 namespace testing_support {
 
@@ -54,6 +55,24 @@ maestro* RaceTest::race() {
 void RaceTest::untilGo() {
     for (int i = 0; i < 600 && !player()->cango; ++i) game_->frame();
     ASSERT_TRUE(player()->cango);
+}
+
+void RaceTest::store(const save::warehouse& record) {
+    std::string error;
+    ASSERT_TRUE(save::writesavefile(save::savepath(data_.path()), record, &error)) << error;
+}
+
+save::warehouse RaceTest::upgraded(int energy, int pins, int engine, int maxspeed, int suspension) {
+    save::warehouse w;
+    w.warehousestore(0, std::string("Rider"), energy, pins, 0, engine, maxspeed, suspension);
+    return w;
+}
+
+float RaceTest::holdToTheFinish(int maxFrames) {
+    untilGo();
+    press("accelerator");
+    for (int i = 0; i < maxFrames && !race()->finished; ++i) game_->frame();
+    return race()->finished ? player()->score : 0.f;
 }
 
 }  // namespace testing_support

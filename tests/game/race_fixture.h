@@ -14,6 +14,7 @@
 #include "engine/core/ui.h"
 #include "race/maestro.h"
 #include "rider/Player.h"
+#include "save/warehouse.h"
 
 namespace testing_support {
 
@@ -44,6 +45,13 @@ protected:
     void click(const std::string& name) { game_->input().clickButton(button(name)); }
     // Runs frames until the countdown says "GO" (at most 10 s).
     void untilGo();
+    // Writes a save record into the test's data folder, as the menus would have.
+    void store(const save::warehouse& record);
+    // A record with these upgrade levels and nothing else.
+    static save::warehouse upgraded(int energy, int pins, int engine, int maxspeed, int suspension);
+    // Holds the accelerator from "GO" until the level end (at most maxFrames frames after
+    // "GO"); the race time reported at the finish, or 0 when the scooter never got there.
+    float holdToTheFinish(int maxFrames = 60 * 70);
 
     TempDir data_;
     std::unique_ptr<engine::Game> game_;

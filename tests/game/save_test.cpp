@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 #include "common/names.h"
@@ -315,6 +316,10 @@ TEST_F(SaveTest, ALevelAppliesTheStoredUpgradesAndReadsTheRecord) {
         {5, 5, 5, 5, 5, 5, 0.5f, 1.0f, 10, 10, 10000},
         // Every line at a level of its own, so a line read from the wrong field shows.
         {2, 3, 1, 4, 5, 1, 0.9f, 0.7f, 8, 9, 10000},
+        // A hand-edited file: the scooter rides the nearest level the store sells.
+        {-3, 11, 99, std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), 1000, 0.5f, 0.5f, 10, 10,
+         5000},
+        {std::numeric_limits<int>::min(), -1, 0, -7, std::numeric_limits<int>::max(), 6, 0.5f, 0.5f, 5, 5, 10000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("energy " + std::to_string(c.energy) + ", suspension " +
@@ -338,6 +343,13 @@ TEST_F(SaveTest, ALevelAppliesTheStoredUpgradesAndReadsTheRecord) {
         EXPECT_FLOAT_EQ(p->balance, c.balance);
         EXPECT_FLOAT_EQ(p->power, c.power);
         EXPECT_FLOAT_EQ(p->maxspeed, c.topspeed);
+        const int levels[] = {c.suspension, c.energy, c.pins, c.engine, c.maxspeed};
+        const char* lines[] = {"suspension", "energy", "pins", "engine", "maxspeed"};
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(logged(std::string("Player: upgrade ") + lines[k] + " level " + std::to_string(levels[k]) +
+                             " is outside 0 to 5"),
+                      levels[k] < 0 || levels[k] > 5)
+                << lines[k];
 
         maestro* r = race();
         ASSERT_NE(r, nullptr);
@@ -359,6 +371,8 @@ TEST_F(SaveTest, ALevelWithAnUnreadableFileLogsItAndStillCountsDown) {
     EXPECT_TRUE(logged("maestro: " + savefile().string() + ": "));
     EXPECT_TRUE(logged("at byte 0"));
     EXPECT_FALSE(player()->data.has_value());
+    EXPECT_FLOAT_EQ(player()->balance, 5);  // rides as a fresh record would
+    EXPECT_FLOAT_EQ(player()->power, 5);
     EXPECT_FALSE(race()->data.has_value());
     EXPECT_EQ(race()->coins, 0);
     EXPECT_EQ(readbytes(savefile()), kGarbage);  // a reader never touches the file

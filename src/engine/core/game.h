@@ -64,6 +64,9 @@ public:
     Time& time() { return time_; }
     const Time& time() const { return time_; }
     physics::World& physics() { return *physics_; }
+    // A newly loaded scene starts its physics steps in step with its first frame, as on a
+    // fresh start: a level replays the same from the same inputs after any earlier scene.
+    void restartStepClock() { accumulator_ = 0; }
     sound::SoundSystem& sound() { return *sound_; }
     Files& files() { return files_; }
     Log& log() { return log_; }

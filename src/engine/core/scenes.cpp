@@ -142,6 +142,7 @@ bool SceneManager::activate(int index, const json* parsed) {
         }
     }
     game_.scene().clearNonPersistent();
+    game_.restartStepClock();
     active_ = index;
     try {
         SceneLoader(game_).instantiate(doc, path.string());
