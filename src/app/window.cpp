@@ -3,6 +3,7 @@
 #include <string>
 #include <variant>
 
+#include "engine/core/frame_scheduler.h"
 #include "engine/core/game.h"
 #include "engine/platform/event_pump.h"
 #include "engine/platform/frame_clock.h"
@@ -82,16 +83,29 @@ int runWindow(engine::Game& game, const WindowLaunch& launch) {
     }
     engine::input::EventPump pump(renderer.get());
     engine::gfx::FrameClock clock(renderer->refreshRateHz(), !renderer->vsyncActive());
+    engine::FrameScheduler scheduler;
     Translate translate{game};
-    for (long long n = 0; !game.quitRequested() && (launch.frames < 0 || n < launch.frames); ++n) {
+    auto readInput = [&] {
         for (const auto& ev : pump.poll()) std::visit(translate, ev);
-        double dt = clock.tick();
-        game.frame(n == 0 ? 1.0 / 60.0 : dt);
-        game.render(*renderer);
+    };
+    for (long long ran = 0; !game.quitRequested() && (launch.frames < 0 || ran < launch.frames);) {
+        ran += runDueFrames(game, scheduler, clock.tick(), readInput, launch.frames < 0 ? -1 : launch.frames - ran);
+        game.render(*renderer, scheduler.fraction());
         renderer->present();
     }
     game.releaseRenderer();
     return 0;
+}
+
+int runDueFrames(engine::Game& game, engine::FrameScheduler& scheduler, double realSeconds,
+                 const std::function<void()>& readInput, long long maxFrames) {
+    int due = scheduler.advance(realSeconds);
+    int ran = 0;
+    for (; ran < due && (maxFrames < 0 || ran < maxFrames) && !game.quitRequested(); ++ran) {
+        readInput();
+        game.frame();
+    }
+    return ran;
 }
 
 }  // namespace app

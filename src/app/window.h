@@ -1,10 +1,14 @@
 #pragma once
 // The desktop loop: a window, the platform's input turned into the game's
-// controls, frames paced to the display.
+// controls, game frames at 60 a second of real time and the picture drawn at
+// the display's own rate in between.
+
+#include <functional>
 
 namespace engine {
 class Game;
-}
+class FrameScheduler;
+}  // namespace engine
 
 namespace app {
 
@@ -13,8 +17,16 @@ struct WindowLaunch {
     int height = 720;
     bool fullscreen = false;
     bool vsync = true;
-    long long frames = -1;   // stop after this many frames (-1: until closed)
+    long long frames = -1;   // stop after this many game frames (-1: until closed)
 };
+
+// One drawn frame's share of the game, apart from the window: runs the game
+// frames that `realSeconds` (the real time since the previous drawn frame)
+// made due, calling readInput before each, so input is read once per game
+// frame; at most maxFrames of them (-1: no limit). Returns how many ran. The
+// caller then draws at scheduler.fraction().
+int runDueFrames(engine::Game& game, engine::FrameScheduler& scheduler, double realSeconds,
+                 const std::function<void()>& readInput, long long maxFrames = -1);
 
 // Runs until the window closes. Returns the process exit status.
 int runWindow(engine::Game& game, const WindowLaunch& launch);

@@ -6,15 +6,21 @@
 #include "engine/core/physics_components.h"
 #include "engine/core/registry.h"
 
+// The followers are drawn with the scooter's drawn pose, which runs smoothly
+// between physics steps; placed from its physics pose alone, the view would
+// judder against it.
+
 void camera::update() {
     if (!player) return;
     engine::Vec3 p = player->position();
     object().setPosition({p.x + 6, p.y + 2, p.z - 8});
+    object().drawWith(player);
 }
 
 void backgroud::update() {
     if (!player) return;
     object().setPosition({player->position().x, 3, 0});
+    object().drawWith(player, engine::GameObject::Follow::X);
 }
 
 void layercont::start() { player = game().scene().findWithTag(names::kPlayerTag); }
@@ -22,6 +28,7 @@ void layercont::start() { player = game().scene().findWithTag(names::kPlayerTag)
 void layercont::update() {
     if (!player) return;
     object().setPosition({player->position().x, object().position().y, 0});
+    object().drawWith(player, engine::GameObject::Follow::X);
 }
 
 void clouds::start() {

@@ -66,9 +66,9 @@ void readParts(Shape& s, const json& j, LoadContext& ctx) {
 // ---- Shape
 
 void Shape::draw(DrawContext& ctx) {
-    GameObject& o = object();
-    Vec3 pos = o.position();
-    float rad = o.angle() * kDegToRad;
+    Pose pose = object().drawnPose();
+    Vec3 pos = pose.position;
+    float rad = pose.angle * kDegToRad;
     float c = std::cos(rad), s = std::sin(rad);
     auto toScreen = [&](Vec2 l) {
         return ctx.view.toScreen({pos.x + c * l.x - s * l.y, pos.y + s * l.x + c * l.y});
@@ -220,7 +220,7 @@ float profile(float u, int seed, int harmonics) {
 }  // namespace
 
 void Hills::draw(DrawContext& ctx) {
-    Vec3 pos = object().position();
+    Vec3 pos = object().drawnPose().position;
     float ppm = ctx.view.pixelsPerMetre;
     // The pattern's origin moves with the object at (1 - parallax), so a band
     // carried along with the scooter still drifts past at `parallax`.
@@ -290,11 +290,11 @@ void Sprite::draw(DrawContext& ctx) {
     auto& r = ctx.renderer;
     gfx::TextureId picture = texture_.picture(r, game(), image, "Sprite \"" + object().name() + "\"");
     if (!picture.valid()) return;
-    Vec3 p = object().position();
-    Vec2 c = ctx.view.toScreen(p.xy());
+    Pose pose = object().drawnPose();
+    Vec2 c = ctx.view.toScreen(pose.position.xy());
     float w = size.x * ctx.view.pixelsPerMetre, h = size.y * ctx.view.pixelsPerMetre;
     // Screen rotation is clockwise; the world's is counter-clockwise.
-    r.drawTexture(picture, {c.x - w / 2, c.y - h / 2, w, h}, -object().angle(), color);
+    r.drawTexture(picture, {c.x - w / 2, c.y - h / 2, w, h}, -pose.angle, color);
 }
 
 // ---- registration

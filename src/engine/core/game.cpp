@@ -13,7 +13,7 @@ namespace engine {
 
 namespace {
 constexpr int kMaxStepsPerFrame = 8;  // catch-up cap: a long frame simulates at most 0.16 s
-constexpr float kHeadlessFrame = 1.0f / 60.0f;
+constexpr float kFrameSeconds = 1.0f / 60.0f;  // real seconds of a game frame
 
 std::filesystem::path dataFolderFor(const GameOptions& o) {
     return o.dataFolder.empty() ? Files::defaultDataFolder(o.gameName) : o.dataFolder;
@@ -103,10 +103,11 @@ void Game::runStarts() {
 }
 
 void Game::syncBodies() {
+    const uint64_t step = time_.fixedStepCount + 1;  // the step just run
     for (Component* c : scene_->bodies()) {
         if (c->dead_) continue;
         auto* b = static_cast<Body*>(c);
-        if (b->handle() && b->isActive() && b->bodyType != "static") b->pullTransform();
+        if (b->handle() && b->isActive() && b->bodyType != "static") b->pullTransform(step);
     }
 }
 
@@ -153,9 +154,24 @@ void Game::runFixedSteps() {
     if (steps == kMaxStepsPerFrame && accumulator_ >= time_.fixedDeltaTime) accumulator_ = 0;
 }
 
-void Game::frame(double realSeconds) {
-    float real = options_.headless ? kHeadlessFrame : static_cast<float>(realSeconds);
-    real = std::clamp(real, 0.f, time_.maximumDeltaTime);
+void Game::markDrawPoint() {
+    drawFrom_ = drawTo_;
+    drawTo_ = static_cast<double>(time_.fixedStepCount) + accumulator_ / time_.fixedDeltaTime;
+}
+
+void Game::prepareDraw(double fraction) {
+    fraction = std::clamp(fraction, 0.0, 1.0);
+    // One step behind the game's time: the last two physics states always
+    // bracket it, as a game frame runs at most one step (1/60 s < 0.02 s).
+    double at = drawFrom_ + (drawTo_ - drawFrom_) * fraction - 1;
+    for (Component* c : scene_->bodies()) {
+        if (c->dead_) continue;
+        static_cast<Body*>(c)->placeDrawn(at);
+    }
+}
+
+void Game::frame() {
+    const float real = kFrameSeconds;
     time_.unscaledDeltaTime = real;
     time_.deltaTime = real * time_.timeScale;
 
@@ -170,6 +186,7 @@ void Game::frame(double realSeconds) {
         // Behind a full-screen overlay the game does not run at all.
         sound_->update(real);
         time_.unscaledTime += real;
+        markDrawPoint();
         return;
     }
     runStarts();
@@ -193,6 +210,7 @@ void Game::frame(double realSeconds) {
     time_.time += time_.deltaTime;
     time_.unscaledTime += real;
     ++time_.frameCount;
+    markDrawPoint();
 }
 
 }  // namespace engine

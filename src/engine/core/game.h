@@ -97,10 +97,18 @@ public:
     physics::Material* material(const std::string& name);
     physics::Material* findMaterial(const std::string& name) const;
 
-    // Runs one frame; realSeconds is ignored when headless (1/60 s is used).
-    void frame(double realSeconds = 1.0 / 60.0);
-    // Draws the current frame.
-    void render(gfx::Renderer& renderer);
+    // Runs one game frame, 1/60 s of real time (scaled by the time scale),
+    // headless or in a window: a window runs them at that rate of real time
+    // (see FrameScheduler) and draws in between.
+    void frame();
+    // Draws the scene `fraction` (0 to 1) of the way from the previous game
+    // frame to the last one. Bodies are drawn between their physics states,
+    // one physics step behind the game, so the picture moves smoothly however
+    // the drawn frames fall between physics steps.
+    void render(gfx::Renderer& renderer, double fraction = 1);
+    // Sets the drawn pose of every body for a drawing at `fraction`; render()
+    // calls it first.
+    void prepareDraw(double fraction);
     // Drops every texture the scene keeps in a renderer; call before destroying it.
     void releaseRenderer();
 
@@ -124,6 +132,7 @@ private:
     void runFixedSteps();
     void dispatchTriggers();
     void syncBodies();
+    void markDrawPoint();
 
     GameOptions options_;
     Files files_;  // before the log: it makes the data folder the log file lives in
@@ -146,6 +155,9 @@ private:
     std::vector<Overlay*> overlayPass_;  // the overlays being updated this frame
     std::vector<physics::TriggerEvent> triggerEvents_;  // the step's events, reused
     double accumulator_ = 0;  // game seconds not yet simulated
+    // Game time at the end of the previous and of the last game frame, in
+    // physics steps (steps run plus the part of a step owed).
+    double drawFrom_ = 0, drawTo_ = 0;
     bool quit_ = false;
 };
 

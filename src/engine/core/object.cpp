@@ -43,7 +43,10 @@ void Component::setEnabled(bool on) {
 
 GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {}
 
-GameObject::~GameObject() = default;
+GameObject::~GameObject() {
+    drawWith(nullptr);
+    for (GameObject* f : drawFollowers_) f->drawLeader_ = nullptr;
+}
 
 Game& GameObject::game() const { return scene_->game(); }
 
@@ -97,6 +100,43 @@ Vec2 GameObject::toWorld(Vec2 local) const {
     Vec3 p = position();
     Vec2 r = rotate(local, angle() * kDegToRad);
     return {p.x + r.x, p.y + r.y};
+}
+
+Pose GameObject::drawnPose() const { return drawnPose(0); }
+
+Pose GameObject::drawnPose(int depth) const {
+    // Deeper than any scene nests: a loop of leaders and parents draws the
+    // object where it is rather than overflowing the stack.
+    constexpr int kMaxDepth = 64;
+    if (body_ && body_->handle()) return body_->drawnPose();
+    if (depth < kMaxDepth) {
+        if (drawLeader_) {
+            Pose lead = drawLeader_->drawnPose(depth + 1);
+            Vec3 now = drawLeader_->position();
+            Vec3 p = position();
+            p.x += lead.position.x - now.x;
+            if (drawAlong_ == Follow::XY) p.y += lead.position.y - now.y;
+            return {p, angle()};
+        }
+        if (parent_) {
+            Pose pp = parent_->drawnPose(depth + 1);
+            Vec2 r = rotate(localPos_.xy(), pp.angle * kDegToRad);
+            return {{pp.position.x + r.x, pp.position.y + r.y, pp.position.z + localPos_.z}, pp.angle + localAngle_};
+        }
+    }
+    return {position(), angle()};
+}
+
+void GameObject::drawWith(GameObject* leader, Follow along) {
+    if (leader == this) leader = nullptr;
+    drawAlong_ = along;
+    if (leader == drawLeader_) return;
+    if (drawLeader_) {
+        auto& list = drawLeader_->drawFollowers_;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    drawLeader_ = leader;
+    if (leader) leader->drawFollowers_.push_back(this);
 }
 
 void GameObject::setPosition(Vec3 p) {

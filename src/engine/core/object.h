@@ -16,6 +16,13 @@ class Body;
 class Collider;
 class Scene;
 
+// A world transform: position in metres (z orders drawing), angle in degrees
+// counter-clockwise.
+struct Pose {
+    Vec3 position;
+    float angle = 0;
+};
+
 class GameObject {
 public:
     GameObject(Scene& scene, std::string name);
@@ -47,6 +54,20 @@ public:
     void setLocalAngle(float degrees);
     // Maps a point given in this object's local frame into the world (x, y).
     Vec2 toWorld(Vec2 local) const;
+
+    // Where the drawing shows the object: a body's pose between its last
+    // physics states, a child's placed on its parent's drawn pose, an object
+    // that follows another (drawWith) shifted as that one is. Game rules read
+    // position() and angle(); only the drawing reads this.
+    Pose drawnPose() const;
+    // Game code that places this object from `leader`'s position every frame
+    // (a camera, scenery carried along) names it here, so the drawing keeps
+    // the object where the rule puts it relative to the leader's drawn pose:
+    // both move as one on screen. Along X the drawn height stays the object's
+    // own. Null stops following.
+    enum class Follow { XY, X };
+    void drawWith(GameObject* leader, Follow along = Follow::XY);
+    GameObject* drawLeader() const { return drawLeader_; }
 
     GameObject* parent() const { return parent_; }
     const std::vector<GameObject*>& children() const { return children_; }
@@ -85,6 +106,7 @@ private:
     friend class Body;
     void notifyActive(bool nowActive);
     void transformChanged();
+    Pose drawnPose(int depth) const;
 
     Scene* scene_;
     std::string name_;
@@ -99,6 +121,9 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
     Body* body_ = nullptr;
     std::vector<Collider*> listeners_;
+    GameObject* drawLeader_ = nullptr;        // cleared when the leader goes
+    Follow drawAlong_ = Follow::XY;
+    std::vector<GameObject*> drawFollowers_;  // objects whose drawLeader_ is this
 };
 
 }  // namespace engine

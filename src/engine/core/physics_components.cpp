@@ -48,6 +48,9 @@ physics::Body* Body::ensure() {
     def.user = this;
     body_ = game().physics().createBody(def);
     object().body_ = this;
+    states_.fill({def.position, object().angle()});
+    newestStep_ = game().time().fixedStepCount;
+    drawn_ = {object().position(), object().angle()};
     return body_;
 }
 
@@ -92,15 +95,43 @@ void Body::addTorque(float t) {
 }
 float Body::currentMass() const { return body_ ? body_->mass() : 0.f; }
 
-void Body::pullTransform() {
+void Body::pullTransform(std::uint64_t step) {
     if (!body_) return;
     Vec2 p = body_->position();
+    float degrees = body_->angle() * kRadToDeg;
     Vec3 cur = object().position();
-    object().setWorldFromBody({p.x, p.y, cur.z}, body_->angle() * kRadToDeg);
+    object().setWorldFromBody({p.x, p.y, cur.z}, degrees);
+    // Steps missed while the body was off: it stood where it was.
+    if (step > newestStep_ + 1) states_.fill(states_[0]);
+    for (int i = kKept - 1; i > 0; --i) states_[i] = states_[i - 1];
+    states_[0] = {p, degrees};
+    newestStep_ = step;
 }
 
 void Body::pushTransform() {
-    if (body_) body_->setTransform(object().position().xy(), object().angle() * kDegToRad);
+    if (!body_) return;
+    Vec2 p = object().position().xy();
+    float degrees = object().angle();
+    Vec2 moved = p - body_->position();
+    float turned = degrees - body_->angle() * kRadToDeg;
+    for (State& s : states_) {
+        s.position += moved;
+        s.angle += turned;
+    }
+    drawn_.position = {drawn_.position.x + moved.x, drawn_.position.y + moved.y, drawn_.position.z};
+    drawn_.angle += turned;
+    body_->setTransform(p, degrees * kDegToRad);
+}
+
+void Body::placeDrawn(double step) {
+    double back = std::clamp(static_cast<double>(newestStep_) - step, 0.0, static_cast<double>(kKept - 1));
+    int i = std::min(static_cast<int>(back), kKept - 2);
+    float t = static_cast<float>(back - i);
+    const State& a = states_[static_cast<size_t>(i)];
+    const State& b = states_[static_cast<size_t>(i) + 1];
+    drawn_.position = {a.position.x + (b.position.x - a.position.x) * t, a.position.y + (b.position.y - a.position.y) * t,
+                       object().position().z};
+    drawn_.angle = a.angle + (b.angle - a.angle) * t;
 }
 
 // ---- Collider

@@ -3,11 +3,14 @@
 // shape (or, on an object without a body, make a static shape of their own);
 // joints tie two bodies. Units: metres, kilograms, seconds, degrees.
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/object.h"
 #include "engine/math.h"
 
 namespace engine {
@@ -24,7 +27,8 @@ class SpringJoint;
 class TypeRegistry;
 
 // A rigid body. The object's transform follows the body after each physics
-// step; writing the object's position moves the body.
+// step; writing the object's position moves the body. The body also keeps its
+// last physics states, and the drawing shows it between them.
 class Body : public Component {
 public:
     std::string bodyType = "dynamic";  // "dynamic", "kinematic" or "static"
@@ -54,14 +58,33 @@ public:
     physics::Body* handle() const { return body_; }
     // Builds the physics body now if it was not yet (colliders and joints need it while waking).
     physics::Body* ensure();
-    // Copies the physics body's transform into the object.
-    void pullTransform();
-    // Moves the physics body to the object's transform.
+    // Copies the physics body's transform into the object after physics step
+    // number `step`, and keeps it as the body's newest state.
+    void pullTransform(std::uint64_t step);
+    // Moves the physics body to the object's transform. The kept states move
+    // by as much, so a body that game code moves is drawn there at once.
     void pushTransform();
     void applyMass();
 
+    // Sets the drawn pose to the state at `step`, a count of physics steps
+    // with a fraction, between the kept states (the nearest kept one outside them).
+    void placeDrawn(double step);
+    // The pose placeDrawn() set (the pose the body was made with before that).
+    const Pose& drawnPose() const { return drawn_; }
+
 private:
+    struct State {
+        Vec2 position;  // metres
+        float angle;    // degrees
+    };
+    // States after the last steps, newest first: two bracket the drawing's
+    // time, which may lag the newest by up to two steps.
+    static constexpr int kKept = 3;
+
     physics::Body* body_ = nullptr;
+    std::array<State, kKept> states_{};
+    std::uint64_t newestStep_ = 0;  // the step that made states_[0]
+    Pose drawn_;
 };
 
 // Shared settings of every collider shape.
