@@ -48,6 +48,18 @@ bool saveman::rewrite(const char* operation, const std::string& path, Patch patc
                  " before the save manager started; nothing saved");
         return false;
     }
+    // A file there that holds no record is still the player's: it goes aside, whole, before
+    // anything replaces it, and a file that cannot even be read is not replaced at all.
+    save::ReadResult before = save::readsavefile(path);
+    if (before.status == save::readstatus::ioerror) {
+        log.line(std::string("saveman: ") + operation + " failed, nothing saved: " + before.error);
+        return false;
+    }
+    if (before.status == save::readstatus::unreadable && !setaside(path, before.error)) {
+        log.line(std::string("saveman: ") + operation + " failed, nothing saved: the unreadable " + path +
+                 " cannot be kept aside");
+        return false;
+    }
     save::warehouse next = data;
     if (!patch(next)) {
         log.line(std::string("saveman: ") + operation + ": no such level; nothing saved");
@@ -142,20 +154,24 @@ bool saveman::finishlevel(int coins, float score, const std::string& pname, int 
 }
 
 std::optional<std::filesystem::path> saveman::keepunreadable() {
-    auto& log = game().log();
     save::ReadResult read = save::readsavefile(destination);
     if (read.status != save::readstatus::unreadable) {
         if (read.status == save::readstatus::ioerror)
-            log.line("saveman: cannot check the save file, left as it is: " + read.error);
+            game().log().line("saveman: cannot check the save file, left as it is: " + read.error);
         return std::nullopt;
     }
+    return setaside(destination, read.error);
+}
+
+std::optional<std::filesystem::path> saveman::setaside(const std::string& path, const std::string& why) {
+    auto& log = game().log();
     std::string error;
-    auto aside = save::moveunreadableaside(destination, &error);
+    auto aside = save::moveunreadableaside(path, &error);
     if (!aside) {
-        log.line("saveman: unreadable save file " + read.error + "; " + error);
+        log.line("saveman: unreadable save file " + why + "; " + error);
         return std::nullopt;
     }
-    log.line("saveman: unreadable save file " + read.error + "; kept as " + aside->string());
+    log.line("saveman: unreadable save file " + why + "; kept as " + aside->string());
     return aside;
 }
 

@@ -30,9 +30,11 @@ class saveman : public engine::Component {
     // Takes the save path from the game's data folder.
     void start() override;
 
-    // Each save operation below rewrites the whole file from data. A save that fails (the
-    // folder cannot be written, an argument out of range) logs why and returns false, and
-    // leaves both data and the file as they were; the caller may go on or stop.
+    // Each save operation below rewrites the whole file from data. A save file there that holds
+    // no record is first kept aside as keepunreadable() does; one that cannot be read at all,
+    // or cannot be moved, is never replaced. A save that fails (that, the folder cannot be
+    // written, an argument out of range) logs why and returns false, and leaves both data and
+    // the file as they were; the caller may go on or stop.
 
     // A fresh record: coins and name, every upgrade level, time and volume 0.
     bool namesave(int coins, const std::string& currentname);
@@ -62,6 +64,8 @@ class saveman : public engine::Component {
     const std::string& savepath() const { return destination; }
 
   private:
+    // Moves the unreadable file at path aside and logs it with why (the reader's error).
+    std::optional<std::filesystem::path> setaside(const std::string& path, const std::string& why);
     template <class Patch>
     bool rewrite(const char* operation, const std::string& path, Patch patch);
 

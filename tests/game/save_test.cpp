@@ -189,7 +189,7 @@ TEST_F(SaveTest, AFolderThatCannotBeWrittenLeavesDataAndTheGameGoingOn) {
         void (*breakit)(const std::filesystem::path& folder);
     };
     const Case cases[] = {
-        {"save.dat is a folder", "cannot replace", true,
+        {"save.dat is a folder", "cannot read", true,
          [](const std::filesystem::path& d) {
              std::filesystem::remove(d / "save.dat");
              std::filesystem::create_directories(d / "save.dat" / "inside");
@@ -376,6 +376,80 @@ TEST_F(SaveTest, ALevelWithAnUnreadableFileLogsItAndStillCountsDown) {
     EXPECT_FALSE(race()->data.has_value());
     EXPECT_EQ(race()->coins, 0);
     EXPECT_EQ(readbytes(savefile()), kGarbage);  // a reader never touches the file
+}
+
+}  // namespace
+
+namespace {
+
+// The files beside save.dat that hold a kept-aside unreadable save.
+std::vector<std::filesystem::path> keptaside(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> out;
+    for (auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename().string().rfind("save.dat.unreadable-", 0) == 0) out.push_back(e.path());
+    return out;
+}
+
+TEST_F(SaveTest, AnUnreadableFileIsKeptAsideBeforeEverySave) {
+    struct Op {
+        const char* name;
+        bool (*save)(saveman&);
+    };
+    const Op ops[] = {
+        {"namesave", [](saveman& m) { return m.namesave(3, "Bo"); }},
+        {"settingsback", [](saveman& m) { return m.settingsback(-3, -4); }},
+        {"buysave", [](saveman& m) { return m.buysave(3, "Bo", 1, 0, 0, 0, 0, 0); }},
+        {"saveload",
+         [](saveman& m) {
+             auto t = fixturetimes();
+             return m.saveload(3, "Bo", 1, 1, 1, 1, 1, 1, 0, 0, t);
+         }},
+        {"finishlevel", [](saveman& m) { return m.finishlevel(3, 31.5f, "Bo", 0, 0, 0, 0, 0, 0, 0); }},
+    };
+    for (const Op& op : ops) {
+        SCOPED_TRACE(op.name);
+        game_.reset();  // its services write in the folder too
+        std::filesystem::remove_all(data_.path());
+        std::filesystem::create_directories(data_.path());
+        saveman& m = boot();
+        writebytes(savefile(), kGarbage);
+        ASSERT_TRUE(op.save(m));
+        auto aside = keptaside(data_.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(readbytes(aside[0]), kGarbage);
+        EXPECT_EQ(filerecord(), m.data);
+        EXPECT_TRUE(logged("kept as " + aside[0].string()));
+        // A readable file is simply replaced: nothing more goes aside.
+        ASSERT_TRUE(op.save(m));
+        EXPECT_EQ(keptaside(data_.path()).size(), 1u);
+    }
+}
+
+// Straight into a level, as `--level 1` does, past the menus that would notice the file.
+TEST_F(SaveTest, AFinishOverAnUnreadableFileKeepsItAsideFirst) {
+    save::warehouse good;
+    good.warehousestore(40, "Ann", 1, 1, 1, 1, 1, 1);
+    ASSERT_TRUE(good.levels(44.5f, 0));
+    std::string error;
+    ASSERT_TRUE(save::writesavefile(savefile(), good, &error)) << error;
+    const std::string whole = readbytes(savefile());
+    const std::string cases[] = {whole.substr(0, whole.size() / 2), kGarbage};
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes.size());
+        game_.reset();  // its services write in the folder too
+        std::filesystem::remove_all(data_.path());
+        std::filesystem::create_directories(data_.path());
+        writebytes(savefile(), bytes);
+        launch(1);
+        const float time = holdToTheFinish();
+        ASSERT_GT(time, 25.f);
+        auto aside = keptaside(data_.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(readbytes(aside[0]), bytes);  // the player's file, byte for byte
+        save::warehouse now = filerecord();     // and a fresh record in its place
+        EXPECT_EQ(now.coins, player()->collectedcoins + 5);
+        EXPECT_FLOAT_EQ((*now.scoreb())[0], time);
+    }
 }
 
 }  // namespace
