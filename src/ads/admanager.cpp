@@ -46,6 +46,7 @@ void admanager::start() {
     rewardad = &service->rewardedVideo();
     renewInterstitial();
     if (game().scenes().activeIndex() == names::kMainMenuIndex) requestbanner();
+    else bannerPending_ = true;
     rewarded = false;
     requestad();
     handlers_.push_back(rewardad->onLoaded([this] { videoloaded(); }));
@@ -55,6 +56,12 @@ void admanager::start() {
         [this](double amount, const std::string& type) { videorewarded(amount, type); }));
     handlers_.push_back(rewardad->onClosed([this] { videoclosed(); }));
     handlers_.push_back(inter->onClosed([this] { interstitialclosed(); }));
+}
+
+void admanager::update() {
+    if (!bannerPending_ || game().scenes().activeIndex() != names::kMainMenuIndex) return;
+    bannerPending_ = false;
+    requestbanner();
 }
 
 void admanager::renewInterstitial() {

@@ -33,6 +33,9 @@ class admanager : public engine::Component {
     void awake() override;
     // When first enabled: preloads the ads, shows the banner in the main menu.
     void start() override;
+    // Started before the main menu (the splash carries it): shows the banner
+    // on the first frame of the main menu instead.
+    void update() override;
 
     // Buttons and other components.
     void onclickshowbanner();
@@ -55,6 +58,7 @@ class admanager : public engine::Component {
     void renewInterstitial();
 
     bool duplicate_ = false;  // a later copy, on its way out
+    bool bannerPending_ = false;  // started outside the main menu; the banner waits for it
     std::vector<engine::ads::Connection> handlers_;
 };
 

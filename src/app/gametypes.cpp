@@ -2,6 +2,11 @@
 
 #include "ads/admanager.h"
 #include "audio/audioman.h"
+#include "menus/drift.h"
+#include "menus/gamesettings.h"
+#include "menus/levelmaestro.h"
+#include "menus/mastermaestro.h"
+#include "menus/screens.h"
 #include "online/ps.h"
 #include "race/maestro.h"
 #include "rider/Player.h"
@@ -20,6 +25,11 @@ void registerGameTypes(engine::TypeRegistry& types) {
     registerTibType(types);
     registerSavemanType(types);
     registerAdmanagerType(types);
+    registerMastermaestroType(types);
+    registerLevelmaestroType(types);
+    registerScreenTypes(types);
+    registerSettingsTypes(types);
+    registerDriftType(types);
 }
 
 }  // namespace app

@@ -104,6 +104,14 @@ void ps::launchsingle(int levelload) {
     resetrace();
 }
 
+void ps::createquickgame(int n) {
+    go = true;
+    leveltostart = n;
+    if (!game().services().requestQuickGame(1, 3, n))
+        game().log().line("quick game: the game-services platform has no online rooms");
+    resetrace();
+}
+
 void ps::finishseq(const std::string& pn, float score) {
     if (firstt == 0) {
         first = pn;
@@ -173,8 +181,8 @@ void ps::setReady(int slot, bool on) {
 }
 
 void registerPsType(engine::TypeRegistry& types) {
-    types.add<ps>("ps")
-        .field("player1", &ps::player1)
+    auto b = types.add<ps>("ps");
+    b.field("player1", &ps::player1)
         .field("player2", &ps::player2)
         .field("player3", &ps::player3)
         .field("player4", &ps::player4)
@@ -183,4 +191,6 @@ void registerPsType(engine::TypeRegistry& types) {
         .op("logout", &ps::logout)
         .op("anotheraccount", &ps::anotheraccount)
         .op("showldui", &ps::showldui);
+    for (int n = 1; n <= 20; ++n)
+        b.op("CreateQuickGame" + std::to_string(n), std::function<void(ps&)>([n](ps& p) { p.createquickgame(n); }));
 }

@@ -49,6 +49,9 @@ class ps : public engine::Component {
     void update() override;
 
     void launchsingle(int levelload);
+    // Asks for an online quick game on level n (1 to 20): the level loads
+    // when the room connects. CreateQuickGame1 ... CreateQuickGame20 call it.
+    void createquickgame(int n);
     void finishseq(const std::string& pn, float score);
     void finishlevel();
     void sendready(int num);

@@ -1,6 +1,8 @@
 #include "engine/core/input.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "engine/core/object.h"
 #include "engine/core/overlay.h"
@@ -12,6 +14,8 @@ void Input::add(Button* b) { buttons_.push_back(b); }
 void Input::add(Slider* s) { sliders_.push_back(s); }
 
 void Input::remove(Button* b) {
+    if (focused_ == b) focused_ = nullptr;
+    if (hovered_ == b) hovered_ = nullptr;
     buttons_.erase(std::remove(buttons_.begin(), buttons_.end(), b), buttons_.end());
     for (auto it = pointerHeld_.begin(); it != pointerHeld_.end();)
         it = it->second == b ? pointerHeld_.erase(it) : std::next(it);
@@ -24,19 +28,27 @@ void Input::remove(Button* b) {
 }
 
 void Input::remove(Slider* s) {
+    if (focused_ == s) focused_ = nullptr;
+    if (hovered_ == s) hovered_ = nullptr;
     sliders_.erase(std::remove(sliders_.begin(), sliders_.end(), s), sliders_.end());
     for (auto it = pointerDragging_.begin(); it != pointerDragging_.end();)
         it = it->second == s ? pointerDragging_.erase(it) : std::next(it);
 }
 
-// The topmost active, interactable button under the point: the one drawn last.
+// The topmost interactable button under the point. With the game known, the
+// widget drawn topmost there decides, so a panel covers the buttons under it.
 Button* Input::hit(Vec2 px) const {
+    if (game_) {
+        auto* b = dynamic_cast<Button*>(widgetAt(*game_, px));
+        return b && b->interactable ? b : nullptr;
+    }
     for (auto it = buttons_.rbegin(); it != buttons_.rend(); ++it)
         if ((*it)->shown() && (*it)->interactable && (*it)->contains(px)) return *it;
     return nullptr;
 }
 
 Slider* Input::hitSlider(Vec2 px) const {
+    if (game_) return dynamic_cast<Slider*>(widgetAt(*game_, px));
     for (auto it = sliders_.rbegin(); it != sliders_.rend(); ++it)
         if ((*it)->shown() && (*it)->contains(px)) return *it;
     return nullptr;
@@ -46,9 +58,97 @@ Button* Input::boundTo(const std::string& control) const {
     for (auto it = buttons_.rbegin(); it != buttons_.rend(); ++it) {
         Button* b = *it;
         if (!b->shown() || !b->interactable) continue;
-        if (std::find(b->keys.begin(), b->keys.end(), control) != b->keys.end()) return b;
+        const auto& keys = controlsOf(*b);
+        if (std::find(keys.begin(), keys.end(), control) != keys.end()) return b;
     }
     return nullptr;
+}
+
+const std::vector<std::string>& Input::controlsOf(const Button& b) const {
+    if (!b.action.empty())
+        if (const auto* c = actionControls(b.action)) return *c;
+    return b.keys;
+}
+
+void Input::setActionControls(const std::string& action, std::vector<std::string> controls) {
+    actions_[action] = std::move(controls);
+}
+
+const std::vector<std::string>* Input::actionControls(const std::string& action) const {
+    auto it = actions_.find(action);
+    return it == actions_.end() ? nullptr : &it->second;
+}
+
+bool Input::focusUsable(const Widget* w) const {
+    return w && w->shown() && w->focusable();
+}
+
+namespace {
+std::vector<Widget*> focusables(Game* game, const std::vector<Button*>& buttons, const std::vector<Slider*>& sliders) {
+    std::vector<Widget*> out;
+    if (game) {
+        shownWidgets(*game, out);
+        std::erase_if(out, [](Widget* w) { return !w->focusable(); });
+        return out;
+    }
+    for (Button* b : buttons)
+        if (b->shown() && b->focusable()) out.push_back(b);
+    for (Slider* s : sliders)
+        if (s->shown() && s->focusable()) out.push_back(s);
+    return out;
+}
+
+// Navigation controls: a direction on screen (y down), or Tab.
+bool navigation(const std::string& c, Vec2& dir, bool& tab) {
+    tab = false;
+    if (c == "Up" || c == "pad:DpadUp" || c == "pad:LeftStickUp") dir = {0, -1};
+    else if (c == "Down" || c == "pad:DpadDown" || c == "pad:LeftStickDown") dir = {0, 1};
+    else if (c == "Left" || c == "pad:DpadLeft" || c == "pad:LeftStickLeft") dir = {-1, 0};
+    else if (c == "Right" || c == "pad:DpadRight" || c == "pad:LeftStickRight") dir = {1, 0};
+    else if (c == "Tab") tab = true;
+    else return false;
+    return true;
+}
+
+bool activation(const std::string& c) { return c == "Enter" || c == "KeypadEnter" || c == "Space" || c == "pad:A"; }
+}  // namespace
+
+void Input::keepFocusValid() {
+    if (focusUsable(focused_)) return;
+    focused_ = nullptr;
+    auto list = focusables(game_, buttons_, sliders_);
+    if (!list.empty()) focused_ = list.front();
+}
+
+void Input::moveFocus(Vec2 dir, bool next) {
+    auto list = focusables(game_, buttons_, sliders_);
+    if (list.empty()) return;
+    if (!focusUsable(focused_)) {
+        focused_ = list.front();
+        return;
+    }
+    if (next) {
+        auto it = std::find(list.begin(), list.end(), focused_);
+        focused_ = (it == list.end() || std::next(it) == list.end()) ? list.front() : *std::next(it);
+        return;
+    }
+    // The nearest widget in that direction, favouring those straight ahead.
+    Vec2 from = focused_->screenCenter();
+    Widget* best = nullptr;
+    float bestScore = std::numeric_limits<float>::max();
+    for (Widget* w : list) {
+        if (w == focused_) continue;
+        Vec2 d{w->screenCenter().x - from.x, w->screenCenter().y - from.y};
+        float along = d.x * dir.x + d.y * dir.y;
+        if (along <= 1) continue;
+        float across = std::abs(d.x * dir.y - d.y * dir.x);
+        float score = along + 2.5f * across;
+        if (score < bestScore) {
+            bestScore = score;
+            best = w;
+        }
+    }
+    if (best) focused_ = best;
 }
 
 namespace {
@@ -77,7 +177,15 @@ void Input::dispatch(const std::vector<Overlay*>& overlays) {
                 if (!pointerHeld_.count(e.id) && !pointerDragging_.count(e.id))
                     taken = offer(overlays, [&](Overlay& o) { return o.pointerUp(e.id, e.px); });
                 break;
-            case Kind::ControlDown: taken = offer(overlays, [&](Overlay& o) { return o.controlDown(e.name); }); break;
+            case Kind::ControlDown:
+                taken = offer(overlays, [&](Overlay& o) { return o.controlDown(e.name); });
+                if (!taken && capture_ && !controlHeld_.count(e.name)) {
+                    auto fn = std::move(capture_);
+                    capture_ = nullptr;
+                    fn(e.name);
+                    taken = true;
+                }
+                break;
             case Kind::ControlUp:
                 if (!controlHeld_.count(e.name)) taken = offer(overlays, [&](Overlay& o) { return o.controlUp(e.name); });
                 break;
@@ -88,6 +196,8 @@ void Input::dispatch(const std::vector<Overlay*>& overlays) {
         switch (e.kind) {
             case Kind::PointerDown: {
                 lastPointer_ = e.px;
+                pointerMode_ = true;
+                if (game_) hovered_ = widgetAt(*game_, e.px);
                 if (Slider* s = hitSlider(e.px)) {
                     pointerDragging_[e.id] = s;
                     s->dragTo(e.px);
@@ -99,6 +209,8 @@ void Input::dispatch(const std::vector<Overlay*>& overlays) {
             }
             case Kind::PointerMove:
                 lastPointer_ = e.px;
+                pointerMode_ = true;
+                if (game_) hovered_ = widgetAt(*game_, e.px);
                 if (auto it = pointerDragging_.find(e.id); it != pointerDragging_.end()) it->second->dragTo(e.px);
                 break;
             case Kind::PointerUp: {
@@ -113,6 +225,29 @@ void Input::dispatch(const std::vector<Overlay*>& overlays) {
             }
             case Kind::ControlDown: {
                 if (controlHeld_.count(e.name)) break;  // key repeat
+                bool wasPointer = pointerMode_;
+                pointerMode_ = false;
+                Vec2 dir;
+                bool tab = false;
+                bool nav = navigation(e.name, dir, tab);
+                if (nav || activation(e.name)) {
+                    // The first key after the mouse only shows where the focus is.
+                    bool justShown = wasPointer && focusUsable(focused_);
+                    keepFocusValid();
+                    if (focused_ && nav && !boundTo(e.name)) {
+                        auto* slider = dynamic_cast<Slider*>(focused_);
+                        if (slider && dir.y == 0 && !tab) slider->nudge(dir.x > 0 ? 1 : -1);
+                        else if (!justShown) moveFocus(dir, tab);
+                        break;
+                    }
+                    if (focused_ && activation(e.name)) {
+                        if (auto* b = dynamic_cast<Button*>(focused_); b && !justShown) {
+                            controlHeld_[e.name] = b;
+                            b->press();
+                        }
+                        break;
+                    }
+                }
                 if (Button* b = boundTo(e.name)) {
                     controlHeld_[e.name] = b;
                     b->press();
@@ -143,6 +278,7 @@ void Input::dispatch(const std::vector<Overlay*>& overlays) {
         }
     }
     working_.clear();
+    if (!pointerMode_) keepFocusValid();
 }
 
 }  // namespace engine

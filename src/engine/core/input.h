@@ -4,6 +4,7 @@
 // buttons bound to them. Events are queued as they arrive and handled at the
 // start of the next frame, before components update.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,8 +14,10 @@
 namespace engine {
 
 class Button;
+class Game;
 class Overlay;
 class Slider;
+class Widget;
 
 class Input {
 public:
@@ -45,6 +48,30 @@ public:
 
     // Last known pointer position (logical pixels), for hover looks.
     Vec2 pointer() const { return lastPointer_; }
+    // The widget the pointer rests on (drawn topmost there); null while the
+    // keyboard or a gamepad was used last, or over nothing usable.
+    const Widget* hovered() const { return pointerMode_ ? hovered_ : nullptr; }
+
+    // The game whose canvases decide which widget lies on top (set by the
+    // widgets when they wake); without it the last registered button wins.
+    void attach(Game* game) { game_ = game; }
+
+    // Keyboard and gamepad focus over the focusable buttons and sliders:
+    // arrows, Tab, the D-pad and the left stick move it, Enter or pad:A uses
+    // it, left and right move a focused slider. Shown only while the last
+    // input came from a key or a gamepad.
+    Widget* focused() const { return focused_; }
+    bool focusVisible() const { return !pointerMode_ && focused_ != nullptr; }
+    void setFocus(Widget* w) { focused_ = w; }
+
+    // Rebindable actions: a button with an `action` answers to the controls
+    // given here for it instead of its own `keys`.
+    void setActionControls(const std::string& action, std::vector<std::string> controls);
+    const std::vector<std::string>* actionControls(const std::string& action) const;
+    // The next control pressed goes to fn instead of the game (a rebinding
+    // screen waiting for a key); an empty fn stops waiting.
+    void captureNextControl(std::function<void(const std::string&)> fn) { capture_ = std::move(fn); }
+    bool capturing() const { return static_cast<bool>(capture_); }
 
 private:
     enum class Kind { PointerDown, PointerUp, PointerMove, ControlDown, ControlUp, Text, ButtonDown, ButtonUp, ButtonClick };
@@ -58,6 +85,10 @@ private:
     Button* hit(Vec2 px) const;
     Slider* hitSlider(Vec2 px) const;
     Button* boundTo(const std::string& control) const;
+    const std::vector<std::string>& controlsOf(const Button& b) const;
+    bool focusUsable(const Widget* w) const;
+    void keepFocusValid();
+    void moveFocus(Vec2 dir, bool next);
 
     std::vector<Event> queue_;
     std::vector<Event> working_;
@@ -67,6 +98,12 @@ private:
     std::map<int, Button*> pointerHeld_;          // pointer id -> button it pressed
     std::map<std::string, Button*> controlHeld_;  // control name -> button it pressed
     Vec2 lastPointer_;
+    Game* game_ = nullptr;
+    const Widget* hovered_ = nullptr;
+    Widget* focused_ = nullptr;
+    bool pointerMode_ = false;  // the mouse or a finger was used last
+    std::map<std::string, std::vector<std::string>> actions_;
+    std::function<void(const std::string&)> capture_;
 };
 
 }  // namespace engine

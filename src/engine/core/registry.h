@@ -72,6 +72,11 @@ public:
         info_.operations.push_back({name, [fn](Component& c) { (static_cast<T&>(c).*fn)(); }});
         return *this;
     }
+    // An operation made from a call with fixed arguments ("loadlist3" = loadlist(3)).
+    TypeBuilder& op(const std::string& name, std::function<void(T&)> fn) {
+        info_.operations.push_back({name, [fn](Component& c) { fn(static_cast<T&>(c)); }});
+        return *this;
+    }
     TypeBuilder& wakeOrder(int order) {
         info_.wakeOrder = order;
         return *this;

@@ -85,6 +85,10 @@ class GameServices {
     virtual void showLeaderboards() = 0;
 
     // --- real-time rooms ---------------------------------------------------
+    // Asks for an automatically matched real-time room with minOpponents to
+    // maxOpponents other players who asked for the same variant. False when
+    // the platform holds no rooms (then no room notification follows).
+    virtual bool requestQuickGame(int /*minOpponents*/, int /*maxOpponents*/, int /*variant*/) { return false; }
     // Leaves the current real-time room; harmless when no room is open.
     virtual void leaveRoom() = 0;
     // Sends a payload to every other participant of the room, unreliable.

@@ -5,6 +5,7 @@
 
 #include "engine/core/drawables.h"
 #include "engine/core/game.h"
+#include "engine/core/input.h"
 #include "engine/core/registry.h"
 #include "engine/platform/renderer.h"
 
@@ -17,6 +18,8 @@ void Binding::operator()() const {
 }
 
 namespace {
+
+constexpr Color kFocusColor{1.0f, 0.82f, 0.4f, 1.0f};  // the keyboard focus ring
 
 // {"object": "race", "call": "maestro.pause"}: operation `pause` of the
 // `maestro` component on the object named "race".
@@ -133,6 +136,12 @@ void Image::draw(DrawContext& ctx) {
     drawPanel(ctx, r, radius, color, outline, outlineWidth);
 }
 
+bool Image::catchesPointer(Vec2 px) const {
+    if (!blocksPointer || (color.a <= 0 && image.empty())) return false;
+    Vec2 c = screenCenter();
+    return std::abs(px.x - c.x) <= size.x / 2 && std::abs(px.y - c.y) <= size.y / 2;
+}
+
 // ---- Text
 
 void Text::draw(DrawContext& ctx) {
@@ -147,7 +156,10 @@ void Text::draw(DrawContext& ctx) {
 
 // ---- Button
 
-void Button::awake() { game().input().add(this); }
+void Button::awake() {
+    game().input().attach(&game());
+    game().input().add(this);
+}
 
 void Button::onDestroy() { game().input().remove(this); }
 
@@ -178,12 +190,17 @@ void Button::release(bool click) {
 
 void Button::draw(DrawContext& ctx) {
     Vec2 c = screenCenter();
+    const Input& in = game().input();
+    bool hover = interactable && !pressed() && in.hovered() == this;
+    bool focusRing = interactable && in.focusVisible() && in.focused() == this;
     Color face = !interactable ? disabledColor : pressed() ? pressedColor : color;
+    if (hover || focusRing) face = {face.r + (1 - face.r) * 0.18f, face.g + (1 - face.g) * 0.18f, face.b + (1 - face.b) * 0.18f, face.a};
     float sink = pressed() ? 3.f : 0.f;
     Rect r{c.x - size.x / 2, c.y - size.y / 2 + sink, size.x, size.y};
+    if (focusRing) drawPanel(ctx, {r.x - 6, r.y - 6, r.w + 12, r.h + 12}, radius + 6, kFocusColor, {}, 0);
     if (face.a > 0) {
         drawPanel(ctx, {r.x, r.y + 5 - sink, r.w, r.h}, radius, {0, 0, 0, 0.25f * face.a}, {}, 0);
-        drawPanel(ctx, r, radius, face, {1, 1, 1, 0.35f * face.a}, 2);
+        drawPanel(ctx, r, radius, face, {1, 1, 1, (hover ? 0.7f : 0.35f) * face.a}, 2);
     }
     Color ic = interactable ? iconColor : iconColor.withAlpha(iconColor.a * 0.5f);
     float s = std::min(size.x, size.y);
@@ -200,7 +217,10 @@ void Button::draw(DrawContext& ctx) {
 
 // ---- Slider
 
-void Slider::awake() { game().input().add(this); }
+void Slider::awake() {
+    game().input().attach(&game());
+    game().input().add(this);
+}
 void Slider::onDestroy() { game().input().remove(this); }
 
 bool Slider::contains(Vec2 px) const {
@@ -215,6 +235,12 @@ void Slider::setValue(float v) {
     onValueChanged();
 }
 
+void Slider::nudge(int direction) {
+    float range = maxValue - minValue;
+    float by = step > 0 ? step : std::abs(range) / 20;
+    setValue(value + (range >= 0 ? 1.f : -1.f) * static_cast<float>(direction) * by);
+}
+
 void Slider::dragTo(Vec2 px) {
     Vec2 c = screenCenter();
     float t = std::clamp((px.x - (c.x - size.x / 2)) / std::max(1.f, size.x), 0.f, 1.f);
@@ -227,9 +253,14 @@ void Slider::draw(DrawContext& ctx) {
     float t = range != 0 ? std::clamp((value - minValue) / range, 0.f, 1.f) : 0.f;
     float h = size.y * 0.35f;
     Rect tr{c.x - size.x / 2, c.y - h / 2, size.x, h};
+    const Input& in = game().input();
+    if (in.focusVisible() && in.focused() == this)
+        drawPanel(ctx, {tr.x - 16, c.y - size.y / 2 - 8, tr.w + 32, size.y + 16}, size.y / 2 + 8, kFocusColor.withAlpha(0.55f), {}, 0);
     drawPanel(ctx, tr, h / 2, track, {}, 0);
     drawPanel(ctx, {tr.x, tr.y, tr.w * t, tr.h}, h / 2, fill, {}, 0);
-    ctx.renderer.fillCircle({tr.x + tr.w * t, c.y}, size.y * 0.5f, knob);
+    bool hover = in.hovered() == this;
+    ctx.renderer.fillCircle({tr.x + tr.w * t, c.y + 2}, size.y * 0.5f, {0, 0, 0, 0.25f});
+    ctx.renderer.fillCircle({tr.x + tr.w * t, c.y}, size.y * (hover ? 0.56f : 0.5f), knob);
 }
 
 // ---- drawing and registration
@@ -243,15 +274,45 @@ void drawTree(GameObject& o, DrawContext& ctx, bool root) {
         if (auto* w = dynamic_cast<Widget*>(c.get()); w && w->enabled() && w->awoken()) w->draw(ctx);
     for (auto* ch : o.children()) drawTree(*ch, ctx, false);
 }
+
+void sortedCanvases(Game& game, std::vector<Canvas*>& canvases) {
+    canvases.clear();
+    for (Canvas* cv : game.scene().all<Canvas>())
+        if (cv->isActive()) canvases.push_back(cv);
+    std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) { return a->order < b->order; });
+}
+
+void collectTree(GameObject& o, std::vector<Widget*>& out, bool root) {
+    if (!o.activeSelf()) return;
+    if (!root && o.get<Canvas>()) return;
+    for (auto& c : o.components())
+        if (auto* w = dynamic_cast<Widget*>(c.get()); w && w->enabled() && w->awoken()) out.push_back(w);
+    for (auto* ch : o.children()) collectTree(*ch, out, false);
+}
 }  // namespace
 
 void drawCanvases(Game& game, DrawContext& ctx) {
     std::vector<Canvas*> canvases;
-    for (Canvas* cv : game.scene().all<Canvas>())
-        if (cv->isActive()) canvases.push_back(cv);
-    std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) { return a->order < b->order; });
+    sortedCanvases(game, canvases);
     for (Canvas* cv : canvases) drawTree(cv->object(), ctx, true);
 }
+
+void shownWidgets(Game& game, std::vector<Widget*>& out) {
+    out.clear();
+    std::vector<Canvas*> canvases;
+    sortedCanvases(game, canvases);
+    for (Canvas* cv : canvases) collectTree(cv->object(), out, true);
+}
+
+Widget* widgetAt(Game& game, Vec2 px) {
+    std::vector<Widget*> widgets;
+    shownWidgets(game, widgets);
+    for (auto it = widgets.rbegin(); it != widgets.rend(); ++it)
+        if ((*it)->catchesPointer(px)) return *it;
+    return nullptr;
+}
+
+
 
 void registerUiTypes(TypeRegistry& types) {
     types.add<Canvas>("Canvas").field("order", &Canvas::order);
@@ -261,7 +322,8 @@ void registerUiTypes(TypeRegistry& types) {
         .field("radius", &Image::radius)
         .field("outline", &Image::outline)
         .field("outlineWidth", &Image::outlineWidth)
-        .field("image", &Image::image);
+        .field("image", &Image::image)
+        .field("blocksPointer", &Image::blocksPointer);
     types.add<Text>("Text")
         .field("text", &Text::text)
         .field("size", &Text::size)
@@ -283,6 +345,8 @@ void registerUiTypes(TypeRegistry& types) {
         .field("labelSize", &Button::labelSize)
         .field("interactable", &Button::interactable)
         .field("keys", &Button::keys)
+        .field("focus", &Button::focus)
+        .field("action", &Button::action)
         .field("onClick", bind(&Button::onClick))
         .field("onPress", bind(&Button::onPress))
         .field("onRelease", bind(&Button::onRelease));
@@ -294,6 +358,8 @@ void registerUiTypes(TypeRegistry& types) {
         .field("track", &Slider::track)
         .field("fill", &Slider::fill)
         .field("knob", &Slider::knob)
+        .field("focus", &Slider::focus)
+        .field("step", &Slider::step)
         .field("onValueChanged", [](Slider& s, const json& j, LoadContext& ctx) { readBinding(s.onValueChanged, j, ctx); });
 }
 

@@ -16,6 +16,7 @@ namespace engine {
 namespace gfx {
 class Renderer;
 }
+class Game;
 class TypeRegistry;
 struct DrawContext;
 
@@ -41,6 +42,11 @@ public:
     Vec2 screenCenter() const;
     // Active and under no disabled canvas: drawn, and a button can be used.
     bool shown() const;
+    // Whether the point (logical pixels) lies on the widget and the widget
+    // stops the pointer there, so nothing drawn under it sees the press.
+    virtual bool catchesPointer(Vec2 /*px*/) const { return false; }
+    // Takes keyboard and gamepad focus.
+    virtual bool focusable() const { return false; }
 };
 
 // A filled rectangle, optionally rounded and outlined, or a picture.
@@ -52,7 +58,9 @@ public:
     Color outline{0, 0, 0, 0};           // outline colour; transparent for none
     float outlineWidth = 0;              // pixels
     std::string image;                   // picture under the asset folder; empty for a plain fill
+    bool blocksPointer = true;           // a visible panel keeps presses from what lies under it
     void draw(DrawContext& ctx) override;
+    bool catchesPointer(Vec2 px) const override;
     void onDestroy() override { texture_.release(); }
     void releaseTextures() override { texture_.release(); }
 
@@ -89,6 +97,8 @@ public:
     Binding onClick;                     // press and release on the button
     Binding onPress;                     // pointer or key goes down on it
     Binding onRelease;                   // ...and comes up (wherever it is)
+    bool focus = false;                  // reachable with the arrows / D-pad (menus)
+    std::string action;                  // rebindable action whose controls replace `keys`
 
     void awake() override;
     void onDestroy() override;
@@ -96,6 +106,8 @@ public:
     void draw(DrawContext& ctx) override;
 
     bool contains(Vec2 px) const;
+    bool catchesPointer(Vec2 px) const override { return contains(px); }
+    bool focusable() const override { return focus && interactable; }
     bool pressed() const { return pressCount_ > 0; }
     // Input calls these; a button held by two fingers releases with the last.
     void press();
@@ -114,6 +126,8 @@ public:
     Color track{0.2f, 0.2f, 0.25f, 0.9f};
     Color fill{0.15f, 0.55f, 0.9f, 1};
     Color knob{1, 1, 1, 1};
+    bool focus = false;   // reachable with the arrows / D-pad (menus)
+    float step = 0;       // change per left / right press; 0: a twentieth of the range
     Binding onValueChanged;
 
     void awake() override;
@@ -121,11 +135,19 @@ public:
     void draw(DrawContext& ctx) override;
     void setValue(float v);  // clamps, calls onValueChanged when it changes
     void dragTo(Vec2 px);
+    // One step towards the maximum (+1) or the minimum (-1).
+    void nudge(int direction);
     bool contains(Vec2 px) const;
+    bool catchesPointer(Vec2 px) const override { return contains(px); }
+    bool focusable() const override { return focus; }
 };
 
 void registerUiTypes(TypeRegistry& types);
 // Draws every enabled canvas and the active widgets under it.
 void drawCanvases(class Game& game, DrawContext& ctx);
+// The shown widgets in drawing order (later ones lie on top).
+void shownWidgets(Game& game, std::vector<Widget*>& out);
+// The widget drawn topmost at the point that stops the pointer; null if none.
+Widget* widgetAt(Game& game, Vec2 px);
 
 }  // namespace engine

@@ -1,0 +1,313 @@
+#include "menus/gamesettings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/desktop.h"
+#include "engine/core/game.h"
+#include "engine/core/registry.h"
+#include "engine/core/ui.h"
+#include "menus/menufields.h"
+
+namespace menus {
+
+namespace {
+constexpr const char* kNames[kActionCount] = {"accelerate", "brake", "pause"};
+constexpr std::size_t kMaxControls = 8;     // per list
+constexpr std::size_t kMaxControlName = 40;  // characters
+
+bool readList(const nlohmann::json& j, bool pad, std::vector<std::string>& out, std::string& why) {
+    if (!j.is_array() || j.empty() || j.size() > kMaxControls) {
+        why = "a control list must hold 1 to 8 names";
+        return false;
+    }
+    out.clear();
+    for (const auto& v : j) {
+        if (!v.is_string()) {
+            why = "a control name must be text";
+            return false;
+        }
+        std::string s = v.get<std::string>();
+        if (s.empty() || s.size() > kMaxControlName || (s.rfind("pad:", 0) == 0) != pad) {
+            why = "\"" + s.substr(0, kMaxControlName) + "\" is no " + (pad ? "gamepad" : "keyboard") + " control";
+            return false;
+        }
+        out.push_back(std::move(s));
+    }
+    return true;
+}
+}  // namespace
+
+const char* actionName(Action a) { return kNames[static_cast<int>(a)]; }
+
+Settings Settings::defaults() {
+    Settings s;
+    s.controls[0] = {{"Right", "D"}, {"pad:RightTrigger", "pad:A", "pad:DpadRight"}};
+    s.controls[1] = {{"Left", "A"}, {"pad:LeftTrigger", "pad:B", "pad:DpadLeft"}};
+    s.controls[2] = {{"Escape", "P"}, {"pad:Start"}};
+    return s;
+}
+
+bool parseSettings(const std::string& text, Settings& out, std::string& why) {
+    auto j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        why = "not a JSON object";
+        return false;
+    }
+    if (j.value("format", 0) != 1) {
+        why = "unknown format (expected \"format\": 1)";
+        return false;
+    }
+    Settings s = Settings::defaults();
+    if (j.contains("fullscreen")) {
+        if (!j["fullscreen"].is_boolean()) {
+            why = "\"fullscreen\" must be true or false";
+            return false;
+        }
+        s.fullscreen = j["fullscreen"].get<bool>();
+    }
+    if (j.contains("controls")) {
+        const auto& c = j["controls"];
+        if (!c.is_object()) {
+            why = "\"controls\" must be an object";
+            return false;
+        }
+        for (int a = 0; a < kActionCount; ++a) {
+            if (!c.contains(kNames[a])) continue;
+            const auto& e = c[kNames[a]];
+            if (!e.is_object()) {
+                why = std::string("\"") + kNames[a] + "\" must be an object";
+                return false;
+            }
+            if (e.contains("keys") && !readList(e["keys"], false, s.controls[a].keys, why)) return false;
+            if (e.contains("pad") && !readList(e["pad"], true, s.controls[a].pad, why)) return false;
+        }
+    }
+    out = std::move(s);
+    return true;
+}
+
+std::string settingsText(const Settings& s) {
+    nlohmann::json j;
+    j["format"] = 1;
+    j["fullscreen"] = s.fullscreen;
+    for (int a = 0; a < kActionCount; ++a) j["controls"][kNames[a]] = {{"keys", s.controls[a].keys}, {"pad", s.controls[a].pad}};
+    return j.dump(1) + "\n";
+}
+
+}  // namespace menus
+
+gamesettings* gamesettings::find(engine::Game& game) {
+    for (gamesettings* g : game.scene().all<gamesettings>())
+        if (!g->duplicate_ && !g->object().destroyed()) return g;
+    return nullptr;
+}
+
+void gamesettings::awake() {
+    for (gamesettings* g : game().scene().all<gamesettings>()) {
+        if (g != this && g->awoken() && !g->duplicate_ && !g->object().destroyed()) {
+            duplicate_ = true;
+            game().scene().destroy(&object());
+            return;
+        }
+    }
+    object().keepOnLoad();
+    settings = menus::Settings::defaults();
+    auto path = game().files().dataFolder() / kFileName;
+    if (auto text = engine::Files::readAll(path)) {
+        std::string why;
+        if (!menus::parseSettings(*text, settings, why)) {
+            settings = menus::Settings::defaults();
+            game().log().line("settings: " + path.string() + ": " + why + "; using the defaults");
+        }
+    } else {
+        game().log().line("settings: no " + path.string() + "; using the defaults");
+    }
+    apply();
+}
+
+void gamesettings::apply() {
+    auto& input = game().input();
+    for (int a = 0; a < menus::kActionCount; ++a) {
+        const auto& c = settings.controls[a];
+        std::vector<std::string> all = c.keys;
+        all.insert(all.end(), c.pad.begin(), c.pad.end());
+        input.setActionControls(menus::actionName(static_cast<menus::Action>(a)), std::move(all));
+    }
+}
+
+void gamesettings::update() {
+    if (duplicate_ || desktopApplied_) return;
+    if (auto* d = game().platform<engine::Desktop>()) {
+        desktopApplied_ = true;
+        if (d->fullscreen() != settings.fullscreen) d->setFullscreen(settings.fullscreen);
+    }
+}
+
+void gamesettings::changed() {
+    apply();
+    auto path = game().files().dataFolder() / kFileName;
+    auto temp = path;
+    temp += ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << menus::settingsText(settings);
+        if (!out.flush()) {
+            game().log().line("settings: cannot write " + temp.string());
+            return;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, path, ec);
+    if (ec) game().log().line("settings: cannot write " + path.string() + ": " + ec.message());
+}
+
+void gamesettings::togglefullscreen() {
+    auto* d = game().platform<engine::Desktop>();
+    settings.fullscreen = !(d ? d->fullscreen() : settings.fullscreen);
+    if (d) d->setFullscreen(settings.fullscreen);
+    changed();
+}
+
+void gamesettings::restoredefaults() {
+    bool fullscreen = settings.fullscreen;
+    settings = menus::Settings::defaults();
+    settings.fullscreen = fullscreen;
+    changed();
+}
+
+// ---- the controls screen
+
+namespace {
+std::string shownName(const std::string& control) {
+    std::string s = control.rfind("pad:", 0) == 0 ? control.substr(4) : control;
+    if (s == "RightTrigger") return "RT";
+    if (s == "LeftTrigger") return "LT";
+    if (s == "RightShoulder") return "RB";
+    if (s == "LeftShoulder") return "LB";
+    std::string out;
+    for (char ch : s) {
+        if (!out.empty() && std::isupper(static_cast<unsigned char>(ch))) out += ' ';
+        out += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    }
+    return out;
+}
+
+std::string listName(const std::vector<std::string>& controls) {
+    std::string s;
+    for (std::size_t i = 0; i < controls.size() && i < 2; ++i) s += (i ? " / " : "") + shownName(controls[i]);
+    return s;
+}
+}  // namespace
+
+void controlsmenu::refresh() {
+    auto* g = gamesettings::find(game());
+    if (!g) return;
+    for (int a = 0; a < menus::kActionCount; ++a) {
+        const auto& c = g->settings.controls[a];
+        if (a < static_cast<int>(keybuttons.size()) && keybuttons[a])
+            keybuttons[a]->label = waiting_ == a && !waitingPad_ ? "..." : listName(c.keys);
+        if (a < static_cast<int>(padbuttons.size()) && padbuttons[a])
+            padbuttons[a]->label = waiting_ == a && waitingPad_ ? "..." : listName(c.pad);
+    }
+    if (prompt)
+        prompt->text = waiting_ < 0 ? std::string("CHOOSE A CONTROL TO CHANGE IT")
+                       : waitingPad_ ? std::string("PRESS A GAMEPAD BUTTON  (ESCAPE CANCELS)")
+                                     : std::string("PRESS A KEY  (ESCAPE CANCELS)");
+    if (fullscreenb) fullscreenb->label = g->settings.fullscreen ? "FULLSCREEN : ON" : "FULLSCREEN : OFF";
+}
+
+void controlsmenu::update() { refresh(); }
+
+void controlsmenu::onDestroy() {
+    if (waiting_ >= 0) game().input().captureNextControl(nullptr);
+}
+
+void controlsmenu::open() {
+    if (panel) panel->setActive(true);
+    if (settingspanel) settingspanel->setActive(false);
+    if (settingsback) settingsback->setActive(false);
+    waiting_ = -1;
+    refresh();
+}
+
+void controlsmenu::close() {
+    if (waiting_ >= 0) return;  // the key that closes is the one being waited for
+    game().input().captureNextControl(nullptr);
+    if (panel) panel->setActive(false);
+    if (settingspanel) settingspanel->setActive(true);
+    if (settingsback) settingsback->setActive(true);
+}
+
+void controlsmenu::restore() {
+    if (auto* g = gamesettings::find(game())) g->restoredefaults();
+    refresh();
+}
+
+void controlsmenu::togglefullscreen() {
+    if (auto* g = gamesettings::find(game())) g->togglefullscreen();
+    refresh();
+}
+
+void controlsmenu::rebind(int action, bool pad) {
+    waiting_ = action;
+    waitingPad_ = pad;
+    refresh();
+    game().input().captureNextControl([this](const std::string& control) {
+        const bool isPad = control.rfind("pad:", 0) == 0;
+        auto* g = gamesettings::find(game());
+        const bool cancel = control == "Escape" || (!waitingPad_ && control == "pad:B");
+        if (!g || cancel || isPad != waitingPad_) {
+            waiting_ = -1;
+            refresh();
+            return;
+        }
+        auto& s = g->settings;
+        // One control drives one action: taken from any other action first.
+        for (int a = 0; a < menus::kActionCount; ++a) {
+            auto& list = waitingPad_ ? s.controls[a].pad : s.controls[a].keys;
+            if (a != waiting_ && std::find(list.begin(), list.end(), control) != list.end()) {
+                std::erase(list, control);
+                if (list.empty()) list = waitingPad_ ? menus::Settings::defaults().controls[a].pad
+                                                     : menus::Settings::defaults().controls[a].keys;
+                std::erase(list, control);
+            }
+        }
+        (waitingPad_ ? s.controls[waiting_].pad : s.controls[waiting_].keys) = {control};
+        waiting_ = -1;
+        g->changed();
+        refresh();
+    });
+}
+
+void registerSettingsTypes(engine::TypeRegistry& types) {
+    types.add<gamesettings>("gamesettings").op("togglefullscreen", &gamesettings::togglefullscreen);
+    using C = controlsmenu;
+    auto b = types.add<C>("controlsmenu");
+    auto buttons = [](std::vector<engine::Button*> C::*m) {
+        return [m](C& c, const nlohmann::json& j, engine::LoadContext& ctx) {
+            if (!j.is_array()) ctx.fail("expected a list of object names");
+            (c.*m).assign(j.size(), nullptr);
+            for (std::size_t i = 0; i < j.size(); ++i) engine::readField((c.*m)[i], j[i], ctx);
+        };
+    };
+    b.field("panel", &C::panel)
+        .field("settingspanel", &C::settingspanel)
+        .field("settingsback", &C::settingsback)
+        .field("keybuttons", buttons(&C::keybuttons))
+        .field("padbuttons", buttons(&C::padbuttons))
+        .field("prompt", &C::prompt)
+        .field("fullscreenb", &C::fullscreenb)
+        .op("open", &C::open)
+        .op("close", &C::close)
+        .op("restore", &C::restore)
+        .op("togglefullscreen", &C::togglefullscreen);
+    for (int a = 0; a < menus::kActionCount; ++a) {
+        std::string n = menus::actionName(static_cast<menus::Action>(a));
+        b.op("rebind" + n + "key", std::function<void(C&)>([a](C& c) { c.rebind(a, false); }));
+        b.op("rebind" + n + "pad", std::function<void(C&)>([a](C& c) { c.rebind(a, true); }));
+    }
+}

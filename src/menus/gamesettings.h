@@ -1,0 +1,95 @@
+#pragma once
+// The player's own settings beyond the save record: fullscreen and the
+// controls of the three race actions on the keyboard and the gamepad. Kept in
+// "settings.json" in the data folder, read when the game starts (a missing or
+// broken file gives the defaults and a log line) and written on every change.
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+
+namespace engine {
+class Button;
+class Text;
+class GameObject;
+class TypeRegistry;
+}  // namespace engine
+
+namespace menus {
+
+enum class Action { Accelerate, Brake, Pause };
+inline constexpr int kActionCount = 3;
+
+struct Controls {
+    std::vector<std::string> keys;  // keyboard controls ("Right", "D")
+    std::vector<std::string> pad;   // gamepad controls ("pad:RightTrigger")
+};
+
+struct Settings {
+    bool fullscreen = false;
+    std::array<Controls, kActionCount> controls;
+
+    static Settings defaults();
+    bool operator==(const Settings&) const = default;
+};
+
+// The name an action has in the file and on the buttons ("accelerate", ...).
+const char* actionName(Action a);
+// Parses the file's text; false (with the reason) when it is not a settings file.
+bool parseSettings(const std::string& text, Settings& out, std::string& why);
+std::string settingsText(const Settings& s);
+
+}  // namespace menus
+
+// Lives for the whole run: loads the file, hands the controls to the input,
+// switches the window when it appears, and saves changes.
+class gamesettings : public engine::Component {
+public:
+    static constexpr const char* kFileName = "settings.json";
+    menus::Settings settings;
+
+    void awake() override;
+    void update() override;
+    // Applies and writes the changed settings.
+    void changed();
+    void togglefullscreen();
+    void restoredefaults();
+    // The surviving instance of the game, or null.
+    static gamesettings* find(engine::Game& game);
+
+private:
+    void apply();
+    bool duplicate_ = false;
+    bool desktopApplied_ = false;
+};
+
+// The controls screen, a sub-screen of the settings: shows each action's key
+// and gamepad button and rebinds one when its button is used and a new
+// control is pressed.
+class controlsmenu : public engine::Component {
+public:
+    engine::GameObject* panel = nullptr;        // this screen
+    engine::GameObject* settingspanel = nullptr;  // the settings screen it came from
+    engine::GameObject* settingsback = nullptr;   // the settings screen's back button
+    std::vector<engine::Button*> keybuttons;  // per action: shows and rebinds the key
+    std::vector<engine::Button*> padbuttons;  // per action: shows and rebinds the pad button
+    engine::Text* prompt = nullptr;            // "PRESS A KEY ..." while waiting
+    engine::Button* fullscreenb = nullptr;     // the settings screen's fullscreen switch
+
+    void update() override;
+    void onDestroy() override;
+    void open();
+    void close();
+    void restore();
+    void togglefullscreen();
+    void rebind(int action, bool pad);
+
+private:
+    void refresh();
+    int waiting_ = -1;  // action waiting for a control, -1 none
+    bool waitingPad_ = false;
+};
+
+void registerSettingsTypes(engine::TypeRegistry& types);

@@ -1,0 +1,129 @@
+#include "menus/levelmaestro.h"
+
+#include "ads/admanager.h"
+#include "audio/audioman.h"
+#include "common/names.h"
+#include "common/numfmt.h"
+#include "engine/core/game.h"
+#include "engine/core/registry.h"
+#include "engine/core/ui.h"
+#include "menus/menufields.h"
+#include "online/ps.h"
+#include "save/savefile.h"
+
+::ps* levelmaestro::online() const { return ps ? ps->get<::ps>() : nullptr; }
+
+void levelmaestro::click() const {
+    if (auto* a = dj ? dj->get<audioman>() : nullptr) a->clicksound();
+}
+
+void levelmaestro::start() {
+    auto& scene = game().scene();
+    destination = game().files().persistentDataPath() + names::kSaveFileSuffix;
+    ps = scene.find(names::kPsObject);
+    adman = scene.find(names::kAdmanagerObject);
+    if (c3) c3->setActive(false);
+    dj = scene.find(names::kAudiomanObject);
+    levelselected = false;
+    game().time().timeScale = 1;
+    if (canvas2) canvas2->setActive(false);
+    if (canvas1) canvas1->setActive(true);
+    if (searching) searching->text.clear();
+    if (save::saveexists(destination)) {
+        auto read = save::readsavefile(destination);
+        if (!read.record) {
+            game().log().line("levelmaestro: " + read.error);
+        } else if (auto times = read.record->scoreb()) {
+            score.assign(times->begin(), times->end());
+            std::string line;
+            for (float t : score) line += (line.empty() ? "" : " ") + numfmt::f2(t);
+            game().log().line(line);
+        }
+    }
+    for (std::size_t i = 0; i < times.size() && i < score.size(); ++i)
+        if (times[i]) times[i]->text = score[i] > 0 ? numfmt::f2(score[i]) : std::string("--");
+}
+
+void levelmaestro::update() {
+    // The marks follow the mode, which lives in ps and so carries over visits.
+    if (auto* p = online()) {
+        if (singlemark) singlemark->setActive(p->single);
+        if (multimark) multimark->setActive(!p->single);
+    }
+}
+
+void levelmaestro::loadlist(int level) {
+    click();
+    if (canvas2) canvas2->setActive(true);
+    if (canvas1) canvas1->setActive(false);
+    levelselected = true;
+    if (levelnum) levelnum->text = "LEVEL " + std::to_string(level);
+    levelload = level;
+    float best = level >= 1 && level <= static_cast<int>(score.size()) ? score[level - 1] : 0.f;
+    if (scoret) scoret->text = "BEST TIME : " + numfmt::f2(best);
+    if (level >= 1 && level <= static_cast<int>(levels.size()) && levels[level - 1])
+        game().log().line(levels[level - 1]->tag());
+}
+
+void levelmaestro::singleplayer() {
+    if (auto* p = online()) p->single = true;
+}
+
+void levelmaestro::multiplayer() {
+    if (auto* p = online()) p->single = false;
+}
+
+void levelmaestro::back() {
+    click();
+    if (!levelselected) {
+        game().scenes().load(names::kMainMenuIndex);
+        return;
+    }
+    if (canvas2) canvas2->setActive(false);
+    if (canvas1) canvas1->setActive(true);
+    levelselected = false;
+}
+
+void levelmaestro::launchlevel() {
+    click();
+    if (auto* ads = adman ? adman->get<admanager>() : nullptr) ads->hidebanner();
+    auto* p = online();
+    if (!p) return;
+    if (p->single) {
+        p->launchsingle(levelload);
+        return;
+    }
+    if (levelload >= 1 && levelload <= names::kLevelCount) {
+        p->createquickgame(levelload);
+        if (searching) searching->text = "LOOKING FOR PLAYERS...";
+    }
+}
+
+void registerLevelmaestroType(engine::TypeRegistry& types) {
+    using L = levelmaestro;
+    auto b = types.add<L>("levelmaestro");
+    b.field("starimg", &L::starimg)
+        .field("canvas1", &L::canvas1)
+        .field("canvas2", &L::canvas2)
+        .field("levels", [](L& l, const nlohmann::json& j, engine::LoadContext& ctx) { menus::readObjects(l.levels, j, ctx); })
+        .field("unlocked", &L::unlocked)
+        .field("levelnum", &L::levelnum)
+        .field("scoret", &L::scoret)
+        .field("c3", &L::c3)
+        .field("times",
+               [](L& l, const nlohmann::json& j, engine::LoadContext& ctx) {
+                   if (!j.is_array()) ctx.fail("expected a list of object names");
+                   l.times.assign(j.size(), nullptr);
+                   for (std::size_t i = 0; i < j.size(); ++i) engine::readField(l.times[i], j[i], ctx);
+               })
+        .field("singlemark", &L::singlemark)
+        .field("multimark", &L::multimark)
+        .field("searching", &L::searching)
+        .op("singleplayer", &L::singleplayer)
+        .op("multiplayer", &L::multiplayer)
+        .op("back", &L::back)
+        .op("launchlevel", &L::launchlevel);
+    // The level buttons pass their number: "loadlist1" ... "loadlist20".
+    for (int n = 1; n <= names::kLevelCount; ++n)
+        b.op("loadlist" + std::to_string(n), std::function<void(L&)>([n](L& l) { l.loadlist(n); }));
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The level select: a list of the twenty levels and a panel for the chosen
+// one with its best time, alone or online, launch and back.
+
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "save/warehouse.h"
+
+namespace engine {
+class GameObject;
+class Text;
+class TypeRegistry;
+}  // namespace engine
+class ps;
+
+class levelmaestro : public engine::Component {
+public:
+    engine::GameObject* starimg = nullptr;  // not read
+    engine::GameObject* canvas1 = nullptr;  // the level list
+    engine::GameObject* canvas2 = nullptr;  // the chosen level's panel
+    std::vector<engine::GameObject*> levels;  // the twenty level buttons, index = level - 1
+    engine::GameObject* unlocked = nullptr;  // not read
+    engine::Text* levelnum = nullptr;
+    engine::Text* scoret = nullptr;
+    bool levelselected = false;
+    int levelload = 0;  // the chosen level, 1 to 20
+    std::vector<float> score = std::vector<float>(save::warehouse::asize, 0.f);  // seconds, 0 = no time
+    engine::GameObject* adman = nullptr;  // "ADmanager"
+    engine::GameObject* dj = nullptr;     // "audioman"
+    engine::GameObject* ps = nullptr;     // "ps"
+    std::string destination;
+    engine::GameObject* c3 = nullptr;  // hidden when the screen opens
+    // Beyond the screen's own fields: the best time under each level button
+    // ("--" without one), and the marks of the chosen play mode.
+    std::vector<engine::Text*> times;
+    engine::GameObject* singlemark = nullptr;
+    engine::GameObject* multimark = nullptr;
+    engine::Text* searching = nullptr;  // tells that an online game is being looked for
+
+    void start() override;
+    void update() override;
+
+    void loadlist(int level);
+    void singleplayer();
+    void multiplayer();
+    void back();
+    void launchlevel();
+
+private:
+    ::ps* online() const;
+    void click() const;
+};
+
+void registerLevelmaestroType(engine::TypeRegistry& types);

@@ -1,0 +1,116 @@
+#pragma once
+// The main menu: makes sure a save file exists and that the save manager's
+// record matches it, shows the coins and the player, and switches between the
+// main screen, the upgrade store and the settings screen (music and effect
+// volumes in decibels, followed live while the screen is open). Also the name
+// panel, the rewarded-video bonus, and the buttons to the level select, the
+// leaderboards, the credits and out of the game.
+
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/math.h"
+#include "save/warehouse.h"
+
+namespace engine {
+class GameObject;
+class Slider;
+class Text;
+class Button;
+class TypeRegistry;
+}  // namespace engine
+class audioman;
+class saveman;
+
+class mastermaestro : public engine::Component {
+public:
+    // One upgrade line of the store: what it shows and how many steps it holds.
+    struct Line {
+        engine::Text* description = nullptr;
+        engine::Text* price = nullptr;
+        std::vector<engine::GameObject*> upgrade;  // the step marks, step k at index k
+        int next = 0;                              // steps bought, 0 to 5
+    };
+    // The six lines, in the record's order.
+    enum LineIndex { kEnergy, kPins, kSiren, kEngine, kMaxspeed, kSuspension, kLineCount };
+
+    engine::GameObject* play = nullptr;
+    engine::GameObject* settings = nullptr;
+    engine::GameObject* shop = nullptr;
+    engine::GameObject* leaderboard = nullptr;
+    engine::GameObject* back = nullptr;
+    engine::GameObject* gamename = nullptr;
+    engine::GameObject* notebook = nullptr;   // the store panel
+    engine::GameObject* notebook2 = nullptr;  // the settings panel
+    engine::GameObject* soundonb = nullptr;
+    engine::GameObject* soundoffb = nullptr;
+    engine::GameObject* musiconb = nullptr;
+    engine::GameObject* musicoffb = nullptr;
+    engine::GameObject* nameslist = nullptr;  // the name panel
+    engine::Text* namefield = nullptr;        // the signed-in display name
+    engine::Text* playercoins = nullptr;
+    Line lines[kLineCount];
+    engine::Slider* sound = nullptr;  // decibels
+    engine::Slider* music = nullptr;  // decibels
+    engine::Color yes{1.0f, 0.82f, 0.2f, 1};  // colour of a bought step's mark
+    int coins = 0;
+    std::string currentname;
+    engine::GameObject* dj = nullptr;     // "audioman"
+    std::vector<float> score = std::vector<float>(save::warehouse::asize, 0.f);
+    engine::GameObject* adman = nullptr;  // "ADmanager"
+    engine::Button* savebutton = nullptr;
+    // Beyond the menu's own fields: the main screen's extra buttons (shown and
+    // hidden with it), the player's name line and the line that tells of a
+    // save file kept aside.
+    std::vector<engine::GameObject*> mainextras;
+    engine::Text* signedin = nullptr;
+    engine::Text* notice = nullptr;
+    // Opens the menu on this sub-screen: "" (main), "store" or "settings".
+    std::string openon;
+
+    void start() override;
+    void update() override;
+
+    void startgame();
+    void settingscreen();
+    void store();
+    void leader();
+    void backward();
+    void namesave();
+    void credits();
+    void checksave();
+    void rechecksave();
+    void deletesave();
+    void watchad();
+    void buyenergy() { buy(kEnergy); }
+    void buypins() { buy(kPins); }
+    void buysiren() { buy(kSiren); }
+    void buyengine() { buy(kEngine); }
+    void buymaxspeed() { buy(kMaxspeed); }
+    void buysuspension() { buy(kSuspension); }
+    // Beyond the menu's own operations: show the name panel, ask for a
+    // rewarded video, and leave the game.
+    void namepanel();
+    void watchvideo();
+    void quitgame();
+
+    bool issettingsopen() const { return issettings; }
+
+private:
+    void buy(int line);
+    void display(int line, int level);
+    void mainscreen(bool on);
+    audioman* audio() const;
+    saveman* saver() const;
+    void click() const;
+    void readRecord();
+    void indicators();
+
+    bool issettings = false;
+    engine::GameObject* save = nullptr;  // "saveman"
+    std::string destination;
+    save::warehouse data;
+};
+
+void registerMastermaestroType(engine::TypeRegistry& types);

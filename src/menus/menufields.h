@@ -1,0 +1,20 @@
+#pragma once
+// Scene-file readers the menu components share.
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/fieldio.h"
+
+namespace menus {
+
+// A list of object names, resolved once the whole scene is read.
+inline void readObjects(std::vector<engine::GameObject*>& v, const nlohmann::json& j, engine::LoadContext& ctx) {
+    if (!j.is_array()) ctx.fail("expected a list of object names");
+    v.assign(j.size(), nullptr);
+    for (std::size_t i = 0; i < j.size(); ++i) engine::readField(v[i], j[i], ctx);
+}
+
+}  // namespace menus

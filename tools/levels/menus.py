@@ -1,0 +1,452 @@
+"""Writes the menu scenes into data/scenes/: splash, main menu ("Start"), store, level select,
+loading, credits and game over, plus the game's icon (data/icon.png).
+
+Every screen shares level 1's look: the same sky, hills, town and trees, a road with a
+scooter riding along it, rounded dark panels and the race screen's button colours.
+UI positions are logical pixels of the 1280x720 screen (x right, y down).
+"""
+import json
+import math
+import os
+import struct
+import zlib
+
+import art
+
+HERE = os.path.dirname(__file__)
+SCENES = os.path.join(HERE, "..", "..", "data", "scenes")
+DATA = os.path.join(HERE, "..", "..", "data")
+
+PANEL = [0.06, 0.09, 0.16, 0.9]
+BLUE, GREEN, ORANGE, GREY, PURPLE, RED = "#1e88e5", "#43a047", "#fb8c00", "#546e7a", "#8e24aa", "#e53935"
+GOLD, GOLD_LIGHT, PALE, SKYTEXT = "#ffcf33", "#ffe27a", "#b3e5fc", "#cfd8dc"
+MARK_OFF = [1, 1, 1, 0.16]
+BACK_KEYS = ["Escape", "pad:B", "Backspace"]
+SPEED = 5.5  # metres per second the view and the scooter travel
+
+
+def darker(hex_color, k=0.72):
+    r, g, b = (int(hex_color[i:i + 2], 16) for i in (1, 3, 5))
+    return "#%02x%02x%02x" % (int(r * k), int(g * k), int(b * k))
+
+
+def text(name, x, y, s, size, color="#ffffff", align="center", active=True):
+    o = {"name": name, "position": [x, y],
+         "components": [{"type": "Text", "text": s, "size": size, "color": color, "align": align}]}
+    if not active:
+        o["active"] = False
+    return o
+
+
+def button(name, x, y, w, h, label="", color=BLUE, click=None, keys=(), size=28, active=True, focus=True,
+           interactable=True, children=(), icon=""):
+    b = {"type": "Button", "size": [w, h], "color": color, "pressedColor": darker(color), "label": label,
+         "labelSize": size, "keys": list(keys), "focus": focus, "radius": 16, "icon": icon}
+    if not interactable:
+        b["interactable"] = False
+    if click:
+        b["onClick"] = {"object": click[0], "call": click[1]}
+    o = {"name": name, "position": [x, y], "components": [b], "children": list(children)}
+    if not active:
+        o["active"] = False
+    return o
+
+
+def image(name, x, y, w, h, color, radius=0, children=(), active=True, outline=None):
+    c = {"type": "Image", "size": [w, h], "color": color, "radius": radius}
+    if outline:
+        c["outline"], c["outlineWidth"] = outline, 2
+    o = {"name": name, "position": [x, y], "components": [c], "children": list(children)}
+    if not active:
+        o["active"] = False
+    return o
+
+
+def canvas(name, order, children, active=True):
+    o = {"name": name, "components": [{"type": "Canvas", "order": order}], "children": children}
+    if not active:
+        o["active"] = False
+    return o
+
+
+def slider(name, x, y, click=None):
+    return {"name": name, "position": [x, y],
+            "components": [{"type": "Slider", "size": [420, 34], "minValue": -50, "maxValue": 0, "value": 0,
+                            "step": 2.5, "focus": True, "track": [1, 1, 1, 0.18], "fill": "#42a5f5",
+                            "knob": "#ffffff"}]}
+
+
+def coinbox(x, y, name="playercoins", value="0"):
+    return image("coinbox", x, y, 220, 72, [0, 0, 0, 0.4], 18, [
+        image("coinicon", -64, 0, 44, 44, GOLD, 22, [image("coinshine", -5, -5, 20, 20, GOLD_LIGHT, 10)]),
+        text(name, 18, 0, value, 38, GOLD_LIGHT)])
+
+
+# ---- the moving scenery behind every screen
+
+def rider_parts():
+    """The player's red scooter with its rider, wheels included, as one drawing."""
+    parts = []
+    for x in (-0.5, 0.58):
+        for p in art.wheel_parts():
+            q = dict(p)
+            if "circle" in q:
+                q["circle"] = [round(q["circle"][0] + x, 4), round(q["circle"][1] - 0.12, 4)]
+            if "line" in q:
+                q["line"] = [[round(a + x, 4), round(b - 0.12, 4)] for a, b in q["line"]]
+            parts.append(q)
+    parts += art.chassis_parts()
+    for p in art.rider_parts():
+        q = dict(p)
+        shift = lambda pt: [round(pt[0] - 0.36, 4), round(pt[1] + 0.5, 4)]
+        if "circle" in q:
+            q["circle"] = shift(q["circle"])
+        for key in ("poly", "line"):
+            if key in q:
+                q[key] = [shift(pt) for pt in q[key]]
+        parts.append(q)
+    return parts
+
+
+def scenery(camera_y=3.6, rider=True):
+    cam = "maincamera"
+    objs = [
+        {"name": cam, "position": [0, camera_y, -8],
+         "components": [{"type": "Camera2D", "size": 5.0, "background": "#7fb7ea"},
+                        {"type": "drift", "speed": SPEED}]},
+        {"name": "sky", "components": [{"type": "Backdrop", "order": -100, "top": "#3a7bd5", "bottom": "#cfe9ff",
+                                        "sun": [1, 0.96, 0.75, 0.95], "sunAt": [0.8, 0.22], "sunRadius": 46}]},
+    ]
+    layers = [("background", 3, "hills", "#9db4d3", "#8aa3c4", 3.4, 26, 0.06, 3, -90, None),
+              ("layerhills", -1.5, "hills", "#7fb77a", "#6aa566", 5, 70, 0.22, 11, -80, None),
+              ("layertown", -2.0, "city", "#b08968", "#9c6644", 4.5, 64, 0.35, 5, -75, 0),
+              ("layertrees", -2.5, "trees", "#4f8f4a", "#2f6b3a", 3.0, 46, 0.5, 7, -70, None)]
+    for name, y, style, fill, accent, h, period, parallax, seed, order, below in layers:
+        hills = {"type": "Hills", "order": order, "style": style, "fill": fill, "accent": accent, "height": h,
+                 "period": period, "parallax": parallax, "seed": seed}
+        if below is not None:
+            hills["depthBelow"] = below
+        objs.append({"name": name, "position": [0, y, 0], "components": [hills, {"type": "drift", "speed": SPEED}]})
+    # Clouds travel a little slower than the view, so they pass by slowly and come round again.
+    for i, (x, y, k) in enumerate(((-6, 8.4, 0.55), (1, 9.1, 0.7), (7, 7.9, 0.6), (12, 8.8, 0.8))):
+        objs.append({"name": f"cloud{i + 1}", "position": [x, y, 5],
+                     "components": [{"type": "Shape", "order": -60, "parts": art.cloud_parts()},
+                                    {"type": "drift", "speed": SPEED * k, "around": cam, "span": 30}]})
+    road = [[round(-40 + 20 * i, 1), 0] for i in range(1200)]
+    objs.append({"name": "road", "components": [
+        {"type": "Terrain", "order": 0, "points": road, "road": "#3b3f46", "earth": "#8d6e4f",
+         "earthDeep": "#6f5139", "kerb": "#6ab04c", "dash": "#f1e3a0"}]})
+    if rider:
+        objs.append({"name": "menurider", "position": [-4.5, 0.32, 0],
+                     "components": [{"type": "Shape", "order": 20, "parts": rider_parts()},
+                                    {"type": "drift", "speed": SPEED, "bob": 0.03}]})
+        objs.append({"name": "menucoins", "position": [0, 0, 0], "children": [
+            {"name": f"menucoin{i}", "position": [4 + 9 * i, 0.9 + (i % 2) * 0.5, 0],
+             "components": [{"type": "Shape", "order": 10, "parts": art.coin_parts()},
+                            {"type": "drift", "speed": 0, "around": cam, "span": 27}]} for i in range(3)]})
+    return objs
+
+
+def persistent():
+    return [{"prefab": "ps"}, {"prefab": "audioman"}, {"prefab": "saveman"}, {"prefab": "admanager"},
+            {"name": "settings", "components": [{"type": "gamesettings"}]}]
+
+
+# ---- screens
+
+def splash():
+    objs = persistent() + scenery()
+    objs.append({"name": "logo", "components": [{"type": "logocontroller"}]})
+    objs.append(canvas("splashcanvas", 1, [
+        image("logopanel", 640, 260, 760, 250, [0.06, 0.09, 0.16, 0.78], 36, [
+            text("title", 0, -30, "SCOOTER RUSH", 92, "#ffffff"),
+            text("tagline", 0, 62, "RIDE  -  LEAN  -  BEAT THE CLOCK", 28, GOLD_LIGHT)]),
+        text("splashhint", 640, 430, "LOADING THE ROAD...", 24, "#ffffff")]))
+    return objs
+
+
+def main_menu(openon=""):
+    m = "menu"
+    call = lambda op: (m, "mastermaestro." + op)
+    main = [
+        image("namechip", 190, 52, 320, 64, [0, 0, 0, 0.4], 18, [
+            image("nameicon", -126, 0, 40, 40, "#ffd166", 20),
+            text("signedin", -94, 0, "NOT SIGNED IN", 26, "#ffffff", "left")]),
+        image("gamename", 640, 160, 720, 150, [0.06, 0.09, 0.16, 0.72], 32, [
+            text("title", 0, -14, "SCOOTER RUSH", 84),
+            text("tagline", 0, 48, "20 LEVELS AGAINST THE CLOCK", 24, GOLD_LIGHT)]),
+        button("play", 640, 302, 380, 96, "PLAY", GREEN, call("startgame"), size=46, icon=""),
+        button("shop", 295, 412, 220, 70, "STORE", ORANGE, call("store")),
+        button("settings", 525, 412, 220, 70, "SETTINGS", BLUE, call("settingscreen")),
+        button("leaderboard", 755, 412, 220, 70, "RANKINGS", BLUE, call("leader")),
+        button("creditsb", 985, 412, 220, 70, "CREDITS", GREY, call("credits")),
+        button("videob", 400, 500, 320, 62, "WATCH VIDEO  +5", PURPLE, call("watchvideo"), size=26),
+        button("newsaveb", 745, 500, 210, 62, "NEW SAVE", GREY, call("namepanel"), size=26),
+        button("quitb", 955, 500, 150, 62, "QUIT", RED, call("quitgame"), size=26),
+        text("notice", 640, 560, "", 22, "#ffcc80"),
+    ]
+    rows = [("TIRES", "energy", "+20% Tires Friction"), ("BALANCE", "pins", "+20% Balance Control"),
+            ("SIREN", "siren", "+1% siren time"), ("ENGINE", "engine", "+20% Engine Torque"),
+            ("TOP SPEED", "maxspeed", "+20% Max Speed"), ("SUSPENSION", "suspension", "+20% Suspension Frequency")]
+    store_rows = [text("storetitle", 0, -235, "UPGRADE STORE", 50)]
+    fields = {}
+    for i, (title, key, bonus) in enumerate(rows):
+        y = -160 + i * 68
+        store_rows.append(image(f"{key}row", 0, y, 1100, 60, [1, 1, 1, 0.05], 14))
+        store_rows.append(text(f"{key}name", -530, y, title, 28, "#ffffff", "left"))
+        marks = []
+        for k in range(5):
+            marks.append(image(f"{key}mark{k}", -250 + k * 44, y, 34, 34, MARK_OFF, 9))
+        store_rows += marks
+        store_rows.append(text(f"{key}description", -20, y, bonus, 24, PALE, "left"))
+        store_rows.append(image(f"{key}coin", 330, y, 28, 28, GOLD, 14))
+        store_rows.append(text(f"{key}price", 352, y, "30", 28, GOLD_LIGHT, "left"))
+        store_rows.append(button(f"buy{key}", 482, y, 120, 50, "BUY", GREEN, call("buy" + key), size=24))
+        fields[key + "description"] = f"{key}description"
+        fields[key + "price"] = f"{key}price"
+        fields[key + "upgrade"] = [f"{key}mark{k}" for k in range(5)]
+    store = image("notebook", 640, 390, 1140, 540, PANEL, 28, store_rows, active=False)
+
+    def volume(label, y, key, on, off):
+        return [text(f"{key}label", -300, y, label, 30, "#ffffff", "left"),
+                slider(key, 40, y),
+                image(on, 300, y, 84, 40, GREEN, 12, [text(on + "t", 0, 0, "ON", 22)]),
+                image(off, 300, y, 84, 40, RED, 12, [text(off + "t", 0, 0, "OFF", 22)], active=False)]
+    settings = image("notebook2", 640, 390, 820, 470, PANEL, 28,
+                     [text("settingstitle", 0, -185, "SETTINGS", 50)]
+                     + volume("MUSIC", -95, "musicslider", "musiconb", "musicoffb")
+                     + volume("EFFECTS", -15, "soundslider", "soundonb", "soundoffb")
+                     + [button("fullscreenb", -170, 90, 300, 66, "FULLSCREEN : OFF", BLUE,
+                               ("controls", "controlsmenu.togglefullscreen"), size=24),
+                        button("controlsb", 170, 90, 300, 66, "CONTROLS", BLUE, ("controls", "controlsmenu.open"),
+                               size=24),
+                        text("settingshint", 0, 180, "CHANGES ARE SAVED WHEN YOU GO BACK", 20, SKYTEXT)],
+                     active=False)
+    actions = [("ACCELERATE", "accelerate"), ("BRAKE", "brake"), ("PAUSE", "pause")]
+    control_rows = [text("controlstitle", 0, -200, "CONTROLS", 50),
+                    text("keyhead", 60, -130, "KEYBOARD", 24, SKYTEXT), text("padhead", 300, -130, "GAMEPAD", 24, SKYTEXT)]
+    for i, (label, key) in enumerate(actions):
+        y = -70 + i * 78
+        control_rows += [text(f"{key}label", -390, y, label, 28, "#ffffff", "left"),
+                         button(f"{key}key", 60, y, 220, 60, "", GREY, ("controls", f"controlsmenu.rebind{key}key"),
+                                size=24),
+                         button(f"{key}pad", 300, y, 220, 60, "", GREY, ("controls", f"controlsmenu.rebind{key}pad"),
+                                size=24)]
+    control_rows += [text("controlsprompt", 0, 158, "", 22, GOLD_LIGHT),
+                     button("restoreb", -130, 215, 300, 60, "RESTORE DEFAULTS", ORANGE, ("controls", "controlsmenu.restore"),
+                            size=22),
+                     button("controlsback", 130, 215, 180, 60, "BACK", GREY, ("controls", "controlsmenu.close"),
+                            keys=BACK_KEYS, size=24)]
+    controls = image("controlspanel", 640, 390, 900, 520, PANEL, 28, control_rows, active=False)
+    names = image("nameslist", 640, 380, 700, 380, PANEL, 28, [
+        text("namestitle", 0, -135, "START A NEW SAVE", 44),
+        text("nameslabel", 0, -70, "SIGNED IN AS", 22, SKYTEXT),
+        text("namefield", 0, -32, "", 34, GOLD_LIGHT),
+        text("nameswarn", 0, 30, "COINS, UPGRADES AND BEST TIMES START AGAIN FROM ZERO", 20, "#ffcc80"),
+        button("savebutton", -130, 110, 240, 66, "START OVER", ORANGE, call("namesave"), interactable=False),
+        button("namecancel", 130, 110, 200, 66, "CANCEL", GREY, call("backward"), keys=BACK_KEYS)], active=False)
+    back = button("back", 110, 52, 170, 60, "BACK", GREY, call("backward"), keys=BACK_KEYS, size=26, active=False)
+    comp = {"type": "mastermaestro", "play": "play", "settings": "settings", "shop": "shop",
+            "leaderboard": "leaderboard", "back": "back", "gamename": "gamename", "notebook": "notebook",
+            "notebook2": "notebook2", "soundonb": "soundonb", "soundoffb": "soundoffb", "musiconb": "musiconb",
+            "musicoffb": "musicoffb", "nameslist": "nameslist", "namefield": "namefield",
+            "playercoins": "playercoins", "sound": "soundslider", "music": "musicslider", "yes": GOLD,
+            "savebutton": "savebutton", "signedin": "signedin", "notice": "notice",
+            "mainextras": ["namechip", "creditsb", "videob", "newsaveb", "quitb"]}
+    comp.update(fields)
+    if openon:
+        comp["openon"] = openon
+    objs = scenery()
+    objs.append({"name": m, "components": [comp]})
+    objs.append({"name": "controls", "components": [{
+        "type": "controlsmenu", "panel": "controlspanel", "settingspanel": "notebook2", "settingsback": "back",
+        "keybuttons": [f"{k}key" for _, k in actions], "padbuttons": [f"{k}pad" for _, k in actions],
+        "prompt": "controlsprompt", "fullscreenb": "fullscreenb"}]})
+    objs.append(canvas("menucanvas", 1, main + [coinbox(1130, 52), store, settings, controls, names, back]))
+    return objs
+
+
+def level_select():
+    L = "levelselect"
+    buttons, times = [], []
+    for n in range(1, 21):
+        r, c = divmod(n - 1, 5)
+        x, y = 640 + (c - 2) * 232, 205 + r * 122
+        buttons.append(button(f"level{n}b", x, y, 208, 106, "", BLUE, (L, f"levelmaestro.loadlist{n}"), children=[
+            text(f"level{n}num", 0, -16, str(n), 44),
+            text(f"level{n}time", 0, 30, "--", 22, GOLD_LIGHT)]))
+        times.append(f"level{n}time")
+    list_canvas = canvas("levellist", 1, [text("levelstitle", 640, 80, "CHOOSE A LEVEL", 52),
+                                          image("levelsboard", 640, 388, 1200, 520, [0.06, 0.09, 0.16, 0.6], 30)]
+                         + buttons)
+    detail = canvas("leveldetail", 2, [
+        image("detailpanel", 640, 390, 660, 500, PANEL, 30, [
+            text("levelnum", 0, -185, "LEVEL 1", 64),
+            image("besttimechip", 0, -105, 460, 60, [0, 0, 0, 0.35], 16, [
+                text("scoret", 0, 0, "BEST TIME : 0.00", 34, GOLD_LIGHT)]),
+            image("singlemark", -130, 0, 248, 82, GOLD, 22),
+            image("multimark", 130, 0, 248, 82, GOLD, 22, active=False),
+            button("singleb", -130, 0, 230, 66, "ALONE", BLUE, (L, "levelmaestro.singleplayer"), size=28),
+            button("multib", 130, 0, 230, 66, "ONLINE", BLUE, (L, "levelmaestro.multiplayer"), size=28),
+            text("searching", 0, 68, "", 24, GOLD_LIGHT),
+            button("launchb", 0, 150, 320, 88, "RIDE!", GREEN, (L, "levelmaestro.launchlevel"), size=42)])],
+        active=False)
+    back = canvas("levelback", 3, [button("levelsback", 110, 52, 170, 60, "BACK", GREY, (L, "levelmaestro.back"),
+                                          keys=BACK_KEYS, size=26)])
+    objs = scenery()
+    objs.append({"name": L, "components": [{
+        "type": "levelmaestro", "canvas1": "levellist", "canvas2": "leveldetail",
+        "levels": [f"level{n}b" for n in range(1, 21)], "levelnum": "levelnum", "scoret": "scoret",
+        "times": times, "singlemark": "singlemark", "multimark": "multimark", "searching": "searching",
+        "c3": "levelhint"}]})
+    objs.append(canvas("levelhintcanvas", 0, [text("levelhint", 640, 690, "", 18)]))
+    objs += [list_canvas, detail, back]
+    return objs
+
+
+def loading_screen():
+    objs = scenery()
+    objs.append({"name": "loader", "components": [{"type": "loading", "loadingBar": "loadingbar"}]})
+    objs.append(canvas("loadingcanvas", 1, [
+        image("loadingpanel", 640, 330, 700, 220, PANEL, 30, [
+            text("loadingtitle", 0, -50, "LOADING...", 52),
+            {"name": "loadingbar", "position": [0, 40],
+             "components": [{"type": "Slider", "size": [560, 36], "minValue": 0, "maxValue": 1, "value": 0,
+                             "track": [1, 1, 1, 0.18], "fill": GREEN, "knob": GOLD_LIGHT}]}])]))
+    return objs
+
+
+LIBRARIES = [
+    ("SDL2, SDL2_ttf, SDL2_image", "zlib licence"),
+    ("Box2D 2.4", "MIT licence"),
+    ("nlohmann/json", "MIT licence"),
+    ("SQLite", "public domain"),
+    ("FreeType (through SDL2_ttf)", "FreeType licence"),
+    ("DejaVu Sans font", "Bitstream Vera licence"),
+    ("GoogleTest, Google Benchmark (tests only)", "BSD-3 / Apache 2.0"),
+]
+
+
+def credits():
+    C = "creditsscreen"
+    lines = [text("creditstitle", 0, -240, "CREDITS", 52),
+             text("madeby", 0, -178, "A GAME BY THE SCOOTERRUSH TEAM", 28, GOLD_LIGHT),
+             text("madeby2", 0, -142, "code, vector art, music and sound effects made for this game", 20, SKYTEXT),
+             text("libstitle", 0, -92, "BUILT WITH", 26, "#ffffff")]
+    for i, (lib, lic) in enumerate(LIBRARIES):
+        y = -52 + i * 36
+        lines.append(text(f"lib{i}", -20, y, lib, 22, "#ffffff", "right"))
+        lines.append(text(f"lic{i}", 20, y, lic, 22, PALE, "left"))
+    lines += [button("privacyb", -130, 230, 300, 64, "PRIVACY POLICY", BLUE, (C, "creditcontroller.privacypolicy"),
+                     size=24),
+              button("creditsback", 130, 230, 200, 64, "BACK", GREY, (C, "creditcontroller.back"), keys=BACK_KEYS)]
+    objs = scenery()
+    objs.append({"name": C, "components": [{"type": "creditcontroller"}]})
+    objs.append(canvas("creditscanvas", 1, [image("creditspanel", 640, 375, 960, 590, PANEL, 30, lines)]))
+    return objs
+
+
+def game_over():
+    objs = scenery(rider=False)
+    objs.append({"name": "gameover", "components": [{"type": "gameovermaestro"}]})
+    objs.append(canvas("gameovercanvas", 1, [
+        image("gameoverpanel", 640, 330, 720, 240, PANEL, 30, [
+            text("gameovertitle", 0, -30, "GAME OVER", 84, "#ff8a80"),
+            text("gameoverhint", 0, 60, "BACK TO THE MENU...", 26, SKYTEXT)])]))
+    return objs
+
+
+# ---- the icon: a red scooter on a blue rounded square, drawn here without any image library
+
+def write_icon(path, size=128):
+    px = [[(0, 0, 0, 0)] * size for _ in range(size)]
+
+    def blend(x, y, c):
+        if 0 <= x < size and 0 <= y < size:
+            px[y][x] = c
+
+    def inside_poly(pts, x, y):
+        hit = False
+        for i in range(len(pts)):
+            (x1, y1), (x2, y2) = pts[i], pts[(i + 1) % len(pts)]
+            if (y1 > y) != (y2 > y) and x < x1 + (y - y1) * (x2 - x1) / (y2 - y1):
+                hit = not hit
+        return hit
+
+    def rgba(h, a=255):
+        return (int(h[1:3], 16), int(h[3:5], 16), int(h[5:7], 16), a)
+
+    r = 26
+    for y in range(size):
+        for x in range(size):
+            cx, cy = min(max(x, r), size - 1 - r), min(max(y, r), size - 1 - r)
+            if (x - cx) ** 2 + (y - cy) ** 2 <= r * r:
+                t = y / size
+                top, bottom = (58, 123, 213), (127, 183, 234)
+                px[y][x] = tuple(int(a + (b - a) * t) for a, b in zip(top, bottom)) + (255,)
+    for y in range(92, 104):
+        for x in range(8, 120):
+            blend(x, y, rgba("#3b3f46"))
+    # scooter art in metres -> icon pixels
+    scale, ox, oy = 62, 64, 80
+
+    def to_px(p):
+        return (ox + p[0] * scale, oy - p[1] * scale)
+
+    parts = rider_parts()
+    for p in parts:
+        color = rgba(p["color"]) if isinstance(p.get("color"), str) else None
+        if color is None:
+            continue
+        if "poly" in p:
+            pts = [to_px(q) for q in p["poly"]]
+            xs, ys = [q[0] for q in pts], [q[1] for q in pts]
+            for y in range(int(min(ys)), int(max(ys)) + 1):
+                for x in range(int(min(xs)), int(max(xs)) + 1):
+                    if inside_poly(pts, x + 0.5, y + 0.5):
+                        blend(x, y, color)
+        elif "circle" in p:
+            cx, cy = to_px(p["circle"])
+            rr = p["radius"] * scale
+            for y in range(int(cy - rr), int(cy + rr) + 2):
+                for x in range(int(cx - rr), int(cx + rr) + 2):
+                    if (x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2 <= rr * rr:
+                        blend(x, y, color)
+        elif "line" in p:
+            w = max(1.0, p["width"] * scale / 2)
+            pts = [to_px(q) for q in p["line"]]
+            for (x1, y1), (x2, y2) in zip(pts, pts[1:]):
+                steps = int(max(abs(x2 - x1), abs(y2 - y1)) * 2) + 1
+                for s in range(steps + 1):
+                    t = s / steps
+                    cx, cy = x1 + (x2 - x1) * t, y1 + (y2 - y1) * t
+                    for y in range(int(cy - w), int(cy + w) + 1):
+                        for x in range(int(cx - w), int(cx + w) + 1):
+                            if (x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2 <= w * w:
+                                blend(x, y, color)
+    raw = b"".join(b"\x00" + bytes(v for c in row for v in c) for row in px)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)) + \
+        chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+def write(name, objects):
+    with open(os.path.join(SCENES, name + ".json"), "w") as f:
+        json.dump({"format": 1, "gravity": [0, -9.81], "objects": objects}, f, separators=(",", ":"))
+        f.write("\n")
+
+
+if __name__ == "__main__":
+    write("splash", splash())
+    write("start", main_menu())
+    write("store", main_menu("store"))
+    write("levels", level_select())
+    write("loading", loading_screen())
+    write("credits", credits())
+    write("gameover", game_over())
+    write_icon(os.path.join(DATA, "icon.png"))
+    print("menu scenes written")
