@@ -14,6 +14,10 @@ using nlohmann::json;
 
 namespace {
 
+// Every loop that walks the view in steps of a float stops after this many
+// steps, whether or not the float still advances.
+constexpr int kMaxDrawSteps = 20000;
+
 Color tinted(Color c, Color t) { return {c.r * t.r, c.g * t.g, c.b * t.b, c.a * t.a}; }
 
 void readParts(Shape& s, const json& j, LoadContext& ctx) {
@@ -26,27 +30,38 @@ void readParts(Shape& s, const json& j, LoadContext& ctx) {
         if (pj.contains("poly")) {
             p.kind = ShapePart::Kind::Polygon;
             readField(p.points, pj["poly"], ctx);
+            checkRange(p.points, kCoordinate, ctx);
             if (p.points.size() < 3) ctx.fail("a polygon needs three points");
         } else if (pj.contains("rect")) {
             p.kind = ShapePart::Kind::Polygon;
             std::vector<float> r;
             readField(r, pj["rect"], ctx);
             if (r.size() != 4) ctx.fail("a rect is [centre x, centre y, width, height]");
+            checkRange(r[0], kCoordinate, ctx);
+            checkRange(r[1], kCoordinate, ctx);
+            checkRange(r[2], {0, limits::kMaxSize}, ctx);
+            checkRange(r[3], {0, limits::kMaxSize}, ctx);
             float hw = r[2] / 2, hh = r[3] / 2;
             p.points = {{r[0] - hw, r[1] - hh}, {r[0] + hw, r[1] - hh}, {r[0] + hw, r[1] + hh}, {r[0] - hw, r[1] + hh}};
         } else if (pj.contains("circle")) {
             p.kind = ShapePart::Kind::Circle;
             readField(p.center, pj["circle"], ctx);
+            checkRange(p.center, kCoordinate, ctx);
             if (!pj.contains("radius")) ctx.fail("a circle needs a radius");
             readField(p.radius, pj["radius"], ctx);
+            checkRange(p.radius, {0, limits::kMaxSize}, ctx);
         } else if (pj.contains("line")) {
             p.kind = ShapePart::Kind::Line;
             readField(p.points, pj["line"], ctx);
+            checkRange(p.points, kCoordinate, ctx);
             if (p.points.size() < 2) ctx.fail("a line needs two points");
             if (pj.contains("width")) readField(p.width, pj["width"], ctx);
+            checkRange(p.width, {0, limits::kMaxSize}, ctx);
         } else if (pj.contains("fan")) {
             p.kind = ShapePart::Kind::Gradient;
             readField(p.points, pj["fan"], ctx);
+            checkRange(p.points, kCoordinate, ctx);
+            if (p.points.size() < 3) ctx.fail("a fan needs a centre and two points");
             if (!pj.contains("colors") || !pj["colors"].is_array() || pj["colors"].size() != p.points.size())
                 ctx.fail("a fan needs one colour per point");
             for (auto& cj : pj["colors"]) {
@@ -166,7 +181,9 @@ void Terrain::draw(DrawContext& ctx) {
     };
     float start = std::floor(std::max(left, path.front().x) / period) * period;
     float mid = roadDepth * 0.5f;
-    for (float x = start; x < std::min(right, path.back().x); x += period) {
+    // Counted as well: at large x a small period may not change x at all.
+    int dashes = 0;
+    for (float x = start; x < std::min(right, path.back().x) && dashes < kMaxDrawSteps; x += period, ++dashes) {
         float x2 = std::min(x + dashLength, path.back().x);
         ctx.renderer.line(ctx.view.toScreen({pos.x + x, pos.y + height(x) - mid}),
                           ctx.view.toScreen({pos.x + x2, pos.y + height(x2) - mid}), std::max(1.f, 0.08f * ppm), dashC);
@@ -241,15 +258,16 @@ void Hills::draw(DrawContext& ctx) {
     if (style == "city") {
         // Blocks of buildings of varying width and height, with lit windows.
         constexpr float kBlock = 4.f;
-        for (float k = std::floor((left - origin) / kBlock); origin + k * kBlock < right; k += 1) {
+        int budget = kMaxDrawSteps;
+        for (float k = std::floor((left - origin) / kBlock); origin + k * kBlock < right && budget > 0; k += 1, --budget) {
             float x0 = origin + k * kBlock;
             int idx = static_cast<int>(k) & 1023;
             float h = height * (0.35f + 0.65f * profile(static_cast<float>(idx % 97) * 0.173f, seed, 3));
             float w = kBlock * (0.7f + 0.28f * profile(static_cast<float>(idx % 89) * 0.311f, seed + 5, 2));
             Vec2 tl = ctx.view.toScreen({x0, pos.y + h}), br = ctx.view.toScreen({x0 + w, pos.y});
             quad(tl, {br.x, tl.y}, br, {tl.x, br.y}, (idx % 2) ? f : a);
-            for (float wy = 0.8f; wy < h - 0.4f; wy += 0.9f)
-                for (float wx = 0.4f; wx < w - 0.5f; wx += 0.8f)
+            for (float wy = 0.8f; wy < h - 0.4f && budget > 0; wy += 0.9f)
+                for (float wx = 0.4f; wx < w - 0.5f && --budget > 0; wx += 0.8f)
                     if (profile(wx * 0.37f + wy * 0.23f + static_cast<float>(idx) * 0.07f, seed, 2) > 0.55f) {
                         Vec2 q0 = ctx.view.toScreen({x0 + wx, pos.y + wy + 0.45f});
                         Vec2 q1 = ctx.view.toScreen({x0 + wx + 0.3f, pos.y + wy});
@@ -260,7 +278,8 @@ void Hills::draw(DrawContext& ctx) {
         // A ridge line sampled every few pixels, filled down to the base.
         float stepM = std::max(0.25f, 6.f / ppm);
         float prevX = left, prevY = ridge(left);
-        for (float x = left + stepM; x <= right + stepM; x += stepM) {
+        int samples = 0;
+        for (float x = left + stepM; x <= right + stepM && samples < kMaxDrawSteps; x += stepM, ++samples) {
             float y = ridge(x);
             Vec2 p0 = ctx.view.toScreen({prevX, prevY}), p1 = ctx.view.toScreen({x, y});
             quad(p0, p1, {p1.x, baseY}, {p0.x, baseY}, f);
@@ -270,7 +289,9 @@ void Hills::draw(DrawContext& ctx) {
         if (style == "trees") {
             // Conifers standing along the ridge.
             constexpr float kSpacing = 2.2f;
-            for (float x = std::floor((left - origin) / kSpacing) * kSpacing + origin; x < right; x += kSpacing) {
+            int trees = 0;
+            for (float x = std::floor((left - origin) / kSpacing) * kSpacing + origin; x < right && trees < kMaxDrawSteps;
+                 x += kSpacing, ++trees) {
                 float top = ridge(x);
                 float th = 0.9f + 1.1f * profile(u(x) * 7.f, seed + 3, 3), tw = th * 0.3f;
                 v.insert(v.end(), {{ctx.view.toScreen({x - tw, top - 0.3f}), a},
@@ -300,7 +321,15 @@ void Sprite::draw(DrawContext& ctx) {
 // ---- registration
 
 void registerDrawableTypes(TypeRegistry& types) {
-    types.add<Camera2D>("Camera2D").field("size", &Camera2D::size).field("background", &Camera2D::background);
+    // Ranges keep every loop over the view short and every vertex finite; see
+    // the limits in fieldio.h.
+    const Range kDepth{0, 1e3};     // metres of road or earth below the surface
+    const Range kHeight{0, 1e3};    // metres of a scenery band
+    const Range kPixels{0, 1e4};    // logical pixels
+    const Range kFraction{-10, 10}; // shares of the screen or of the camera's motion
+    // At least half a metre: closer in, a point a whole world away would land
+    // beyond the renderer's integer pixel range.
+    types.add<Camera2D>("Camera2D").field("size", &Camera2D::size, Range{0.5, limits::kMaxSize}).field("background", &Camera2D::background);
     auto common = [](auto b) {
         using T = typename decltype(b)::Type;
         b.field("order", static_cast<int T::*>(&Drawable::order)).field("color", static_cast<Color T::*>(&Drawable::color));
@@ -308,33 +337,41 @@ void registerDrawableTypes(TypeRegistry& types) {
     };
     common(types.add<Shape>("Shape")).field("parts", [](Shape& s, const json& j, LoadContext& ctx) { readParts(s, j, ctx); });
     common(types.add<Terrain>("Terrain"))
-        .field("points", &Terrain::points)
+        .field("points", &Terrain::points, kCoordinate)
         .field("earth", &Terrain::earth)
         .field("earthDeep", &Terrain::earthDeep)
         .field("road", &Terrain::road)
         .field("kerb", &Terrain::kerb)
         .field("dash", &Terrain::dash)
-        .field("roadDepth", &Terrain::roadDepth)
-        .field("kerbWidth", &Terrain::kerbWidth)
-        .field("dashLength", &Terrain::dashLength)
-        .field("dashGap", &Terrain::dashGap)
-        .field("deepOffset", &Terrain::deepOffset);
+        .field("roadDepth", &Terrain::roadDepth, kDepth)
+        .field("kerbWidth", &Terrain::kerbWidth, kDepth)
+        .field("dashLength", &Terrain::dashLength, kDepth)
+        .field("dashGap", &Terrain::dashGap, kDepth)
+        .field("deepOffset", &Terrain::deepOffset, kDepth)
+        .check([](Terrain& t, LoadContext& ctx) {
+            if (t.dashLength > 0 && t.dashLength + t.dashGap < 0.1f)
+                ctx.fail("a lane dash and its gap must make at least 0.1 m together");
+        });
     common(types.add<Backdrop>("Backdrop"))
         .field("top", &Backdrop::top)
         .field("bottom", &Backdrop::bottom)
         .field("sun", &Backdrop::sun)
-        .field("sunAt", &Backdrop::sunAt)
-        .field("sunRadius", &Backdrop::sunRadius);
+        .field("sunAt", &Backdrop::sunAt, kFraction)
+        .field("sunRadius", &Backdrop::sunRadius, kPixels);
     common(types.add<Hills>("Hills"))
         .field("style", &Hills::style)
         .field("fill", &Hills::fill)
         .field("accent", &Hills::accent)
-        .field("height", &Hills::height)
-        .field("period", &Hills::period)
-        .field("parallax", &Hills::parallax)
-        .field("depthBelow", &Hills::depthBelow)
-        .field("seed", &Hills::seed);
-    common(types.add<Sprite>("Sprite")).field("image", &Sprite::image).field("size", &Sprite::size);
+        .field("height", &Hills::height, kHeight)
+        .field("period", &Hills::period, Range{1, limits::kMaxSize})
+        .field("parallax", &Hills::parallax, kFraction)
+        .field("depthBelow", &Hills::depthBelow, kDepth)
+        .field("seed", &Hills::seed)
+        .check([](Hills& h, LoadContext& ctx) {
+            if (h.style != "hills" && h.style != "trees" && h.style != "city")
+                ctx.fail("style is \"hills\", \"trees\" or \"city\", not \"" + h.style + "\"");
+        });
+    common(types.add<Sprite>("Sprite")).field("image", &Sprite::image).field("size", &Sprite::size, kSize);
 }
 
 }  // namespace engine

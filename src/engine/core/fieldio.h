@@ -30,6 +30,29 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What a scene file may give. Every number is finite and at most kMaxMagnitude
+// in size; a field that reaches physics or drawing narrows that further with
+// a Range of its own, so Box2D and the renderer only ever see sane values.
+namespace limits {
+inline constexpr double kMaxMagnitude = 1e7;   // any number in a scene file
+inline constexpr double kMaxCoordinate = 1e6;  // metres: positions, offsets, anchors, points (world too)
+inline constexpr double kMinSize = 1e-3;       // metres: the smallest side, radius or step
+inline constexpr double kMaxSize = 1e4;        // metres: the largest side or radius
+inline constexpr double kMaxAngle = 1e6;       // degrees
+inline constexpr double kMaxGravity = 1e3;     // m/s^2 on each axis
+inline constexpr int kMaxObjects = 100000;     // objects one scene file may build (prefabs included)
+inline constexpr int kMaxChainPoints = 200000; // points of one chain after smoothing
+}  // namespace limits
+
+// A closed interval a number (or every coordinate of a point) must lie in.
+struct Range {
+    double lo, hi;
+};
+inline constexpr Range kCoordinate{-limits::kMaxCoordinate, limits::kMaxCoordinate};
+inline constexpr Range kSize{limits::kMinSize, limits::kMaxSize};
+inline constexpr Range kAngle{-limits::kMaxAngle, limits::kMaxAngle};
+inline constexpr Range kNonNegative{0, limits::kMaxMagnitude};
+
 // What a field reader needs while one scene file is read.
 struct LoadContext {
     Game* game = nullptr;
@@ -41,13 +64,18 @@ struct LoadContext {
     // Looks an object up by name: this file's objects first, then the persistent ones.
     std::function<GameObject*(const std::string&)> findObject;
 
+    int objectsBuilt = 0;  // against prefabs that multiply without end
+
     [[noreturn]] void fail(const std::string& what) const;
+    // "file: object "name", field "f"" for messages.
+    std::string where() const;
     const sound::Clip* clip(const std::string& name) const;
     physics::Material* material(const std::string& name) const;
 };
 
-// Splits "object#2" into ("object", 2); plain "object" gives index 0.
-std::pair<std::string, int> splitReference(const std::string& ref);
+// Splits "object#2" into ("object", 2); plain "object" gives index 0. An index
+// too large for any object fails on the context.
+std::pair<std::string, int> splitReference(const std::string& ref, LoadContext& ctx);
 // The index-th component of type T on obj, or null.
 template <class T>
 T* nthComponent(GameObject& obj, int index);
@@ -69,6 +97,16 @@ void readField(physics::Material*& v, const nlohmann::json& j, LoadContext& ctx)
 
 GameObject* resolveObject(const std::string& name, LoadContext& ctx);
 
+// Fails unless the value (each coordinate, each entry) lies in the range.
+void checkRange(double v, Range r, LoadContext& ctx);
+void checkRange(Vec2 v, Range r, LoadContext& ctx);
+void checkRange(Vec3 v, Range r, LoadContext& ctx);
+void checkRange(const std::vector<float>& v, Range r, LoadContext& ctx);
+void checkRange(const std::vector<Vec2>& v, Range r, LoadContext& ctx);
+
+// Parses a whole JSON file; a syntax error fails with the file, line and column.
+nlohmann::json parseJson(const std::string& text, const std::string& file);
+
 // A reference to a component: "object" or "object#n" (the n-th of that type).
 template <class T>
     requires std::is_base_of_v<Component, T>
@@ -78,7 +116,7 @@ void readField(T*& v, const nlohmann::json& j, LoadContext& ctx) {
         return;
     }
     if (!j.is_string()) ctx.fail("expected the name of an object");
-    auto [name, index] = splitReference(j.get<std::string>());
+    auto [name, index] = splitReference(j.get<std::string>(), ctx);
     LoadContext* c = &ctx;
     std::string where = ctx.objectName, field = ctx.fieldName;
     ctx.deferred.push_back([&v, name, index, c, where, field] {

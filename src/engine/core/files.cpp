@@ -26,6 +26,9 @@ bool Files::exists(const std::string& path) {
 }
 
 std::optional<std::string> Files::readAll(const std::filesystem::path& path) {
+    // A folder or a FIFO opens, then reads as nothing or blocks.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream ss;

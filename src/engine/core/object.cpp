@@ -139,7 +139,27 @@ void GameObject::drawWith(GameObject* leader, Follow along) {
     if (leader) leader->drawFollowers_.push_back(this);
 }
 
+namespace {
+// The same bound the scene files keep to (limits::kMaxCoordinate, kMaxAngle in
+// fieldio.h): Box2D asserts on, or loops for ever over, what lies beyond.
+constexpr float kMaxCoordinate = 1e6f;  // metres
+constexpr float kMaxAngle = 1e6f;       // degrees
+bool inWorld(Vec3 p) {
+    return std::fabs(p.x) <= kMaxCoordinate && std::fabs(p.y) <= kMaxCoordinate && std::fabs(p.z) <= kMaxCoordinate;
+}
+bool saneAngle(float degrees) { return std::fabs(degrees) <= kMaxAngle; }
+}  // namespace
+
+void GameObject::refuse(const char* field, const std::string& value) const {
+    game().log().line("object \"" + name_ + "\": " + field + " " + value +
+                      " is out of range (world coordinates within +-1e6 m, angles within +-1e6 degrees); not moved");
+}
+
 void GameObject::setPosition(Vec3 p) {
+    if (!inWorld(p)) {
+        refuse("position", "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + ")");
+        return;
+    }
     if (!parent_) {
         localPos_ = p;
     } else {
@@ -151,16 +171,34 @@ void GameObject::setPosition(Vec3 p) {
 }
 
 void GameObject::setAngle(float degrees) {
+    if (!saneAngle(degrees)) {
+        refuse("angle", std::to_string(degrees));
+        return;
+    }
     localAngle_ = parent_ ? degrees - parent_->angle() : degrees;
     transformChanged();
 }
 
 void GameObject::setLocalPosition(Vec3 p) {
+    Vec3 world = p;
+    if (parent_) {
+        Vec3 pp = parent_->position();
+        Vec2 r = rotate(p.xy(), parent_->angle() * kDegToRad);
+        world = {pp.x + r.x, pp.y + r.y, pp.z + p.z};
+    }
+    if (!inWorld(p) || !inWorld(world)) {
+        refuse("local position", "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + ")");
+        return;
+    }
     localPos_ = p;
     transformChanged();
 }
 
 void GameObject::setLocalAngle(float degrees) {
+    if (!saneAngle(degrees)) {
+        refuse("local angle", std::to_string(degrees));
+        return;
+    }
     localAngle_ = degrees;
     transformChanged();
 }

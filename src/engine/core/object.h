@@ -40,7 +40,8 @@ public:
     bool activeInHierarchy() const;
     void setActive(bool active);
 
-    // World transform.
+    // World transform. A position or angle that is not finite or lies beyond
+    // +-1e6 (metres, degrees) is refused with a log line: the object stays.
     Vec3 position() const;
     void setPosition(Vec3 p);
     float angle() const;            // degrees
@@ -105,6 +106,7 @@ private:
     friend class Scene;
     friend class Body;
     void notifyActive(bool nowActive);
+    void refuse(const char* field, const std::string& value) const;
     void transformChanged();
     Pose drawnPose(int depth) const;
 

@@ -349,77 +349,155 @@ physics::SpringJoint* SpringJoint::create(physics::Body& a, physics::Body& b) {
 // ---- registration
 
 void registerPhysicsTypes(TypeRegistry& types) {
+    // Ranges keep Box2D to values it can simulate; see the limits in fieldio.h.
+    const Range kMass{0, 1e6};       // kg; 0 keeps what the densities give
+    const Range kInertia{0, 1e7};    // kg m^2; 0 keeps the computed one
+    const Range kDrag{0, 1e3};       // 1/s
+    const Range kDensity{0, 1e5};    // kg/m^2
+    const Range kFriction{0, 1e3};
+    const Range kBounce{0, 1e2};
+    const Range kHertz{0, 1e3};      // spring frequency
+    const Range kDamping{0, 1e3};    // damping ratio
+    const Range kMotorSpeed{-1e6, 1e6};  // degrees per second
+    const Range kTorque{0, 1e7};     // N m
+    const Range kCategory{0, 0xFFFF};
     types.add<Body>("Body")
         .field("bodyType", &Body::bodyType)
-        .field("mass", &Body::mass)
-        .field("inertia", &Body::inertia)
+        .field("mass", &Body::mass, kMass)
+        .field("inertia", &Body::inertia, kInertia)
         .field("centerOfMass",
                [](Body& b, const nlohmann::json& j, LoadContext& ctx) {
                    readField(b.centerOfMass, j, ctx);
+                   checkRange(b.centerOfMass, kCoordinate, ctx);
                    b.useCenterOfMass = true;
                })
-        .field("linearDrag", &Body::linearDrag)
-        .field("angularDrag", &Body::angularDrag)
-        .field("gravityScale", &Body::gravityScale)
+        .field("linearDrag", &Body::linearDrag, kDrag)
+        .field("angularDrag", &Body::angularDrag, kDrag)
+        .field("gravityScale", &Body::gravityScale, Range{-1e2, 1e2})
         .field("fixedRotation", &Body::fixedRotation)
         .field("bullet", &Body::bullet)
+        .check([](Body& b, LoadContext& ctx) {
+            if (b.bodyType != "dynamic" && b.bodyType != "kinematic" && b.bodyType != "static")
+                ctx.fail("bodyType is \"dynamic\", \"kinematic\" or \"static\", not \"" + b.bodyType + "\"");
+        })
         .wakeOrder(0);
-    auto colliderFields = [](auto builder) {
+    auto colliderFields = [=](auto builder) {
         using T = typename decltype(builder)::Type;
         builder.field("isTrigger", static_cast<bool T::*>(&Collider::isTrigger))
-            .field("density", static_cast<float T::*>(&Collider::density))
-            .field("friction", static_cast<float T::*>(&Collider::friction))
-            .field("bounciness", static_cast<float T::*>(&Collider::bounciness))
+            .field("density", static_cast<float T::*>(&Collider::density), kDensity)
+            .field("friction", static_cast<float T::*>(&Collider::friction), kFriction)
+            .field("bounciness", static_cast<float T::*>(&Collider::bounciness), kBounce)
             .field("material", static_cast<physics::Material* T::*>(&Collider::material))
-            .field("category", static_cast<int T::*>(&Collider::category))
-            .field("mask", static_cast<int T::*>(&Collider::mask))
-            .field("offset", static_cast<Vec2 T::*>(&Collider::offset))
+            .field("category", static_cast<int T::*>(&Collider::category), kCategory)
+            .field("mask", static_cast<int T::*>(&Collider::mask), kCategory)
+            .field("offset", static_cast<Vec2 T::*>(&Collider::offset), kCoordinate)
+            .check([](T& c, LoadContext& ctx) {
+                // Box2D needs mass on a moving body: a shape of no density leaves it none.
+                auto* body = c.object().template get<Body>();
+                if (body && body->bodyType == "dynamic" && !c.isTrigger && !(c.density > 0))
+                    ctx.fail("density must be above 0 on a collider of a dynamic body");
+            })
             .wakeOrder(1);
         return builder;
     };
-    colliderFields(types.add<BoxCollider>("BoxCollider")).field("size", &BoxCollider::size).field("angle", &BoxCollider::angle);
-    colliderFields(types.add<CircleCollider>("CircleCollider")).field("radius", &CircleCollider::radius);
-    colliderFields(types.add<PolygonCollider>("PolygonCollider")).field("points", &PolygonCollider::points);
+    colliderFields(types.add<BoxCollider>("BoxCollider"))
+        .field("size", &BoxCollider::size, kSize)
+        .field("angle", &BoxCollider::angle, kAngle);
+    colliderFields(types.add<CircleCollider>("CircleCollider")).field("radius", &CircleCollider::radius, kSize);
+    colliderFields(types.add<PolygonCollider>("PolygonCollider"))
+        .field("points", &PolygonCollider::points, kCoordinate)
+        .check([](PolygonCollider& p, LoadContext& ctx) {
+            ctx.fieldName = "PolygonCollider.points";
+            if (p.points.size() < 3 || p.points.size() > 8) ctx.fail("a polygon has 3 to 8 points");
+            double area2 = 0;
+            for (size_t i = 0; i < p.points.size(); ++i) {
+                Vec2 a = p.points[i], b = p.points[(i + 1) % p.points.size()];
+                area2 += static_cast<double>(a.x) * b.y - static_cast<double>(a.y) * b.x;
+            }
+            if (std::fabs(area2) < 2 * limits::kMinSize * limits::kMinSize) ctx.fail("the polygon has no area");
+        });
     colliderFields(types.add<ChainCollider>("ChainCollider"))
-        .field("points", &ChainCollider::points)
+        .field("points", &ChainCollider::points, kCoordinate)
         .field("smooth", &ChainCollider::smooth)
-        .field("step", &ChainCollider::step);
+        .field("step", &ChainCollider::step, Range{1e-2, limits::kMaxSize})
+        .check([](ChainCollider& c, LoadContext& ctx) {
+            ctx.fieldName = "ChainCollider.points";
+            // Box2D drops points closer than 5 mm to the one before; a chain
+            // with fewer than two left would silently be no ground at all.
+            const auto& p = c.points;
+            if (p.size() < 2) ctx.fail("a chain needs at least two points");
+            for (size_t i = 1; i < p.size(); ++i)
+                if ((p[i] - p[i - 1]).length() < 5e-3f)
+                    ctx.fail("point " + std::to_string(i) + " repeats the one before it (closer than 5 mm)");
+            if (c.smooth) {
+                // The curve is sampled every step metres of x: bound the samples.
+                double samples = 1;
+                for (size_t i = 1; i < p.size(); ++i)
+                    samples += std::max(1.0, std::ceil(std::fabs(static_cast<double>(p[i].x) - p[i - 1].x) / c.step));
+                if (samples > limits::kMaxChainPoints)
+                    ctx.fail("the smoothed chain would have " + std::to_string(static_cast<long long>(samples)) +
+                             " points (at most " + std::to_string(limits::kMaxChainPoints) + "); make \"step\" larger");
+            } else if (p.size() > static_cast<size_t>(limits::kMaxChainPoints)) {
+                ctx.fail("a chain has at most " + std::to_string(limits::kMaxChainPoints) + " points");
+            }
+        });
 
-    auto readSuspension = [](WheelJoint& w, const nlohmann::json& j, LoadContext& ctx) {
+    auto readSuspension = [=](WheelJoint& w, const nlohmann::json& j, LoadContext& ctx) {
         if (!j.is_object()) ctx.fail("suspension must be {dampingRatio, frequency, angle}");
-        if (j.contains("dampingRatio")) readField(w.suspensionValues.dampingRatio, j["dampingRatio"], ctx);
-        if (j.contains("frequency")) readField(w.suspensionValues.frequency, j["frequency"], ctx);
-        if (j.contains("angle")) readField(w.suspensionValues.angle, j["angle"], ctx);
+        for (auto& [key, value] : j.items()) {
+            if (key == "dampingRatio") {
+                readField(w.suspensionValues.dampingRatio, value, ctx);
+                checkRange(w.suspensionValues.dampingRatio, kDamping, ctx);
+            } else if (key == "frequency") {
+                readField(w.suspensionValues.frequency, value, ctx);
+                checkRange(w.suspensionValues.frequency, kHertz, ctx);
+            } else if (key == "angle") {
+                readField(w.suspensionValues.angle, value, ctx);
+                checkRange(w.suspensionValues.angle, kAngle, ctx);
+            } else {
+                ctx.fail("suspension has only dampingRatio, frequency and angle, not \"" + key + "\"");
+            }
+        }
     };
-    auto readMotor = [](WheelJoint& w, const nlohmann::json& j, LoadContext& ctx) {
+    auto readMotor = [=](WheelJoint& w, const nlohmann::json& j, LoadContext& ctx) {
         if (!j.is_object()) ctx.fail("motor must be {motorSpeed, maxMotorTorque}");
-        if (j.contains("motorSpeed")) readField(w.motorValues.motorSpeed, j["motorSpeed"], ctx);
-        if (j.contains("maxMotorTorque")) readField(w.motorValues.maxMotorTorque, j["maxMotorTorque"], ctx);
+        for (auto& [key, value] : j.items()) {
+            if (key == "motorSpeed") {
+                readField(w.motorValues.motorSpeed, value, ctx);
+                checkRange(w.motorValues.motorSpeed, kMotorSpeed, ctx);
+            } else if (key == "maxMotorTorque") {
+                readField(w.motorValues.maxMotorTorque, value, ctx);
+                checkRange(w.motorValues.maxMotorTorque, kTorque, ctx);
+            } else {
+                ctx.fail("motor has only motorSpeed and maxMotorTorque, not \"" + key + "\"");
+            }
+        }
     };
     types.add<WheelJoint>("WheelJoint")
         .field("connectedBody", &WheelJoint::connectedBody)
         .field("anchor",
                [](WheelJoint& w, const nlohmann::json& j, LoadContext& ctx) {
                    readField(w.anchor, j, ctx);
+                   checkRange(w.anchor, kCoordinate, ctx);
                    w.autoAnchor = false;
                })
         .field("suspension", readSuspension)
         .field("motor", readMotor)
         .field("useMotor", &WheelJoint::useMotorValue)
         .wakeOrder(2);
-    auto jointFields = [](auto builder) {
+    auto jointFields = [=](auto builder) {
         using T = typename decltype(builder)::Type;
         builder.field("connectedBody", static_cast<GameObject* T::*>(&T::connectedBody))
-            .field("anchor", static_cast<Vec2 T::*>(&T::anchor))
-            .field("frequency", static_cast<float T::*>(&T::frequency))
-            .field("dampingRatio", static_cast<float T::*>(&T::dampingRatio))
+            .field("anchor", static_cast<Vec2 T::*>(&T::anchor), kCoordinate)
+            .field("frequency", static_cast<float T::*>(&T::frequency), kHertz)
+            .field("dampingRatio", static_cast<float T::*>(&T::dampingRatio), kDamping)
             .wakeOrder(2);
         return builder;
     };
     jointFields(types.add<FixedJoint>("FixedJoint"));
     jointFields(types.add<SpringJoint>("SpringJoint"))
-        .field("connectedAnchor", &SpringJoint::connectedAnchor)
-        .field("distance", &SpringJoint::distance);
+        .field("connectedAnchor", &SpringJoint::connectedAnchor, kCoordinate)
+        .field("distance", &SpringJoint::distance, Range{-limits::kMaxSize, limits::kMaxSize});
 }
 
 }  // namespace engine

@@ -33,6 +33,9 @@ struct TypeInfo {
     std::function<std::unique_ptr<Component>()> create;
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
+    // Checks of a whole component once every field of its object is read
+    // (values that depend on each other or on the object's other components).
+    std::vector<std::function<void(Component&, LoadContext&)>> checks;
     // Components of a new scene wake in this order (bodies before colliders
     // before joints before game code), so game code finds its physics built.
     int wakeOrder = 100;
@@ -58,6 +61,20 @@ public:
         info_.fields.push_back({name, [member](Component& c, const nlohmann::json& j, LoadContext& ctx) {
                                     readField(static_cast<T&>(c).*member, j, ctx);
                                 }});
+        return *this;
+    }
+    // A field whose value (each coordinate, each entry) must lie in a range.
+    template <class M>
+    TypeBuilder& field(const std::string& name, M T::*member, Range range) {
+        info_.fields.push_back({name, [member, range](Component& c, const nlohmann::json& j, LoadContext& ctx) {
+                                    readField(static_cast<T&>(c).*member, j, ctx);
+                                    checkRange(static_cast<T&>(c).*member, range, ctx);
+                                }});
+        return *this;
+    }
+    // A check of the component after its object is read; fails on the context.
+    TypeBuilder& check(std::function<void(T&, LoadContext&)> fn) {
+        info_.checks.push_back([fn](Component& c, LoadContext& ctx) { fn(static_cast<T&>(c), ctx); });
         return *this;
     }
     // A field with its own reader.

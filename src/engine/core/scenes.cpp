@@ -22,16 +22,24 @@ std::vector<SceneEntry> SceneManager::readBuildList(const std::filesystem::path&
     auto path = assetFolder / "build.json";
     auto text = Files::readAll(path);
     if (!text) throw SceneError(path.string() + ": cannot be read");
-    json j = json::parse(*text, nullptr, false);
-    if (j.is_discarded() || !j.is_object() || !j.contains("scenes") || !j["scenes"].is_array())
+    json j = parseJson(*text, path.string());
+    if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array())
         throw SceneError(path.string() + ": not a build list ({\"format\": 1, \"scenes\": [...]})");
-    if (j.value("format", 0) != 1) throw SceneError(path.string() + ": unsupported format");
+    if (!j.contains("format") || !j["format"].is_number_integer() || j["format"] != 1)
+        throw SceneError(path.string() + ": unsupported format (expected \"format\": 1)");
     std::vector<SceneEntry> out;
     for (auto& s : j["scenes"]) {
+        std::string at = path.string() + ": scene " + std::to_string(out.size());
         if (!s.is_object() || !s.contains("name") || !s.contains("file") || !s["name"].is_string() ||
             !s["file"].is_string())
-            throw SceneError(path.string() + ": scene " + std::to_string(out.size()) + " needs a name and a file");
-        out.push_back({static_cast<int>(out.size()), s["name"].get<std::string>(), s["file"].get<std::string>()});
+            throw SceneError(at + " needs a name and a file");
+        std::string name = s["name"].get<std::string>();
+        // Scenes are loaded by name: a second of one name could never be reached.
+        for (auto& e : out)
+            if (e.name == name)
+                throw SceneError(at + ": the name \"" + name + "\" is taken by scene " + std::to_string(e.index));
+        if (name.empty()) throw SceneError(at + ": the name is empty");
+        out.push_back({static_cast<int>(out.size()), name, s["file"].get<std::string>()});
     }
     return out;
 }
@@ -52,10 +60,16 @@ const std::string& SceneManager::activeName() const {
     return e ? e->name : noName_;
 }
 
+void SceneManager::failed(const std::string& why) {
+    ++failedLoads_;
+    lastLoadError_ = why;
+    game_.log().line(why);
+}
+
 void SceneManager::load(const std::string& name) {
     const SceneEntry* e = entry(name);
     if (!e) {
-        game_.log().line("Scene \"" + name + "\" is not in the build list");
+        failed("Scene \"" + name + "\" is not in the build list");
         return;
     }
     pending_ = e->index;
@@ -63,7 +77,7 @@ void SceneManager::load(const std::string& name) {
 
 void SceneManager::load(int index) {
     if (!entry(index)) {
-        game_.log().line("Scene index " + std::to_string(index) + " is not in the build list");
+        failed("Scene index " + std::to_string(index) + " is not in the build list");
         return;
     }
     pending_ = index;
@@ -79,7 +93,7 @@ std::shared_ptr<AsyncLoad> SceneManager::loadAsync(int index) {
     op->index_ = index;
     const SceneEntry* e = entry(index);
     if (!e) {
-        game_.log().line("Scene index " + std::to_string(index) + " is not in the build list");
+        failed("Scene index " + std::to_string(index) + " is not in the build list");
         op->done_ = true;
         return op;
     }
@@ -124,7 +138,10 @@ void SceneManager::processPending() {
 
 bool SceneManager::activate(int index, const json* parsed) {
     const SceneEntry* e = entry(index);
-    if (!e) return false;
+    if (!e) {
+        failed("Scene index " + std::to_string(index) + " is not in the build list");
+        return false;
+    }
     auto path = game_.files().asset(e->file);
     json doc;
     if (parsed && !parsed->is_null() && !parsed->is_discarded()) {
@@ -132,12 +149,13 @@ bool SceneManager::activate(int index, const json* parsed) {
     } else {
         auto text = Files::readAll(path);
         if (!text) {
-            game_.log().line(path.string() + ": cannot be read");
+            failed(path.string() + ": cannot be read");
             return false;
         }
-        doc = json::parse(*text, nullptr, false);
-        if (doc.is_discarded()) {
-            game_.log().line(path.string() + ": not valid JSON");
+        try {
+            doc = parseJson(*text, path.string());
+        } catch (const SceneError& err) {
+            failed(err.what());
             return false;
         }
     }
@@ -147,8 +165,8 @@ bool SceneManager::activate(int index, const json* parsed) {
     try {
         SceneLoader(game_).instantiate(doc, path.string());
     } catch (const SceneError& err) {
-        // What was built up to the fault stays; the frame loop goes on.
-        game_.log().line(err.what());
+        // Nothing of the file stays; the frame loop goes on.
+        failed(err.what());
         return false;
     }
     return true;

@@ -67,8 +67,14 @@ public:
     void processPending();
     bool hasPending() const { return pending_ >= 0 || async_ != nullptr; }
 
+    // Loads that failed so far (a scene not in the build list, a file that
+    // cannot be read or is at fault), and the reason for the last one, as logged.
+    int failedLoads() const { return failedLoads_; }
+    const std::string& lastLoadError() const { return lastLoadError_; }
+
 private:
     bool activate(int index, const nlohmann::json* parsed);
+    void failed(const std::string& why);
 
     Game& game_;
     std::vector<SceneEntry> build_;
@@ -78,6 +84,8 @@ private:
     // Deterministic runs finish a background load on the frame after its request.
     bool waitForAsync_ = false;
     std::string noName_;
+    int failedLoads_ = 0;
+    std::string lastLoadError_;
 };
 
 }  // namespace engine

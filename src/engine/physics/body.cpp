@@ -48,6 +48,8 @@ void Body::setAngle(float radians) {
     setTransform(position(), radians);
 }
 void Body::setTransform(Vec2 p, float radians) {
+    // Box2D asserts on a position or angle that is not finite.
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(radians)) return;
     body_->SetTransform(toB2(p), radians);
     // A sleeping body would not notice it now overlaps something.
     body_->SetAwake(true);
@@ -140,7 +142,7 @@ float Body::inertia() const {
 }
 
 void Body::setMass(float kg) {
-    if (kg <= 0) return;
+    if (!(kg > 0) || !std::isfinite(kg)) return;
     b2MassData md;
     body_->GetMassData(&md);
     float centred = md.I - md.mass * b2Dot(md.center, md.center);
@@ -151,7 +153,7 @@ void Body::setMass(float kg) {
 }
 
 void Body::setInertia(float kgm2) {
-    if (kgm2 <= 0) return;
+    if (!(kgm2 > 0) || !std::isfinite(kgm2)) return;
     b2MassData md;
     body_->GetMassData(&md);
     md.I = kgm2 + md.mass * b2Dot(md.center, md.center);

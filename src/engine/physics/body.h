@@ -41,7 +41,7 @@ class Body {
     void setPosition(Vec2 p);                  // teleports, keeps the velocity, wakes the body
     float angle() const;                       // radians
     void setAngle(float radians);              // turns in place, keeps the spin
-    void setTransform(Vec2 p, float radians);  // both at once (one broad-phase update)
+    void setTransform(Vec2 p, float radians);  // both at once (one broad-phase update); ignores non-finite values
     Vec2 velocity() const;                     // m/s of the body origin
     void setVelocity(Vec2 v);                  // m/s
     float angularVelocity() const;             // rad/s, positive counter-clockwise
