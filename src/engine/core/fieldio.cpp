@@ -72,6 +72,12 @@ void checkRange(double v, Range r, LoadContext& ctx) {
     if (!(v >= r.lo && v <= r.hi))
         ctx.fail(shown(v) + " is out of range (" + shown(r.lo) + " to " + shown(r.hi) + ")");
 }
+void checkRange(float v, Range r, LoadContext& ctx) {
+    // A field that holds a float takes a bound as the float nearest to it.
+    if (v >= static_cast<float>(r.lo) && v <= static_cast<float>(r.hi)) return;
+    checkRange(static_cast<double>(v), r, ctx);
+}
+void checkRange(int v, Range r, LoadContext& ctx) { checkRange(static_cast<double>(v), r, ctx); }
 void checkRange(Vec2 v, Range r, LoadContext& ctx) {
     checkRange(v.x, r, ctx);
     checkRange(v.y, r, ctx);

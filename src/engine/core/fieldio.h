@@ -99,6 +99,8 @@ GameObject* resolveObject(const std::string& name, LoadContext& ctx);
 
 // Fails unless the value (each coordinate, each entry) lies in the range.
 void checkRange(double v, Range r, LoadContext& ctx);
+void checkRange(float v, Range r, LoadContext& ctx);  // against the bounds as floats: 0.01 passes 0.01
+void checkRange(int v, Range r, LoadContext& ctx);
 void checkRange(Vec2 v, Range r, LoadContext& ctx);
 void checkRange(Vec3 v, Range r, LoadContext& ctx);
 void checkRange(const std::vector<float>& v, Range r, LoadContext& ctx);

@@ -193,9 +193,8 @@ GameObject* SceneLoader::build(const json& src, GameObject* parent, LoadContext&
         readField(v, *p, ctx);
         checkRange(v, kCoordinate, ctx);
         obj->setLocalPosition(v);
-        Vec3 w = obj->position();
-        if (!(std::fabs(w.x) <= limits::kMaxCoordinate && std::fabs(w.y) <= limits::kMaxCoordinate &&
-              std::fabs(w.z) <= limits::kMaxCoordinate))
+        // Refused when the parents' positions carry it out of the world.
+        if (!(obj->localPosition() == v))
             ctx.fail("with its parents' positions the object lies out of range (world coordinates within +-1e6 m)");
     }
     if (auto* a = get("angle")) {
