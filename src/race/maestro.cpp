@@ -158,6 +158,7 @@ void maestro::restartlevel() {
 }
 
 void maestro::zerohealth() {
+    riderdown = true;
     game().time().timeScale = kFallTimeScale;
     setLoop(false);
     setActive(panel, false);
@@ -189,6 +190,7 @@ void maestro::yespay() {
     setActive(pauseb, true);
     setActive(panel2, false);
     paused = false;
+    riderdown = false;
 }
 
 void maestro::nopay() { setActive(paypanel, false); }
@@ -203,16 +205,25 @@ void maestro::levelend(int addcoins, float score) {
     bool single = online->single;
     if (resultcanvas2) resultcanvas2->setEnabled(single);
     if (resultcanvas1) resultcanvas1->setEnabled(!single);
-    if (single) setText(resultsingle, numfmt::f2(score));
+    if (resulttitle) resulttitle->setEnabled(!riderdown);
+    if (newbest) newbest->setActive(false);
+    if (single) setText(resultsingle, riderdown ? kNoFinish : numfmt::f2(score));
     std::string name = playername ? playername->text : std::string();
-    online->sendfinish(name, score);
-    online->finishseq(name, score);
+    if (!riderdown) {
+        online->sendfinish(name, score);
+        online->finishseq(name, score);
+    }
     setLoop(false);
     setActive(pauseb, false);
     finished = true;
     if (result && c1) result->setPosition(c1->object().position());
     game().time().timeScale = 0;
     setActive(result, true);
+    int slot = game().scenes().activeIndex() - names::kFirstLevelIndex;
+    if (riderdown) {
+        nofinish(slot);
+        return;
+    }
     int award = addcoins;
     if (single) {
         award += kSingleAward;
@@ -227,7 +238,6 @@ void maestro::levelend(int addcoins, float score) {
     coins += award;
     setText(coinst, numfmt::coins(coins));
     setText(coinssingle, numfmt::coins(coins));
-    int slot = game().scenes().activeIndex() - names::kFirstLevelIndex;
     if (slot < 0 || slot >= names::kLevelCount) {
         // Not a level of the build list: there is no best time to keep.
         game().log().line("maestro: level end outside the levels (build index " +
@@ -235,10 +245,29 @@ void maestro::levelend(int addcoins, float score) {
         return;
     }
     float best = slot < static_cast<int>(score0.size()) ? score0[static_cast<size_t>(slot)] : 0.f;
+    const bool beaten = best == 0 || score < best;
     if (best <= score && best != 0) score = best;
+    showbest(score, beaten);
     if (auto* writer = save ? save->get<saveman>() : nullptr)
         writer->finishlevel(coins, score, pname, penergy, ppins, psiren, pengine, pmaxspeed, psuspension, slot);
     postbest(score, slot + 1);
+}
+
+// The scooter left the finish zone without its rider: no time, no place, no coins, no best
+// time and no save. The balance shown is the one the save file keeps, since continues bought
+// in this run are only paid by a finish.
+void maestro::nofinish(int slot) {
+    const int kept = data ? data->coins : coins;
+    setText(coinst, numfmt::coins(kept));
+    setText(coinssingle, numfmt::coins(kept));
+    const bool level = slot >= 0 && slot < static_cast<int>(score0.size());
+    showbest(level ? score0[static_cast<size_t>(slot)] : 0.f, false);
+    game().log().line("maestro: the scooter crossed the finish with the rider down: no finish, nothing saved");
+}
+
+void maestro::showbest(float best, bool beaten) {
+    setText(resultbest, best > 0 ? "BEST " + numfmt::f2(best) : std::string("BEST -"));
+    if (newbest) newbest->setActive(beaten);
 }
 
 // The level's best time, in whole milliseconds, to its leaderboard.
@@ -301,6 +330,9 @@ void registerMaestroType(engine::TypeRegistry& types) {
         .field("resultcanvas2", &maestro::resultcanvas2)
         .field("resultsingle", &maestro::resultsingle)
         .field("coinssingle", &maestro::coinssingle)
+        .field("resulttitle", &maestro::resulttitle)
+        .field("resultbest", &maestro::resultbest)
+        .field("newbest", &maestro::newbest)
         .op("pause", &maestro::pause)
         .op("unpause", &maestro::unpause)
         .op("quitlevel", &maestro::quitlevel)

@@ -71,6 +71,10 @@ public:
     engine::Canvas* resultcanvas2 = nullptr;  // single-player results layout
     engine::Text* resultsingle = nullptr;  // time on the single-player results
     engine::Text* coinssingle = nullptr;   // balance on the single-player results
+    engine::Text* resulttitle = nullptr;   // the title of the single-player results
+    engine::Text* resultbest = nullptr;    // the level's best time on the results
+    engine::GameObject* newbest = nullptr; // the "NEW BEST" mark, shown when this run set the best
+    bool riderdown = false;                // fallen and not yet continued: the run cannot finish
 
     void start() override;
     void update() override;
@@ -97,6 +101,7 @@ public:
     static constexpr int kContinuePrice = 5;       // coins a continue costs
     static constexpr int kSingleAward = 5;         // coins for finishing alone
     static constexpr int kPlaceAward[4] = {20, 15, 10, 5};  // coins for the four places online
+    static constexpr const char* kNoFinish = "no finish";  // the results of a run whose rider is down
 
 private:
     ::ps* online() const;
@@ -105,6 +110,8 @@ private:
     void hideRacePanels();
     void clickAndIntro() const;
     void postbest(float best, int level);
+    void showbest(float best, bool beaten);
+    void nofinish(int slot);
 };
 
 void registerMaestroType(engine::TypeRegistry& types);

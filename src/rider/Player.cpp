@@ -72,8 +72,16 @@ void Player::start() {
     if (rearwheel) rearwheel->setUseMotor(true);
 }
 
+bool Player::riderdown() const {
+    auto* race = pausemaestro ? pausemaestro->get<maestro>() : nullptr;
+    return race && race->riderdown;
+}
+
 void Player::update() {
     if (collectedcoinst) collectedcoinst->text = numfmt::coins(collectedcoins);
+    // The fall let go of the pedals: nothing leans the scooter until they are pressed again
+    // after a continue.
+    if (riderdown()) rotateforward = rotatebackward = false;
     if (rb2d) {
         if (rotateforward) rb2d->addTorque(balance);
         if (rotatebackward) rb2d->addTorque(-balance);
@@ -100,7 +108,7 @@ void Player::update() {
 }
 
 void Player::onTriggerEnter(engine::Collider& other) {
-    if (other.object().tag() != names::kCoinTag) return;
+    if (other.object().tag() != names::kCoinTag || riderdown()) return;
     other.object().setActive(false);
     ++collectedcoins;
 }
@@ -112,7 +120,7 @@ void Player::onTriggerExit(engine::Collider& other) {
 }
 
 void Player::accelerate() {
-    if (!cango) return;
+    if (!cango || riderdown()) return;
     jointmotor = {-maxspeed, power};
     if (rearwheel) {
         rearwheel->setMotor(jointmotor);
@@ -127,7 +135,7 @@ void Player::deaccelerate() {
 }
 
 void Player::brake() {
-    if (!cango) return;
+    if (!cango || riderdown()) return;
     jointmotor = {maxspeed, power};
     if (rearwheel) {
         rearwheel->setMotor(jointmotor);

@@ -53,6 +53,10 @@ public:
     void deaccelerate();
     void brake();
     void nobrake();
+
+private:
+    // The rider fell and no continue has seated it again: the pedals and coins do nothing.
+    bool riderdown() const;
 };
 
 void registerPlayerType(engine::TypeRegistry& types);

@@ -2,6 +2,9 @@
 
 #include "race_fixture.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "common/names.h"
 #include "common/numfmt.h"
 #include "engine/core/physics_components.h"
@@ -31,6 +34,10 @@ protected:
         return r.record.value_or(save::warehouse{});
     }
     bool active(const char* name) { return find(name) != nullptr; }
+    std::string readbytes() {
+        std::ifstream in(save::savepath(data_.path()), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
     // The player's best on level 1's leaderboard, in milliseconds (0: none).
     std::int64_t posted() {
         auto* local = dynamic_cast<engine::services::LocalServices*>(&game().services());
@@ -98,18 +105,24 @@ TEST_F(LevelEnd, MultiplayerAwardFollowsThePlace) {
     }
 }
 
-TEST_F(LevelEnd, TheBetterOfTheStoredAndTheNewTimeIsKept) {
+TEST_F(LevelEnd, TheBetterOfTheStoredAndTheNewTimeIsKeptAndShown) {
     struct Case {
         float stored, run, kept;
-    } cases[] = {{0, 42.5f, 42.5f}, {30, 42.5f, 30}, {50, 42.5f, 42.5f}, {42.5f, 42.5f, 42.5f}};
+        bool newbest;  // the mark shows only when this run set the best
+    } cases[] = {{0, 42.5f, 42.5f, true}, {30, 42.5f, 30, false}, {50, 42.5f, 42.5f, true},
+                 {42.5f, 42.5f, 42.5f, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         writeSave(0, c.stored);
         launch(1);
         untilGo();
+        EXPECT_FALSE(active("newbest"));
         race()->levelend(0, c.run);
         EXPECT_EQ((*readSave().scoreb())[0], c.kept);
         EXPECT_EQ(race()->resultsingle->text, numfmt::f2(c.run));
+        EXPECT_EQ(race()->resultbest->text, "BEST " + numfmt::f2(c.kept));
+        EXPECT_EQ(active("newbest"), c.newbest);
+        EXPECT_TRUE(race()->resulttitle->enabled());
     }
 }
 
@@ -231,20 +244,97 @@ TEST_F(LevelEnd, ExactlyFiveCoinsBuyOneContinueAndASecondFallOffersAnother) {
     EXPECT_TRUE(m->paused);  // nothing left to pay with
 }
 
-TEST_F(LevelEnd, AFallThenRollingOverTheFinishShowsBothPanels) {
-    writeSave(0);
+TEST_F(LevelEnd, AFinishWithTheRiderDownIsNoFinish) {
+    struct Case {
+        const char* what;
+        bool single;
+        int continues;  // paid before the last fall
+    } cases[] = {{"alone", true, 0}, {"alone, after a paid continue", true, 1}, {"online", false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeSave(12, 40.f);
+        const std::string before = readbytes();
+        launch(1);
+        if (!c.single) {
+            ps::instance->single = false;
+            ps::instance->pnum = 1;
+            ps::instance->p1 = "Ann";
+            game().scenes().load("level1");
+            frames(2);
+        } else {
+            untilGo();
+        }
+        for (int k = 0; k < c.continues; ++k) {
+            race()->zerohealth();
+            race()->yespay();
+        }
+        race()->zerohealth();
+        engine::Vec3 z = find("finishzone")->position();
+        player()->object().setPosition({z.x, z.y, 0});
+        frames(3);
+        player()->object().setPosition({z.x + 12, z.y, 0});
+        frames(3);
+        // The results show, beside the fall panel, as the run stood: without a finish.
+        EXPECT_TRUE(race()->finished);
+        EXPECT_TRUE(active("panel2"));
+        EXPECT_TRUE(active("result"));
+        EXPECT_EQ(game().time().timeScale, 0.f);
+        if (c.single) {
+            EXPECT_EQ(race()->resultsingle->text, "no finish");
+            EXPECT_FALSE(race()->resulttitle->enabled());
+        }
+        EXPECT_EQ(ps::instance->first, "1st");  // no place taken
+        EXPECT_EQ(race()->resultbest->text, "BEST 40.00");
+        EXPECT_FALSE(active("newbest"));
+        // No coins, no best time, nothing posted, nothing saved: the continues are not paid.
+        EXPECT_EQ(race()->coinssingle->text, "X 12");
+        EXPECT_EQ(race()->coinst->text, "X 12");
+        frames(1);
+        EXPECT_EQ(posted(), 0);
+        EXPECT_EQ(readbytes(), before);
+    }
+}
+
+TEST_F(LevelEnd, WhileTheRiderIsDownThePedalsAndCoinsDoNothing) {
+    writeSave(10);
     launch(1);
     untilGo();
+    Player* p = player();
+    press("accelerator");
+    frames(2);
+    ASSERT_TRUE(p->rotateforward);
     race()->zerohealth();
-    engine::Vec3 z = find("finishzone")->position();
-    player()->object().setPosition({z.x, z.y, 0});
+    frames(1);
+    EXPECT_FALSE(p->rotateforward);  // the fall let go of the pedal
+    release("accelerator");
+    frames(1);
+    for (const char* pedal : {"accelerator", "brakepedal"}) {
+        press(pedal);
+        frames(1);
+        EXPECT_FALSE(p->rearwheel->useMotor()) << pedal;
+        EXPECT_FALSE(p->rotateforward || p->rotatebackward) << pedal;
+        release(pedal);
+        frames(1);
+    }
+    engine::GameObject* coin = find("coin1");
+    ASSERT_NE(coin, nullptr);
+    p->object().setPosition(coin->position());
     frames(3);
-    player()->object().setPosition({z.x + 12, z.y, 0});
+    EXPECT_TRUE(coin->activeSelf());
+    EXPECT_EQ(p->collectedcoins, 0);
+    // A paid continue gives the rider the pedals and the coins back.
+    race()->payforhealth();
+    race()->yespay();
+    p->object().setPosition({coin->position().x - 3, coin->position().y + 2, 0});
     frames(3);
-    EXPECT_TRUE(race()->finished);
-    EXPECT_TRUE(active("panel2"));
-    EXPECT_TRUE(active("result"));
-    EXPECT_EQ(race()->coins, 5);
+    p->object().setPosition(coin->position());
+    frames(3);
+    EXPECT_FALSE(coin->activeSelf());
+    EXPECT_EQ(p->collectedcoins, 1);
+    press("accelerator");
+    frames(1);
+    EXPECT_TRUE(p->rearwheel->useMotor());
+    EXPECT_TRUE(p->rotateforward);
 }
 
 TEST_F(LevelEnd, LeavingTheResultsReturnsToTheLevelSelect) {

@@ -219,15 +219,21 @@ def hud():
         {"name": "c1", "position": [640, 380], "components": [{"type": "Canvas", "order": 5}]},
         image("result", 640, 380, 620, 480, PANEL, 28, [
             {"name": "resultcanvas2", "components": [{"type": "Canvas", "order": 6}], "children": [
-                text("resultsingletitle", 0, -160, "FINISH!", 64, "#a5d6a7"),
-                text("resultsingle", 0, -60, "0.00", 72),
-                text("coinssingle", 0, 40, "X 0", 44, "#ffe27a")]},
+                text("resultsingletitle", 0, -172, "FINISH!", 60, "#a5d6a7"),
+                text("resultsingle", 0, -88, "0.00", 80),
+                text("balancelabel", -12, 110, "BALANCE", 30, "#cfd8dc", align="right"),
+                text("coinssingle", 12, 110, "X 0", 44, "#ffe27a", align="left")]},
             {"name": "resultcanvas1", "components": [{"type": "Canvas", "order": 6, "enabled": False}], "children": [
-                text("result1", -120, -150, "1st", 34, align="left"), text("result1t", 200, -150, "0.00", 34, align="right"),
-                text("result2", -120, -90, "2nd", 34, align="left"), text("result2t", 200, -90, "0.00", 34, align="right"),
-                text("result3", -120, -30, "3rd", 34, align="left"), text("result3t", 200, -30, "0.00", 34, align="right"),
-                text("result4", -120, 30, "4th", 34, align="left"), text("result4t", 200, 30, "0.00", 34, align="right"),
-                text("coinst", 0, 110, "X 0", 40, "#ffe27a")]},
+                text("result1", -120, -175, "1st", 34, align="left"), text("result1t", 200, -175, "0.00", 34, align="right"),
+                text("result2", -120, -125, "2nd", 34, align="left"), text("result2t", 200, -125, "0.00", 34, align="right"),
+                text("result3", -120, -75, "3rd", 34, align="left"), text("result3t", 200, -75, "0.00", 34, align="right"),
+                text("result4", -120, -25, "4th", 34, align="left"), text("result4t", 200, -25, "0.00", 34, align="right"),
+                text("balancelabel1", -12, 110, "BALANCE", 30, "#cfd8dc", align="right"),
+                text("coinst", 12, 110, "X 0", 40, "#ffe27a", align="left")]},
+            # Both layouts: the level's best time, and the mark when this run set it.
+            image("newbest", 0, 20, 200, 42, "#ffb300", 21, [text("newbesttext", 0, 0, "NEW BEST", 28, "#1b1b1d")],
+                  active=False),
+            text("resultbest", 0, 64, "BEST -", 34, "#e0e0e0"),
             button("leaveb", 110, 175, 220, 76, "CONTINUE", icon="", color=GREEN,
                    keys=["Enter", "Escape", "pad:A", "pad:B", "pad:Start"], click=("race", "maestro.finishquit")),
             button("resultrestart", -130, 175, 180, 76, "RETRY", color=ORANGE, keys=["R", "pad:Y"],
@@ -243,7 +249,8 @@ def hud():
         "player2": "opponent2", "player3": "opponent3", "player4": "opponent4",
         "player2name": "player2name", "player3name": "player3name", "player4name": "player4name",
         "resultcanvas1": "resultcanvas1", "resultcanvas2": "resultcanvas2",
-        "resultsingle": "resultsingle", "coinssingle": "coinssingle"}]}
+        "resultsingle": "resultsingle", "coinssingle": "coinssingle",
+        "resulttitle": "resultsingletitle", "resultbest": "resultbest", "newbest": "newbest"}]}
     return {"name": "racescreen", "children": [
         race,
         {"name": "hud", "components": [{"type": "Canvas", "order": 1}], "children": top},
