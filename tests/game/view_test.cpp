@@ -5,11 +5,77 @@
 #include "engine/core/drawables.h"
 #include "rider/followers.h"
 
+#include <algorithm>
+#include <cmath>
+
 using testing_support::RaceTest;
 
 namespace {
 
-class View : public RaceTest {};
+class View : public RaceTest {
+protected:
+    // The scooter's outline and its seated rider on the logical screen, as the camera shows them.
+    std::vector<engine::Vec2> scooterOnScreen() {
+        engine::GameObject* cam = find("maincamera");
+        auto* lens = cam->get<engine::Camera2D>();
+        engine::View view;
+        view.center = cam->position().xy() + lens->offset;
+        view.pixelsPerMetre = 360.f / lens->size;
+        std::vector<engine::Vec2> out;
+        for (const char* name : {"scooter", "rider"}) {
+            engine::GameObject* o = find(name);
+            for (auto& c : o->components())
+                if (auto* poly = dynamic_cast<engine::PolygonCollider*>(c.get()))
+                    for (engine::Vec2 p : poly->points) out.push_back(view.toScreen(o->toWorld(p)));
+        }
+        for (const char* name : {"rearwheel", "frontwheel"}) {
+            engine::GameObject* w = find(name);
+            float r = w->get<engine::CircleCollider>()->radius;
+            for (int k = 0; k < 8; ++k) {
+                float a = static_cast<float>(k) * 0.785398f;
+                out.push_back(view.toScreen(w->toWorld({r * std::cos(a), r * std::sin(a)})));
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(View, TheScooterRidesClearOfThePedalsAllTheWay) {
+    struct Case {
+        const char* what;
+        int level;  // every upgrade line
+    };
+    for (const Case& c : {Case{"stock", 0}, Case{"all upgrades", 5}}) {
+        SCOPED_TRACE(c.what);
+        store(upgraded(c.level, c.level, c.level, c.level, c.level));
+        launch(1);
+        untilGo();
+        press("accelerator");
+        struct Rect {
+            engine::Vec2 lo, hi;
+        };
+        std::vector<Rect> pedals;
+        for (const char* name : {"brakepedal", "accelerator"}) {
+            engine::Button* b = button(name);
+            engine::Vec2 at = b->screenCenter();
+            pedals.push_back({at - b->size * 0.5f, at + b->size * 0.5f});
+        }
+        float closest = 1e9f;  // pixels between the scooter and a pedal, over the ride
+        int frames = 0;
+        for (; frames < 60 * 70 && !race()->finished; ++frames) {
+            this->frames(1);
+            for (engine::Vec2 p : scooterOnScreen())
+                for (const Rect& r : pedals) {
+                    float dx = std::max({r.lo.x - p.x, 0.f, p.x - r.hi.x});
+                    float dy = std::max({r.lo.y - p.y, 0.f, p.y - r.hi.y});
+                    closest = std::min(closest, std::hypot(dx, dy));
+                }
+        }
+        EXPECT_TRUE(race()->finished);
+        EXPECT_FALSE(race()->paused);
+        EXPECT_GT(closest, 20.f);
+    }
+}
 
 TEST_F(View, FollowersTrackTheScooter) {
     launch(1);

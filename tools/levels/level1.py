@@ -61,7 +61,10 @@ def main():
     path = catmull_rom(CONTROL, STEP)
     objects = [{"prefab": "audioman"}, {"prefab": "saveman"}]
     objects.append({"name": "maincamera", "position": [START[0] + 6, START[1] + 2, -8],
-                    "components": [{"type": "Camera2D", "size": 5.0, "background": "#7fb7ea"},
+                    # The view: 12 m high, centred 0.6 m behind and 0.4 m below the camera
+                    # object, so the scooter rides clear above and right of the BRAKE pedal
+                    # at any tilt up to 40 degrees.
+                    "components": [{"type": "Camera2D", "size": 6.0, "offset": [-0.6, -0.4], "background": "#7fb7ea"},
                                    {"type": "camera", "player": "scooter"}]})
     objects.append({"name": "sky", "components": [{"type": "Backdrop", "order": -100, "top": "#3a7bd5",
                                                    "bottom": "#cfe9ff", "sun": [1, 0.96, 0.75, 0.95],

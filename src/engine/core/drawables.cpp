@@ -329,7 +329,10 @@ void registerDrawableTypes(TypeRegistry& types) {
     const Range kFraction{-10, 10}; // shares of the screen or of the camera's motion
     // At least half a metre: closer in, a point a whole world away would land
     // beyond the renderer's integer pixel range.
-    types.add<Camera2D>("Camera2D").field("size", &Camera2D::size, Range{0.5, limits::kMaxSize}).field("background", &Camera2D::background);
+    types.add<Camera2D>("Camera2D")
+        .field("size", &Camera2D::size, Range{0.5, limits::kMaxSize})
+        .field("offset", &Camera2D::offset, Range{-limits::kMaxSize, limits::kMaxSize})
+        .field("background", &Camera2D::background);
     auto common = [](auto b) {
         using T = typename decltype(b)::Type;
         b.field("order", static_cast<int T::*>(&Drawable::order)).field("color", static_cast<Color T::*>(&Drawable::color));

@@ -41,10 +41,11 @@ struct DrawContext {
     std::vector<gfx::Vertex> vertices; // scratch, reused between draws
 };
 
-// The orthographic camera: the object's position is the centre of the view.
+// The orthographic camera: the view's centre is the object's position moved by offset.
 class Camera2D : public Component {
 public:
     float size = 5;               // half the view's height, metres
+    Vec2 offset{0, 0};            // metres from the object's position to the view's centre
     Color background{0, 0, 0, 1}; // clear colour
 };
 

@@ -28,7 +28,7 @@ void renderScene(Game& game, gfx::Renderer& renderer) {
     ctx.view.screen = {static_cast<float>(game.screenWidth()), static_cast<float>(game.screenHeight())};
     renderer.clear(cam ? cam->background : Color{0.05f, 0.05f, 0.08f, 1});
     if (cam) {
-        ctx.view.center = cam->object().drawnPose().position.xy();
+        ctx.view.center = cam->object().drawnPose().position.xy() + cam->offset;
         ctx.view.pixelsPerMetre = ctx.view.screen.y * 0.5f / std::max(0.01f, cam->size);
         struct Item {
             Drawable* d;
