@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/game.h"
+#include "engine/core/loader_prefab.h"
 #include "engine/physics/world.h"
 
 namespace engine {
@@ -16,7 +17,8 @@ constexpr int kMaxDepth = 32;  // nesting of children and prefabs, against cycle
 // The keys an object entry may carry; anything else is a typo that would be lost.
 bool knownObjectKey(const std::string& k) {
     static const char* const kKeys[] = {"name",       "tag",      "active", "position", "angle",
-                                        "components", "children", "prefab", "fields"};
+                                        "components", "children", "prefab", "fields",
+                                        "override"};
     return std::find(std::begin(kKeys), std::end(kKeys), k) != std::end(kKeys);
 }
 }  // namespace
@@ -152,15 +154,22 @@ GameObject* SceneLoader::build(const json& src, GameObject* parent, LoadContext&
     if (named) name = readName(src["name"]);
     if (!name.empty()) ctx.objectName = name;
     const json* def = &src;
+    if (src.contains("override") && !src.contains("prefab"))
+        ctx.fail("\"override\" changes objects inside a prefab, and this entry names no \"prefab\"");
     if (src.contains("prefab")) {
         ctx.fieldName = "prefab";
         if (!src["prefab"].is_string()) ctx.fail("\"prefab\" must be a name");
         def = &prefab(src["prefab"].get<std::string>(), ctx);
-        if (def->contains("prefab")) ctx.fail("a prefab may not itself be a prefab instance");
+        if (needsExpansion(src, *def)) {
+            // A variant, or an instance that changes objects inside its prefab.
+            json plain = expandInstance(
+                src, [&](const std::string& n) -> const json& { return prefab(n, ctx); }, ctx, depth);
+            return build(plain, parent, ctx, depth + 1, where);
+        }
         ctx.fieldName.clear();
         std::string prefabWhere = "prefab " + src["prefab"].get<std::string>();
         for (auto& [key, value] : def->items())
-            if (!knownObjectKey(key) || key == "fields") {
+            if (!knownObjectKey(key) || key == "fields" || key == "override") {
                 ctx.fieldName = key;
                 ctx.fail(prefabWhere + " has no key \"" + key + "\"");
             }
