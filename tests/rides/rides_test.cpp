@@ -1,0 +1,145 @@
+// Every level's reference ride, replayed through the headless runner with a
+// save at upgrade level 0: it must reach the finish with exactly its recorded
+// time; where it strays, the test names the level and the frame. From level
+// 4 on, holding the accelerator alone must not finish.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "app/boot.h"
+#include "app/runner.h"
+#include "engine/core/game.h"
+#include "save/savefile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const fs::path kCourses = fs::path(SCOOTER_SOURCE_DIR) / "tools/levels/courses";
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Levels with a course source or a reference ride.
+std::vector<int> levels(bool withSource) {
+    std::vector<int> out;
+    for (int n = 1; n <= 20; ++n) {
+        std::string base = "level" + std::to_string(n);
+        if (fs::exists(kCourses / (base + ".ride.jsonl")) || (withSource && fs::exists(kCourses / (base + ".py"))))
+            out.push_back(n);
+    }
+    return out;
+}
+
+// A game in a fresh data folder holding a save at upgrade level 0.
+class Ride {
+public:
+    explicit Ride(int level) {
+        static std::atomic<int> counter{0};
+        data_ = fs::temp_directory_path() / ("scooter-ride-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+        fs::remove_all(data_);
+        fs::create_directories(data_);
+        std::string error;
+        if (!save::writesavefile(data_ / "save.dat", save::warehouse{}, &error)) throw std::runtime_error(error);
+        app::LaunchOptions o;
+        o.data = data_;
+        o.level = level;
+        o.logToStderr = false;
+        game_ = app::startGame(o);
+    }
+    ~Ride() {
+        game_.reset();
+        std::error_code ec;
+        fs::remove_all(data_, ec);
+    }
+    // Runs the script; one parsed trace line per frame.
+    std::vector<json> run(const std::vector<app::ScriptAction>& script, std::int64_t frames, int* unresolved) {
+        app::RunOptions r;
+        r.frames = frames;
+        r.script = script;
+        std::stringstream trace;
+        r.trace = &trace;
+        *unresolved = app::run(*game_, r);
+        std::vector<json> out;
+        std::string line;
+        while (std::getline(trace, line)) out.push_back(json::parse(line));
+        return out;
+    }
+
+private:
+    fs::path data_;
+    std::unique_ptr<engine::Game> game_;
+};
+
+class ReferenceRide : public ::testing::TestWithParam<int> {};
+
+TEST_P(ReferenceRide, FinishesWithItsRecordedTime) {
+    const int level = GetParam();
+    const std::string base = "level" + std::to_string(level);
+    ASSERT_TRUE(fs::exists(kCourses / (base + ".ride.jsonl"))) << "level " << level << " has no reference ride";
+    auto script = app::readScript(readFile(kCourses / (base + ".ride.jsonl")));
+    json check = json::parse(readFile(kCourses / (base + ".ride.check.json")));
+    const std::int64_t finishFrame = check["finishFrame"].get<std::int64_t>();
+    int unresolved = 0;
+    auto trace = Ride(level).run(script, finishFrame + 2, &unresolved);
+    EXPECT_EQ(unresolved, 0) << "level " << level << ": actions named no active button";
+    // The first checkpoint the replay misses is where the ride went wrong.
+    for (const auto& cp : check["checkpoints"]) {
+        auto f = cp[0].get<std::int64_t>();
+        ASSERT_LT(f, static_cast<std::int64_t>(trace.size()));
+        const json& t = trace[static_cast<size_t>(f)];
+        ASSERT_TRUE(t.contains("x")) << "level " << level << ": no scooter at frame " << f;
+        double x = t["x"].get<double>(), y = t["y"].get<double>();
+        ASSERT_TRUE(std::abs(x - cp[1].get<double>()) < 0.002 && std::abs(y - cp[2].get<double>()) < 0.002)
+            << "level " << level << ": the ride went wrong at frame " << f << " (the scooter is at " << x << ", " << y
+            << "; the reference ride was at " << cp[1] << ", " << cp[2] << ")";
+    }
+    const json& end = trace[static_cast<size_t>(finishFrame)];
+    ASSERT_TRUE(end.value("finished", false)) << "level " << level << ": no finish at frame " << finishFrame;
+    EXPECT_FALSE(trace[static_cast<size_t>(finishFrame - 1)].value("finished", true))
+        << "level " << level << ": finished before frame " << finishFrame;
+    EXPECT_EQ(end["score"].get<float>(), check["score"].get<float>()) << "level " << level;
+    EXPECT_EQ(end["coins"], "X " + std::to_string(check["coins"].get<int>())) << "level " << level;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ReferenceRide, ::testing::ValuesIn(levels(true)),
+                         [](const auto& info) { return "level" + std::to_string(info.param); });
+
+class HoldingTheAccelerator : public ::testing::TestWithParam<int> {};
+
+TEST_P(HoldingTheAccelerator, DoesNotFinish) {
+    const int level = GetParam();
+    // Pressed once the countdown says GO (earlier presses are ignored), held for two minutes.
+    auto script = app::readScript(R"([{"frame": 200, "press": "accelerator"}])");
+    int unresolved = 0;
+    auto trace = Ride(level).run(script, 200 + 60 * 120, &unresolved);
+    EXPECT_EQ(unresolved, 0);
+    ASSERT_TRUE(trace[300].contains("x")) << "level " << level << " has no scooter";
+    EXPECT_NE(trace[300]["clock"], "0.00") << "level " << level << ": the race did not start";
+    const json& last = trace.back();
+    EXPECT_FALSE(last.value("finished", false))
+        << "level " << level << ": holding the accelerator alone finishes in " << last["score"] << " s";
+}
+
+std::vector<int> fromFour() {
+    std::vector<int> out;
+    for (int n : levels(true))
+        if (n >= 4) out.push_back(n);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, HoldingTheAccelerator, ::testing::ValuesIn(fromFour()),
+                         [](const auto& info) { return "level" + std::to_string(info.param); });
+
+}  // namespace

@@ -1,0 +1,300 @@
+"""The level generator: turns the short level sources in tools/levels/courses/
+into the scene files data/scenes/levelN.json.
+
+    python3 tools/levels/course.py            writes every level with a source
+    python3 tools/levels/course.py 4 7        writes levels 4 and 7
+
+A level source is a Python module that sets LEVEL = Level(...):
+
+    LEVEL = Level(
+        theme="harbour",                        # a name from themes.py
+        road=[(0, 0), (40, 0), (52, 3.2, LINE), (56, 3.4, GAP), (62, 0.4), ...],
+        finish=520,                             # x of the finish gate, metres
+        coins=[run(14, 4), arc(56, 3, peak=2.2), at(80, 1.5)],
+        actors=[police(-12), checkpoint(300)],
+    )
+
+The road is a list of control points (x, y) in metres, x growing towards the
+finish. The third item of a point is the shape of the road from it to the
+next point: SMOOTH (the default, a Catmull-Rom curve through the points),
+LINE (a straight ramp or wall) or GAP (no road: a pit whose floor, PIT_DEPTH
+below the lower edge, makes the rider fall). The generator adds the walls at
+both ends. Coin runs sit at a height above the road; `at` places a coin at
+an absolute point.
+"""
+import importlib.util
+import json
+import math
+import os
+import random
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import level1  # noqa: E402  (the road curve that level 1 introduced)
+import themes  # noqa: E402
+
+OUT = os.path.join(HERE, "..", "..", "data", "scenes")
+COURSES = os.path.join(HERE, "courses")
+
+SMOOTH, LINE, GAP = "smooth", "line", "gap"
+STEP = 0.5         # metres between road samples
+PIT_DEPTH = 7.0    # metres from a gap's lower edge down to the pit floor
+WALL = 9.0         # height of the walls at both ends of the road, metres
+START = (2.0, 0.32)
+
+
+class Level:
+    def __init__(self, theme, road, finish, coins=(), actors=(), start=START, title=""):
+        self.theme = theme
+        self.road = list(road)
+        self.finish = finish
+        self.coins = list(coins)
+        self.actors = list(actors)
+        self.start = start
+        self.title = title
+
+
+# ---- coins
+
+
+def run(x, count, spacing=2.2, above=0.85):
+    """`count` coins along the road from x, `above` metres over it."""
+    return ("run", x, count, spacing, above)
+
+
+def arc(x, count, spacing=2.5, peak=1.8, base=0.85):
+    """A jump's arc: rises from `base` to `peak` metres over the road and back."""
+    return ("arc", x, count, spacing, peak, base)
+
+
+def at(x, y):
+    """One coin at a world point."""
+    return ("at", x, y)
+
+
+# ---- actors (their prefabs come from tools/levels/actors.py)
+
+
+def police(x):
+    return ("police", x)
+
+
+def traffic(x, count=1, spacing=9.0):
+    return ("traffic", x, count, spacing)
+
+
+def light(x):
+    return ("light", x)
+
+
+def checkpoint(x):
+    """A zone that slows the police and ends its chase ("pinsst")."""
+    return ("checkpoint", x)
+
+
+# ---- the road
+
+
+def sample(road):
+    """Road points every STEP metres, walls at both ends, pits under gaps."""
+    pts = [(p[0], p[1], p[2] if len(p) > 2 else SMOOTH) for p in road]
+    first, last = pts[0], pts[-1]
+    pts = [(first[0] - 2, first[1] + WALL, LINE)] + pts
+    pts = pts + [(last[0] + 2, last[1] + WALL, LINE)]
+    out = []
+    i = 0
+    while i < len(pts) - 1:
+        kind = pts[i][2]
+        if kind == SMOOTH:
+            j = i
+            while j < len(pts) - 1 and pts[j][2] == SMOOTH:
+                j += 1
+            piece = level1.catmull_rom([(p[0], p[1]) for p in pts[i:j + 1]], STEP)
+            out.extend((p[0], p[1]) for p in piece[:-1])
+            i = j
+            continue
+        a, b = pts[i], pts[i + 1]
+        if kind == LINE:
+            n = max(1, math.ceil((b[0] - a[0]) / STEP)) if b[0] - a[0] >= 3 else 1
+            out.extend((a[0] + (b[0] - a[0]) * k / n, a[1] + (b[1] - a[1]) * k / n) for k in range(n))
+        elif kind == GAP:
+            floor = min(a[1], b[1]) - PIT_DEPTH
+            out.extend([(a[0], a[1]), (a[0] + 0.05, floor), (b[0] - 0.05, floor)])
+        else:
+            raise ValueError(f"road point {a}: unknown shape {kind!r}")
+        i += 1
+    out.append((pts[-1][0], pts[-1][1]))
+    clean = [out[0]]
+    for p in out[1:]:
+        if p[0] > clean[-1][0] + 0.01:
+            clean.append(p)
+    return [[round(x, 3), round(y, 3)] for x, y in clean]
+
+
+def gaps(road):
+    return [(p[0], road[i + 1][0]) for i, p in enumerate(road[:-1]) if len(p) > 2 and p[2] == GAP]
+
+
+def surface(road, path, x):
+    """Road height at x; over a gap, the height of its edges' line."""
+    for a, b in gaps(road):
+        if a <= x <= b:
+            ya, yb = level1.height(path, a - 0.01), level1.height(path, b + 0.01)
+            return ya + (yb - ya) * (x - a) / (b - a)
+    return level1.height(path, x)
+
+
+def coin_points(level, path):
+    out = []
+    for c in level.coins:
+        if c[0] == "run":
+            _, x, n, dx, above = c
+            out += [(x + dx * k, surface(level.road, path, x + dx * k) + above) for k in range(n)]
+        elif c[0] == "arc":
+            _, x, n, dx, peak, base = c
+            for k in range(n):
+                t = (k + 1) / (n + 1)
+                xx = x + dx * k
+                out.append((xx, surface(level.road, path, xx) + base + (peak - base) * 4 * t * (1 - t)))
+        elif c[0] == "at":
+            out.append((c[1], c[2]))
+        else:
+            raise ValueError(f"unknown coin entry {c!r}")
+    return [(round(x, 2), round(y, 2)) for x, y in out]
+
+
+# ---- the scene
+
+
+def scenery(theme, lo, hi):
+    """Sky, far background and the layers that ride along with the scooter.
+
+    The layers keep their own height while the road climbs, so each is made
+    tall enough to reach into the view from the lowest to the highest road:
+    the camera sees from 3 m below to 7 m above the scooter.
+    """
+    objs = [{"name": "sky", "components": [dict({"type": "Backdrop", "order": -100}, **theme["sky"])]}]
+    span = hi - lo
+    bg = dict(theme["background"])
+    # The background's base is held at y = 3; its peaks reach above the highest road.
+    bg["height"] = round(max(bg["height"], hi + 1.5 - 3), 2)
+    objs.append({"name": "background", "position": [0, 3, 0],
+                 "components": [dict({"type": "Hills", "order": -90}, **bg), {"type": "backgroud", "player": "scooter"}]})
+    for i, layer in enumerate(theme["layers"]):
+        layer = dict(layer)
+        base = round(lo + layer.pop("base"), 2)
+        # The layer's typical top stands `reach` metres above the highest road:
+        # blocks rise to 0.35..1 of the height, ridges to 0.25..1.
+        reach = layer.pop("reach")
+        typical = 0.675 if layer["style"] == "city" else 0.625
+        layer["height"] = round(max(layer["height"], (hi + reach - base) / typical), 2)
+        objs.append({"name": f"layer{i + 1}", "position": [0, base, 0],
+                     "components": [dict({"type": "Hills", "order": -80 + 5 * i}, **layer), {"type": "layercont"}]})
+    for i, weather in enumerate(theme.get("weather", [])):
+        objs.append({"name": f"weather{i + 1}", "position": [0, lo, 0],
+                     "components": [{"type": "Shape", "order": 30, "parts": themes.weather_parts(weather, span)},
+                                    {"type": "layercont"}]})
+    return objs
+
+
+def actor_objects(level, path):
+    prefabs = os.path.join(HERE, "..", "..", "data", "prefabs")
+    objs, counts = [], {}
+
+    def add(prefab, x, extra=None):
+        if not os.path.exists(os.path.join(prefabs, prefab + ".json")):
+            raise ValueError(f"actor {prefab!r} needs data/prefabs/{prefab}.json")
+        counts[prefab] = counts.get(prefab, 0) + 1
+        o = {"prefab": prefab, "name": f"{prefab}{counts[prefab]}",
+             "position": [round(x, 2), round(level1.height(path, x), 2), 0]}
+        o.update(extra or {})
+        objs.append(o)
+
+    for a in level.actors:
+        if a[0] == "police":
+            add("police", a[1])
+        elif a[0] == "traffic":
+            for k in range(a[2]):
+                add("trafficcar", a[1] + a[3] * k)
+        elif a[0] == "light":
+            add("trafficlight", a[1])
+        elif a[0] == "checkpoint":
+            add("checkpoint", a[1])
+        else:
+            raise ValueError(f"unknown actor {a!r}")
+    return objs
+
+
+def build(level):
+    theme = themes.THEMES[level.theme]
+    path = sample(level.road)
+    # The road's height range, pit floors left out.
+    ys = [level1.height(path, x) for x in range(int(level.road[0][0]), int(level.road[-1][0]))
+          if not any(a - 0.5 <= x <= b + 0.5 for a, b in gaps(level.road))]
+    lo, hi = min(ys), max(ys)
+    start = level.start
+    objects = [{"prefab": "audioman"}, {"prefab": "saveman"}]
+    objects.append({"name": "maincamera", "position": [start[0] + 6, start[1] + 2, -8],
+                    "components": [{"type": "Camera2D", "size": 5.0, "background": theme["sky"]["bottom"]},
+                                   {"type": "camera", "player": "scooter"}]})
+    objects += scenery(theme, lo, hi)
+    rng = random.Random(len(path))
+    cloud = theme.get("clouds", {"every": 26, "above": (8.5, 13.5)})
+    x_end = level.road[-1][0]
+    for i, x in enumerate(range(int(level.road[0][0]) - 10, int(x_end), cloud["every"])):
+        objects.append({"prefab": "cloud", "name": f"cloud{i + 1}",
+                        "position": [round(x + rng.uniform(-6, 6), 2),
+                                     round(level1.height(path, x) + rng.uniform(*cloud["above"]), 2), 5]})
+    objects.append({"name": "ground", "tag": "ground", "components": [
+        {"type": "ChainCollider", "points": path, "material": "road", "category": 1},
+        dict({"type": "Terrain", "order": 0}, **theme["terrain"])]})
+    objects += actor_objects(level, path)
+    objects.append({"prefab": "finish", "position": [level.finish, round(level1.height(path, level.finish), 3), 0]})
+    for i, (x, y) in enumerate(coin_points(level, path)):
+        objects.append({"prefab": "coin", "name": f"coin{i + 1}", "position": [x, y, 0]})
+    for n in (2, 3, 4):
+        objects.append({"prefab": "ghost", "name": f"opponent{n}",
+                        "position": [start[0] - 1.5 * (n - 1), start[1], 0.5]})
+    objects.append({"prefab": "scooter", "position": [start[0], start[1], 0]})
+    objects.append({"prefab": "racescreen"})
+    return {"format": 1, "gravity": [0, -9.81],
+            "materials": {"road": {"friction": 0.9}, "tyre": {"friction": 0.5}, "tyrefront": {"friction": 0.7}},
+            "objects": objects}
+
+
+def source(number):
+    path = os.path.join(COURSES, f"level{number}.py")
+    spec = importlib.util.spec_from_file_location(f"course_level{number}", path)
+    mod = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(mod)
+    return mod.LEVEL
+
+
+def numbers():
+    found = []
+    for f in os.listdir(COURSES):
+        if f.startswith("level") and f.endswith(".py") and f[5:-3].isdigit():
+            found.append(int(f[5:-3]))
+    return sorted(found)
+
+
+def write(number):
+    level = source(number)
+    scene = build(level)
+    with open(os.path.join(OUT, f"level{number}.json"), "w") as f:
+        json.dump(scene, f, separators=(",", ":"))
+        f.write("\n")
+    coins = sum(1 for o in scene["objects"] if o.get("prefab") == "coin")
+    return coins
+
+
+def main(argv):
+    for n in ([int(a) for a in argv] or numbers()):
+        coins = write(n)
+        print(f"level {n}: {coins} coins")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])

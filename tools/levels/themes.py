@@ -1,0 +1,192 @@
+"""The looks of the levels: sky, palette, scenery layers, clouds and weather.
+
+A theme is plain data that a level source names. Layer "base" is metres
+above the level's lowest road point; "reach" is how far the layer's typical
+top (a block or ridge of middle height) stands above the level's highest road (the layers keep their height
+while the road climbs, so a layer that must stay in view reaches up with
+the road). Styles are those the Hills drawing knows: "hills", "trees" and
+"city" (blocks with lit windows).
+"""
+import random
+
+import art
+
+
+def layer(style, fill, accent, height, period, parallax, seed, base, reach=None, **more):
+    d = {"style": style, "fill": fill, "accent": accent, "height": height, "period": period,
+         "parallax": parallax, "seed": seed, "base": base, "reach": reach if reach is not None else -99}
+    d.update(more)
+    return d
+
+
+def sky(top, bottom, sun="#fff4c0f0", at=(0.34, 0.3), radius=46):
+    return {"top": top, "bottom": bottom, "sun": sun, "sunAt": list(at), "sunRadius": radius}
+
+
+def far(style, fill, accent, height, period=26, parallax=0.06, seed=3):
+    return {"style": style, "fill": fill, "accent": accent, "height": height, "period": period,
+            "parallax": parallax, "seed": seed}
+
+
+def terrain(road="#3b3f46", earth="#8d6e4f", deep="#6f5139", kerb="#6ab04c", dash="#f1e3a0", **more):
+    d = {"road": road, "earth": earth, "earthDeep": deep, "kerb": kerb, "dash": dash}
+    d.update(more)
+    return d
+
+
+THEMES = {
+    "meadow": {
+        "sky": sky("#3a7bd5", "#cfe9ff"),
+        "background": far("hills", "#9db4d3", "#8aa3c4", 3.4),
+        "layers": [layer("hills", "#7fb77a", "#6aa566", 5, 70, 0.22, 11, -1.5),
+                   layer("city", "#b08968", "#9c6644", 4.5, 64, 0.35, 5, -2.0, -1.5, depthBelow=0),
+                   layer("trees", "#4f8f4a", "#2f6b3a", 3.0, 46, 0.5, 7, -2.5)],
+        "terrain": terrain(),
+    },
+    "harbour": {
+        "sky": sky("#2f80c8", "#d8eefc", at=(0.7, 0.25)),
+        "background": far("hills", "#8fa9bf", "#7c97ad", 3.0, 40),
+        "layers": [layer("hills", "#2d6e9e", "#245b84", 0.6, 30, 0.15, 2, -1.2, None),
+                   layer("city", "#8c5a3c", "#c0392b", 5.5, 50, 0.3, 8, -1.8, 0.5, depthBelow=2),
+                   layer("city", "#5d6d7e", "#34495e", 3.5, 36, 0.45, 13, -2.6, -1.0, depthBelow=30)],
+        "terrain": terrain("#454a52", "#6d7b86", "#4f5a63", "#c9ced6", "#f5f5f5"),
+    },
+    "forest": {
+        "sky": sky("#4f8fc0", "#e3f1e6", at=(0.25, 0.22)),
+        "background": far("hills", "#7d9c8a", "#6b8a78", 4.0, 34),
+        "layers": [layer("trees", "#4d7c5a", "#3b6b4a", 6, 60, 0.2, 4, -1.0, 1.0),
+                   layer("trees", "#2f5e3b", "#244d2f", 4.5, 44, 0.38, 9, -2.0, 0.0),
+                   layer("trees", "#1f4228", "#17361f", 3.0, 30, 0.55, 15, -2.8, -0.5)],
+        "terrain": terrain("#4a3f35", "#6b4f35", "#4e3825", "#5a9b3c", "#d9cfa1"),
+    },
+    "desert": {
+        "sky": sky("#3f8ee0", "#fbe7b5", "#fff6d0ff", (0.75, 0.2), 56),
+        "background": far("hills", "#e1b98a", "#d3a878", 3.6, 48),
+        "layers": [layer("hills", "#d89c5f", "#c98b4f", 5.5, 80, 0.2, 6, -1.2, 1.0),
+                   layer("hills", "#c4824a", "#b5733c", 3.5, 52, 0.4, 12, -2.2, -0.5)],
+        "terrain": terrain("#7a6a58", "#d9a066", "#b97f45", "#e8c07d", "#fff1c1"),
+        "clouds": {"every": 60, "above": (9.0, 13.0)},
+    },
+    "canyon": {
+        "sky": sky("#e67e22", "#fcd9a8", "#fff1c4f0", (0.5, 0.35), 60),
+        "background": far("hills", "#c0623b", "#a9522f", 6.0, 30),
+        "layers": [layer("hills", "#a84a2a", "#933d21", 7.5, 42, 0.2, 21, -1.5, 1.5),
+                   layer("hills", "#7f3520", "#6c2b19", 4.5, 28, 0.42, 17, -2.6, 0.0)],
+        "terrain": terrain("#5b4a42", "#a0522d", "#7a3d20", "#d2691e", "#f3d9b1"),
+        "clouds": {"every": 70, "above": (9.0, 13.0)},
+    },
+    "nightcity": {
+        "sky": sky("#070b1f", "#28305c", "#f4f1e0ff", (0.78, 0.2), 30),
+        "background": far("city", "#1a2040", "#222a50", 6.0, 40, 0.05, 31),
+        "layers": [layer("city", "#232b52", "#1b2246", 7.5, 56, 0.2, 19, -1.5, 1.5, depthBelow=30),
+                   layer("city", "#141a36", "#10152c", 5.0, 40, 0.4, 27, -2.6, 0.0, depthBelow=30)],
+        "terrain": terrain("#25262b", "#3a3d46", "#2a2c33", "#f5c542", "#f8f4d0"),
+        "clouds": {"every": 80, "above": (9.0, 12.0)},
+    },
+    "snow": {
+        "sky": sky("#8fb3d9", "#eef4fb", "#fffdf0c0", (0.3, 0.28), 40),
+        "background": far("hills", "#dfe8f2", "#c9d7e6", 5.0, 36),
+        "layers": [layer("hills", "#f4f8fc", "#dde7f1", 6, 64, 0.2, 8, -1.4, 1.0),
+                   layer("trees", "#e9f0f7", "#2e5a4a", 4.0, 40, 0.42, 14, -2.4, -0.5)],
+        "terrain": terrain("#5c6670", "#e8eef5", "#c3ced9", "#ffffff", "#aebccb"),
+        "weather": ["snow"],
+    },
+    "industrial": {
+        "sky": sky("#7b8794", "#d4d0c8", "#fff0d080", (0.6, 0.3), 50),
+        "background": far("city", "#8a8f96", "#7a7f86", 5.0, 44, 0.05, 41),
+        "layers": [layer("city", "#5f646b", "#6e4a3a", 6.5, 50, 0.22, 37, -1.6, 1.0, depthBelow=30),
+                   layer("city", "#44484e", "#3a3d42", 4.0, 34, 0.45, 43, -2.6, -0.5, depthBelow=30)],
+        "terrain": terrain("#34363a", "#6b6259", "#4f4841", "#f39c12", "#f1c40f"),
+    },
+    "cliffs": {
+        "sky": sky("#2e86c1", "#d6eaf8", at=(0.82, 0.22)),
+        "background": far("hills", "#1f6f9f", "#1a5f88", 0.8, 60, 0.04, 5),
+        "layers": [layer("hills", "#9e9a8a", "#8a8676", 6.5, 58, 0.22, 29, -1.6, 1.0),
+                   layer("hills", "#6f8f55", "#5d7c45", 3.5, 36, 0.45, 33, -2.6, -0.5)],
+        "terrain": terrain("#4d4a45", "#8b8577", "#6e695d", "#7fb069", "#ece5c7"),
+    },
+    "rain": {
+        "sky": sky("#4b5663", "#9aa5b1", "#ffffff00", (0.5, 0.2), 0),
+        "background": far("hills", "#6c7a86", "#5f6d79", 3.6, 30),
+        "layers": [layer("hills", "#4f6b58", "#445d4c", 5.5, 60, 0.22, 23, -1.5, 1.0),
+                   layer("trees", "#3b5446", "#2b3f34", 3.5, 40, 0.45, 25, -2.5, -0.5)],
+        "terrain": terrain("#2f3237", "#5a4b3c", "#43382d", "#4f7a45", "#c8c8b0"),
+        "clouds": {"every": 18, "above": (7.5, 11.5)},
+        "weather": ["rain"],
+    },
+    "autumn": {
+        "sky": sky("#5d8fc7", "#f6e3c6", at=(0.3, 0.3)),
+        "background": far("hills", "#b8a58a", "#a89477", 3.6, 32),
+        "layers": [layer("trees", "#c0602b", "#a84f20", 5.5, 58, 0.22, 12, -1.4, 1.0),
+                   layer("trees", "#d98e2b", "#8c3b1a", 3.8, 42, 0.45, 18, -2.4, -0.5)],
+        "terrain": terrain("#44403b", "#8a5a36", "#6a4427", "#c9a227", "#efe1b0"),
+    },
+    "sunset": {
+        "sky": sky("#3b2a6b", "#ff9e5e", "#ffd27af0", (0.5, 0.62), 70),
+        "background": far("hills", "#7b4d7a", "#6a4069", 3.4, 36),
+        "layers": [layer("hills", "#3f6f9a", "#34607f", 0.5, 24, 0.12, 7, -1.2, None),
+                   layer("trees", "#3a2744", "#2c1d34", 4.5, 50, 0.35, 10, -2.2, 0.0)],
+        "terrain": terrain("#2d2833", "#6b4a52", "#4d343b", "#e07a5f", "#f2cc8f"),
+    },
+    "volcano": {
+        "sky": sky("#2b0f0f", "#a33a1a", "#ffb347d0", (0.65, 0.4), 36),
+        "background": far("hills", "#3d1f1a", "#4a2119", 7.0, 34, 0.05, 13),
+        "layers": [layer("hills", "#2a1512", "#38150f", 7.0, 46, 0.22, 39, -1.5, 1.5),
+                   layer("hills", "#1b0d0b", "#ff5a1f", 4.0, 30, 0.45, 45, -2.6, -0.5)],
+        "terrain": terrain("#1f1c1c", "#4a2a20", "#2e1914", "#ff6b35", "#ffd166"),
+        "clouds": {"every": 50, "above": (9.0, 12.0)},
+    },
+    "jungle": {
+        "sky": sky("#3aa17e", "#d5f5e3", at=(0.2, 0.25)),
+        "background": far("trees", "#5c9e7a", "#4a8a66", 4.5, 30),
+        "layers": [layer("trees", "#2e7d4f", "#1e6b3f", 6.5, 52, 0.22, 16, -1.5, 1.0),
+                   layer("trees", "#145a32", "#0e4526", 4.0, 36, 0.45, 20, -2.6, -0.5)],
+        "terrain": terrain("#3b3428", "#6d5a3a", "#4f3f27", "#27ae60", "#e0d7a8"),
+        "clouds": {"every": 22, "above": (8.0, 12.0)},
+    },
+    "ice": {
+        "sky": sky("#0b1d3a", "#3a6ea5", "#e8f6ffff", (0.2, 0.18), 26),
+        "background": far("hills", "#27466b", "#1f3a5a", 5.0, 40, 0.05, 17),
+        "layers": [layer("hills", "#9fc7e8", "#86b3d9", 6.0, 46, 0.22, 47, -1.5, 1.0),
+                   layer("trees", "#5f87ad", "#dbe9f5", 3.8, 34, 0.45, 51, -2.6, -0.5)],
+        "terrain": terrain("#4a5866", "#cfe3f3", "#9fbcd6", "#ffffff", "#7fa6c9"),
+        "clouds": {"every": 40, "above": (9.0, 12.0)},
+        "weather": ["snow"],
+    },
+    "storm": {
+        "sky": sky("#1e2530", "#5b6676", "#ffffff00", (0.5, 0.2), 0),
+        "background": far("city", "#39424f", "#313945", 6.0, 40, 0.05, 53),
+        "layers": [layer("city", "#2b323c", "#242a33", 7.0, 52, 0.22, 57, -1.5, 1.5, depthBelow=30),
+                   layer("hills", "#1d232b", "#171c23", 3.5, 30, 0.45, 59, -2.6, -0.5)],
+        "terrain": terrain("#22252a", "#3f3a35", "#2d2926", "#8e9aa6", "#d0d4d9"),
+        "clouds": {"every": 16, "above": (7.5, 11.0)},
+        "weather": ["rain"],
+    },
+    "dusk": {
+        "sky": sky("#1b2a4e", "#e38b5a", "#ffcf7ae0", (0.15, 0.55), 54),
+        "background": far("hills", "#55527a", "#4a476c", 4.0, 36),
+        "layers": [layer("city", "#3a3358", "#2f2a49", 6.5, 54, 0.22, 61, -1.5, 1.5, depthBelow=30),
+                   layer("trees", "#232039", "#1a182c", 3.8, 38, 0.45, 63, -2.6, -0.5)],
+        "terrain": terrain("#2a2830", "#57455a", "#3d3040", "#f2a65a", "#f7e1b5"),
+    },
+}
+
+
+def weather_parts(kind, span):
+    """Streaks of rain or flakes of snow over a band that rides along with the
+    scooter: 80 m wide, from below the lowest road to above the highest view."""
+    rng = random.Random(span * 1000 + len(kind))
+    parts = []
+    top = span + 10
+    if kind == "rain":
+        for _ in range(420):
+            x, y = rng.uniform(-40, 40), rng.uniform(-4, top)
+            parts.append(art.line([[round(x, 2), round(y, 2)], [round(x - 0.18, 2), round(y - 0.7, 2)]], 0.03,
+                                  "#c8d6e5a0"))
+    elif kind == "snow":
+        for _ in range(360):
+            x, y = rng.uniform(-40, 40), rng.uniform(-4, top)
+            parts.append(art.circle(round(x, 2), round(y, 2), round(rng.uniform(0.04, 0.09), 3), "#ffffffd0"))
+    else:
+        raise ValueError(f"unknown weather {kind!r}")
+    return parts

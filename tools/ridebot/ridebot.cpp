@@ -1,0 +1,250 @@
+// ridebot: rides a level headless and writes its reference ride.
+//
+//   ridebot LEVEL [OUTDIR]     (OUTDIR defaults to tools/levels/courses)
+//
+// The bot reads the scooter's state every frame (angle, spin, speed) and
+// works the two pedals through a small set of riding styles: hold the gas,
+// coast, brake, or lean towards a target angle with both pedals. Each second
+// of the ride it tries every style: it forks the game (the whole state, at
+// once) and lets each child ride that style for the second and a look-ahead
+// after it; the parent then rides the style that got furthest without a
+// fall. The ride is written as the headless runner's script
+// (LEVEL.ride.jsonl) with its expected end (LEVEL.ride.check.json: finish
+// time, coins and the scooter's place every half second).
+//
+// A save file at upgrade level 0 is present, as every player has one.
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/boot.h"
+#include "app/runner.h"
+#include "common/names.h"
+#include "engine/core/game.h"
+#include "engine/core/physics_components.h"
+#include "race/maestro.h"
+#include "rider/Player.h"
+#include "save/savefile.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+constexpr int kWindow = 30;       // frames ridden in one style before choosing again
+constexpr int kLookahead = 150;   // frames of the default style after a trial window
+constexpr int kMaxFrames = 60 * 150;
+constexpr int kCheckEvery = 30;   // frames between recorded checkpoints
+
+// Riding styles: what the pedals do given the scooter's angle (degrees,
+// positive nose up) and its spin (degrees per second).
+struct Style {
+    const char* name;
+    int kind;      // 0 hold gas, 1 coast, 2 brake, 3 lean
+    float target;  // lean: the angle to hold
+};
+const Style kStyles[] = {{"gas", 0, 0},        {"coast", 1, 0},      {"brake", 2, 0},
+                         {"lean-25", 3, -25},  {"lean-10", 3, -10},  {"lean0", 3, 0},
+                         {"lean10", 3, 10},    {"lean20", 3, 20},    {"lean32", 3, 32}};
+constexpr int kStyleCount = static_cast<int>(sizeof(kStyles) / sizeof(kStyles[0]));
+constexpr int kDefaultStyle = 6;  // lean10
+
+struct Pedals {
+    bool gas = false, brake = false;
+};
+
+Pedals decide(const Style& s, float angle, float spin) {
+    switch (s.kind) {
+        case 0: return {true, false};
+        case 1: return {false, false};
+        case 2: return {false, true};
+        default: {
+            // Where the angle will be in a fifth of a second.
+            float ahead = angle + spin * 0.2f;
+            if (ahead < s.target) return {true, false};
+            if (ahead > s.target + 18) return {false, true};
+            return {false, false};
+        }
+    }
+}
+
+struct Rider {
+    engine::Game& game;
+    engine::GameObject* scooter;
+    engine::Body* body;
+    Player* player;
+    maestro* race;
+    float finishX;
+    Pedals pedals;
+    std::vector<app::ScriptAction> actions;
+
+    float angle() const {
+        float a = scooter->angle();
+        return std::remainder(a, 360.f);
+    }
+    float spin() const { return body->angularVelocity(); }
+    bool fallen() const { return race->paused; }
+    bool finished() const { return player->score > 0 || race->finished; }
+
+    void set(std::int64_t frame, Pedals want) {
+        auto change = [&](bool now, bool was, const char* button) {
+            if (now == was) return;
+            app::ScriptAction a;
+            a.frame = frame;
+            a.verb = now ? "press" : "release";
+            a.target = button;
+            app::apply(game, a);
+            actions.push_back(a);
+        };
+        change(want.gas, pedals.gas, "accelerator");
+        change(want.brake, pedals.brake, "brakepedal");
+        pedals = want;
+    }
+
+    // One frame in a style; false once the ride is over (finish or fall).
+    void step(std::int64_t frame, const Style& s) {
+        if (player->cango) set(frame, decide(s, angle(), spin()));
+        game.frame();
+    }
+};
+
+double trialScore(Rider& r, std::int64_t frame, int style) {
+    for (int i = 0; i < kWindow + kLookahead; ++i, ++frame) {
+        r.step(frame, kStyles[i < kWindow ? style : kDefaultStyle]);
+        if (r.fallen()) return r.scooter->position().x - 10000.0 + i;
+        if (r.scooter->position().x > r.finishX) return 1e6 - static_cast<double>(frame);
+    }
+    return r.scooter->position().x;
+}
+
+// Forks one child per style; each writes its score to a pipe.
+int chooseStyle(Rider& r, std::int64_t frame) {
+    std::cout.flush();
+    std::vector<pid_t> kids(kStyleCount, -1);
+    std::vector<int> pipes(kStyleCount, -1);
+    for (int s = 0; s < kStyleCount; ++s) {
+        int fd[2];
+        if (pipe(fd) != 0) throw std::runtime_error("pipe failed");
+        pid_t pid = fork();
+        if (pid < 0) throw std::runtime_error("fork failed");
+        if (pid == 0) {
+            close(fd[0]);
+            double score = trialScore(r, frame, s);
+            ssize_t n = write(fd[1], &score, sizeof score);
+            _exit(n == sizeof score ? 0 : 1);
+        }
+        close(fd[1]);
+        kids[s] = pid;
+        pipes[s] = fd[0];
+    }
+    int best = kDefaultStyle;
+    double bestScore = -1e18;
+    for (int s = 0; s < kStyleCount; ++s) {
+        double score = -1e18;
+        pollfd p{pipes[s], POLLIN, 0};
+        if (poll(&p, 1, 20000) == 1 && read(pipes[s], &score, sizeof score) != sizeof score) score = -1e18;
+        close(pipes[s]);
+        kill(kids[s], SIGKILL);
+        waitpid(kids[s], nullptr, 0);
+        if (score > bestScore + 1e-6) {
+            bestScore = score;
+            best = s;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::cerr << "usage: ridebot LEVEL [OUTDIR]\n";
+        return 2;
+    }
+    int level = std::atoi(argv[1]);
+    if (level < 1 || level > 20) {
+        std::cerr << "ridebot: LEVEL is 1 to 20\n";
+        return 2;
+    }
+    fs::path out = argc == 3 ? fs::path(argv[2]) : fs::path(SCOOTER_SOURCE_DIR) / "tools/levels/courses";
+    fs::path data = fs::temp_directory_path() / ("ridebot-" + std::to_string(getpid()));
+    fs::create_directories(data);
+    std::string error;
+    if (!save::writesavefile(data / "save.dat", save::warehouse{}, &error)) {
+        std::cerr << "ridebot: " << error << '\n';
+        return 1;
+    }
+    app::LaunchOptions o;
+    o.data = data;
+    o.level = level;
+    o.logToStderr = false;
+    auto game = app::startGame(o);
+    int rc = 1;
+    {
+        // Frames count from the start of the game, as the runner counts them.
+        std::int64_t f = 0;
+        for (; f < 60 && game->scenes().activeName() != "level" + std::to_string(level); ++f) game->frame();
+        engine::GameObject* scooter = game->scene().findWithTag(names::kPlayerTag);
+        engine::GameObject* fin = game->scene().findWithTag(names::kFinishTag);
+        engine::GameObject* mo = game->scene().findWithTag(names::kMaestroTag);
+        if (!scooter || !fin || !mo) {
+            std::cerr << "ridebot: level " << level << " has no scooter, finish or race controller\n";
+            return 1;
+        }
+        Rider r{*game, scooter, scooter->get<engine::Body>(), scooter->get<Player>(), mo->get<maestro>(),
+                fin->position().x, {}, {}};
+        json checkpoints = json::array();
+        int style = kDefaultStyle;
+        std::string styles;
+        for (; f < kMaxFrames && !r.finished() && !r.fallen(); ++f) {
+            if (r.player->cango && f % kWindow == 0) {
+                style = chooseStyle(r, f);
+                styles += std::string(kStyles[style].name) + " ";
+            }
+            r.step(f, kStyles[style]);
+            if (f % kCheckEvery == 0) {
+                auto p = scooter->position();
+                auto mm = [](float v) { return std::round(static_cast<double>(v) * 1000.0) / 1000.0; };
+                checkpoints.push_back({f, mm(p.x), mm(p.y)});
+            }
+        }
+        if (!r.finished()) {
+            std::cerr << "ridebot: level " << level << ": no finish (" << (r.fallen() ? "fell" : "out of time")
+                      << " at frame " << f << ", x " << scooter->position().x << ")\n";
+        } else {
+            fs::create_directories(out);
+            std::ofstream ride(out / ("level" + std::to_string(level) + ".ride.jsonl"));
+            ride << "# Reference ride of level " << level << " (tools/ridebot): finish in " << r.player->score
+                 << " s with " << r.player->collectedcoins << " coins, save at upgrade level 0.\n";
+            for (auto& a : r.actions) ride << json{{"frame", a.frame}, {a.verb, a.target}}.dump() << '\n';
+            // One checkpoint a line, so a changed ride shows as a readable diff.
+            std::ofstream check(out / ("level" + std::to_string(level) + ".ride.check.json"));
+            check << "{\"level\": " << level << ", \"score\": " << json(r.player->score).dump()
+                  << ", \"coins\": " << r.player->collectedcoins << ", \"finishFrame\": " << f - 1
+                  << ",\n \"checkpoints\": [\n";
+            for (size_t i = 0; i < checkpoints.size(); ++i)
+                check << "  " << checkpoints[i].dump() << (i + 1 < checkpoints.size() ? ",\n" : "\n");
+            check << " ]}\n";
+            std::cout << "level " << level << ": finish " << r.player->score << " s, " << r.player->collectedcoins
+                      << " coins, " << r.actions.size() << " actions\n";
+            rc = 0;
+        }
+        (void)styles;
+    }
+    game.reset();
+    fs::remove_all(data);
+    return rc;
+}
