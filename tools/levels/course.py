@@ -89,6 +89,13 @@ def light(x):
     return ("light", x)
 
 
+def block(x, width, height, above=0.0, look="girder"):
+    """A solid block over (or on) the road: its left edge at x, its bottom
+    `above` metres over the road there. It is level geometry, so a rider who
+    hits it falls: a low bridge after a ramp asks to come in slowly."""
+    return ("block", x, width, height, above, look)
+
+
 def checkpoint(x):
     """A zone that slows the police and ends its chase ("pinsst")."""
     return ("checkpoint", x)
@@ -98,12 +105,12 @@ def checkpoint(x):
 
 
 def sample(road):
-    """Road points every STEP metres, walls at both ends, pits under gaps."""
+    """The road as pieces of points every STEP metres, walls at both ends,
+    pits with floors of rocks under gaps."""
     pts = [(p[0], p[1], p[2] if len(p) > 2 else SMOOTH) for p in road]
     first, last = pts[0], pts[-1]
-    pts = [(first[0] - 2, first[1] + WALL, LINE)] + pts
-    pts = pts + [(last[0] + 2, last[1] + WALL, LINE)]
-    out = []
+    pts = [(first[0] - 2, first[1] + WALL, LINE)] + pts + [(last[0] + 2, last[1] + WALL, LINE)]
+    pieces, out = [], []
     i = 0
     while i < len(pts) - 1:
         kind = pts[i][2]
@@ -120,17 +127,26 @@ def sample(road):
             n = max(1, math.ceil((b[0] - a[0]) / STEP)) if b[0] - a[0] >= 3 else 1
             out.extend((a[0] + (b[0] - a[0]) * k / n, a[1] + (b[1] - a[1]) * k / n) for k in range(n))
         elif kind == GAP:
+            # Sheer sides and a floor of rocks: nothing rests upright down there.
             floor = min(a[1], b[1]) - PIT_DEPTH
-            out.extend([(a[0], a[1]), (a[0] + 0.05, floor), (b[0] - 0.05, floor)])
+            out.extend([(a[0], a[1]), (a[0] + 0.05, floor)])
+            n = max(1, int((b[0] - a[0] - 0.1) / 0.9))
+            for k in range(1, 2 * n):
+                out.append((a[0] + 0.05 + (b[0] - a[0] - 0.1) * k / (2 * n), floor + (1.2 if k % 2 else 0)))
+            out.append((b[0] - 0.05, floor))
         else:
             raise ValueError(f"road point {a}: unknown shape {kind!r}")
         i += 1
     out.append((pts[-1][0], pts[-1][1]))
-    clean = [out[0]]
-    for p in out[1:]:
-        if p[0] > clean[-1][0] + 0.01:
-            clean.append(p)
-    return [[round(x, 3), round(y, 3)] for x, y in clean]
+    pieces.append(out)
+    result = []
+    for piece in pieces:
+        clean = [piece[0]]
+        for p in piece[1:]:
+            if p[0] > clean[-1][0] + 0.01:
+                clean.append(p)
+        result.append([[round(x, 3), round(y, 3)] for x, y in clean])
+    return result
 
 
 def gaps(road):
@@ -222,6 +238,14 @@ def actor_objects(level, path):
             add("trafficlight", a[1])
         elif a[0] == "checkpoint":
             add("checkpoint", a[1])
+        elif a[0] == "block":
+            _, x, w, h, above, look = a
+            counts["block"] = counts.get("block", 0) + 1
+            y = min(level1.height(path, x), level1.height(path, x + w)) + above
+            objs.append({"name": f"block{counts['block']}", "tag": "ground",
+                         "position": [round(x + w / 2, 3), round(y + h / 2, 3), 0],
+                         "components": [{"type": "BoxCollider", "size": [w, h], "category": 1},
+                                        {"type": "Shape", "order": 2, "parts": themes.block_parts(look, w, h)}]})
         else:
             raise ValueError(f"unknown actor {a!r}")
     return objs
@@ -229,7 +253,8 @@ def actor_objects(level, path):
 
 def build(level):
     theme = themes.THEMES[level.theme]
-    path = sample(level.road)
+    pieces = sample(level.road)
+    path = [p for piece in pieces for p in piece]
     # The road's height range, pit floors left out.
     ys = [level1.height(path, x) for x in range(int(level.road[0][0]), int(level.road[-1][0]))
           if not any(a - 0.5 <= x <= b + 0.5 for a, b in gaps(level.road))]
@@ -247,9 +272,10 @@ def build(level):
         objects.append({"prefab": "cloud", "name": f"cloud{i + 1}",
                         "position": [round(x + rng.uniform(-6, 6), 2),
                                      round(level1.height(path, x) + rng.uniform(*cloud["above"]), 2), 5]})
-    objects.append({"name": "ground", "tag": "ground", "components": [
-        {"type": "ChainCollider", "points": path, "material": "road", "category": 1},
-        dict({"type": "Terrain", "order": 0}, **theme["terrain"])]})
+    for i, piece in enumerate(pieces):
+        objects.append({"name": "ground" if i == 0 else f"ground{i + 1}", "tag": "ground", "components": [
+            {"type": "ChainCollider", "points": piece, "material": "road", "category": 1},
+            dict({"type": "Terrain", "order": 0}, **theme["terrain"])]})
     objects += actor_objects(level, path)
     objects.append({"prefab": "finish", "position": [level.finish, round(level1.height(path, level.finish), 3), 0]})
     for i, (x, y) in enumerate(coin_points(level, path)):

@@ -190,3 +190,27 @@ def weather_parts(kind, span):
     else:
         raise ValueError(f"unknown weather {kind!r}")
     return parts
+
+
+def block_parts(look, w, h):
+    """A block's drawing, centred on its middle: w by h metres."""
+    x0, x1, y0, y1 = -w / 2, w / 2, -h / 2, h / 2
+    r = lambda v: round(v, 3)
+    box = lambda a, b, c, d, col: art.poly([[r(a), r(b)], [r(c), r(b)], [r(c), r(d)], [r(a), r(d)]], col)
+    if look == "girder":
+        parts = [box(x0, y0, x1, y1, "#c0392b"), box(x0, y0 + 0.08, x1, y1 - 0.08, "#a93226")]
+        n = max(2, int(w / 0.8))
+        for k in range(n):
+            a = x0 + w * k / n
+            parts.append(art.line([[r(a), r(y0 + 0.08)], [r(a + w / n), r(y1 - 0.08)]], 0.06, "#7b241c"))
+        return parts
+    if look == "container":
+        parts = [box(x0, y0, x1, y1, "#1f618d")]
+        for k in range(1, int(w / 0.4)):
+            a = x0 + 0.4 * k
+            parts.append(art.line([[r(a), r(y0 + 0.05)], [r(a), r(y1 - 0.05)]], 0.05, "#1a5276"))
+        return parts
+    if look == "rock":
+        return [art.poly([[r(x0), r(y0)], [r(x1), r(y0)], [r(x1 - w * 0.1), r(y1 * 0.6)], [r(w * 0.15), r(y1)],
+                          [r(-w * 0.2), r(y1 * 0.8)], [r(x0 + w * 0.05), r(y1 * 0.3)]], "#6e5a4a")]
+    raise ValueError(f"unknown block look {look!r}")

@@ -1,21 +1,24 @@
-"""Level 4, the harbour: quays, a ramp over the first dock, and a steep
-climb to the warehouse roofs that tips a rider who only holds the gas."""
+"""Level 4, the harbour: along the quays, over the first dock by way of a
+pontoon (too fast off the ramp and the pontoon is missed), up onto the
+warehouse roofs, and a last jump over the fish dock."""
 from course import *  # noqa: F401,F403
 
 LEVEL = Level(
     theme="harbour",
     road=[
-        (0, 0), (30, 0), (44, 1.0), (58, 0.2), (70, 0),
-        # ramp and the first dock
-        (80, 0, LINE), (88, 2.2, LINE), (89, 2.3, GAP), (95, 0.6), (100, 0.2), (120, 0),
+        (0, 0), (30, 0), (44, 0.8), (58, 0.2), (70, 0),
+        # the ramp, the pontoon and the far quay
+        (80, 0, LINE), (86, 1.5, LINE), (86.5, 1.5, GAP), (89.5, 0.0, LINE), (94, 0.0, LINE),
+        (96.5, 0.6, GAP), (102.5, -1.0), (120, -1.0), (140, 0),
         # bumps along the quay
-        (126, 0.6), (132, 0), (138, 0.6), (144, 0), (150, 0.6), (156, 0), (180, 0),
-        # the climb to the roofs and down again
-        (194, 1.2), (202, 3.4), (210, 4.6), (230, 4.8), (246, 3.0), (262, 1.0), (280, 0),
-        (320, 0), (336, 1.4), (346, 1.8, GAP), (352, 1.2), (366, 0.2), (380, 0),
-        (420, 0), (470, 0), (520, 0), (560, 0),
+        (146, 0.5), (152, 0), (158, 0.5), (164, 0), (170, 0.5), (176, 0), (190, 0),
+        # up onto the warehouse roofs and down again
+        (204, 1.2), (212, 3.4), (220, 4.6), (240, 4.8), (256, 3.0), (272, 1.0), (290, 0),
+        # the fish dock
+        (320, 0), (330, 0, LINE), (336, 1.4, LINE), (336.5, 1.4, GAP), (344, 0.2), (366, 0.2), (380, 0),
+        (420, 0), (470, 0), (540, 0),
     ],
     finish=500,
-    coins=[run(14, 4), run(60, 3), arc(90, 3, peak=2.6), run(124, 4, spacing=6),
-           run(208, 4, above=1.0), run(244, 3), arc(347, 2, peak=2.4), run(390, 5), run(440, 4)],
+    coins=[run(14, 4), run(60, 3), at(91, 1.0), at(92.5, 1.0), arc(103, 3, peak=1.6), run(146, 4, spacing=6),
+           run(214, 4, above=1.0), run(244, 3), arc(337, 3, peak=2.6), run(390, 5), run(440, 4)],
 )
