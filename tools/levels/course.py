@@ -56,6 +56,30 @@ class Level:
         self.title = title
 
 
+# ---- pieces of road that come back from level to level (absolute points)
+
+
+def pontoon(x, y, rise=1.5, drop=1.0):
+    """A ramp, a 3 m gap, a short pontoon with a kicker and a 6 m gap down to
+    the far side, which lies `drop` below y and starts at x + 22.5. Off the
+    ramp at full speed the pontoon is missed and the rider lands in the pit."""
+    return [(x, y, LINE), (x + 6, y + rise, LINE), (x + 6.5, y + rise, GAP), (x + 9.5, y, LINE),
+            (x + 14, y, LINE), (x + 16.5, y + 0.6, GAP), (x + 22.5, y - drop)]
+
+
+def jump(x, y, rise=1.4, gap=7.5, drop=1.2):
+    """A straight ramp of 6 m and a gap to a landing `drop` below y."""
+    return [(x, y, LINE), (x + 6, y + rise, LINE), (x + 6.5, y + rise, GAP), (x + 6.5 + gap, y - drop)]
+
+
+def bumps(x, y, count, spacing=6, height=0.5):
+    """Humps in a row, `spacing` metres apart."""
+    out = []
+    for k in range(count):
+        out += [(x + spacing * k, y), (x + spacing * k + spacing / 2, y + height)]
+    return out + [(x + spacing * count, y)]
+
+
 # ---- coins
 
 
@@ -189,7 +213,7 @@ def scenery(theme, lo, hi):
 
     The layers keep their own height while the road climbs, so each is made
     tall enough to reach into the view from the lowest to the highest road:
-    the camera sees from 3 m below to 7 m above the scooter.
+    the camera sees from 4.4 m below to 7.6 m above the scooter.
     """
     objs = [{"name": "sky", "components": [dict({"type": "Backdrop", "order": -100}, **theme["sky"])]}]
     span = hi - lo
@@ -261,8 +285,11 @@ def build(level):
     lo, hi = min(ys), max(ys)
     start = level.start
     objects = [{"prefab": "audioman"}, {"prefab": "saveman"}]
+    # The view of level 1: 12 m high, centred 0.6 m behind and 0.4 m below the
+    # camera object, so the scooter rides clear of the pedals.
     objects.append({"name": "maincamera", "position": [start[0] + 6, start[1] + 2, -8],
-                    "components": [{"type": "Camera2D", "size": 5.0, "background": theme["sky"]["bottom"]},
+                    "components": [{"type": "Camera2D", "size": 6.0, "offset": [-0.6, -0.4],
+                                    "background": theme["sky"]["bottom"]},
                                    {"type": "camera", "player": "scooter"}]})
     objects += scenery(theme, lo, hi)
     rng = random.Random(len(path))
