@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts the game in a window on level 1.
+# Sets up, builds and starts the game in a window, from its splash screen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-exec build/src/scooter --level 1 "$@"
+exec build/src/scooter "$@"

@@ -6,16 +6,31 @@
 #include "app/platforms.h"
 #include "audio/clipset.h"
 #include "common/names.h"
+#include "engine/core/desktop.h"
 #include "engine/sound/sound.h"
 #include "online/ps.h"
 
 namespace app {
+
+namespace {
+// An installed game finds its data folder beside its own executable
+// ("<prefix>/bin/scooter" reads "<prefix>/share/scooterrush").
+std::filesystem::path installedAssets() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    auto folder = (exe.parent_path() / SCOOTER_INSTALLED_DATA).lexically_normal();
+    return std::filesystem::exists(folder / "build.json", ec) ? folder : std::filesystem::path{};
+}
+}  // namespace
 
 std::unique_ptr<engine::Game> startGame(const LaunchOptions& options,
                                         std::unique_ptr<engine::sound::SoundSystem> sound) {
     engine::GameOptions go;
     go.gameName = SCOOTER_GAME_NAME;
     go.assetFolder = options.assets;
+    if (options.assets == std::filesystem::path(SCOOTER_DATA_DIR))
+        if (auto installed = installedAssets(); !installed.empty()) go.assetFolder = installed;
     go.dataFolder = options.data;
     go.headless = options.headless;
     go.seed = options.seed;
@@ -23,6 +38,8 @@ std::unique_ptr<engine::Game> startGame(const LaunchOptions& options,
     auto game = std::make_unique<engine::Game>(go, std::move(sound));
     installServices(*game, options);
     installAds(*game, options);
+    // No browser or window until the window loop provides its own desktop.
+    game->provide<engine::Desktop>(std::make_unique<engine::RecordingDesktop>());
     registerGameTypes(game->types());
     addGameClips(*game);
     game->scenes().loadNow(0);

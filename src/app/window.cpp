@@ -4,10 +4,12 @@
 #include <variant>
 
 #include "engine/core/frame_scheduler.h"
+#include "engine/core/desktop.h"
 #include "engine/core/game.h"
 #include "engine/platform/event_pump.h"
 #include "engine/platform/frame_clock.h"
 #include "engine/platform/renderer.h"
+#include "engine/platform/window_desktop.h"
 
 namespace app {
 
@@ -81,6 +83,7 @@ int runWindow(engine::Game& game, const WindowLaunch& launch) {
         game.log().line(std::string("Cannot open a window: ") + e.what() + " (use --headless without a display)");
         return 1;
     }
+    game.provide<engine::Desktop>(engine::gfx::makeWindowDesktop(*renderer, game.files().asset("icon.png").string()));
     engine::input::EventPump pump(renderer.get());
     engine::gfx::FrameClock clock(renderer->refreshRateHz(), !renderer->vsyncActive());
     engine::FrameScheduler scheduler;
@@ -94,6 +97,7 @@ int runWindow(engine::Game& game, const WindowLaunch& launch) {
         renderer->present();
     }
     game.releaseRenderer();
+    game.provide<engine::Desktop>(std::make_unique<engine::RecordingDesktop>());  // the window goes
     return 0;
 }
 

@@ -25,6 +25,7 @@ inline constexpr int kActionCount = 3;
 struct Controls {
     std::vector<std::string> keys;  // keyboard controls ("Right", "D")
     std::vector<std::string> pad;   // gamepad controls ("pad:RightTrigger")
+    bool operator==(const Controls&) const = default;
 };
 
 struct Settings {

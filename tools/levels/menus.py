@@ -71,7 +71,7 @@ def canvas(name, order, children, active=True):
 
 def slider(name, x, y, click=None):
     return {"name": name, "position": [x, y],
-            "components": [{"type": "Slider", "size": [420, 34], "minValue": -50, "maxValue": 0, "value": 0,
+            "components": [{"type": "Slider", "size": [380, 34], "minValue": -50, "maxValue": 0, "value": 0,
                             "step": 2.5, "focus": True, "track": [1, 1, 1, 0.18], "fill": "#42a5f5",
                             "knob": "#ffffff"}]}
 
@@ -149,7 +149,7 @@ def scenery(camera_y=3.6, rider=True):
 
 def persistent():
     return [{"prefab": "ps"}, {"prefab": "audioman"}, {"prefab": "saveman"}, {"prefab": "admanager"},
-            {"name": "settings", "components": [{"type": "gamesettings"}]}]
+            {"name": "gamesettings", "components": [{"type": "gamesettings"}]}]
 
 
 # ---- screens
@@ -173,7 +173,7 @@ def main_menu(openon=""):
             image("nameicon", -126, 0, 40, 40, "#ffd166", 20),
             text("signedin", -94, 0, "NOT SIGNED IN", 26, "#ffffff", "left")]),
         image("gamename", 640, 160, 720, 150, [0.06, 0.09, 0.16, 0.72], 32, [
-            text("title", 0, -14, "SCOOTER RUSH", 84),
+            text("title", 0, -14, "SCOOTER RUSH", 80),
             text("tagline", 0, 48, "20 LEVELS AGAINST THE CLOCK", 24, GOLD_LIGHT)]),
         button("play", 640, 302, 380, 96, "PLAY", GREEN, call("startgame"), size=46, icon=""),
         button("shop", 295, 412, 220, 70, "STORE", ORANGE, call("store")),
@@ -196,11 +196,11 @@ def main_menu(openon=""):
         store_rows.append(text(f"{key}name", -530, y, title, 28, "#ffffff", "left"))
         marks = []
         for k in range(5):
-            marks.append(image(f"{key}mark{k}", -250 + k * 44, y, 34, 34, MARK_OFF, 9))
+            marks.append(image(f"{key}mark{k}", -300 + k * 40, y, 32, 32, MARK_OFF, 9))
         store_rows += marks
-        store_rows.append(text(f"{key}description", -20, y, bonus, 24, PALE, "left"))
-        store_rows.append(image(f"{key}coin", 330, y, 28, 28, GOLD, 14))
-        store_rows.append(text(f"{key}price", 352, y, "30", 28, GOLD_LIGHT, "left"))
+        store_rows.append(text(f"{key}description", -100, y, bonus, 22, PALE, "left"))
+        store_rows.append(image(f"{key}coin", 288, y, 28, 28, GOLD, 14))
+        store_rows.append(text(f"{key}price", 310, y, "30", 28, GOLD_LIGHT, "left"))
         store_rows.append(button(f"buy{key}", 482, y, 120, 50, "BUY", GREEN, call("buy" + key), size=24))
         fields[key + "description"] = f"{key}description"
         fields[key + "price"] = f"{key}price"
@@ -208,10 +208,10 @@ def main_menu(openon=""):
     store = image("notebook", 640, 390, 1140, 540, PANEL, 28, store_rows, active=False)
 
     def volume(label, y, key, on, off):
-        return [text(f"{key}label", -300, y, label, 30, "#ffffff", "left"),
-                slider(key, 40, y),
-                image(on, 300, y, 84, 40, GREEN, 12, [text(on + "t", 0, 0, "ON", 22)]),
-                image(off, 300, y, 84, 40, RED, 12, [text(off + "t", 0, 0, "OFF", 22)], active=False)]
+        return [text(f"{key}label", -350, y, label, 30, "#ffffff", "left"),
+                slider(key, 70, y),
+                image(on, 330, y, 84, 40, GREEN, 12, [text(on + "t", 0, 0, "ON", 22)]),
+                image(off, 330, y, 84, 40, RED, 12, [text(off + "t", 0, 0, "OFF", 22)], active=False)]
     settings = image("notebook2", 640, 390, 820, 470, PANEL, 28,
                      [text("settingstitle", 0, -185, "SETTINGS", 50)]
                      + volume("MUSIC", -95, "musicslider", "musiconb", "musicoffb")
@@ -276,16 +276,18 @@ def level_select():
             text(f"level{n}num", 0, -16, str(n), 44),
             text(f"level{n}time", 0, 30, "--", 22, GOLD_LIGHT)]))
         times.append(f"level{n}time")
-    list_canvas = canvas("levellist", 1, [text("levelstitle", 640, 80, "CHOOSE A LEVEL", 52),
+    list_canvas = canvas("levellist", 1, [image("levelstitlechip", 640, 66, 560, 76, PANEL, 22, [
+                                              text("levelstitle", 0, 0, "CHOOSE A LEVEL", 50)]),
                                           image("levelsboard", 640, 388, 1200, 520, [0.06, 0.09, 0.16, 0.6], 30)]
                          + buttons)
     detail = canvas("leveldetail", 2, [
         image("detailpanel", 640, 390, 660, 500, PANEL, 30, [
             text("levelnum", 0, -185, "LEVEL 1", 64),
+            text("modehint", 0, -50, "RIDE ALONE OR AGAINST OTHER PLAYERS ONLINE", 18, SKYTEXT),
             image("besttimechip", 0, -105, 460, 60, [0, 0, 0, 0.35], 16, [
                 text("scoret", 0, 0, "BEST TIME : 0.00", 34, GOLD_LIGHT)]),
-            image("singlemark", -130, 0, 248, 82, GOLD, 22),
-            image("multimark", 130, 0, 248, 82, GOLD, 22, active=False),
+            image("singlemark", -130, 0, 246, 82, "#ffffff", 22),
+            image("multimark", 130, 0, 246, 82, "#ffffff", 22, active=False),
             button("singleb", -130, 0, 230, 66, "ALONE", BLUE, (L, "levelmaestro.singleplayer"), size=28),
             button("multib", 130, 0, 230, 66, "ONLINE", BLUE, (L, "levelmaestro.multiplayer"), size=28),
             text("searching", 0, 68, "", 24, GOLD_LIGHT),
@@ -323,7 +325,7 @@ LIBRARIES = [
     ("SQLite", "public domain"),
     ("FreeType (through SDL2_ttf)", "FreeType licence"),
     ("DejaVu Sans font", "Bitstream Vera licence"),
-    ("GoogleTest, Google Benchmark (tests only)", "BSD-3 / Apache 2.0"),
+    ("GoogleTest, Google Benchmark (tests)", "BSD-3 / Apache 2.0"),
 ]
 
 

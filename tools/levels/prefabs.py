@@ -139,8 +139,10 @@ def text(name, x, y, s, size, color="#ffffff", align="center", active=True):
 
 
 def button(name, x, y, w, h, label="", icon="", color=BLUE, keys=(), click=None, press=None, release=None, active=True,
-           pressed=None):
+           pressed=None, action=None):
     b = {"type": "Button", "size": [w, h], "color": color, "label": label, "icon": icon, "keys": list(keys)}
+    if action:
+        b["action"] = action  # the player's own controls for it (settings) replace keys
     if pressed:
         b["pressedColor"] = pressed
     if click:
@@ -179,13 +181,13 @@ def hud():
         text("player4name", 130, 216, "", 20, "#b2dfdb", "center"),
         text("starttimer", 640, 300, "3", 170, "#ffffff"),
         button("pauseb", 1208, 60, 84, 84, icon="pause", color=[0, 0, 0, 0.45], pressed=[0, 0, 0, 0.65], keys=["Escape", "P", "pad:Start"],
-               click=("race", "maestro.pause")),
+               click=("race", "maestro.pause"), action="pause"),
         button("brakepedal", 130, 630, 200, 140, label="BRAKE", icon="brake", color=[0.85, 0.2, 0.22, 0.8], pressed=[0.6, 0.1, 0.12, 0.9],
                keys=["Left", "A", "pad:LeftTrigger", "pad:B", "pad:DpadLeft"],
-               press=("scooter", "Player.brake"), release=("scooter", "Player.nobrake")),
+               press=("scooter", "Player.brake"), release=("scooter", "Player.nobrake"), action="brake"),
         button("accelerator", 1150, 630, 200, 140, label="GAS", icon="gas", color=[0.2, 0.7, 0.3, 0.8], pressed=[0.1, 0.5, 0.2, 0.9],
                keys=["Right", "D", "pad:RightTrigger", "pad:A", "pad:DpadRight"],
-               press=("scooter", "Player.accelerate"), release=("scooter", "Player.deaccelerate")),
+               press=("scooter", "Player.accelerate"), release=("scooter", "Player.deaccelerate"), action="accelerate"),
     ]
     pause_menu = [
         image("panel", 640, 380, 520, 470, PANEL, 28, [text("pausetitle", 0, -175, "PAUSED", 56)], active=False),

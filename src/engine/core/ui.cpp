@@ -255,7 +255,7 @@ void Slider::draw(DrawContext& ctx) {
     Rect tr{c.x - size.x / 2, c.y - h / 2, size.x, h};
     const Input& in = game().input();
     if (in.focusVisible() && in.focused() == this)
-        drawPanel(ctx, {tr.x - 16, c.y - size.y / 2 - 8, tr.w + 32, size.y + 16}, size.y / 2 + 8, kFocusColor.withAlpha(0.55f), {}, 0);
+        drawPanel(ctx, {tr.x - 18, c.y - size.y / 2 - 6, tr.w + 36, size.y + 12}, size.y / 2 + 6, {1, 1, 1, 0.08f}, kFocusColor, 3);
     drawPanel(ctx, tr, h / 2, track, {}, 0);
     drawPanel(ctx, {tr.x, tr.y, tr.w * t, tr.h}, h / 2, fill, {}, 0);
     bool hover = in.hovered() == this;

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Writes a PNG of every screen into docs/screenshots/, through the headless
+# runner (no display needed): the splash, the main menu and its sub-screens,
+# the level select, the small screens and a race with its panels.
+# Usage: scripts/screenshots.sh [BUILD_DIR]   (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bin="${1:-build}/src/scooter"
+out=docs/screenshots
+mkdir -p "$out"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# shot NAME FRAME SCRIPT [OPTIONS...]: runs from a fresh data folder and keeps frame FRAME.
+shot() {
+    local name="$1" frame="$2" script="$3"
+    shift 3
+    rm -rf "$work/data"
+    echo "$script" > "$work/script.json"
+    "$bin" --headless --quiet --data "$work/data" --frames $((frame + 1)) --script "$work/script.json" \
+        --screenshot "$frame:$out/$name.png" "$@"
+    echo "$out/$name.png"
+}
+
+shot splash 90 '[]'
+shot mainmenu 420 '[]'
+shot store 150 '[]' --scene store
+shot settings 60 '[{"frame": 10, "click": "settings"}]' --scene Start
+shot controls 60 '[{"frame": 10, "click": "settings"}, {"frame": 20, "click": "controlsb"}]' --scene Start
+shot newsave 60 '[{"frame": 10, "click": "newsaveb"}]' --scene Start
+shot levelselect 60 '[]' --scene levels
+shot levelpanel 60 '[{"frame": 10, "click": "level1b"}]' --scene levels
+shot loading 1 '[]' --scene loading
+shot credits 60 '[]' --scene credits
+shot gameover 60 '[]' --scene gameover
+shot race 900 '[{"frame": 200, "press": "accelerator"}]' --level 1
+shot fallpanel 260 '[{"frame": 200, "press": "accelerator"}, {"frame": 200, "press": "brakepedal"}, {"frame": 206, "release": "brakepedal"}]' --level 1
+shot results 3400 '[{"frame": 180, "press": "accelerator"}]' --level 1

@@ -1,0 +1,19 @@
+#pragma once
+// The desktop behind a real window: web addresses go to SDL's URL opener
+// (the system's browser), fullscreen to the window, and the window gets the
+// game's icon.
+
+#include <memory>
+#include <string>
+
+#include "engine/core/desktop.h"
+
+namespace engine::gfx {
+
+class Renderer;
+
+// The renderer must outlive the returned desktop. An icon that cannot be
+// read leaves the window's default icon.
+std::unique_ptr<Desktop> makeWindowDesktop(Renderer& renderer, const std::string& iconPath);
+
+}  // namespace engine::gfx

@@ -1,0 +1,624 @@
+// The menus driven headless through their real scenes: the splash, the main
+// menu with its store and settings, the level select, the small screens, the
+// settings file, and two whole journeys by keyboard alone and gamepad alone.
+
+#include "race_fixture.h"
+
+#include <cmath>
+#include <fstream>
+
+#include "ads/admanager.h"
+#include "engine/ads/local_banner.h"
+#include "audio/audioman.h"
+#include "common/names.h"
+#include "common/numfmt.h"
+#include "engine/core/audio_source.h"
+#include "engine/core/desktop.h"
+#include "menus/gamesettings.h"
+#include "menus/levelmaestro.h"
+#include "menus/mastermaestro.h"
+#include "menus/screens.h"
+#include "online/ps.h"
+#include "save/savefile.h"
+
+using testing_support::TempDir;
+
+namespace {
+
+class MenuTest : public ::testing::Test {
+protected:
+    // Starts the game as a player does (the splash) and, unless empty, goes to a scene.
+    void boot(const std::string& scene = "Start") {
+        app::LaunchOptions o;
+        o.data = data_.path();
+        o.logToStderr = false;
+        game_.reset();
+        game_ = app::startGame(o);
+        if (scene.empty()) return;
+        game_->scenes().load(scene);
+        ASSERT_TRUE(app::runUntilScene(*game_, scene, 10));
+        frames(1);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) game_->frame();
+    }
+    engine::Game& game() { return *game_; }
+    engine::GameObject* obj(const std::string& name) { return game_->scene().findAny(name); }
+    bool shown(const std::string& name) {
+        auto* o = game_->scene().find(name);
+        return o && o->activeInHierarchy();
+    }
+    std::string text(const std::string& name) {
+        auto* o = obj(name);
+        auto* t = o ? o->get<engine::Text>() : nullptr;
+        EXPECT_NE(t, nullptr) << name;
+        return t ? t->text : std::string();
+    }
+    engine::Button* button(const std::string& name) {
+        auto* o = obj(name);
+        EXPECT_NE(o, nullptr) << name;
+        return o ? o->get<engine::Button>() : nullptr;
+    }
+    void click(const std::string& name) {
+        game_->input().clickButton(button(name));
+        frames(1);
+    }
+    // A key or gamepad button pressed and let go, as a player does.
+    void tap(const std::string& control) {
+        game_->input().controlDown(control);
+        frames(1);
+        game_->input().controlUp(control);
+        frames(1);
+    }
+    mastermaestro* menu() {
+        auto* o = game_->scene().find("menu");
+        return o ? o->get<mastermaestro>() : nullptr;
+    }
+    levelmaestro* levels() {
+        auto* o = game_->scene().find("levelselect");
+        return o ? o->get<levelmaestro>() : nullptr;
+    }
+    std::filesystem::path savePath() const { return save::savepath(data_.path()); }
+    save::warehouse saved() {
+        auto r = save::readsavefile(savePath());
+        EXPECT_EQ(r.status, save::readstatus::ok) << r.error;
+        return r.record.value_or(save::warehouse{});
+    }
+    void writeSave(int coins, const std::array<int, 6>& levels = {}, float best1 = 0) {
+        save::warehouse w;
+        w.warehousestore(coins, std::string("RIDER"), levels[0], levels[1], levels[2], levels[3], levels[4], levels[5]);
+        if (best1 > 0) {
+            EXPECT_TRUE(w.levels(best1, 0));
+        }
+        ASSERT_TRUE(save::writesavefile(savePath(), w, nullptr));
+    }
+    bool logged(const std::string& needle) {
+        for (const auto& l : game_->log().recent())
+            if (l.find(needle) != std::string::npos) return true;
+        return false;
+    }
+    engine::RecordingDesktop* desktop() { return dynamic_cast<engine::RecordingDesktop*>(game_->platform<engine::Desktop>()); }
+
+    TempDir data_;
+    std::unique_ptr<engine::Game> game_;
+};
+
+// ---- splash and the small screens
+
+TEST_F(MenuTest, TheSplashLoadsTheMainMenuOnTheFrameThatReachesFourSeconds) {
+    boot("");
+    auto* logo = obj("logo")->get<logocontroller>();
+    logo->timer = 3.99f - 1.f / 60.f - 0.001f;
+    frames(1);
+    EXPECT_FALSE(game().scenes().hasPending());
+    EXPECT_EQ(game().scenes().activeName(), "splash");
+    frames(1);  // 3.99 -> 4.006
+    EXPECT_EQ(game().scenes().activeName(), names::kStartScene);
+    // From the first frame, with nothing forced: the menu after 4 s of frames.
+    boot("");
+    int n = 0;
+    while (game().scenes().activeName() == "splash" && n < 400) {
+        frames(1);
+        ++n;
+    }
+    EXPECT_GE(n, 239);
+    EXPECT_LE(n, 241);
+}
+
+TEST_F(MenuTest, TheGameOverScreenReturnsAfterTwoPointFourSecondsWhateverTheTimeScaleWas) {
+    boot("level1");
+    game().time().timeScale = 0.3f;
+    game().scenes().load("gameover");
+    frames(2);
+    ASSERT_EQ(game().scenes().activeName(), "gameover");
+    EXPECT_EQ(game().time().timeScale, 1.f);
+    frames(140);  // 2.33 s
+    EXPECT_EQ(game().scenes().activeName(), "gameover");
+    frames(6);
+    EXPECT_EQ(game().scenes().activeIndex(), names::kMainMenuIndex);
+}
+
+TEST_F(MenuTest, TheLoadingScreenFillsItsBarAndOpensTheMainMenu) {
+    boot("loading");
+    for (int i = 0; i < 10 && game().scenes().activeName() == "loading"; ++i) frames(1);
+    EXPECT_EQ(game().scenes().activeName(), names::kStartScene);
+}
+
+TEST_F(MenuTest, CreditsOpenTheShippedPrivacyPageAndGoBack) {
+    boot("credits");
+    EXPECT_EQ(game().scenes().activeIndex(), game().scenes().sceneCount() - 2);
+    click("privacyb");
+    ASSERT_EQ(desktop()->opened.size(), 1u);
+    const std::string url = desktop()->opened[0];
+    ASSERT_EQ(url.rfind("file://", 0), 0u) << url;
+    EXPECT_TRUE(std::filesystem::exists(url.substr(7))) << url;
+    EXPECT_NE(url.find("privacy.html"), std::string::npos);
+    tap("Escape");
+    frames(1);
+    EXPECT_EQ(game().scenes().activeIndex(), names::kMainMenuIndex);
+}
+
+// ---- the main menu
+
+TEST_F(MenuTest, FirstLaunchWritesTibWithNoCoinsAndShowsThem) {
+    boot();
+    auto w = saved();
+    EXPECT_EQ(w.name.value_or(""), "TIB");
+    EXPECT_EQ(w.coins, 0);
+    EXPECT_EQ(text("playercoins"), "0");
+    auto* dj = audioman::Instance();
+    EXPECT_EQ(dj->sfx->clip(), dj->click);  // the new save's click
+    EXPECT_EQ(dj->music->clip(), dj->intromusic);
+    EXPECT_TRUE(shown("play"));
+    EXPECT_FALSE(shown("notebook"));
+    EXPECT_TRUE(logged("game launched"));
+}
+
+TEST_F(MenuTest, AnUnreadableSaveIsKeptAsideAndTheMenuStartsAfresh) {
+    {
+        std::ofstream(savePath(), std::ios::binary) << "this is not a save record";
+    }
+    boot();
+    EXPECT_EQ(saved().name.value_or(""), "TIB");
+    int kept = 0;
+    std::string keptName;
+    for (auto& e : std::filesystem::directory_iterator(data_.path()))
+        if (e.path().filename().string().rfind("save.dat.unreadable-", 0) == 0) {
+            ++kept;
+            keptName = e.path().filename().string();
+        }
+    ASSERT_EQ(kept, 1);
+    EXPECT_NE(text("notice").find(keptName), std::string::npos) << text("notice");
+}
+
+TEST_F(MenuTest, VolumeMarksSwitchBelowMinus49AndTheMixerFollowsLive) {
+    boot();
+    click("settings");
+    ASSERT_TRUE(menu()->issettingsopen());
+    struct Case {
+        const char* slider;
+        const char* on;
+        const char* off;
+        const char* param;
+        float value;
+        bool expectOn;
+    };
+    for (const Case& c : {Case{"musicslider", "musiconb", "musicoffb", "musicvol", -49.f, true},
+                          Case{"musicslider", "musiconb", "musicoffb", "musicvol", -49.5f, false},
+                          Case{"soundslider", "soundonb", "soundoffb", "sfxvol", -49.f, true},
+                          Case{"soundslider", "soundonb", "soundoffb", "sfxvol", -49.5f, false}}) {
+        obj(c.slider)->get<engine::Slider>()->setValue(c.value);
+        frames(1);
+        float db = 0;
+        ASSERT_TRUE(game().sound().mixer().getFloat(c.param, db));
+        EXPECT_EQ(db, c.value) << c.slider;
+        EXPECT_EQ(shown(c.on), c.expectOn) << c.slider << " " << c.value;
+        EXPECT_EQ(shown(c.off), !c.expectOn) << c.slider << " " << c.value;
+    }
+    EXPECT_EQ(saved().music, 0.f);  // only the back button saves
+    click("back");
+    EXPECT_EQ(saved().music, -49.5f);
+    EXPECT_EQ(saved().sound, -49.5f);
+}
+
+TEST_F(MenuTest, BackFromTheStoreSavesCoinsButNotTheVolumes) {
+    boot();
+    click("shop");
+    obj("musicslider")->get<engine::Slider>()->setValue(-30);
+    menu()->coins = 77;
+    click("back");
+    EXPECT_EQ(saved().music, 0.f);
+    EXPECT_EQ(saved().coins, 77);
+}
+
+TEST_F(MenuTest, ARewardedBonusCountsOnceAndIsLostWithoutASave) {
+    boot();
+    auto* ads = obj(names::kAdmanagerObject)->get<admanager>();
+    ads->rewarded = true;
+    frames(1);
+    EXPECT_FALSE(ads->rewarded);
+    EXPECT_EQ(text("playercoins"), "5");
+    frames(3);
+    EXPECT_EQ(text("playercoins"), "5");
+    click("play");
+    frames(1);
+    EXPECT_EQ(game().scenes().activeName(), names::kLevelsScene);
+    EXPECT_EQ(saved().coins, 0);
+    // A video watched during a race is credited when the menu runs next.
+    ads->rewarded = true;
+    game().scenes().load(names::kStartScene);
+    frames(3);
+    EXPECT_EQ(text("playercoins"), "5");
+    click("settings");
+    click("back");
+    EXPECT_EQ(saved().coins, 5);
+}
+
+TEST_F(MenuTest, TheBannerShowsInTheMainMenuAndEveryLaunchHidesIt) {
+    boot();
+    frames(120);  // the house network answers within 1.5 s
+    auto* ads = obj(names::kAdmanagerObject)->get<admanager>();
+    auto onScreen = [&] {
+        auto* b = dynamic_cast<engine::ads::LocalBanner*>(ads->banner.get());
+        return b && b->onScreen();
+    };
+    EXPECT_TRUE(onScreen());
+    int admanagers = 0;
+    for (auto* c : game().scene().all<admanager>())
+        if (!c->object().destroyed()) ++admanagers;
+    EXPECT_EQ(admanagers, 1);
+    for (bool single : {true, false}) {
+        game().scenes().load(names::kLevelsScene);
+        frames(2);
+        ads->onclickshowbanner();
+        frames(120);
+        ASSERT_TRUE(onScreen());
+        ps::instance->single = single;
+        click("level3b");
+        click("launchb");
+        EXPECT_FALSE(onScreen()) << single;
+        frames(2);
+    }
+}
+
+TEST_F(MenuTest, DeleteThenRecheckWritesAFreshTibWhileTheMenuKeepsItsCounters) {
+    writeSave(500, {2, 0, 0, 0, 0, 0});
+    boot();
+    auto* m = menu();
+    m->deletesave();
+    EXPECT_FALSE(std::filesystem::exists(savePath()));
+    m->rechecksave();
+    EXPECT_EQ(saved().name.value_or(""), "TIB");
+    EXPECT_EQ(saved().energy, 0);
+    EXPECT_EQ(m->lines[mastermaestro::kEnergy].next, 2);
+    click("settings");
+    click("back");
+    EXPECT_EQ(saved().energy, 2);  // the old counters written into the new file
+}
+
+// ---- the store
+
+TEST_F(MenuTest, TheStoreShowsEachLinesStepsPriceAndBonus) {
+    struct Case {
+        int line;
+        int level;
+        const char* key;
+        const char* price;
+        const char* description;
+    };
+    for (const Case& c : {Case{mastermaestro::kEnergy, 4, "energy", "150", "+100% Tires Friction"},
+                          Case{mastermaestro::kSiren, 4, "siren", "150", "+5% siren time"},
+                          Case{mastermaestro::kEnergy, 1, "energy", "60", "+40% Tires Friction"},
+                          Case{mastermaestro::kSiren, 2, "siren", "90", "+3% siren time"},
+                          Case{mastermaestro::kSuspension, 5, "suspension", "MAX", "+100% Suspension Frequency"},
+                          Case{mastermaestro::kEngine, 0, "engine", "30", "+20% Engine Torque"}}) {
+        std::array<int, 6> levels{};
+        levels[c.line] = c.level;
+        writeSave(0, levels);
+        boot();
+        click("shop");
+        EXPECT_EQ(text(std::string(c.key) + "price"), c.price) << c.key << c.level;
+        EXPECT_EQ(text(std::string(c.key) + "description"), c.description) << c.key << c.level;
+        const auto& marks = menu()->lines[c.line].upgrade;
+        ASSERT_EQ(marks.size(), 5u);
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(marks[k]->get<engine::Image>()->color == menu()->yes, k < c.level) << c.key << " mark " << k;
+    }
+}
+
+TEST_F(MenuTest, BuyingStepsChargesTheirPricesAndSavesEachOne) {
+    writeSave(30);
+    boot();
+    click("shop");
+    click("buyenergy");
+    EXPECT_EQ(saved().coins, 0);
+    EXPECT_EQ(saved().energy, 1);
+    EXPECT_EQ(text("energyprice"), "60");
+    EXPECT_EQ(text("playercoins"), "0");
+
+    writeSave(149, {4, 0, 0, 0, 0, 0});
+    boot();
+    click("shop");
+    click("buyenergy");
+    EXPECT_EQ(saved().coins, 149);
+    EXPECT_EQ(menu()->lines[mastermaestro::kEnergy].next, 4);
+    menu()->coins = 150;
+    click("buyenergy");
+    EXPECT_EQ(saved().coins, 0);
+    EXPECT_EQ(saved().energy, 5);
+    EXPECT_EQ(text("energyprice"), "MAX");
+    EXPECT_EQ(menu()->lines[mastermaestro::kEnergy].upgrade[4]->get<engine::Image>()->color, menu()->yes);
+    // A sixth step: only the click, nothing spent or saved.
+    menu()->coins = 1000;
+    auto before = std::filesystem::last_write_time(savePath());
+    click("buyenergy");
+    EXPECT_EQ(menu()->coins, 1000);
+    EXPECT_EQ(std::filesystem::last_write_time(savePath()), before);
+    EXPECT_EQ(audioman::Instance()->sfx->clip(), audioman::Instance()->click);
+
+    // Every line from 0 to 5: 2700 coins.
+    writeSave(3000);
+    boot();
+    click("shop");
+    for (const char* line : {"energy", "pins", "siren", "engine", "maxspeed", "suspension"})
+        for (int i = 0; i < 6; ++i) click(std::string("buy") + line);
+    auto w = saved();
+    EXPECT_EQ(w.coins, 300);
+    for (int level : {w.energy, w.pins, w.siren, w.engine, w.maxspeed, w.suspension}) EXPECT_EQ(level, 5);
+}
+
+// ---- the level select
+
+TEST_F(MenuTest, LevelPanelsShowTheBestTimes) {
+    boot(names::kLevelsScene);
+    click("level5b");
+    EXPECT_EQ(text("levelnum"), "LEVEL 5");
+    EXPECT_EQ(text("scoret"), "BEST TIME : 0.00");
+    writeSave(0, {}, 37.5f);
+    boot(names::kLevelsScene);
+    EXPECT_EQ(text("level1time"), "37.50");
+    EXPECT_EQ(text("level2time"), "--");
+    click("level1b");
+    EXPECT_EQ(text("scoret"), "BEST TIME : 37.50");
+}
+
+TEST_F(MenuTest, BackClosesThePanelFirstThenLeavesForTheMainMenu) {
+    boot(names::kLevelsScene);
+    click("level2b");
+    ASSERT_TRUE(shown("launchb"));
+    click("levelsback");
+    EXPECT_FALSE(game().scenes().hasPending());
+    EXPECT_TRUE(shown("level2b"));
+    EXPECT_FALSE(shown("launchb"));
+    click("levelsback");
+    frames(1);
+    EXPECT_EQ(game().scenes().activeIndex(), names::kMainMenuIndex);
+}
+
+TEST_F(MenuTest, LaunchingAloneLoadsTheLevelAndOnlineOnlyAsksForAQuickGame) {
+    boot(names::kLevelsScene);
+    click("level20b");
+    click("singleb");
+    click("launchb");
+    frames(1);
+    EXPECT_EQ(game().scenes().activeIndex(), 22);
+
+    boot(names::kLevelsScene);
+    click("level7b");
+    click("multib");
+    EXPECT_FALSE(ps::instance->single);
+    click("launchb");
+    EXPECT_FALSE(game().scenes().hasPending());
+    EXPECT_EQ(game().scenes().activeName(), names::kLevelsScene);
+    EXPECT_TRUE(ps::instance->go);
+    EXPECT_EQ(ps::instance->leveltostart, 7);
+    EXPECT_FALSE(text("searching").empty());
+}
+
+// ---- pointer, keyboard and settings
+
+TEST_F(MenuTest, APanelKeepsThePointerFromTheButtonsUnderIt) {
+    boot();
+    writeSave(100);
+    obj("notebook")->setActive(true);  // the store panel over a still shown main screen
+    engine::Vec2 shopAt = button("shop")->screenCenter();
+    game().input().pointerDown(0, shopAt);
+    frames(1);
+    EXPECT_FALSE(button("shop")->pressed());
+    game().input().pointerUp(0, shopAt);
+    frames(1);
+    // A button on the panel takes the press.
+    menu()->coins = 100;
+    engine::Vec2 buyAt = button("buyenergy")->screenCenter();
+    game().input().pointerDown(0, buyAt);
+    game().input().pointerUp(0, buyAt);
+    frames(1);
+    EXPECT_EQ(menu()->coins, 70);
+}
+
+TEST_F(MenuTest, ArrowsMoveTheFocusAndSlidersMoveWithLeftAndRight) {
+    boot();
+    EXPECT_EQ(game().input().focused(), button("play"));
+    tap("Down");
+    EXPECT_NE(game().input().focused(), button("play"));
+    tap("Up");
+    EXPECT_EQ(game().input().focused(), button("play"));
+    click("settings");
+    auto* music = obj("musicslider")->get<engine::Slider>();
+    game().input().setFocus(music);
+    tap("Left");
+    tap("pad:DpadLeft");
+    EXPECT_FLOAT_EQ(music->value, -5.f);
+    tap("Right");
+    EXPECT_FLOAT_EQ(music->value, -2.5f);
+}
+
+TEST_F(MenuTest, SettingsFileMissingOrBrokenGivesTheDefaults) {
+    const auto file = data_.path() / gamesettings::kFileName;
+    boot();
+    EXPECT_TRUE(logged("settings: no "));
+    EXPECT_EQ(gamesettings::find(game())->settings, menus::Settings::defaults());
+    for (const char* broken : {"{not json", R"({"format": 2})", R"({"format": 1, "fullscreen": "yes"})",
+                               R"({"format": 1, "controls": {"accelerate": {"keys": ["pad:A"]}}})"}) {
+        std::ofstream(file) << broken;
+        boot();
+        EXPECT_TRUE(logged("using the defaults")) << broken;
+        EXPECT_EQ(gamesettings::find(game())->settings, menus::Settings::defaults()) << broken;
+    }
+}
+
+TEST_F(MenuTest, ARebindingIsSavedAndDrivesTheRaceNextTime) {
+    boot();
+    click("settings");
+    click("controlsb");
+    ASSERT_TRUE(shown("controlspanel"));
+    click("acceleratekey");
+    tap("W");
+    EXPECT_EQ(button("acceleratekey")->label, "W");
+    click("acceleratepad");
+    tap("pad:X");
+    EXPECT_EQ(button("acceleratepad")->label, "X");
+    // Escape while waiting cancels instead of binding.
+    click("brakekey");
+    tap("Escape");
+    EXPECT_EQ(button("brakekey")->label, "LEFT / A");
+    EXPECT_TRUE(shown("controlspanel"));
+
+    boot("level1");
+    auto* accel = button("accelerator");
+    game().input().controlDown("W");
+    frames(1);
+    EXPECT_TRUE(accel->pressed());
+    game().input().controlUp("W");
+    game().input().controlDown("Right");
+    frames(1);
+    EXPECT_FALSE(accel->pressed());
+    game().input().controlDown("pad:X");
+    frames(1);
+    EXPECT_TRUE(accel->pressed());
+
+    boot();
+    click("settings");
+    click("controlsb");
+    click("restoreb");
+    EXPECT_EQ(button("acceleratekey")->label, "RIGHT / D");
+    menus::Settings s;
+    std::string why;
+    ASSERT_TRUE(menus::parseSettings(*engine::Files::readAll(data_.path() / gamesettings::kFileName), s, why)) << why;
+    EXPECT_EQ(s, menus::Settings::defaults());
+}
+
+TEST_F(MenuTest, TheFullscreenSwitchReachesTheDesktopAndTheFile) {
+    boot();
+    click("settings");
+    click("fullscreenb");
+    EXPECT_TRUE(desktop()->fullscreen());
+    EXPECT_EQ(button("fullscreenb")->label, "FULLSCREEN : ON");
+    boot();
+    frames(1);
+    EXPECT_TRUE(desktop()->fullscreen());  // the new game's desktop switched from the file
+}
+
+// ---- whole journeys
+
+struct Controls {
+    const char* up;
+    const char* down;
+    const char* left;
+    const char* right;
+    const char* use;
+    const char* back;
+    const char* gas;
+};
+
+class Journey : public MenuTest, public ::testing::WithParamInterface<Controls> {
+protected:
+    // Moves the focus to a button with the direction controls alone, as a
+    // player looking at the screen would.
+    void focusOn(const std::string& name) {
+        const Controls& c = GetParam();
+        engine::Widget* target = button(name);
+        for (int i = 0; i < 12 && game().input().focused() != target; ++i) {
+            auto* f = game().input().focused();
+            ASSERT_NE(f, nullptr);
+            engine::Vec2 d{target->screenCenter().x - f->screenCenter().x, target->screenCenter().y - f->screenCenter().y};
+            tap(std::abs(d.x) > std::abs(d.y) ? (d.x > 0 ? c.right : c.left) : (d.y > 0 ? c.down : c.up));
+        }
+        ASSERT_EQ(game().input().focused(), target) << name;
+    }
+    void use(const std::string& name) {
+        focusOn(name);
+        tap(GetParam().use);
+        frames(1);
+    }
+};
+
+TEST_P(Journey, FromTheSplashThroughTheStoreAndARaceBackToTheMenu) {
+    const Controls& c = GetParam();
+    writeSave(40);
+    boot("");
+    ASSERT_TRUE(app::runUntilScene(game(), names::kStartScene, 300));
+    frames(1);
+    EXPECT_EQ(text("playercoins"), "40");
+
+    use("shop");
+    ASSERT_TRUE(shown("notebook"));
+    use("buyenergy");
+    EXPECT_EQ(text("energyprice"), "60");
+    EXPECT_EQ(text("energydescription"), "+40% Tires Friction");
+    EXPECT_EQ(saved().coins, 10);
+    EXPECT_EQ(saved().energy, 1);
+    tap(c.back);
+    ASSERT_TRUE(shown("play"));
+    EXPECT_EQ(text("playercoins"), "10");
+
+    use("play");
+    ASSERT_TRUE(app::runUntilScene(game(), names::kLevelsScene, 5));
+    frames(1);
+    use("level1b");
+    EXPECT_EQ(text("scoret"), "BEST TIME : 0.00");
+    use("launchb");
+    ASSERT_TRUE(app::runUntilScene(game(), "level1", 5));
+
+    auto* p = game().scene().findWithTag(names::kPlayerTag)->get<Player>();
+    for (int i = 0; i < 600 && !p->cango; ++i) frames(1);
+    game().input().controlDown(c.gas);
+    for (int i = 0; i < 60 * 80 && p->score == 0; ++i) frames(1);
+    game().input().controlUp(c.gas);
+    ASSERT_GT(p->score, 0.f);
+    const float best = p->score;
+    frames(2);
+    ASSERT_TRUE(shown("leaveb"));
+    // The results show the coins now owned: the 10 left and what the ride earned.
+    const std::string owned = text("coinssingle");
+    ASSERT_EQ(owned.rfind("X ", 0), 0u);
+    const int total = std::stoi(owned.substr(2));
+    EXPECT_GE(total, 10 + p->collectedcoins);
+    EXPECT_EQ(text("resultsingle"), numfmt::f2(best));
+    tap(c.use);
+    for (int i = 0; i < 600 && game().scenes().activeName() != names::kLevelsScene; ++i) {
+        if (game().suspended()) tap(c.back);  // the interstitial closes with back
+        frames(1);
+    }
+    ASSERT_EQ(game().scenes().activeName(), names::kLevelsScene);
+    frames(1);
+    EXPECT_EQ(text("level1time"), numfmt::f2(best));
+    auto w = saved();
+    EXPECT_EQ(w.coins, total);
+    EXPECT_FLOAT_EQ((*w.scoreb())[0], best);
+    EXPECT_EQ(w.energy, 1);
+
+    tap(c.back);
+    ASSERT_TRUE(app::runUntilScene(game(), names::kStartScene, 5));
+    frames(1);
+    EXPECT_EQ(text("playercoins"), std::to_string(total));
+    EXPECT_FALSE(audioman::Instance()->sfx->loop());  // no engine sound left running under the menu
+}
+
+INSTANTIATE_TEST_SUITE_P(Alone, Journey,
+                         ::testing::Values(Controls{"Up", "Down", "Left", "Right", "Enter", "Escape", "Right"},
+                                           Controls{"pad:DpadUp", "pad:DpadDown", "pad:DpadLeft", "pad:DpadRight",
+                                                    "pad:A", "pad:B", "pad:RightTrigger"}),
+                         [](const auto& info) { return info.index == 0 ? "Keyboard" : "Gamepad"; });
+
+}  // namespace
