@@ -9,6 +9,7 @@
 #include "menus/screens.h"
 #include "online/ps.h"
 #include "race/maestro.h"
+#include "race/touchcontrols.h"
 #include "rider/Player.h"
 #include "rider/followers.h"
 #include "rider/tib.h"
@@ -20,6 +21,7 @@ void registerGameTypes(engine::TypeRegistry& types) {
     registerPsType(types);
     registerAudiomanType(types);
     registerMaestroType(types);
+    registerTouchcontrolsType(types);
     registerPlayerType(types);
     registerFollowerTypes(types);
     registerTibType(types);

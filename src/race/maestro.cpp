@@ -168,6 +168,8 @@ void maestro::zerohealth() {
 }
 
 void maestro::payforhealth() {
+    // YES looks as it acts: greyed (and so ignored) while the balance cannot pay.
+    if (yes) yes->interactable = coins >= kContinuePrice;
     setActive(paypanel, true);
     setText(paycoins, "YOU HAVE : " + std::to_string(coins));
 }
@@ -333,6 +335,7 @@ void registerMaestroType(engine::TypeRegistry& types) {
         .field("resulttitle", &maestro::resulttitle)
         .field("resultbest", &maestro::resultbest)
         .field("newbest", &maestro::newbest)
+        .field("yes", &maestro::yes)
         .op("pause", &maestro::pause)
         .op("unpause", &maestro::unpause)
         .op("quitlevel", &maestro::quitlevel)

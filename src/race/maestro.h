@@ -11,6 +11,7 @@
 #include "save/warehouse.h"
 
 namespace engine {
+class Button;
 class Canvas;
 class FixedJoint;
 class GameObject;
@@ -75,6 +76,7 @@ public:
     engine::Text* resultbest = nullptr;    // the level's best time on the results
     engine::GameObject* newbest = nullptr; // the "NEW BEST" mark, shown when this run set the best
     bool riderdown = false;                // fallen and not yet continued: the run cannot finish
+    engine::Button* yes = nullptr;         // YES of the continue offer, greyed while it cannot pay
 
     void start() override;
     void update() override;

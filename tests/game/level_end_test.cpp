@@ -155,6 +155,7 @@ TEST_F(LevelEnd, ContinueCostsFiveCoinsAndNeedsThem) {
     click("continueb");
     frames(1);
     EXPECT_EQ(m->paycoins->text, "YOU HAVE : 9");
+    EXPECT_TRUE(button("yesb")->interactable);
     click("yesb");
     frames(1);
     EXPECT_EQ(m->coins, 4);
@@ -164,7 +165,13 @@ TEST_F(LevelEnd, ContinueCostsFiveCoinsAndNeedsThem) {
     EXPECT_TRUE(active("pauseb"));
     m->zerohealth();
     m->payforhealth();
+    EXPECT_FALSE(button("yesb")->interactable);  // greyed: 4 coins cannot pay
     m->yespay();  // 4 coins: nothing happens, the offer stays open
+    click("yesb");
+    game().input().controlDown("Y");
+    frames(1);
+    game().input().controlUp("Y");
+    frames(1);
     EXPECT_EQ(m->coins, 4);
     EXPECT_TRUE(active("paypanel"));
     EXPECT_EQ(game().time().timeScale, 0.7f);

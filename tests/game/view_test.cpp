@@ -77,6 +77,39 @@ TEST_F(View, TheScooterRidesClearOfThePedalsAllTheWay) {
     }
 }
 
+TEST_F(View, ThePedalsFadeWhileTheKeysRideAndComeBackAtATouch) {
+    launch(1);
+    untilGo();
+    std::vector<engine::Button*> controls = {button("brakepedal"), button("accelerator"), button("pauseb")};
+    frames(30);
+    for (auto* b : controls) EXPECT_EQ(b->fade, 1.f);  // shown from the start
+    game().input().controlDown("Right");
+    frames(2);
+    EXPECT_TRUE(player()->rotateforward);  // the key rides
+    EXPECT_LT(controls[0]->fade, 1.f);     // and the pedals begin to go
+    frames(30);
+    for (auto* b : controls) EXPECT_EQ(b->fade, 0.f);
+    game().input().controlUp("Right");
+    frames(1);
+    EXPECT_FALSE(player()->rotateforward);
+    // A mouse move brings them back.
+    game().input().pointerMove(0, {640, 300});
+    frames(12);
+    for (auto* b : controls) EXPECT_EQ(b->fade, 1.f);
+    // Faded out again, the GAS pedal still answers a finger, which shows them too.
+    game().input().controlDown("pad:A");
+    game().input().controlUp("pad:A");
+    frames(30);
+    EXPECT_EQ(controls[1]->fade, 0.f);
+    game().input().pointerDown(1, controls[1]->screenCenter());
+    frames(2);
+    EXPECT_TRUE(player()->rotateforward);
+    EXPECT_GT(controls[1]->fade, 0.f);
+    game().input().pointerUp(1, controls[1]->screenCenter());
+    frames(1);
+    EXPECT_FALSE(player()->rotateforward);
+}
+
 TEST_F(View, FollowersTrackTheScooter) {
     launch(1);
     frames(1);

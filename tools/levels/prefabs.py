@@ -212,6 +212,7 @@ def hud():
         image("paypanel", 640, 380, 520, 360, [0.04, 0.06, 0.12, 0.96], 28, [
             text("paytitle", 0, -120, "CONTINUE FOR 5 COINS?", 36),
             text("paycoins", 0, -45, "YOU HAVE : 0", 34, "#ffe27a"),
+            # Drawn greyed by the controller while the balance cannot pay.
             button("yesb", -110, 70, 190, 80, "YES", color=GREEN, keys=["Enter", "Y", "pad:A"],
                    click=("race", "maestro.yespay")),
             button("nob", 110, 70, 190, 80, "NO", color=GREY, keys=["N", "Escape", "pad:B"],
@@ -219,7 +220,8 @@ def hud():
     ]
     results = [
         {"name": "c1", "position": [640, 380], "components": [{"type": "Canvas", "order": 5}]},
-        image("result", 640, 380, 620, 480, PANEL, 28, [
+        # Opaque: a fall panel left open stays shown under it.
+        image("result", 640, 380, 620, 480, [0.06, 0.09, 0.16, 1], 28, [
             {"name": "resultcanvas2", "components": [{"type": "Canvas", "order": 6}], "children": [
                 text("resultsingletitle", 0, -178, "FINISH!", 60, "#a5d6a7"),
                 text("resultsingle", 0, -98, "0.00", 80),
@@ -252,10 +254,12 @@ def hud():
         "player2name": "player2name", "player3name": "player3name", "player4name": "player4name",
         "resultcanvas1": "resultcanvas1", "resultcanvas2": "resultcanvas2",
         "resultsingle": "resultsingle", "coinssingle": "coinssingle",
-        "resulttitle": "resultsingletitle", "resultbest": "resultbest", "newbest": "newbest"}]}
+        "resulttitle": "resultsingletitle", "resultbest": "resultbest", "newbest": "newbest", "yes": "yesb"}]}
     return {"name": "racescreen", "children": [
         race,
-        {"name": "hud", "components": [{"type": "Canvas", "order": 1}], "children": top},
+        {"name": "hud", "components": [{"type": "Canvas", "order": 1},
+                                       {"type": "touchcontrols", "brake": "brakepedal", "gas": "accelerator",
+                                        "pause": "pauseb"}], "children": top},
         {"name": "pausemenu", "components": [{"type": "Canvas", "order": 3}], "children": pause_menu},
         {"name": "fallmenu", "components": [{"type": "Canvas", "order": 2}], "children": fall},
         {"name": "resultlayer", "components": [{"type": "Canvas", "order": 4}], "children": results},

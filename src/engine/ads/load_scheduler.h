@@ -55,7 +55,7 @@ class LoadScheduler {
 
     Game& game_;
     Random random_;
-    double fillRate_ = 0.9;
+    double fillRate_ = 1.0;  // house ads: there is always one to show; tests lower it
     std::string failure_ = "No fill";
     double minDelay_ = 0.3;
     double maxDelay_ = 1.5;

@@ -197,6 +197,7 @@ void Input::dispatch(const std::vector<Overlay*>& overlays) {
             case Kind::PointerDown: {
                 lastPointer_ = e.px;
                 pointerMode_ = true;
+                keysLast_ = false;
                 if (game_) hovered_ = widgetAt(*game_, e.px);
                 if (Slider* s = hitSlider(e.px)) {
                     pointerDragging_[e.id] = s;
@@ -210,6 +211,7 @@ void Input::dispatch(const std::vector<Overlay*>& overlays) {
             case Kind::PointerMove:
                 lastPointer_ = e.px;
                 pointerMode_ = true;
+                keysLast_ = false;
                 if (game_) hovered_ = widgetAt(*game_, e.px);
                 if (auto it = pointerDragging_.find(e.id); it != pointerDragging_.end()) it->second->dragTo(e.px);
                 break;
@@ -227,6 +229,7 @@ void Input::dispatch(const std::vector<Overlay*>& overlays) {
                 if (controlHeld_.count(e.name)) break;  // key repeat
                 bool wasPointer = pointerMode_;
                 pointerMode_ = false;
+                keysLast_ = true;
                 Vec2 dir;
                 bool tab = false;
                 bool nav = navigation(e.name, dir, tab);

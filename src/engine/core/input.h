@@ -51,6 +51,9 @@ public:
     // The widget the pointer rests on (drawn topmost there); null while the
     // keyboard or a gamepad was used last, or over nothing usable.
     const Widget* hovered() const { return pointerMode_ ? hovered_ : nullptr; }
+    // A key or a gamepad button was pressed after the last touch or mouse move (false
+    // until one is, so on-screen controls show from the start).
+    bool keysUsedLast() const { return keysLast_; }
 
     // The game whose canvases decide which widget lies on top (set by the
     // widgets when they wake); without it the last registered button wins.
@@ -102,6 +105,7 @@ private:
     const Widget* hovered_ = nullptr;
     Widget* focused_ = nullptr;
     bool pointerMode_ = false;  // the mouse or a finger was used last
+    bool keysLast_ = false;     // a key or gamepad was used last, after any pointer
     std::map<std::string, std::vector<std::string>> actions_;
     std::function<void(const std::string&)> capture_;
 };

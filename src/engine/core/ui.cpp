@@ -189,6 +189,8 @@ void Button::release(bool click) {
 }
 
 void Button::draw(DrawContext& ctx) {
+    if (fade <= 0) return;
+    auto faded = [this](Color k) { return k.withAlpha(k.a * std::min(fade, 1.f)); };
     Vec2 c = screenCenter();
     const Input& in = game().input();
     bool hover = interactable && !pressed() && in.hovered() == this;
@@ -197,12 +199,13 @@ void Button::draw(DrawContext& ctx) {
     if (hover || focusRing) face = {face.r + (1 - face.r) * 0.18f, face.g + (1 - face.g) * 0.18f, face.b + (1 - face.b) * 0.18f, face.a};
     float sink = pressed() ? 3.f : 0.f;
     Rect r{c.x - size.x / 2, c.y - size.y / 2 + sink, size.x, size.y};
-    if (focusRing) drawPanel(ctx, {r.x - 6, r.y - 6, r.w + 12, r.h + 12}, radius + 6, kFocusColor, {}, 0);
+    face = faded(face);
+    if (focusRing) drawPanel(ctx, {r.x - 6, r.y - 6, r.w + 12, r.h + 12}, radius + 6, faded(kFocusColor), {}, 0);
     if (face.a > 0) {
         drawPanel(ctx, {r.x, r.y + 5 - sink, r.w, r.h}, radius, {0, 0, 0, 0.25f * face.a}, {}, 0);
         drawPanel(ctx, r, radius, face, {1, 1, 1, (hover ? 0.7f : 0.35f) * face.a}, 2);
     }
-    Color ic = interactable ? iconColor : iconColor.withAlpha(iconColor.a * 0.5f);
+    Color ic = faded(interactable ? iconColor : iconColor.withAlpha(iconColor.a * 0.5f));
     float s = std::min(size.x, size.y);
     Vec2 mid{c.x, c.y + sink};
     if (!icon.empty()) {

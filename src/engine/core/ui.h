@@ -93,6 +93,7 @@ public:
     std::string label;                   // text on the face
     float labelSize = 28;                // pixels
     bool interactable = true;            // false: ignores presses, drawn greyed
+    float fade = 1;                      // share drawn, 0 (invisible, still pressable) to 1
     std::vector<std::string> keys;       // control names that press it, e.g. "Right", "pad:A"
     Binding onClick;                     // press and release on the button
     Binding onPress;                     // pointer or key goes down on it

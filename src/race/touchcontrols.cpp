@@ -1,0 +1,25 @@
+#include "race/touchcontrols.h"
+
+#include <algorithm>
+
+#include "engine/core/game.h"
+#include "engine/core/input.h"
+#include "engine/core/registry.h"
+#include "engine/core/ui.h"
+
+void touchcontrols::update() {
+    // Real time: the controls fade the same behind a pause or a fall's slow motion.
+    const float dt = game().time().unscaledDeltaTime;
+    const bool away = game().input().keysUsedLast();
+    for (engine::Button* b : {brake, gas, pause}) {
+        if (!b) continue;
+        b->fade = away ? std::max(0.f, b->fade - dt / kFadeOutSeconds) : std::min(1.f, b->fade + dt / kFadeInSeconds);
+    }
+}
+
+void registerTouchcontrolsType(engine::TypeRegistry& types) {
+    types.add<touchcontrols>("touchcontrols")
+        .field("brake", &touchcontrols::brake)
+        .field("gas", &touchcontrols::gas)
+        .field("pause", &touchcontrols::pause);
+}
