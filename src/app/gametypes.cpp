@@ -1,5 +1,9 @@
 #include "app/gametypes.h"
 
+#include "actors/aicars.h"
+#include "actors/lightpole.h"
+#include "actors/police.h"
+#include "actors/policelook.h"
 #include "ads/admanager.h"
 #include "audio/audioman.h"
 #include "menus/drift.h"
@@ -32,6 +36,10 @@ void registerGameTypes(engine::TypeRegistry& types) {
     registerScreenTypes(types);
     registerSettingsTypes(types);
     registerDriftType(types);
+    registerPoliceType(types);
+    registerAicarsType(types);
+    registerLightpoleType(types);
+    registerPolicelookType(types);
 }
 
 }  // namespace app

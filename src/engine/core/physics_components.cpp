@@ -95,6 +95,21 @@ void Body::addTorque(float t) {
 }
 float Body::currentMass() const { return body_ ? body_->mass() : 0.f; }
 
+float Body::currentLinearDrag() const { return body_ ? body_->linearDrag() : linearDrag; }
+void Body::setLinearDrag(float perSecond) {
+    linearDrag = perSecond;
+    if (body_) body_->setLinearDrag(perSecond);
+}
+
+void Body::moveTo(Vec3 p) {
+    if (body_ && isActive() && body_->type() == physics::BodyType::Kinematic) {
+        object().setWorldFromBody(p, object().angle());
+        body_->moveKinematic(p.xy());
+        return;
+    }
+    object().setPosition(p);
+}
+
 void Body::pullTransform(std::uint64_t step) {
     if (!body_) return;
     Vec2 p = body_->position();

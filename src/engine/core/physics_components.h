@@ -54,6 +54,12 @@ public:
     void addForce(Vec2 newtons);       // acts during the next physics step
     void addTorque(float newtonMetres);  // acts during the next physics step; positive counter-clockwise
     float currentMass() const;         // kg
+    float currentLinearDrag() const;   // 1/s
+    void setLinearDrag(float perSecond);  // 1/s, from the next physics step on
+    // Moves the object to p now. A kinematic body follows within the next
+    // physics step by velocity (see physics::Body::moveKinematic), so it
+    // shoves what it meets; any other body is teleported with the object.
+    void moveTo(Vec3 p);
 
     physics::Body* handle() const { return body_; }
     // Builds the physics body now if it was not yet (colliders and joints need it while waking).

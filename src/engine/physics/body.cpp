@@ -112,6 +112,33 @@ BodyType Body::type() const {
     return BodyType::Dynamic;
 }
 
+void Body::moveKinematic(Vec2 target) {
+    if (body_->GetType() != b2_kinematicBody) return;
+    kinematicTarget_ = target;
+    hasKinematicTarget_ = true;
+}
+
+void Body::beginKinematicMove(float dt) {
+    if (!hasKinematicTarget_) return;
+    b2Vec2 to = toB2(kinematicTarget_);
+    b2Vec2 d = to - body_->GetPosition();
+    if (d.Length() > kMaxKinematicSweep) {
+        body_->SetTransform(to, body_->GetAngle());
+        body_->SetLinearVelocity(b2Vec2_zero);
+        hasKinematicTarget_ = false;
+        return;
+    }
+    body_->SetLinearVelocity((1.f / dt) * d);
+}
+
+void Body::endKinematicMove() {
+    if (!hasKinematicTarget_) return;
+    // Box2D integrates p + dt * v in floats: land exactly on the target.
+    body_->SetLinearVelocity(b2Vec2_zero);
+    body_->SetTransform(toB2(kinematicTarget_), body_->GetAngle());
+    hasKinematicTarget_ = false;
+}
+
 void Body::setType(BodyType t) {
     if (t == type()) return;
     auto& kin = world_->impl_->kinematic;

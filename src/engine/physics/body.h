@@ -52,6 +52,14 @@ class Body {
     void addTorque(float newtonMetres);              // next step only; positive counter-clockwise
     void addImpulse(Vec2 newtonSeconds);  // instant change of momentum at the centre of mass
 
+    // Kinematic bodies only (ignored otherwise): the next step carries the body
+    // to `target` (metres) by velocity, so what it meets on the way is pushed
+    // as by a moving body, and the step ends with the body at rest there. A
+    // move longer than kMaxKinematicSweep is made as a teleport instead: a
+    // body crossing that much in one step would strike at an absurd speed.
+    void moveKinematic(Vec2 target);
+    static constexpr float kMaxKinematicSweep = 0.5f;  // metres per step (25 m/s at 0.02 s)
+
     float linearDrag() const;              // 1/s
     void setLinearDrag(float perSecond);   // 1/s
     float angularDrag() const;             // 1/s
@@ -113,9 +121,14 @@ class Body {
     Collider* attach(const void* shape, const ColliderDef& def);
     void release();  // forgets the Box2D body (destroyed by the world)
 
+    void beginKinematicMove(float dt);  // World::step, before Box2D moves anything
+    void endKinematicMove();            // World::step, after
+
     World* world_;
     b2Body* body_;
     void* user_;
+    Vec2 kinematicTarget_{};
+    bool hasKinematicTarget_ = false;
     std::vector<std::unique_ptr<Collider>> colliders_;
 };
 

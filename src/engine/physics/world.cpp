@@ -138,8 +138,10 @@ void World::step(float dt) {
     if (!(dt > 0)) return;
     TriggerTracker& t = impl_->triggers;
     t.beginStep();
+    for (Body* k : impl_->kinematic) k->beginKinematicMove(dt);
     t.gatherKinematic(impl_->world, impl_->kinematic);
     impl_->world.Step(dt, kVelocityIterations, kPositionIterations);
+    for (Body* k : impl_->kinematic) k->endKinematicMove();
     t.gatherContacts(impl_->world);
     t.finishStep();
 }

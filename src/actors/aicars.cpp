@@ -1,0 +1,86 @@
+#include "actors/aicars.h"
+
+#include <string>
+
+#include "common/names.h"
+#include "engine/core/game.h"
+#include "engine/core/physics_components.h"
+#include "engine/core/registry.h"
+
+namespace {
+float vxOf(const engine::GameObject& o) {
+    engine::Body* b = o.body();
+    return b ? b->velocity().x : 0.f;
+}
+}  // namespace
+
+void aicars::start() { aicar = object().get<engine::Body>(); }
+
+void aicars::update() {
+    if (!aicar) return;
+    if (aicar->velocity().x <= kPushBelow) aicar->addForce(kPush);
+    for (engine::GameObject* wheel : {fronttire, reartire})
+        if (wheel) wheel->setLocalAngle(wheel->localAngle() + aicar->velocity().x);
+}
+
+bool aicars::ahead(const engine::GameObject& other) const { return object().position().x < other.position().x; }
+
+void aicars::lift(float dy) {
+    engine::Vec3 p = object().position();
+    object().setPosition({p.x, p.y + dy, 0});
+}
+
+void aicars::onTriggerEnter(engine::Collider& other) {
+    if (!aicar) return;
+    const engine::GameObject& o = other.object();
+    const std::string& tag = o.tag();
+    if (tag == names::kCarTag) {
+        if (ahead(o)) {
+            aicar->setLinearDrag(kDragSlow);
+            if (vxOf(o) <= kStopBehindOnContact) aicar->setLinearDrag(kDragStop);
+        }
+    } else if (tag == names::kRedLightTag) {
+        if (ahead(o)) aicar->setLinearDrag(kDragStop);
+    }
+}
+
+void aicars::onTriggerStay(engine::Collider& other) {
+    if (!aicar) return;
+    const engine::GameObject& o = other.object();
+    const std::string& tag = o.tag();
+    if (tag == names::kCarTag) {
+        if (ahead(o)) {
+            aicar->setLinearDrag(kDragSlow);
+            if (vxOf(o) <= kStopBehindInContact) aicar->setLinearDrag(kDragStop);
+        }
+    } else if (tag == names::kRedLightTag) {
+        if (ahead(o)) aicar->setLinearDrag(kDragStop);
+    } else if (tag == names::kUntagged) {
+        aicar->setLinearDrag(kDragFree);
+    } else if (tag == names::kUpLongTag || tag == names::kUpShortTag) {
+        lift(kLiftStraight);
+    } else if (tag == names::kUpCurveTag) {
+        lift(kLiftCurve);
+    }
+}
+
+void aicars::onTriggerExit(engine::Collider& other) {
+    if (!aicar) return;
+    const engine::GameObject& o = other.object();
+    if (o.tag() == names::kCarTag && ahead(o)) aicar->setLinearDrag(kDragFree);
+}
+
+void registerAicarsType(engine::TypeRegistry& types) {
+    types.add<aicars>("aicars")
+        .field("fronttire", &aicars::fronttire)
+        .field("reartire", &aicars::reartire)
+        .field("aicar", &aicars::aicar)
+        .field("cars",
+               [](aicars& a, const nlohmann::json& j, engine::LoadContext& ctx) {
+                   if (!j.is_array()) ctx.fail("cars must be a list of object names");
+                   // Sized first: each entry is filled in once the scene is read.
+                   a.cars.assign(j.size(), nullptr);
+                   for (size_t i = 0; i < j.size(); ++i) engine::readField(a.cars[i], j[i], ctx);
+               })
+        .field("aicol", &aicars::aicol);
+}

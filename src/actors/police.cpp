@@ -1,0 +1,79 @@
+#include "actors/police.h"
+
+#include <cmath>
+
+#include "audio/audioman.h"
+#include "common/names.h"
+#include "engine/core/audio_source.h"
+#include "engine/core/game.h"
+#include "engine/core/physics_components.h"
+#include "engine/core/registry.h"
+
+engine::Vec2 stepTowards(engine::Vec2 p, engine::Vec2 target, float maxStep) {
+    engine::Vec2 d{target.x - p.x, target.y - p.y};
+    float dist = std::sqrt(d.x * d.x + d.y * d.y);
+    if (dist <= maxStep || dist == 0) return target;
+    float k = maxStep / dist;
+    return {p.x + d.x * k, p.y + d.y * k};
+}
+
+PursuitStep pursue(engine::Vec2 p, engine::Vec2 q, double speedKmh, float step) {
+    PursuitStep out{p, false};
+    bool fast = speedKmh > police::kChaseAboveKmh;
+    if (p.x <= q.x && fast) {
+        out.position = stepTowards(p, {q.x + police::kChaseOffset.x, q.y + police::kChaseOffset.y}, step);
+        out.chase = true;
+    }
+    // The parking rule does not look at which side the pursuer is on.
+    if (!fast) out.position = stepTowards(p, {q.x + police::kWaitOffset.x, q.y + police::kWaitOffset.y}, step);
+    return out;
+}
+
+void police::start() {
+    dj = game().scene().find(names::kAudiomanObject);
+    policespeed = kStep;
+    policerb = object().get<engine::Body>();
+    playertgt = game().scene().findWithTag(names::kPlayerTag);
+    audio_ = dj ? dj->get<audioman>() : nullptr;
+    playerBody_ = playertgt ? playertgt->get<engine::Body>() : nullptr;
+}
+
+void police::update() {
+    if (!playertgt) return;
+    engine::Vec2 p = object().position().xy();
+    engine::Vec2 q = playertgt->position().xy();
+    engine::Vec2 v = playerBody_ ? playerBody_->velocity() : engine::Vec2{};
+    double speed = std::sqrt(static_cast<double>(v.x) * v.x + static_cast<double>(v.y) * v.y) * 3.6;
+    PursuitStep s = pursue(p, q, speed, policespeed);
+    // Rule 3 (fast scooter, pursuer ahead) leaves the position unwritten.
+    if (s.chase || speed <= kChaseAboveKmh) {
+        engine::Vec3 to{s.position.x, s.position.y, 0};
+        if (policerb)
+            policerb->moveTo(to);
+        else
+            object().setPosition(to);
+    }
+    if (s.chase && audio_ && audio_->sfx2 && audio_->sfx2->clip() != audio_->police) {
+        audio_->policesound();
+        audio_->chasedmusicsound();
+    }
+}
+
+void police::onTriggerEnter(engine::Collider& other) {
+    if (other.object().tag() != names::kPinsstTag) return;
+    if (policerb) policerb->setLinearDrag(kPinsstDrag);
+    if (audio_) {
+        audio_->birdssound();
+        if (audio_->music2) audio_->music2->stop();
+    }
+}
+
+void registerPoliceType(engine::TypeRegistry& types) {
+    types.add<police>("police")
+        .field("fronttire", &police::fronttire)
+        .field("reartire", &police::reartire)
+        .field("playertgt", &police::playertgt)
+        .field("policerb", &police::policerb)
+        .field("policespeed", &police::policespeed)
+        .field("dj", &police::dj);
+}

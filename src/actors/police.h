@@ -1,0 +1,56 @@
+#pragma once
+// The police pursuer: each rendered frame it writes its position one fixed
+// step closer to a point next to the scooter (close behind while the scooter
+// rides, parked well back while it stands), starts the siren and the chase
+// music when it gives chase, and is slowed and silenced by "pinsst" zones.
+// It has no catch rule: what it touches, its body pushes.
+
+#include "engine/core/component.h"
+#include "engine/math.h"
+
+class audioman;
+
+namespace engine {
+class Body;
+class Collider;
+class GameObject;
+class TypeRegistry;
+}  // namespace engine
+
+class police : public engine::Component {
+public:
+    engine::GameObject* fronttire = nullptr;  // front wheel object (scene); not moved by the pursuer
+    engine::GameObject* reartire = nullptr;   // rear wheel object (scene); not moved by the pursuer
+    engine::GameObject* playertgt = nullptr;  // the object tagged "Player"
+    engine::Body* policerb = nullptr;         // its own body
+    float policespeed = 0;                    // largest step per rendered frame, world units
+    engine::GameObject* dj = nullptr;         // the object named "audioman"
+
+    static constexpr float kStep = 0.0355f;          // units per frame, whatever the frame time
+    static constexpr double kChaseAboveKmh = 5.0;    // scooter speed above which it gives chase
+    static constexpr engine::Vec2 kChaseOffset{-2.35f, -0.3f};  // chase point from the scooter
+    static constexpr engine::Vec2 kWaitOffset{-7.f, 0.f};       // parking point from the scooter
+    static constexpr float kPinsstDrag = 2;          // 1/s, set on entering a "pinsst" zone
+
+    void start() override;
+    void update() override;
+    void onTriggerEnter(engine::Collider& other) override;
+
+private:
+    audioman* audio_ = nullptr;                 // dj's audio manager, looked up once
+    engine::Body* playerBody_ = nullptr;        // the scooter's body, looked up once
+};
+
+// One frame of the pursuer's rules from its position p, the scooter's
+// position q and speed (km/h). `chase` tells whether the chase rule held
+// (the caller then tests the siren).
+struct PursuitStep {
+    engine::Vec2 position;
+    bool chase = false;
+};
+PursuitStep pursue(engine::Vec2 p, engine::Vec2 q, double speedKmh, float step);
+
+// p moved straight towards target by at most maxStep, never past it.
+engine::Vec2 stepTowards(engine::Vec2 p, engine::Vec2 target, float maxStep);
+
+void registerPoliceType(engine::TypeRegistry& types);

@@ -1,0 +1,33 @@
+#pragma once
+// The police car's look: its light bar flashes red and blue while the siren
+// plays, and its wheel objects roll with the distance it travels. Drawing
+// only; the pursuer's rules do not depend on it.
+
+#include "engine/core/component.h"
+
+class audioman;
+
+namespace engine {
+class GameObject;
+class TypeRegistry;
+}  // namespace engine
+
+class policelook : public engine::Component {
+public:
+    engine::GameObject* red = nullptr;        // red lamp, lit in the first half of each flash
+    engine::GameObject* blue = nullptr;       // blue lamp, lit in the second half
+    engine::GameObject* fronttire = nullptr;  // wheel objects, turned as they would roll
+    engine::GameObject* reartire = nullptr;
+    float wheelradius = 0.32f;                // metres
+
+    static constexpr int kFlashFrames = 8;    // rendered frames per lamp (a 7.5 Hz alternation at 60 Hz)
+
+    void start() override;
+    void update() override;
+
+private:
+    audioman* audio_ = nullptr;
+    float lastX_ = 0;  // the object's x at the previous frame, metres
+};
+
+void registerPolicelookType(engine::TypeRegistry& types);
