@@ -14,48 +14,54 @@ float vxOf(const engine::GameObject& o) {
 }
 }  // namespace
 
-void aicars::start() { aicar = object().get<engine::Body>(); }
+void aicars::start() {
+    aicar = object().get<engine::Body>();
+}
 
 void aicars::update() {
     if (!aicar) return;
-    if (aicar->velocity().x <= kPushBelow) aicar->addForce(kPush);
+    // A frame of no game time (paused) pushes for no time: without this the
+    // pushes of a long pause would pile up and fire all at once on resuming.
+    if (aicar->velocity().x <= kPushBelow && game().time().deltaTime > 0) aicar->addForce(kPush);
     for (engine::GameObject* wheel : {fronttire, reartire})
         if (wheel) wheel->setLocalAngle(wheel->localAngle() + aicar->velocity().x);
 }
 
-bool aicars::ahead(const engine::GameObject& other) const { return object().position().x < other.position().x; }
+bool aicars::ahead(const engine::GameObject& other) const {
+    return object().position().x < other.position().x;
+}
 
 void aicars::lift(float dy) {
     engine::Vec3 p = object().position();
     object().setPosition({p.x, p.y + dy, 0});
 }
 
+bool aicars::keepDistance(const engine::GameObject& other, const std::string& tag,
+                          float stopAtOrBelow) {
+    if (tag == names::kCarTag) {
+        if (ahead(other)) {
+            aicar->setLinearDrag(kDragSlow);
+            if (vxOf(other) <= stopAtOrBelow) aicar->setLinearDrag(kDragStop);
+        }
+        return true;
+    }
+    if (tag == names::kRedLightTag) {
+        if (ahead(other)) aicar->setLinearDrag(kDragStop);
+        return true;
+    }
+    return false;
+}
+
 void aicars::onTriggerEnter(engine::Collider& other) {
     if (!aicar) return;
-    const engine::GameObject& o = other.object();
-    const std::string& tag = o.tag();
-    if (tag == names::kCarTag) {
-        if (ahead(o)) {
-            aicar->setLinearDrag(kDragSlow);
-            if (vxOf(o) <= kStopBehindOnContact) aicar->setLinearDrag(kDragStop);
-        }
-    } else if (tag == names::kRedLightTag) {
-        if (ahead(o)) aicar->setLinearDrag(kDragStop);
-    }
+    keepDistance(other.object(), other.object().tag(), kStopBehindOnContact);
 }
 
 void aicars::onTriggerStay(engine::Collider& other) {
     if (!aicar) return;
-    const engine::GameObject& o = other.object();
-    const std::string& tag = o.tag();
-    if (tag == names::kCarTag) {
-        if (ahead(o)) {
-            aicar->setLinearDrag(kDragSlow);
-            if (vxOf(o) <= kStopBehindInContact) aicar->setLinearDrag(kDragStop);
-        }
-    } else if (tag == names::kRedLightTag) {
-        if (ahead(o)) aicar->setLinearDrag(kDragStop);
-    } else if (tag == names::kUntagged) {
+    const std::string& tag = other.object().tag();
+    if (keepDistance(other.object(), tag, kStopBehindInContact)) return;
+    if (tag == names::kUntagged) {
         aicar->setLinearDrag(kDragFree);
     } else if (tag == names::kUpLongTag || tag == names::kUpShortTag) {
         lift(kLiftStraight);

@@ -10,7 +10,9 @@ void lightpole::show(const char* tag, engine::GameObject* lit) {
         if (lamp) lamp->setActive(lamp == lit);
 }
 
-void lightpole::start() { show(names::kUntagged, greenlight); }
+void lightpole::start() {
+    show(names::kUntagged, greenlight);
+}
 
 void lightpole::update() {
     timer += game().time().deltaTime;

@@ -11,7 +11,7 @@ class TypeRegistry;
 }  // namespace engine
 
 class lightpole : public engine::Component {
-public:
+  public:
     engine::GameObject* redlight = nullptr;     // red lamp (scene)
     engine::GameObject* yellowlight = nullptr;  // yellow lamp (scene)
     engine::GameObject* greenlight = nullptr;   // green lamp (scene)
@@ -22,7 +22,7 @@ public:
     void start() override;
     void update() override;
 
-private:
+  private:
     void show(const char* tag, engine::GameObject* lit);
 };
 

@@ -21,11 +21,14 @@ PursuitStep pursue(engine::Vec2 p, engine::Vec2 q, double speedKmh, float step) 
     PursuitStep out{p, false};
     bool fast = speedKmh > police::kChaseAboveKmh;
     if (p.x <= q.x && fast) {
-        out.position = stepTowards(p, {q.x + police::kChaseOffset.x, q.y + police::kChaseOffset.y}, step);
+        out.position =
+            stepTowards(p, {q.x + police::kChaseOffset.x, q.y + police::kChaseOffset.y}, step);
         out.chase = true;
     }
     // The parking rule does not look at which side the pursuer is on.
-    if (!fast) out.position = stepTowards(p, {q.x + police::kWaitOffset.x, q.y + police::kWaitOffset.y}, step);
+    if (!fast)
+        out.position =
+            stepTowards(p, {q.x + police::kWaitOffset.x, q.y + police::kWaitOffset.y}, step);
     return out;
 }
 

@@ -18,27 +18,28 @@ class TypeRegistry;
 }  // namespace engine
 
 class police : public engine::Component {
-public:
-    engine::GameObject* fronttire = nullptr;  // front wheel object (scene); not moved by the pursuer
-    engine::GameObject* reartire = nullptr;   // rear wheel object (scene); not moved by the pursuer
+  public:
+    engine::GameObject* fronttire =
+        nullptr;                             // front wheel object (scene); not moved by the pursuer
+    engine::GameObject* reartire = nullptr;  // rear wheel object (scene); not moved by the pursuer
     engine::GameObject* playertgt = nullptr;  // the object tagged "Player"
     engine::Body* policerb = nullptr;         // its own body
     float policespeed = 0;                    // largest step per rendered frame, world units
     engine::GameObject* dj = nullptr;         // the object named "audioman"
 
-    static constexpr float kStep = 0.0355f;          // units per frame, whatever the frame time
-    static constexpr double kChaseAboveKmh = 5.0;    // scooter speed above which it gives chase
+    static constexpr float kStep = 0.0355f;        // units per frame, whatever the frame time
+    static constexpr double kChaseAboveKmh = 5.0;  // scooter speed above which it gives chase
     static constexpr engine::Vec2 kChaseOffset{-2.35f, -0.3f};  // chase point from the scooter
     static constexpr engine::Vec2 kWaitOffset{-7.f, 0.f};       // parking point from the scooter
-    static constexpr float kPinsstDrag = 2;          // 1/s, set on entering a "pinsst" zone
+    static constexpr float kPinsstDrag = 2;  // 1/s, set on entering a "pinsst" zone
 
     void start() override;
     void update() override;
     void onTriggerEnter(engine::Collider& other) override;
 
-private:
-    audioman* audio_ = nullptr;                 // dj's audio manager, looked up once
-    engine::Body* playerBody_ = nullptr;        // the scooter's body, looked up once
+  private:
+    audioman* audio_ = nullptr;           // dj's audio manager, looked up once
+    engine::Body* playerBody_ = nullptr;  // the scooter's body, looked up once
 };
 
 // One frame of the pursuer's rules from its position p, the scooter's

@@ -13,9 +13,10 @@ void policelook::start() {
 }
 
 void policelook::update() {
-    bool siren = audio_ && audio_->sfx2 && audio_->police && audio_->sfx2->clip() == audio_->police &&
-                 audio_->sfx2->isPlaying();
-    // Counted in rendered frames so the flashing goes on while the game is paused, as the siren does.
+    bool siren = audio_ && audio_->sfx2 && audio_->police &&
+                 audio_->sfx2->clip() == audio_->police && audio_->sfx2->isPlaying();
+    // Counted in rendered frames so the flashing goes on while the game is paused, as the siren
+    // does.
     bool firstHalf = (game().time().frameCount / kFlashFrames) % 2 == 0;
     if (red) red->setActive(siren && firstHalf);
     if (blue) blue->setActive(siren && !firstHalf);

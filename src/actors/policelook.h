@@ -13,19 +13,20 @@ class TypeRegistry;
 }  // namespace engine
 
 class policelook : public engine::Component {
-public:
+  public:
     engine::GameObject* red = nullptr;        // red lamp, lit in the first half of each flash
     engine::GameObject* blue = nullptr;       // blue lamp, lit in the second half
     engine::GameObject* fronttire = nullptr;  // wheel objects, turned as they would roll
     engine::GameObject* reartire = nullptr;
-    float wheelradius = 0.32f;                // metres
+    float wheelradius = 0.32f;  // metres
 
-    static constexpr int kFlashFrames = 8;    // rendered frames per lamp (a 7.5 Hz alternation at 60 Hz)
+    static constexpr int kFlashFrames =
+        8;  // rendered frames per lamp (a 7.5 Hz alternation at 60 Hz)
 
     void start() override;
     void update() override;
 
-private:
+  private:
     audioman* audio_ = nullptr;
     float lastX_ = 0;  // the object's x at the previous frame, metres
 };

@@ -69,6 +69,50 @@ TEST(Body, TeleportKeepsVelocity) {
     EXPECT_NEAR(b->position().x, 10.06f, 1e-5f);
 }
 
+// A kinematic body told where to be carries what it meets by velocity; the
+// same move made as a teleport leaves the other body at rest, only pushed out.
+TEST(Body, KinematicMoveShovesWhatATeleportOnlyOverlaps) {
+    auto run = [](bool byVelocity) {
+        World w({0, 0});
+        Body* pusher = w.createBody({.type = BodyType::Kinematic, .position = {0, 0}});
+        pusher->addBox({1, 1}, {}, 0, {});
+        Body* box = w.createBody({.position = {1.05f, 0}});
+        box->addBox({1, 1}, {}, 0, {});
+        Vec2 at{0, 0};
+        for (int i = 0; i < 25; ++i) {
+            at.x += 0.04f;  // 2 m/s
+            if (byVelocity) {
+                pusher->moveKinematic(at);
+            } else {
+                pusher->setPosition(at);
+            }
+            w.step(kDt);
+            // The step ends at rest on the target.
+            EXPECT_EQ(pusher->position().x, at.x);
+            EXPECT_EQ(pusher->velocity().x, 0.f);
+        }
+        return box->velocity().x;
+    };
+    EXPECT_NEAR(run(true), 2.0f, 0.2f);
+    EXPECT_LT(run(false), 0.5f);
+}
+
+TEST(Body, KinematicMoveTooFarForOneStepIsATeleport) {
+    World w({0, 0});
+    Body* pusher = w.createBody({.type = BodyType::Kinematic});
+    pusher->addBox({1, 1}, {}, 0, {});
+    Body* box = w.createBody({.position = {3, 0}});
+    box->addBox({1, 1}, {}, 0, {});
+    pusher->moveKinematic({2.2f, 0});  // 2.2 m in one step: it would strike at 110 m/s
+    w.step(kDt);
+    EXPECT_EQ(pusher->position().x, 2.2f);
+    EXPECT_LT(box->velocity().length(), 1.f);
+    // Ignored for other body types.
+    box->moveKinematic({10, 0});
+    w.step(kDt);
+    EXPECT_LT(box->position().x, 4.f);
+}
+
 TEST(Body, DegenerateShapesAreRefused) {
     World w;
     Body* b = w.createBody({});

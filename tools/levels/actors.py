@@ -6,8 +6,9 @@ is the middle of its length at the road (its wheels stand on y = 0); the police 
 origin sits 0.32 above its wheels' bottom, the height of the scooter's origin, so it
 stands on the road while it waits level with the scooter.
 
-Objects that a component names (a car's wheels, a light's lamps) must have names of
-their own in a scene; the *_instance helpers below give every instance its own.
+References name objects scene-wide, so the objects that a car or a light names (its
+wheels, its lamps) come with each instance under names of its own: the prefabs carry
+the body and the look, the *_instance helpers add the named children and the links.
 """
 import math
 import os
@@ -32,6 +33,10 @@ SENSOR_GAP = 0.7          # metres between the bumper and the sensor: the gap a 
 SENSOR_LENGTH = 1.4       # metres: reach of the sensor ahead of that gap
 
 CAR_BODY = {"category": TRAFFIC, "mask": ROAD | SCOOTER | RIDER | TRAFFIC}
+# The wheel circles carry a category of their own that no car's sensor looks for: a car
+# ahead then enters and leaves a sensor once (its hull), not once per wheel as well.
+WHEELS = 128
+CAR_WHEEL = {"category": WHEELS, "mask": ROAD | SCOOTER | RIDER}
 CAR_SENSOR = {"isTrigger": True, "category": TRAFFIC, "mask": ZONE | TRAFFIC}
 
 
@@ -212,13 +217,12 @@ def car(kind):
         "components": [
             {"type": "Body", "mass": CAR_MASS, "inertia": CAR_INERTIA, "centerOfMass": CAR_COM, "angularDrag": 0.5},
             dict({"type": "PolygonCollider", "points": pts(hull), "friction": BODY_FRICTION}, **CAR_BODY),
-            dict({"type": "CircleCollider", "radius": wr, "offset": [wx, wr], "friction": SKID_FRICTION}, **CAR_BODY),
-            dict({"type": "CircleCollider", "radius": wr, "offset": [-wx, wr], "friction": SKID_FRICTION}, **CAR_BODY),
+            dict({"type": "CircleCollider", "radius": wr, "offset": [wx, wr], "friction": SKID_FRICTION}, **CAR_WHEEL),
+            dict({"type": "CircleCollider", "radius": wr, "offset": [-wx, wr], "friction": SKID_FRICTION}, **CAR_WHEEL),
             dict({"type": "BoxCollider", "size": [SENSOR_LENGTH, 0.7],
                   "offset": [r(front + SENSOR_GAP + SENSOR_LENGTH / 2), 0.75]}, **CAR_SENSOR),
-            {"type": "aicars", "fronttire": kind + "front", "reartire": kind + "rear", "aicol": kind + "#3"},
-            {"type": "Shape", "order": CAR_ORDER, "parts": parts()}],
-        "children": car_wheels(kind, kind)}
+            {"type": "aicars"},
+            {"type": "Shape", "order": CAR_ORDER, "parts": parts()}]}
 
 
 def car_instance(kind, name, x, y):
@@ -320,10 +324,8 @@ def traffic_light():
             # The stop zone: the car's sensor meets it and reads the light's tag.
             {"type": "BoxCollider", "isTrigger": True, "size": [0.5, 3.0], "offset": [0, 1.5], "category": ZONE,
              "mask": TRAFFIC},
-            {"type": "lightpole", "redlight": "trafficlightred", "yellowlight": "trafficlightyellow",
-             "greenlight": "trafficlightgreen"},
-            {"type": "Shape", "order": LIGHT_ORDER, "parts": parts}],
-        "children": light_lamps("trafficlight")}
+            {"type": "lightpole"},
+            {"type": "Shape", "order": LIGHT_ORDER, "parts": parts}]}
 
 
 def light_instance(name, x, y):
