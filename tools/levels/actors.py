@@ -27,7 +27,7 @@ ROAD = 64
 CAR_MASS = 8.0
 CAR_INERTIA = 16.0        # kg m^2: high, so a knock from the scooter barely pitches it
 CAR_COM = [0, 0.45]       # low centre of mass: it does not tip over on a stop at drag 1000
-SKID_FRICTION = 0.0       # the wheel circles slide: the only brake is the drag
+SKID_FRICTION = 0.002    # mixed with the road (0.9): 0.04, a rolling resistance of 3 N at 8 kg
 BODY_FRICTION = 0.3
 SENSOR_GAP = 0.7          # metres between the bumper and the sensor: the gap a queue keeps
 SENSOR_LENGTH = 1.4       # metres: reach of the sensor ahead of that gap
@@ -374,6 +374,29 @@ def ramp_instance(tag, name, x0, x1, y0, y1):
     lo, hi = min(y0, y1), max(y0, y1)
     return {"prefab": tag, "name": name, "position": [r((x0 + x1) / 2), r((lo + hi) / 2 + 1.0), 0],
             "fields": {"BoxCollider": {"size": [r(x1 - x0), r(hi - lo + 2.4)]}}}
+
+
+# ---- a jump ramp in the near lane: solid for the scooter and its rider only
+
+def kicker(name, x, y, length, rise):
+    """Its foot at (x, y) on the road; a wedge `length` long rising by `rise`."""
+    wood, edge, dark = "#c08552", "#8c5a3c", "#5e3b28"
+    parts = [poly([[0, -0.45], [0, 0], [length, rise], [length, -0.45]], wood),
+             line([[0, 0.02], [length, r(rise + 0.02)]], 0.1, edge)]
+    for k in range(1, 4):
+        px = r(length * k / 4)
+        parts.append(line([[px, -0.45], [px, r(rise * k / 4)]], 0.06, dark))
+    parts.append(poly([[r(length - 0.15), -0.45], [length, -0.45], [length, rise],
+                       [r(length - 0.15), r(rise * (1 - 0.15 / length))]], dark))
+    # stripes on the lip, so the edge reads at speed
+    for k in range(3):
+        x0 = r(length - 0.15 - 0.5 * (k + 1))
+        parts.append(line([[x0, r(rise * x0 / length - 0.25)], [r(x0 + 0.25), r(rise * (x0 + 0.25) / length - 0.25)]],
+                          0.12, "#f1c40f"))
+    return {"name": name, "tag": "ground", "position": [r(x), r(y), 0], "components": [
+        {"type": "PolygonCollider", "points": [[0, 0], [length, rise], [length, 0]], "category": WORLD,
+         "mask": SCOOTER | RIDER, "friction": 0.9},
+        {"type": "Shape", "order": 17, "parts": parts}]}
 
 
 def write_all():
