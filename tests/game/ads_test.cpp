@@ -142,21 +142,16 @@ TEST_F(AdsRaceTest, VideoWatchedToTheEndRaisesTheRewardFlag) {
 
 // The house network always has an ad of its own: with its defaults, whatever the seed, the
 // interstitial is ready when the race ends.
-TEST(AdsDefaults, TheHouseNetworkFillsTheInterstitialOnEverySeed) {
+class AdsDefaults : public testing_support::RaceTest {};
+
+TEST_F(AdsDefaults, TheHouseNetworkFillsTheInterstitialOnEverySeed) {
     for (std::uint64_t seed : {1u, 2u, 3u, 7u, 42u}) {
         SCOPED_TRACE(seed);
-        TempDir dir;
-        app::LaunchOptions o;
-        o.data = dir.path();
-        o.level = 1;
-        o.seed = seed;
-        o.logToStderr = false;
-        auto game = app::startGame(o);
-        ASSERT_TRUE(app::runUntilScene(*game, "level1"));
-        admanager* ads = findAdmanager(*game);
+        launch(1, seed);
+        admanager* ads = findAdmanager(game());
         ASSERT_NE(ads, nullptr);
-        EXPECT_TRUE(runUntil(*game, [&] { return ads->inter && ads->inter->isLoaded(); }));
-        EXPECT_EQ(logged(*game, "Interstitial ad failed to load : No fill"), 0);
+        EXPECT_TRUE(runUntil(game(), [&] { return ads->inter && ads->inter->isLoaded(); }));
+        EXPECT_EQ(logged(game(), "Interstitial ad failed to load : No fill"), 0);
     }
 }
 
