@@ -42,11 +42,12 @@ SMOOTH, LINE, GAP = "smooth", "line", "gap"
 STEP = 0.5         # metres between road samples
 PIT_DEPTH = 7.0    # metres from a gap's lower edge down to the pit floor
 WALL = 9.0         # height of the walls at both ends of the road, metres
-START = (2.0, 0.32)
+START_X = 2.0      # where the scooter waits for GO
+RIDE_HEIGHT = 0.32  # the scooter's origin above the road when it stands
 
 
 class Level:
-    def __init__(self, theme, road, finish, coins=(), actors=(), start=START, title=""):
+    def __init__(self, theme, road, finish, coins=(), actors=(), start=START_X, title=""):
         self.theme = theme
         self.road = list(road)
         self.finish = finish
@@ -283,7 +284,7 @@ def build(level):
     ys = [level1.height(path, x) for x in range(int(level.road[0][0]), int(level.road[-1][0]))
           if not any(a - 0.5 <= x <= b + 0.5 for a, b in gaps(level.road))]
     lo, hi = min(ys), max(ys)
-    start = level.start
+    start = (level.start, round(level1.height(path, level.start) + RIDE_HEIGHT, 3))
     objects = [{"prefab": "audioman"}, {"prefab": "saveman"}]
     # The view of level 1: 12 m high, centred 0.6 m behind and 0.4 m below the
     # camera object, so the scooter rides clear of the pedals.
@@ -313,7 +314,7 @@ def build(level):
     objects.append({"prefab": "scooter", "position": [start[0], start[1], 0]})
     objects.append({"prefab": "racescreen"})
     return {"format": 1, "gravity": [0, -9.81],
-            "materials": {"road": {"friction": 0.9}, "tyre": {"friction": 0.5}, "tyrefront": {"friction": 0.7}},
+            "materials": {"road": {"friction": theme.get("grip", 0.9)}, "tyre": {"friction": 0.5}, "tyrefront": {"friction": 0.7}},
             "objects": objects}
 
 

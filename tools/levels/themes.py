@@ -4,7 +4,8 @@ A theme is plain data that a level source names. Layer "base" is metres
 above the level's lowest road point; "reach" is how far the layer's typical
 top (a block or ridge of middle height) stands above the level's highest road (the layers keep their height
 while the road climbs, so a layer that must stay in view reaches up with
-the road). Styles are those the Hills drawing knows: "hills", "trees" and
+the road). "grip" is the road's friction (0.9 when not given).
+Styles are those the Hills drawing knows: "hills", "trees" and
 "city" (blocks with lit windows).
 """
 import random
@@ -90,6 +91,7 @@ THEMES = {
                    layer("trees", "#e9f0f7", "#2e5a4a", 4.0, 40, 0.42, 14, -2.4, -0.5)],
         "terrain": terrain("#5c6670", "#e8eef5", "#c3ced9", "#ffffff", "#aebccb"),
         "weather": ["snow"],
+        "grip": 0.6,
     },
     "industrial": {
         "sky": sky("#7b8794", "#d4d0c8", "#fff0d080", (0.6, 0.3), 50),
@@ -113,6 +115,7 @@ THEMES = {
         "terrain": terrain("#2f3237", "#5a4b3c", "#43382d", "#4f7a45", "#c8c8b0"),
         "clouds": {"every": 18, "above": (7.5, 11.5)},
         "weather": ["rain"],
+        "grip": 0.7,
     },
     "autumn": {
         "sky": sky("#5d8fc7", "#f6e3c6", at=(0.3, 0.3)),
@@ -152,6 +155,7 @@ THEMES = {
         "terrain": terrain("#4a5866", "#cfe3f3", "#9fbcd6", "#ffffff", "#7fa6c9"),
         "clouds": {"every": 40, "above": (9.0, 12.0)},
         "weather": ["snow"],
+        "grip": 0.45,
     },
     "storm": {
         "sky": sky("#1e2530", "#5b6676", "#ffffff00", (0.5, 0.2), 0),
@@ -161,6 +165,15 @@ THEMES = {
         "terrain": terrain("#22252a", "#3f3a35", "#2d2926", "#8e9aa6", "#d0d4d9"),
         "clouds": {"every": 16, "above": (7.5, 11.0)},
         "weather": ["rain"],
+        "grip": 0.7,
+    },
+    "midnight": {
+        "sky": sky("#10002b", "#5a189a", "#f8f0ffff", (0.7, 0.22), 34),
+        "background": far("city", "#240046", "#3c096c", 6.0, 44, 0.05, 67),
+        "layers": [layer("city", "#3c096c", "#5a189a", 7.0, 54, 0.22, 71, -1.5, 1.0, depthBelow=30),
+                   layer("trees", "#10002b", "#240046", 3.8, 38, 0.45, 73, -2.6, -0.5)],
+        "terrain": terrain("#1b1b2f", "#3a2d5c", "#251b3d", "#ff4d9d", "#9bf6ff"),
+        "clouds": {"every": 60, "above": (9.0, 12.0)},
     },
     "dusk": {
         "sky": sky("#1b2a4e", "#e38b5a", "#ffcf7ae0", (0.15, 0.55), 54),

@@ -25,6 +25,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,7 @@ constexpr int kWindow = 30;       // frames ridden in one style before choosing 
 constexpr int kLookahead = 150;   // frames of the default style after a trial window
 constexpr int kMaxFrames = 60 * 150;
 constexpr int kCheckEvery = 30;   // frames between recorded checkpoints
+constexpr int kAttempts = 40;     // rides from the start before giving up
 
 // Riding styles: what the pedals do given the scooter's angle (degrees,
 // positive nose up) and its spin (degrees per second).
@@ -131,7 +134,7 @@ double trialScore(Rider& r, std::int64_t frame, int style) {
 }
 
 // Forks one child per style; each writes its score to a pipe.
-int chooseStyle(Rider& r, std::int64_t frame) {
+int chooseStyle(Rider& r, std::int64_t frame, const std::set<int>& banned) {
     std::cout.flush();
     std::vector<pid_t> kids(kStyleCount, -1);
     std::vector<int> pipes(kStyleCount, -1);
@@ -153,9 +156,10 @@ int chooseStyle(Rider& r, std::int64_t frame) {
     int best = kDefaultStyle;
     double bestScore = -1e18;
     for (int s = 0; s < kStyleCount; ++s) {
-        double score = -1e18;
+        double score = banned.count(s) ? -1e18 : -1e17;
         pollfd p{pipes[s], POLLIN, 0};
-        if (poll(&p, 1, 20000) == 1 && read(pipes[s], &score, sizeof score) != sizeof score) score = -1e18;
+        double got = 0;
+        if (poll(&p, 1, 20000) == 1 && read(pipes[s], &got, sizeof got) == sizeof got && !banned.count(s)) score = got;
         close(pipes[s]);
         kill(kids[s], SIGKILL);
         waitpid(kids[s], nullptr, 0);
@@ -191,9 +195,14 @@ int main(int argc, char** argv) {
     o.data = data;
     o.level = level;
     o.logToStderr = false;
-    auto game = app::startGame(o);
+    // One attempt rides from the start: the styles chosen so far are replayed
+    // (the game is deterministic), then new ones are chosen. A ride that falls
+    // or stalls goes back a few choices and bans the style taken there.
+    std::vector<int> choices;
+    std::map<size_t, std::set<int>> banned;
     int rc = 1;
-    {
+    for (int attempt = 0; attempt < kAttempts && rc != 0; ++attempt) {
+        auto game = app::startGame(o);
         // Frames count from the start of the game, as the runner counts them.
         std::int64_t f = 0;
         for (; f < 60 && game->scenes().activeName() != "level" + std::to_string(level); ++f) game->frame();
@@ -208,11 +217,22 @@ int main(int argc, char** argv) {
                 fin->position().x, {}, {}};
         json checkpoints = json::array();
         int style = kDefaultStyle;
-        std::string styles;
-        for (; f < kMaxFrames && !r.finished() && !r.fallen(); ++f) {
+        size_t window = 0;
+        std::vector<float> progress;  // x at each window
+        bool stalled = false;
+        for (; f < kMaxFrames && !r.finished() && !r.fallen() && !stalled; ++f) {
             if (r.player->cango && f % kWindow == 0) {
-                style = chooseStyle(r, f);
-                styles += std::string(kStyles[style].name) + " ";
+                if (window < choices.size()) {
+                    style = choices[window];
+                } else {
+                    style = chooseStyle(r, f, banned[window]);
+                    choices.push_back(style);
+                }
+                progress.push_back(scooter->position().x);
+                // No metre of progress in four seconds: stuck.
+                size_t back = 4 * 60 / kWindow;
+                stalled = progress.size() > back && progress.back() - progress[progress.size() - 1 - back] < 1.f;
+                ++window;
             }
             r.step(f, kStyles[style]);
             if (f % kCheckEvery == 0) {
@@ -222,8 +242,25 @@ int main(int argc, char** argv) {
             }
         }
         if (!r.finished()) {
-            std::cerr << "ridebot: level " << level << ": no finish (" << (r.fallen() ? "fell" : "out of time")
-                      << " at frame " << f << ", x " << scooter->position().x << ")\n";
+            // What it rode, to look at: the runner replays it with --screenshot.
+            fs::path tried = fs::temp_directory_path() / ("ridebot-level" + std::to_string(level) + ".jsonl");
+            std::ofstream ride(tried);
+            for (auto& a : r.actions) ride << json{{"frame", a.frame}, {a.verb, a.target}}.dump() << '\n';
+            std::cerr << "ridebot: level " << level << ": attempt " << attempt + 1 << ": no finish ("
+                      << (r.fallen() ? "fell" : stalled ? "stuck" : "out of time") << " at frame " << f << ", x "
+                      << scooter->position().x << "); the ride is in " << tried.string() << "\n";
+            // Go back from where it went wrong (a stall began four seconds before
+            // it was seen), further each time the same stretch fails again.
+            size_t failed = stalled ? window - std::min(window, static_cast<size_t>(4 * 60 / kWindow)) : window;
+            size_t depth = 1 + static_cast<size_t>(attempt % 8);
+            size_t at = failed > depth ? failed - depth : 0;
+            if (at < choices.size()) {
+                banned[at].insert(choices[at]);
+                if (banned[at].size() >= static_cast<size_t>(kStyleCount)) banned[at].clear();
+                choices.resize(at);
+            }
+            for (auto it = banned.begin(); it != banned.end();)
+                it = it->first > at ? banned.erase(it) : std::next(it);
         } else {
             fs::create_directories(out);
             std::ofstream ride(out / ("level" + std::to_string(level) + ".ride.jsonl"));
@@ -242,9 +279,8 @@ int main(int argc, char** argv) {
                       << " coins, " << r.actions.size() << " actions\n";
             rc = 0;
         }
-        (void)styles;
+        game.reset();
     }
-    game.reset();
     fs::remove_all(data);
     return rc;
 }

@@ -185,6 +185,13 @@ void Terrain::draw(DrawContext& ctx) {
     int dashes = 0;
     for (float x = start; x < std::min(right, path.back().x) && dashes < kMaxDrawSteps; x += period, ++dashes) {
         float x2 = std::min(x + dashLength, path.back().x);
+        // No dash down a wall or over the edge of a pit: only along the road.
+        float y0 = height(x);
+        bool wall = std::abs(height(x2) - y0) > 0.5f * dashLength;
+        for (auto it = std::lower_bound(path.begin(), path.end(), x, [](Vec2 p, float val) { return p.x < val; });
+             !wall && it != path.end() && it->x < x2; ++it)
+            wall = std::abs(it->y - y0) > 0.5f * dashLength;
+        if (wall) continue;
         ctx.renderer.line(ctx.view.toScreen({pos.x + x, pos.y + height(x) - mid}),
                           ctx.view.toScreen({pos.x + x2, pos.y + height(x2) - mid}), std::max(1.f, 0.08f * ppm), dashC);
     }
