@@ -7,6 +7,9 @@
 //   BM_Level1Draw    a frame drawn at 1280x720 with the HUD, offscreen (arg 0)
 //                    and in a window with vsync off (arg 1; needs a display,
 //                    e.g. `xvfb-run -a`).
+//   BM_Level1DrawAtRate  the window loop for a display of arg Hz: game frames
+//                    at 60 a second, each drawn frame between two of them;
+//                    counts the drawn frames that repeat the moving scooter.
 // Targets: a game frame at most 1.3 times the bare physics of the same frame,
 // its slowest frames (p99) under 0.5 ms; at most 12 ms a drawn frame offscreen
 // and 8 ms in the window. The run ends with a summary of the medians.
@@ -22,7 +25,10 @@
 #include <string>
 #include <vector>
 
+#include "app/window.h"
 #include "bare_level.h"
+#include "common/names.h"
+#include "engine/core/frame_scheduler.h"
 #include "engine/platform/renderer.h"
 #include "ride.h"
 
@@ -194,6 +200,54 @@ void BM_Level1Draw(benchmark::State& state) {
     state.SetLabel(renderer->backendName());
 }
 
+// Drawn frames as a display of range(0) Hz asks for them, fed that rate of
+// real time (not waited for, so the figures are the drawing's own cost).
+void BM_Level1DrawAtRate(benchmark::State& state) {
+    const double hz = static_cast<double>(state.range(0));
+    engine::gfx::RendererOptions ro;
+    ro.fontPath = SCOOTER_FONT;
+    std::unique_ptr<engine::gfx::Renderer> renderer;
+    try {
+        engine::gfx::WindowOptions wo;
+        wo.vsync = false;
+        renderer = engine::gfx::Renderer::createWindow(wo, ro);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        for (auto _ : state) {
+        }
+        return;
+    }
+    // 1440 drawn frames at 60 Hz or more stay within one ride, short of the finish.
+    Ride ride;
+    ride.restart(kDrawFrom);
+    engine::FrameScheduler scheduler;
+    engine::GameObject* scooter = ride.game().scene().findWithTag(names::kPlayerTag);
+    engine::Pose last{};
+    std::vector<double> draw;   // microseconds: drawing (poses placed again) and presenting
+    std::vector<double> place;  // microseconds: placing the drawn poses alone
+    int frozen = 0;
+    for (auto _ : state) {
+        app::runDueFrames(ride.game(), scheduler, 1 / hz, [] {});
+        auto t0 = Clock::now();
+        ride.game().prepareDraw(scheduler.fraction());
+        auto t1 = Clock::now();
+        ride.game().render(*renderer, scheduler.fraction());
+        renderer->present();
+        auto t2 = Clock::now();
+        place.push_back(micros(t1 - t0));
+        draw.push_back(micros(t2 - t1));
+        engine::Pose p = scooter->drawnPose();
+        if (p.position == last.position && p.angle == last.angle) ++frozen;
+        last = p;
+    }
+    ride.game().releaseRenderer();
+    state.counters["draw_p50_ms"] = percentile(draw, 0.50) / 1000;
+    state.counters["draw_p99_ms"] = percentile(draw, 0.99) / 1000;
+    state.counters["place_p50_us"] = percentile(place, 0.50);
+    state.counters["frozen"] = frozen;
+    state.SetLabel(renderer->backendName());
+}
+
 BENCHMARK(BM_Level1Frame)
     ->Iterations(kRides* Ride::kRideFrames)
     ->Repetitions(5)
@@ -211,6 +265,12 @@ BENCHMARK(BM_Level1Draw)
     ->Arg(1)
     ->Arg(2)
     ->Iterations(600)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Level1DrawAtRate)
+    ->Arg(144)
+    ->Arg(60)
+    ->Iterations(1440)
     ->Repetitions(5)
     ->Unit(benchmark::kMillisecond);
 
@@ -246,6 +306,13 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         if (auto d = find("BM_Level1Draw/1"))
             std::printf("  drawn frame in a window %.2f ms (target <= 8)\n",
                         d->counters.at("draw_p50_ms"));
+        for (const char* rate : {"144", "60"})
+            if (auto d = find(std::string("BM_Level1DrawAtRate/") + rate))
+                std::printf(
+                    "  drawn frame at %s Hz in a window %.2f ms, p99 %.2f ms (target <= 8), "
+                    "of which placing the drawn poses %.1f us; %.0f repeated pictures\n",
+                    rate, d->counters.at("draw_p50_ms"), d->counters.at("draw_p99_ms"),
+                    d->counters.at("place_p50_us"), d->counters.at("frozen"));
     }
 
   private:
