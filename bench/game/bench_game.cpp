@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -157,27 +158,29 @@ void BM_Level1GameOverBare(benchmark::State& state) {
 // Mid-race: the frame the screenshot check uses is 760 after start-up.
 constexpr int kDrawFrom = 760 - Ride::kPressFrame;
 
-void BM_Level1Draw(benchmark::State& state) {
-    const bool window = state.range(0) != 0;
-    const bool software = state.range(0) == 2;
+// What a drawing benchmark draws into: offscreen (0), a window with vsync off
+// (1), or such a window on the software backend (2). Null, and the benchmark
+// skipped, when it cannot be opened (a window needs a display).
+std::unique_ptr<engine::gfx::Renderer> openRenderer(benchmark::State& state, std::int64_t kind) {
     engine::gfx::RendererOptions ro;
     ro.fontPath = SCOOTER_FONT;
-    std::unique_ptr<engine::gfx::Renderer> renderer;
     try {
-        if (window) {
-            engine::gfx::WindowOptions wo;
-            wo.vsync = false;
-            if (software) wo.backend = engine::gfx::WindowBackend::Software;
-            renderer = engine::gfx::Renderer::createWindow(wo, ro);
-        } else {
-            renderer = engine::gfx::Renderer::createOffscreen(ro);
-        }
+        if (kind == 0) return engine::gfx::Renderer::createOffscreen(ro);
+        engine::gfx::WindowOptions wo;
+        wo.vsync = false;
+        if (kind == 2) wo.backend = engine::gfx::WindowBackend::Software;
+        return engine::gfx::Renderer::createWindow(wo, ro);
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
         for (auto _ : state) {
         }
-        return;
+        return nullptr;
     }
+}
+
+void BM_Level1Draw(benchmark::State& state) {
+    auto renderer = openRenderer(state, state.range(0));
+    if (!renderer) return;
     Ride ride;
     ride.restart(kDrawFrom);
     std::vector<double> draw;  // microseconds: render and present
@@ -204,19 +207,8 @@ void BM_Level1Draw(benchmark::State& state) {
 // real time (not waited for, so the figures are the drawing's own cost).
 void BM_Level1DrawAtRate(benchmark::State& state) {
     const double hz = static_cast<double>(state.range(0));
-    engine::gfx::RendererOptions ro;
-    ro.fontPath = SCOOTER_FONT;
-    std::unique_ptr<engine::gfx::Renderer> renderer;
-    try {
-        engine::gfx::WindowOptions wo;
-        wo.vsync = false;
-        renderer = engine::gfx::Renderer::createWindow(wo, ro);
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        for (auto _ : state) {
-        }
-        return;
-    }
+    auto renderer = openRenderer(state, 1);
+    if (!renderer) return;
     // 1440 drawn frames at 60 Hz or more stay within one ride, short of the finish.
     Ride ride;
     ride.restart(kDrawFrom);
