@@ -67,15 +67,13 @@ void Player::awake() {
 void Player::start() {
     score = 0;
     pausemaestro = game().scene().findWithTag(names::kMaestroTag);
+    race_ = pausemaestro ? pausemaestro->get<maestro>() : nullptr;
     rb2d = object().get<engine::Body>();
     collectedcoins = 0;
     if (rearwheel) rearwheel->setUseMotor(true);
 }
 
-bool Player::riderdown() const {
-    auto* race = pausemaestro ? pausemaestro->get<maestro>() : nullptr;
-    return race && race->riderdown;
-}
+bool Player::riderdown() const { return race_ && race_->riderdown; }
 
 void Player::update() {
     if (collectedcoinst) collectedcoinst->text = numfmt::coins(collectedcoins);
@@ -88,8 +86,7 @@ void Player::update() {
     }
     float dt = game().time().deltaTime;
     if (starttimer) starttimer->text = numfmt::f0(starttime);
-    auto* race = pausemaestro ? pausemaestro->get<maestro>() : nullptr;
-    if (race && race->allready) starttime -= dt;
+    if (race_ && race_->allready) starttime -= dt;
     if (starttime <= 0.5f) {
         if (starttimer) {
             starttimer->text = "GO";
@@ -116,7 +113,7 @@ void Player::onTriggerEnter(engine::Collider& other) {
 void Player::onTriggerExit(engine::Collider& other) {
     if (other.object().tag() != names::kFinishTag) return;
     score = timer;
-    if (auto* race = pausemaestro ? pausemaestro->get<maestro>() : nullptr) race->levelend(collectedcoins, score);
+    if (race_) race_->levelend(collectedcoins, score);
 }
 
 void Player::accelerate() {

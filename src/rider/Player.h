@@ -16,6 +16,8 @@ class Text;
 class TypeRegistry;
 }  // namespace engine
 
+class maestro;
+
 class Player : public engine::Component {
 public:
     engine::GameObject* reartire = nullptr;     // rear wheel; its collider's material takes the tyre friction
@@ -41,7 +43,7 @@ public:
     bool cango = false;                         // "GO" reached
     engine::JointSuspension suspenr;            // rear suspension settings
     engine::JointSuspension suspenf;            // front suspension settings
-    float balance = 0;                          // tilting torque, N m
+    float balance = 0;                          // tilting torque, N m: lean level + 5 from creation on
 
     void awake() override;
     void start() override;
@@ -55,6 +57,7 @@ public:
     void nobrake();
 
 private:
+    maestro* race_ = nullptr;  // the race controller on pausemaestro, looked up once
     // The rider fell and no continue has seated it again: the pedals and coins do nothing.
     bool riderdown() const;
 };
