@@ -6,7 +6,9 @@
 // notes (exec to exit is shown beside it). Peak memory is the resident peak.
 // Targets: headless at most 60 ms and 60 MiB; in a window 300 ms and 130 MiB.
 //
-//   bench_startup [--runs N] [--binary PATH]
+//   bench_startup [--runs N] [--binary PATH] [--splash 1]
+// With --splash 1 the game starts as a player starts it (no --level): the
+// first frame drawn is the splash screen.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -115,12 +117,15 @@ void measure(const char* what, const std::vector<std::string>& args, const std::
 int main(int argc, char** argv) {
     int runs = 21;
     std::string binary = SCOOTER_BINARY;
+    bool splash = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
         if (a == "--runs")
             runs = std::max(1, std::atoi(argv[i + 1]));
         else if (a == "--binary")
             binary = argv[i + 1];
+        else if (a == "--splash")
+            splash = std::atoi(argv[i + 1]) != 0;
     }
     // A data folder of its own that already exists, as on any start after the first.
     auto data =
@@ -128,6 +133,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(data);
     std::vector<std::string> common = {binary, "--level", "1",      "--frames",
                                        "1",    "--quiet", "--data", data.string()};
+    if (splash) common.erase(common.begin() + 1, common.begin() + 3);
 
     auto headless = common;
     headless.push_back("--headless");

@@ -1,6 +1,9 @@
 #include "audio/clipset.h"
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <vector>
 
 #include "engine/core/game.h"
 #include "engine/sound/sound.h"
@@ -9,13 +12,60 @@
 #include "audio/clips/game_clips.h"
 #endif
 
+namespace {
+
+#ifdef SCOOTER_HAS_CLIPS
+// The clips arrive from a worker thread while the splash shows: every name is
+// in the library from the start (empty, so the scenes find their clips), and
+// the samples are moved in between two frames as soon as they are ready, or
+// at the latest when the first scene after the splash begins.
+struct PendingClips {
+    std::future<std::vector<engine::sound::Clip>> made;
+    std::vector<engine::sound::Clip*> slots;  // owned by the game, in kGameClipNames order
+};
+
+void collect(engine::Game& game, std::shared_ptr<PendingClips> pending) {
+    using namespace std::chrono_literals;
+    const bool splashOver = game.scenes().activeIndex() > 0;
+    if (!splashOver && pending->made.wait_for(0s) != std::future_status::ready) {
+        game.post([&game, pending] { collect(game, pending); });
+        return;
+    }
+    auto clips = pending->made.get();
+    game.sound().exclusive([&] {
+        for (std::size_t i = 0; i < clips.size() && i < pending->slots.size(); ++i) {
+            pending->slots[i]->samples = std::move(clips[i].samples);
+            pending->slots[i]->pcm16 = std::move(clips[i].pcm16);
+            pending->slots[i]->channels = clips[i].channels;
+            pending->slots[i]->sampleRate = clips[i].sampleRate;
+        }
+    });
+}
+#endif
+
+}  // namespace
+
 void addGameClips(engine::Game& game) {
 #ifdef SCOOTER_HAS_CLIPS
-    // Only a sound system that is heard needs the full rate. A silent one
-    // (headless, or no audio device found) only plays clips for their length,
-    // which 2 kHz times to half a millisecond at a twentieth of the work.
-    int rate = game.sound().audible() ? 48000 : 2000;
-    for (auto& clip : audio::synthesizeGameClips(rate)) game.addClip(std::make_unique<engine::sound::Clip>(std::move(clip)));
+    if (!game.sound().audible()) {
+        // Only a sound system that is heard needs the full rate. A silent one
+        // (headless, or no audio device found) only plays clips for their
+        // length, which 2 kHz times to half a millisecond at a twentieth of the work.
+        for (auto& clip : audio::synthesizeGameClips(2000, true))
+            game.addClip(std::make_unique<engine::sound::Clip>(std::move(clip)));
+        return;
+    }
+    constexpr int kRate = 48000;
+    auto pending = std::make_shared<PendingClips>();
+    for (auto name : audio::kGameClipNames) {
+        auto clip = std::make_unique<engine::sound::Clip>();
+        clip->name = std::string(name);
+        clip->sampleRate = kRate;
+        pending->slots.push_back(clip.get());
+        game.addClip(std::move(clip));
+    }
+    pending->made = audio::synthesizeGameClipsAsync(kRate, true);
+    game.post([&game, pending] { collect(game, pending); });
 #else
     for (const char* name : {"click", "hit", "birds", "cars", "gotpower", "gotstars", "harley", "police", "powerstart",
                              "powerup", "scooter", "timeending", "chasedmusic", "donutsmusic", "energymusic",

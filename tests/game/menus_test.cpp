@@ -622,3 +622,49 @@ INSTANTIATE_TEST_SUITE_P(Alone, Journey,
                          [](const auto& info) { return info.index == 0 ? "Keyboard" : "Gamepad"; });
 
 }  // namespace
+
+namespace {
+
+// A sound system that is heard (so the clips are made at the full rate behind
+// the splash), rendered offline.
+class HeardOffline : public engine::sound::SoundSystem {
+public:
+    HeardOffline() : inner_(engine::sound::makeOfflineSoundSystem(8000)) {}
+    engine::sound::Source* createSource() override { return inner_->createSource(); }
+    void destroySource(engine::sound::Source* s) override { inner_->destroySource(s); }
+    engine::sound::Mixer& mixer() override { return inner_->mixer(); }
+    void update(double s) override { inner_->update(s); }
+    bool audible() const override { return true; }
+    void exclusive(const std::function<void()>& fn) override {
+        ++exclusiveCalls;
+        inner_->exclusive(fn);
+    }
+    int exclusiveCalls = 0;
+
+private:
+    std::unique_ptr<engine::sound::OfflineSoundSystem> inner_;
+};
+
+TEST(MenuSound, TheClipsArriveBehindTheSplashAndTheMenuPlaysTheIntro) {
+    TempDir dir;
+    app::LaunchOptions o;
+    o.data = dir.path();
+    o.logToStderr = false;
+    auto sound = std::make_unique<HeardOffline>();
+    HeardOffline* heard = sound.get();
+    auto game = app::startGame(o, std::move(sound));
+    // Every clip has its place from the first frame, so the scenes found theirs.
+    ASSERT_NE(game->clip("intromusic"), nullptr);
+    ASSERT_TRUE(app::runUntilScene(*game, names::kStartScene, 300));
+    game->frame();
+    EXPECT_EQ(heard->exclusiveCalls, 1);  // the samples moved in once, under the mix lock
+    const auto* intro = game->clip("intromusic");
+    EXPECT_GT(intro->seconds(), 10.0);
+    EXPECT_EQ(intro->sampleRate, 48000);
+    EXPECT_TRUE(intro->samples.empty());  // kept as 16 bits
+    auto* dj = audioman::Instance();
+    EXPECT_EQ(dj->music->clip(), intro);
+    EXPECT_TRUE(dj->music->isPlaying());
+}
+
+}  // namespace

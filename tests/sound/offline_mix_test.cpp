@@ -210,3 +210,32 @@ TEST_F(OfflineMixTest, ADestroyedSourceNoLongerPlays) {
 }
 
 }  // namespace
+
+namespace {
+
+// A clip kept as 16 bits plays as its float original does, to the last bit
+// of 16-bit resolution, at its own rate and resampled, and frees its floats.
+TEST(CompactClip, PlaysAsTheFloatOriginalWithinOneStep) {
+    for (int clipRate : {kRate, kRate / 2}) {
+        Clip original = rampClip("ramp", 300, clipRate, 0.9f);
+        Clip compact = original;
+        compact.compact();
+        EXPECT_TRUE(compact.samples.empty());
+        ASSERT_EQ(compact.frames(), original.frames());
+        auto a = makeOfflineSoundSystem(kRate), b = makeOfflineSoundSystem(kRate);
+        auto* sa = a->createSource();
+        auto* sb = b->createSource();
+        sa->setClip(&original);
+        sb->setClip(&compact);
+        sa->play();
+        sb->play();
+        const auto fa = a->render(700), fb = b->render(700);
+        for (std::size_t i = 0; i < fa.size(); ++i) ASSERT_NEAR(fa[i], fb[i], 1.5f / 32767) << clipRate << " " << i;
+        EXPECT_FALSE(sb->isPlaying());
+    }
+    Clip loud{"loud", kRate, 1, {2.0f, -3.0f, 0.5f}};
+    loud.compact();
+    EXPECT_EQ(loud.pcm16, (std::vector<std::int16_t>{32767, -32767, 16384}));
+}
+
+}  // namespace

@@ -35,7 +35,7 @@ engine::sound::Clip synthesizeGameClip(std::string_view name, int sampleRate) {
     return {std::string(name), sampleRate, 2, {}};
 }
 
-std::vector<engine::sound::Clip> synthesizeGameClips(int sampleRate) {
+std::vector<engine::sound::Clip> synthesizeGameClips(int sampleRate, bool compact) {
     std::vector<engine::sound::Clip> clips(kGameClipNames.size());
     // Taken from the back of the list: the music, the longest work, goes first,
     // so the threads finish close together.
@@ -44,9 +44,12 @@ std::vector<engine::sound::Clip> synthesizeGameClips(int sampleRate) {
         for (std::size_t n; (n = taken.fetch_add(1)) < clips.size();) {
             const std::size_t i = clips.size() - 1 - n;
             clips[i] = synthesizeGameClip(kGameClipNames[i], sampleRate);
+            if (compact) clips[i].compact();
         }
     };
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    // Compacted clips are kept for a whole run: two threads, so no more than
+    // two clips exist as floats at any moment (the peak memory of start-up).
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, compact ? 2u : 4u);
     std::vector<std::jthread> pool;
     for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
     work();
@@ -54,8 +57,8 @@ std::vector<engine::sound::Clip> synthesizeGameClips(int sampleRate) {
     return clips;
 }
 
-std::future<std::vector<engine::sound::Clip>> synthesizeGameClipsAsync(int sampleRate) {
-    return std::async(std::launch::async, synthesizeGameClips, sampleRate);
+std::future<std::vector<engine::sound::Clip>> synthesizeGameClipsAsync(int sampleRate, bool compact) {
+    return std::async(std::launch::async, synthesizeGameClips, sampleRate, compact);
 }
 
 }  // namespace audio

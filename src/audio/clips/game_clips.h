@@ -22,10 +22,12 @@ engine::sound::Clip synthesizeGameClip(std::string_view name, int sampleRate);
 
 // All seventeen clips, in kGameClipNames order. The work is spread over a few
 // threads; the result is the same on every run and machine.
-std::vector<engine::sound::Clip> synthesizeGameClips(int sampleRate);
+// With compact, each clip is stored as 16 bits as soon as it is made, so no
+// more than a few float clips exist at once (the game keeps them all).
+std::vector<engine::sound::Clip> synthesizeGameClips(int sampleRate, bool compact = false);
 
 // The same on a worker thread, so start-up can go on (e.g. behind the splash
 // screen) and collect the clips with get() before the first sound plays.
-std::future<std::vector<engine::sound::Clip>> synthesizeGameClipsAsync(int sampleRate);
+std::future<std::vector<engine::sound::Clip>> synthesizeGameClipsAsync(int sampleRate, bool compact = false);
 
 }  // namespace audio

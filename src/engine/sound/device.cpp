@@ -51,6 +51,7 @@ class DeviceSoundSystem final : public SoundSystem {
     Source* createSource() override { return core_->create(); }
     void destroySource(Source* source) override { core_->destroy(source); }
     Mixer& mixer() override { return core_->mixer(); }
+    void exclusive(const std::function<void()>& fn) override { core_->exclusive(fn); }
     // The device's callback sets the pace; nothing to do per frame.
     void update(double) override {}
     bool audible() const override { return true; }

@@ -107,52 +107,55 @@ class MixCore::CoreSource final : public Source {
         const Clip& clip = *clip_;
         const std::int64_t length = clip.frames();
         const double step = static_cast<double>(clip.sampleRate) / outputRate;
-        const float* in = clip.samples.data();
         const bool stereo = clip.channels >= 2;
         const int stride = clip.channels;
-
-        int done = 0;
-        while (done < frames && playing_) {
-            // Output frames until this pass runs out of clip.
-            const double remaining = (static_cast<double>(length) - pos_) / step;
-            const int count = static_cast<int>(
-                std::clamp<double>(std::ceil(remaining), 1.0, static_cast<double>(frames - done)));
-            float* o = out + 2 * done;
-            if (step == 1.0) {
-                const float* s = in + static_cast<std::int64_t>(pos_) * stride;
-                for (int j = 0; j < count; ++j, s += stride, o += 2) {
-                    if (rampLeft > 0) gain = --rampLeft == 0 ? target : gain + gainStep;
-                    o[0] += gain * s[0];
-                    o[1] += gain * s[stereo ? 1 : 0];
-                }
-                pos_ += count;
-            } else {
-                // Linear interpolation between neighbouring clip frames; the last
-                // frame leans on the first when the clip loops.
-                double p = pos_;
-                for (int j = 0; j < count; ++j, p += step, o += 2) {
-                    if (rampLeft > 0) gain = --rampLeft == 0 ? target : gain + gainStep;
-                    const auto i0 = std::min(static_cast<std::int64_t>(p), length - 1);
-                    const auto i1 = i0 + 1 < length ? i0 + 1 : (loop_ ? 0 : i0);
-                    const float t = static_cast<float>(p - static_cast<double>(i0));
-                    const float* a = in + i0 * stride;
-                    const float* b = in + i1 * stride;
-                    const float l = a[0] + t * (b[0] - a[0]);
-                    const float r = stereo ? a[1] + t * (b[1] - a[1]) : l;
-                    o[0] += gain * l;
-                    o[1] += gain * r;
-                }
-                pos_ = p;
-            }
-            done += count;
-            if (pos_ >= static_cast<double>(length)) {
-                if (loop_) {
-                    pos_ -= static_cast<double>(length);
+        // One loop over either storage: floats, or 16-bit values scaled back.
+        auto run = [&](const auto* in, float scale) {
+            auto at = [&](std::int64_t k) { return scale * static_cast<float>(in[k]); };
+            int done = 0;
+            while (done < frames && playing_) {
+                // Output frames until this pass runs out of clip.
+                const double remaining = (static_cast<double>(length) - pos_) / step;
+                const int count = static_cast<int>(
+                    std::clamp<double>(std::ceil(remaining), 1.0, static_cast<double>(frames - done)));
+                float* o = out + 2 * done;
+                if (step == 1.0) {
+                    std::int64_t k = static_cast<std::int64_t>(pos_) * stride;
+                    for (int j = 0; j < count; ++j, k += stride, o += 2) {
+                        if (rampLeft > 0) gain = --rampLeft == 0 ? target : gain + gainStep;
+                        o[0] += gain * at(k);
+                        o[1] += gain * at(k + (stereo ? 1 : 0));
+                    }
+                    pos_ += count;
                 } else {
-                    stopLocked();
+                    // Linear interpolation between neighbouring clip frames; the last
+                    // frame leans on the first when the clip loops.
+                    double p = pos_;
+                    for (int j = 0; j < count; ++j, p += step, o += 2) {
+                        if (rampLeft > 0) gain = --rampLeft == 0 ? target : gain + gainStep;
+                        const auto i0 = std::min(static_cast<std::int64_t>(p), length - 1);
+                        const auto i1 = i0 + 1 < length ? i0 + 1 : (loop_ ? 0 : i0);
+                        const float t = static_cast<float>(p - static_cast<double>(i0));
+                        const std::int64_t a = i0 * stride, b = i1 * stride;
+                        const float l = at(a) + t * (at(b) - at(a));
+                        const float r = stereo ? at(a + 1) + t * (at(b + 1) - at(a + 1)) : l;
+                        o[0] += gain * l;
+                        o[1] += gain * r;
+                    }
+                    pos_ = p;
+                }
+                done += count;
+                if (pos_ >= static_cast<double>(length)) {
+                    if (loop_) {
+                        pos_ -= static_cast<double>(length);
+                    } else {
+                        stopLocked();
+                    }
                 }
             }
-        }
+        };
+        if (clip.samples.empty()) run(clip.pcm16.data(), 1.0f / 32767.0f);
+        else run(clip.samples.data(), 1.0f);
         lastGain_ = gain;
     }
 

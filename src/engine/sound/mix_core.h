@@ -4,6 +4,7 @@
 // them in time without samples (silent backend). One lock guards the sources,
 // so the device's audio callback and the frame thread can both use it.
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -34,6 +35,11 @@ class MixCore {
     // Moves every playing source on by `seconds` without producing samples.
     void advance(double seconds);
 
+    // Runs fn under the sources' lock (nothing is mixed meanwhile).
+    void exclusive(const std::function<void()>& fn) {
+        std::lock_guard lock(mutex_);
+        fn();
+    }
     // Frames per second of the mixed output.
     int outputRate() const { return outputRate_; }
 

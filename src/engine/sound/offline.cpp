@@ -13,6 +13,7 @@ class OfflineMix final : public OfflineSoundSystem {
     Source* createSource() override { return core_.create(); }
     void destroySource(Source* source) override { core_.destroy(source); }
     Mixer& mixer() override { return core_.mixer(); }
+    void exclusive(const std::function<void()>& fn) override { core_.exclusive(fn); }
     // Time here is the rendered output, not the frame clock.
     void update(double) override {}
 

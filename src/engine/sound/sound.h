@@ -15,15 +15,25 @@ namespace engine::sound {
 // A plain text line sink for diagnostics (the game's log passes a lambda).
 using LogSink = std::function<void(const std::string&)>;
 
-// PCM clip: float samples in [-1, 1], interleaved when it has two channels.
+// PCM clip: samples in [-1, 1], interleaved when it has two channels. Made as
+// floats; a clip kept for a whole run is compacted to 16 bits, half the memory
+// (the music of a game is tens of megabytes), inaudibly different.
 struct Clip {
     std::string name;            // the name scenes and the audio manager use
     int sampleRate = 48000;      // frames per second
     int channels = 2;            // 1 (mono, played on both sides) or 2 (left, right)
-    std::vector<float> samples;  // frames() * channels values
+    std::vector<float> samples;  // frames() * channels values (empty once compacted)
+    std::vector<std::int16_t> pcm16 = {};  // the samples times 32767, once compacted
 
     // Number of frames (one value per channel each).
     std::int64_t frames() const;
+    // Sample i (interleaved index), whichever way the clip is stored.
+    float sample(std::int64_t i) const {
+        return samples.empty() ? static_cast<float>(pcm16[static_cast<std::size_t>(i)]) * (1.0f / 32767.0f)
+                               : samples[static_cast<std::size_t>(i)];
+    }
+    // Moves the float samples into pcm16 (rounded, clamped to [-1, 1]).
+    void compact();
     // Length of one pass, in seconds.
     double seconds() const;
 };
@@ -102,6 +112,9 @@ class SoundSystem {
     virtual void update(double realSeconds) = 0;
     // True if this backend actually makes sound on an output device.
     virtual bool audible() const { return false; }
+    // Runs fn while no source is being mixed: how a clip's samples may be
+    // replaced once the clip is already handed to sources.
+    virtual void exclusive(const std::function<void()>& fn) { fn(); }
 };
 
 // Renders the mix into buffers on demand; time advances only by render().

@@ -54,7 +54,7 @@ bool writeWav(const std::string& path, const Clip& clip) {
     putTag(out, "data");
     put32(out, dataBytes);
     for (std::size_t i = 0; i < dataBytes / 2; ++i) {
-        const float v = std::clamp(clip.samples[i], -1.0f, 1.0f);
+        const float v = std::clamp(clip.sample(static_cast<std::int64_t>(i)), -1.0f, 1.0f);
         put16(out,
               static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v * 32767.0f))));
     }
