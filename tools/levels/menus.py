@@ -283,11 +283,11 @@ def level_select():
     detail = canvas("leveldetail", 2, [
         image("detailpanel", 640, 390, 660, 500, PANEL, 30, [
             text("levelnum", 0, -185, "LEVEL 1", 64),
-            text("modehint", 0, -50, "RIDE ALONE OR AGAINST OTHER PLAYERS ONLINE", 18, SKYTEXT),
+            text("modehint", 0, -58, "RIDE ALONE OR AGAINST OTHER PLAYERS ONLINE", 18, SKYTEXT),
             image("besttimechip", 0, -105, 460, 60, [0, 0, 0, 0.35], 16, [
                 text("scoret", 0, 0, "BEST TIME : 0.00", 34, GOLD_LIGHT)]),
-            image("singlemark", -130, 0, 246, 82, "#ffffff", 22),
-            image("multimark", 130, 0, 246, 82, "#ffffff", 22, active=False),
+            image("singlemark", -130, 50, 170, 8, GOLD, 4),
+            image("multimark", 130, 50, 170, 8, GOLD, 4, active=False),
             button("singleb", -130, 0, 230, 66, "ALONE", BLUE, (L, "levelmaestro.singleplayer"), size=28),
             button("multib", 130, 0, 230, 66, "ONLINE", BLUE, (L, "levelmaestro.multiplayer"), size=28),
             text("searching", 0, 68, "", 24, GOLD_LIGHT),
