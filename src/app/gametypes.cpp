@@ -11,6 +11,7 @@
 #include "menus/levelmaestro.h"
 #include "menus/mastermaestro.h"
 #include "menus/screens.h"
+#include "online/achievements.h"
 #include "online/ps.h"
 #include "race/maestro.h"
 #include "race/touchcontrols.h"
@@ -23,6 +24,7 @@ namespace app {
 
 void registerGameTypes(engine::TypeRegistry& types) {
     registerPsType(types);
+    registerAchievementsType(types);
     registerAudiomanType(types);
     registerMaestroType(types);
     registerTouchcontrolsType(types);

@@ -276,7 +276,16 @@ def actor_objects(level, path):
     return objs
 
 
-def build(level):
+def reference_time(number):
+    """The finish time of the level's reference ride, seconds; 0 before it has one."""
+    path = os.path.join(COURSES, f"level{number}.ride.check.json")
+    if not os.path.exists(path):
+        return 0
+    with open(path) as f:
+        return json.load(f)["score"]
+
+
+def build(level, reference=0):
     theme = themes.THEMES[level.theme]
     pieces = sample(level.road)
     path = [p for piece in pieces for p in piece]
@@ -313,6 +322,7 @@ def build(level):
                         "position": [start[0] - 1.5 * (n - 1), start[1], 0.5]})
     objects.append({"prefab": "scooter", "position": [start[0], start[1], 0]})
     objects.append({"prefab": "racescreen"})
+    objects.append({"name": "achievements", "components": [{"type": "achievements", "reference": reference}]})
     return {"format": 1, "gravity": [0, -9.81],
             "materials": {"road": {"friction": theme.get("grip", 0.9)}, "tyre": {"friction": 0.5}, "tyrefront": {"friction": 0.7}},
             "objects": objects}
@@ -336,7 +346,7 @@ def numbers():
 
 def write(number):
     level = source(number)
-    scene = build(level)
+    scene = build(level, reference_time(number))
     with open(os.path.join(OUT, f"level{number}.json"), "w") as f:
         json.dump(scene, f, separators=(",", ":"))
         f.write("\n")

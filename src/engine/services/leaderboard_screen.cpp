@@ -35,27 +35,30 @@ std::string shortName(const std::string& name) {
 
 void LeaderboardScreen::reset(int page, std::string player) {
     boards_.clear();
+    achievements_.clear();
     failure_.clear();
     player_ = std::move(player);
     page_ = std::max(0, page);
     loading_ = true;
 }
 
-void LeaderboardScreen::setBoards(std::vector<BoardView> boards) {
+void LeaderboardScreen::setBoards(std::vector<BoardView> boards, std::vector<AchievementView> achievements) {
     boards_ = std::move(boards);
+    achievements_ = std::move(achievements);
     loading_ = false;
     failure_.clear();
-    if (page_ >= static_cast<int>(boards_.size())) page_ = 0;
+    if (page_ >= pages()) page_ = 0;
 }
 
 void LeaderboardScreen::setFailed(std::string message) {
     boards_.clear();
+    achievements_.clear();
     loading_ = false;
     failure_ = std::move(message);
 }
 
 void LeaderboardScreen::turn(int by) {
-    int n = static_cast<int>(boards_.size());
+    int n = pages();
     if (n == 0) return;
     page_ = ((page_ + by) % n + n) % n;
 }
@@ -114,7 +117,7 @@ void LeaderboardScreen::draw(gfx::Renderer& r) {
     r.drawText("LEADERBOARDS", 30, {cx, 62}, look::kMuted, gfx::Align::Center);
     drawButton(r, kClose, "X", 26);
     const float footer = kPanel.y + kPanel.h - 16;
-    r.drawText("Esc / B: close        < >: level", 18, {cx, footer}, look::kMuted,
+    r.drawText("Esc / B: close        < >: level, achievements", 18, {cx, footer}, look::kMuted,
                gfx::Align::Center, gfx::VAlign::Middle);
     if (loading_) {
         r.drawText("Loading...", 28, {cx, 360}, look::kText, gfx::Align::Center,
@@ -128,11 +131,14 @@ void LeaderboardScreen::draw(gfx::Renderer& r) {
                    gfx::VAlign::Middle);
         return;
     }
-    const BoardView& board = boards_[static_cast<size_t>(page_)];
     drawButton(r, kPrevious, "<", 30);
     drawButton(r, kNext, ">", 30);
-    r.drawText(board.title + "   (" + std::to_string(page_ + 1) + " / " +
-                   std::to_string(boards_.size()) + ")",
+    if (onAchievements()) {
+        drawAchievements(r);
+        return;
+    }
+    const BoardView& board = boards_[static_cast<size_t>(page_)];
+    r.drawText(board.title + "   (" + std::to_string(page_ + 1) + " / " + std::to_string(pages()) + ")",
                30, {cx, kPrevious.y + kPrevious.h / 2}, look::kText, gfx::Align::Center,
                gfx::VAlign::Middle);
     const float heads = 175;
@@ -157,6 +163,29 @@ void LeaderboardScreen::draw(gfx::Renderer& r) {
         r.drawText("...", 24, {cx, y + kRowHeight / 2 - 6}, look::kMuted, gfx::Align::Center,
                    gfx::VAlign::Middle);
         drawRow(r, y + kRowHeight, *board.mine, true);
+    }
+}
+
+void LeaderboardScreen::drawAchievements(gfx::Renderer& r) {
+    const float cx = kPanel.x + kPanel.w / 2;
+    int unlocked = 0;
+    for (const auto& a : achievements_) unlocked += a.unlocked ? 1 : 0;
+    r.drawText("Achievements   " + std::to_string(unlocked) + " of " + std::to_string(achievements_.size()) +
+                   "   (" + std::to_string(page_ + 1) + " / " + std::to_string(pages()) + ")",
+               30, {cx, kPrevious.y + kPrevious.h / 2}, look::kText, gfx::Align::Center, gfx::VAlign::Middle);
+    // Rows share the panel's height below the title; long lists get thinner rows.
+    const float top = 160, bottom = kPanel.y + kPanel.h - 40;
+    const float row = std::min(40.f, (bottom - top) / static_cast<float>(std::max<size_t>(achievements_.size(), 1)));
+    float y = top;
+    for (const auto& a : achievements_) {
+        if (a.unlocked)
+            r.fillRect({kPanel.x + 20, y, kPanel.w - 40, row - 3}, look::kHighlight.withAlpha(0.4f));
+        const auto ink = a.unlocked ? look::kText : look::kMuted;
+        r.drawText(a.name, 20, {kRankX, y + row * 0.3f}, ink, gfx::Align::Left, gfx::VAlign::Middle);
+        r.drawText(a.takes, 15, {kRankX + 250, y + row * 0.3f}, look::kMuted, gfx::Align::Left, gfx::VAlign::Middle);
+        r.drawText(a.unlocked ? "UNLOCKED" : "LOCKED", 16, {kTimeX, y + row * 0.3f}, ink, gfx::Align::Right,
+                   gfx::VAlign::Middle);
+        y += row;
     }
 }
 

@@ -23,6 +23,13 @@ struct BoardView {
     std::optional<Entry> mine;  // the signed-in player's entry, if there is one
 };
 
+// One achievement on the screen's achievements page.
+struct AchievementView {
+    std::string name;   // e.g. "First Finish"
+    std::string takes;  // what unlocks it, e.g. "Finish any level"
+    bool unlocked = false;
+};
+
 class LeaderboardScreen : public Overlay {
   public:
     // onClose: the player asked to close the screen (remove it from the game).
@@ -31,14 +38,18 @@ class LeaderboardScreen : public Overlay {
     // Starts over, waiting for the boards, on the given page, for a player
     // (empty when signed out).
     void reset(int page, std::string player);
-    // The boards have been read; the page is kept if it exists.
-    void setBoards(std::vector<BoardView> boards);
+    // The boards have been read; the page is kept if it exists. The
+    // achievements, when there are any, make one more page after the boards.
+    void setBoards(std::vector<BoardView> boards, std::vector<AchievementView> achievements = {});
     // The boards could not be read.
     void setFailed(std::string message);
 
     bool loading() const { return loading_; }
     const std::string& failure() const { return failure_; }
     const std::vector<BoardView>& boards() const { return boards_; }
+    const std::vector<AchievementView>& achievements() const { return achievements_; }
+    // The page shown is the achievements page (after the last board).
+    bool onAchievements() const { return page_ == static_cast<int>(boards_.size()) && !achievements_.empty(); }
     const std::string& player() const { return player_; }
     int page() const { return page_; }
     void turn(int by);  // pages wrap around
@@ -62,9 +73,12 @@ class LeaderboardScreen : public Overlay {
 
   private:
     void drawRow(gfx::Renderer& renderer, float y, const Entry& entry, bool own);
+    void drawAchievements(gfx::Renderer& renderer);
+    int pages() const { return static_cast<int>(boards_.size()) + (achievements_.empty() ? 0 : 1); }
 
     std::function<void()> onClose_;
     std::vector<BoardView> boards_;
+    std::vector<AchievementView> achievements_;
     std::string player_;
     std::string failure_;
     int page_ = 0;

@@ -287,8 +287,10 @@ void LocalServices::showLeaderboards() {
     game_.addOverlay(screen_.get());
     note("leaderboard screen shown");
     auto boards = options_.leaderboards;
-    submit([this, boards, player] {
+    auto achievements = options_.achievements;
+    submit([this, boards, achievements, player] {
         std::vector<BoardView> views;
+        std::vector<AchievementView> unlocks;
         std::string reason;
         for (const auto& b : boards) {
             auto top = store_.top(b.id, static_cast<int>(LeaderboardScreen::kRows));
@@ -301,9 +303,21 @@ void LocalServices::showLeaderboards() {
             }
             views.push_back({b.title, std::move(*top), *mine});
         }
-        return [this, views = std::move(views), reason] {
+        for (const auto& a : achievements) {
+            if (!reason.empty()) break;
+            // Signed out, nothing is anybody's: every achievement shows locked.
+            auto percent = player.empty() ? std::optional<double>(0) : store_.progressOf(a.id, player);
+            if (!percent) {
+                reason = store_.error();
+                views.clear();
+                unlocks.clear();
+                break;
+            }
+            unlocks.push_back({a.name, a.takes, *percent >= 100});
+        }
+        return [this, views = std::move(views), unlocks = std::move(unlocks), reason] {
             if (reason.empty()) {
-                screen_->setBoards(views);
+                screen_->setBoards(views, unlocks);
             } else {
                 warn("leaderboards not read: " + reason);
                 screen_->setFailed(reason);

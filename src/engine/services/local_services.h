@@ -31,10 +31,18 @@ struct LeaderboardInfo {
     std::string title;  // its name on the leaderboard screen
 };
 
+// An achievement the game may unlock, for the achievements page.
+struct AchievementInfo {
+    std::string id;     // the identifier the game reports progress under
+    std::string name;   // its name on the page
+    std::string takes;  // what unlocks it, in a few words
+};
+
 struct LocalOptions {
     std::filesystem::path database;             // the SQLite file; created if missing
     std::string displayName;                    // default profile; empty: the desktop login name
     std::vector<LeaderboardInfo> leaderboards;  // every leaderboard of the game, in screen order
+    std::vector<AchievementInfo> achievements;  // every achievement, in page order
     // Each result arrives at the start of the frame after its call, that
     // frame waiting for the disk if need be: the same frames on every run
     // (headless runs and tests). Off, a result arrives when it is ready.

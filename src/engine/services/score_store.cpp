@@ -276,4 +276,16 @@ std::optional<ScoreStore::Progress> ScoreStore::reportProgress(const std::string
     return p;
 }
 
+std::optional<double> ScoreStore::progressOf(const std::string& achievement, const std::string& name) {
+    if (!db_) return none("the database is not open");
+    Statement s(db_, R"sql(
+        SELECT percent FROM achievements
+        WHERE id = ?1 AND profile = (SELECT id FROM profiles WHERE name = ?2))sql");
+    s.bind(1, achievement).bind(2, name);
+    double percent = 0;
+    if (s.row()) percent = s.real(0);
+    if (!s.ok()) return none("cannot read the progress");
+    return percent;
+}
+
 }  // namespace engine::services

@@ -62,6 +62,9 @@ class ScoreStore {
     };
     std::optional<Progress> reportProgress(const std::string& achievement, const std::string& name,
                                            double percent);
+    // The profile's progress towards an achievement, in percent (0 when none
+    // has been reported).
+    std::optional<double> progressOf(const std::string& achievement, const std::string& name);
 
   private:
     bool exec(const char* sql);

@@ -1,0 +1,79 @@
+#include "online/achievements.h"
+
+#include <algorithm>
+
+#include "common/names.h"
+#include "engine/core/files.h"
+#include "engine/core/game.h"
+#include "engine/core/registry.h"
+#include "online/ps.h"
+#include "race/maestro.h"
+#include "rider/Player.h"
+#include "save/savefile.h"
+
+namespace {
+constexpr int kTopUpgrade = 5;
+constexpr int kFirstHardLevel = 4;  // the levels where holding the gas is not enough
+constexpr const char* kCheckpointTag = "pinsst";
+}  // namespace
+
+void achievements::start() {
+    auto& scene = game().scene();
+    if (auto* o = scene.findWithTag(names::kMaestroTag)) race_ = o->get<maestro>();
+    if (auto* o = scene.findWithTag(names::kPlayerTag)) player_ = o->get<Player>();
+    if (auto* o = scene.findWithTag(names::kPsTag)) ps_ = o->get<ps>();
+    fallPanel_ = race_ ? race_->panel2 : nullptr;
+    coinsInLevel = static_cast<int>(scene.findAllWithTag(names::kCoinTag).size());
+    chased = !scene.findAllWithTag(kCheckpointTag).empty();
+    upgrades();
+}
+
+void achievements::update() {
+    if (!race_ || !player_ || done_) return;
+    bool fallen = fallPanel_ && fallPanel_->activeSelf();
+    if (fallen && !wasFallen_) ++falls;
+    wasFallen_ = fallen;
+    if (race_->finished) {
+        done_ = true;
+        finished();
+    }
+}
+
+void achievements::unlock(std::string_view id) {
+    if (ps_) ps_->unlockach(std::string(id));
+}
+
+void achievements::upgrades() {
+    // The record as the race starts: the race controller reads the same one.
+    auto read = save::readsavefile(game().files().dataFolder() / "save.dat");
+    if (!read.record) return;
+    const auto& r = *read.record;
+    if (r.scoreb()) times_ = *r.scoreb();
+    std::array<int, 6> lines{r.energy, r.pins, r.siren, r.engine, r.maxspeed, r.suspension};
+    if (std::any_of(lines.begin(), lines.end(), [](int l) { return l >= kTopUpgrade; })) unlock("fullupgrade");
+    if (std::all_of(lines.begin(), lines.end(), [](int l) { return l >= kTopUpgrade; })) unlock("allupgrades");
+    if (r.coins >= 100) unlock("coins100");
+}
+
+void achievements::finished() {
+    const int level = game().scenes().activeIndex() - 2;
+    unlock("firstfinish");
+    if (level == 10) unlock("halfway");
+    if (level == 20) unlock("finale");
+    if (coinsInLevel > 0 && player_->collectedcoins >= coinsInLevel) unlock("allcoins");
+    if (falls == 0 && level >= kFirstHardLevel) unlock("nofall");
+    if (falls > 0) unlock("comeback");
+    if (chased) unlock("escape");
+    if (reference > 0 && player_->score > 0 && player_->score < reference) unlock("reftime");
+    // The levels with a time: those the record held at the start, and this one now.
+    auto times = times_;
+    if (level >= 1 && level <= static_cast<int>(times.size()) && player_->score > 0)
+        times[static_cast<size_t>(level - 1)] = player_->score;
+    long timed = std::count_if(times.begin(), times.end(), [](float t) { return t > 0; });
+    if (timed >= 5) unlock("fivedown");
+    if (timed >= static_cast<long>(times.size())) unlock("alllevels");
+}
+
+void registerAchievementsType(engine::TypeRegistry& types) {
+    types.add<achievements>("achievements").field("reference", &achievements::reference);
+}

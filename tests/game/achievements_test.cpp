@@ -1,0 +1,102 @@
+// Achievements earned by real rides: the level's reference ride is replayed
+// headless, and what unlocked is read back from the achievements page of the
+// services' screen, as the player would see it.
+
+#include "race_fixture.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "app/runner.h"
+#include "engine/services/local_services.h"
+#include "online/achievements.h"
+#include "save/savefile.h"
+
+namespace {
+
+using testing_support::RaceTest;
+
+class Achievements : public RaceTest {
+protected:
+    void writeSave(const save::warehouse& record) {
+        std::string error;
+        ASSERT_TRUE(save::writesavefile(data_.path() / "save.dat", record, &error)) << error;
+    }
+    // Rides the reference ride of the level to its finish.
+    void rideToTheFinish(int level) {
+        std::ifstream in(std::string(SCOOTER_SOURCE_DIR) + "/tools/levels/courses/level" + std::to_string(level) +
+                         ".ride.jsonl");
+        std::stringstream text;
+        text << in.rdbuf();
+        auto script = app::readScript(text.str());
+        launch(level);
+        // The ride counts frames from the start of the game; launch() ran a few.
+        std::int64_t f = static_cast<std::int64_t>(game().time().frameCount) - 1;
+        for (std::int64_t end = f + 60 * 120; f < end && !race()->finished; ++f) {
+            for (auto& a : script)
+                if (a.frame == f) app::apply(game(), a);
+            frames(1);
+        }
+        ASSERT_TRUE(race()->finished);
+        frames(2);
+    }
+    // What the achievements page shows: the names of those unlocked.
+    std::set<std::string> unlocked() {
+        auto* services = dynamic_cast<engine::services::LocalServices*>(&game().services());
+        EXPECT_NE(services, nullptr);
+        if (!services) return {};
+        services->waitIdle();
+        frames(1);
+        services->showLeaderboards();
+        services->waitIdle();
+        frames(1);
+        const auto* screen = services->leaderboardScreen();
+        EXPECT_NE(screen, nullptr);
+        if (!screen) return {};
+        EXPECT_EQ(screen->achievements().size(), online::kAchievements.size());
+        std::set<std::string> out;
+        for (const auto& a : screen->achievements())
+            if (a.unlocked) out.insert(a.name);
+        return out;
+    }
+};
+
+TEST_F(Achievements, AFirstCleanFinishUnlocksWhatItEarnedAndNothingElse) {
+    writeSave(save::warehouse{});
+    rideToTheFinish(4);
+    std::set<std::string> want{"First Finish", "Clean Ride"};
+    if (player()->collectedcoins == find("achievements")->get<achievements>()->coinsInLevel)
+        want.insert("Coin Collector");
+    EXPECT_EQ(unlocked(), want);
+}
+
+TEST_F(Achievements, TheSaveRecordUnlocksTheLongerGoals) {
+    // Every other level timed, one upgrade line full (the siren: it does not
+    // change the ride) and coins saved up.
+    save::warehouse record;
+    record.siren = 5;
+    record.coins = 120;
+    for (int i = 0; i < 20; ++i)
+        if (i != 3) {
+            ASSERT_TRUE(record.levels(50.f + static_cast<float>(i), i));
+        }
+    writeSave(record);
+    rideToTheFinish(4);
+    auto got = unlocked();
+    for (const char* name : {"Fully Tuned", "Piggy Bank", "Five Down", "Grand Tour", "First Finish"})
+        EXPECT_TRUE(got.count(name)) << name;
+    EXPECT_FALSE(got.count("Showroom Scooter"));
+    EXPECT_FALSE(got.count("Back on Track"));
+}
+
+TEST(AchievementList, IdentifiersAreDistinctAndEachSaysWhatItTakes) {
+    std::set<std::string_view> ids;
+    for (const auto& a : online::kAchievements) {
+        EXPECT_TRUE(ids.insert(a.id).second) << a.id;
+        EXPECT_FALSE(a.name.empty());
+        EXPECT_FALSE(a.takes.empty());
+    }
+}
+
+}  // namespace
