@@ -1,8 +1,15 @@
 // The game's executable: a window on the desktop, or the same game headless.
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,15 +49,38 @@ Options:
     std::exit(2);
 }
 
-long long number(const std::string& opt, const std::string& v) {
-    try {
-        size_t used = 0;
-        long long n = std::stoll(v, &used);
-        if (used != v.size()) throw std::invalid_argument(v);
-        return n;
-    } catch (const std::exception&) {
+// A whole number in [lo, hi], the whole of the text; anything else is a usage error.
+long long number(const std::string& opt, const std::string& v, long long lo, long long hi) {
+    long long n = 0;
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (ec == std::errc::result_out_of_range || (ec == std::errc() && end == v.data() + v.size() && (n < lo || n > hi)))
+        usage(opt + " takes " + std::to_string(lo) + " to " + std::to_string(hi) + ", not " + v);
+    if (ec != std::errc() || end != v.data() + v.size() || v.empty())
         usage(opt + " needs a whole number, not \"" + v + "\"");
-    }
+    return n;
+}
+
+std::uint64_t unsignedNumber(const std::string& opt, const std::string& v) {
+    std::uint64_t n = 0;
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (ec != std::errc() || end != v.data() + v.size() || v.empty())
+        usage(opt + " needs a whole number from 0 to 18446744073709551615, not \"" + v + "\"");
+    return n;
+}
+
+// Why a file cannot be written at path, or "" when it can (checked before a
+// run, so a bad path fails at once rather than after minutes of frames).
+std::string unwritable(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (path.empty()) return "no path given";
+    if (fs::is_directory(path, ec)) return path + " is a folder";
+    fs::path dir = fs::path(path).parent_path();
+    if (dir.empty()) dir = ".";
+    if (!fs::is_directory(dir, ec)) return "there is no folder " + dir.string();
+    if (::access(dir.c_str(), W_OK) != 0) return "cannot write in " + dir.string() + ": " + std::strerror(errno);
+    if (fs::exists(path, ec) && ::access(path.c_str(), W_OK) != 0) return path + ": " + std::strerror(errno);
+    return "";
 }
 
 }  // namespace
@@ -71,33 +101,48 @@ int main(int argc, char** argv) {
         if (a == "--help" || a == "-h") {
             std::cout << kHelp;
             return 0;
-        } else if (a == "--level") launch.level = static_cast<int>(number(a, value()));
+        } else if (a == "--level") launch.level = static_cast<int>(number(a, value(), 1, 20));
         else if (a == "--scene") launch.scene = value();
         else if (a == "--headless") launch.headless = true;
-        else if (a == "--frames") frames = number(a, value());
-        else if (a == "--seed") launch.seed = static_cast<std::uint64_t>(number(a, value()));
+        else if (a == "--frames") frames = number(a, value(), 0, std::numeric_limits<std::int64_t>::max());
+        else if (a == "--seed") launch.seed = unsignedNumber(a, value());
         else if (a == "--script") scriptPath = value();
         else if (a == "--trace") tracePath = value();
         else if (a == "--screenshot") {
             std::string v = value();
             auto colon = v.find(':');
             if (colon == std::string::npos) usage("--screenshot takes FRAME:PATH");
-            shots[number(a, v.substr(0, colon))] = v.substr(colon + 1);
+            std::string path = v.substr(colon + 1);
+            if (std::string why = unwritable(path); !why.empty()) usage("--screenshot " + v + ": " + why);
+            shots[number(a, v.substr(0, colon), 0, std::numeric_limits<std::int64_t>::max())] = path;
         } else if (a == "--data") launch.data = value();
         else if (a == "--assets") launch.assets = value();
         else if (a == "--window") {
             std::string v = value();
             auto x = v.find('x');
             if (x == std::string::npos) usage("--window takes WIDTHxHEIGHT");
-            window.width = static_cast<int>(number(a, v.substr(0, x)));
-            window.height = static_cast<int>(number(a, v.substr(x + 1)));
+            window.width = static_cast<int>(number(a, v.substr(0, x), 1, 16384));
+            window.height = static_cast<int>(number(a, v.substr(x + 1), 1, 16384));
         } else if (a == "--fullscreen") window.fullscreen = true;
         else if (a == "--no-vsync") window.vsync = false;
         else if (a == "--quiet") launch.logToStderr = false;
         else usage("unknown option " + a);
     }
-    if (launch.level < 0 || launch.level > 20) usage("--level takes 1 to 20");
     if (launch.level && !launch.scene.empty()) usage("--level and --scene exclude each other");
+    if (!shots.empty() && !launch.headless) usage("--screenshot works with --headless");
+    std::int64_t runFrames = frames < 0 ? 600 : frames;
+    if (!shots.empty() && shots.rbegin()->first >= runFrames)
+        usage("--screenshot " + std::to_string(shots.rbegin()->first) + ": the run has frames 0 to " +
+              std::to_string(runFrames - 1));
+    std::string scriptText;
+    if (!scriptPath.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(scriptPath, ec)) usage("the script " + scriptPath + " is not a file");
+        std::ifstream in(scriptPath);
+        if (!in) usage("cannot read the script " + scriptPath + ": " + std::strerror(errno));
+        scriptText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) usage("cannot read the script " + scriptPath);
+    }
 
     std::unique_ptr<engine::Game> game;
     try {
@@ -111,11 +156,8 @@ int main(int argc, char** argv) {
 
     app::RunOptions run;
     if (!scriptPath.empty()) {
-        std::ifstream in(scriptPath);
-        if (!in) usage("cannot read the script " + scriptPath);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         try {
-            run.script = app::readScript(text);
+            run.script = app::readScript(scriptText);
         } catch (const std::exception& e) {
             std::cerr << "scooter: " << scriptPath << ": " << e.what() << '\n';
             return 2;
@@ -125,12 +167,14 @@ int main(int argc, char** argv) {
         window.frames = frames;
         return app::runWindow(*game, window);
     }
-    run.frames = frames < 0 ? 600 : frames;
+    run.frames = runFrames;
     std::ofstream traceFile;
     if (tracePath == "-") run.trace = &std::cout;
     else if (!tracePath.empty()) {
+        if (std::string why = unwritable(tracePath); !why.empty() && tracePath.rfind("/dev/", 0) != 0)
+            usage("cannot write the trace " + tracePath + ": " + why);
         traceFile.open(tracePath);
-        if (!traceFile) usage("cannot write the trace " + tracePath);
+        if (!traceFile) usage("cannot write the trace " + tracePath + ": " + std::strerror(errno));
         run.trace = &traceFile;
     }
     std::unique_ptr<engine::gfx::Renderer> offscreen;
@@ -141,7 +185,15 @@ int main(int argc, char** argv) {
         run.renderer = offscreen.get();
         run.screenshots = shots;
     }
-    int unresolved = app::run(*game, run);
+    app::RunResult result = app::run(*game, run);
     if (offscreen) game->releaseRenderer();
-    return unresolved == 0 ? 0 : 3;
+    if (run.trace) {
+        run.trace->flush();
+        if (!*run.trace) {
+            std::cerr << "scooter: cannot write the trace " << tracePath << " (" << std::strerror(errno) << ")\n";
+            return 1;
+        }
+    }
+    if (!result.loadError.empty() || !result.writeError.empty()) return 1;
+    return result.unresolved == 0 ? 0 : 3;
 }

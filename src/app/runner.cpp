@@ -1,6 +1,8 @@
 #include "app/runner.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iostream>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -9,6 +11,7 @@
 #include "engine/core/game.h"
 #include "engine/core/physics_components.h"
 #include "engine/core/ui.h"
+#include "engine/platform/input.h"
 #include "engine/platform/renderer.h"
 #include "race/maestro.h"
 #include "rider/Player.h"
@@ -21,27 +24,48 @@ namespace {
 
 ScriptAction parseAction(const json& j, const std::string& where) {
     if (!j.is_object()) throw std::runtime_error(where + ": an action must be a JSON object");
+    auto fail = [&](const std::string& why) { throw std::runtime_error(where + ": " + why); };
+    static const char* const kVerbs[] = {"press", "release", "click", "key", "keyup", "tap"};
+    for (auto& [key, value] : j.items())
+        if (key != "frame" && key != "time" && std::find(std::begin(kVerbs), std::end(kVerbs), key) == std::end(kVerbs))
+            fail("an action has no key \"" + key + "\"");
     ScriptAction a;
-    if (j.contains("frame") && j["frame"].is_number_integer()) a.frame = j["frame"].get<std::int64_t>();
-    else if (j.contains("time") && j["time"].is_number())
-        a.frame = static_cast<std::int64_t>(j["time"].get<double>() * 60.0 + 0.5);
-    else throw std::runtime_error(where + ": an action needs \"frame\" (whole number) or \"time\" (seconds)");
+    if (j.contains("frame") && j.contains("time")) fail("an action has a \"frame\" or a \"time\", not both");
+    if (j.contains("frame") && j["frame"].is_number_integer()) {
+        if (j["frame"].is_number_unsigned() ? j["frame"].get<std::uint64_t>() > kMaxScriptSeconds * 60
+                                            : j["frame"].get<std::int64_t>() < 0 ||
+                                                  j["frame"].get<std::int64_t>() > kMaxScriptSeconds * 60)
+            fail("\"frame\" is out of range (0 to " + std::to_string(static_cast<std::int64_t>(kMaxScriptSeconds * 60)) + ")");
+        a.frame = j["frame"].get<std::int64_t>();
+    } else if (j.contains("time") && j["time"].is_number()) {
+        double t = j["time"].get<double>();
+        if (!(t >= 0 && t <= kMaxScriptSeconds))
+            fail("\"time\" is out of range (0 to " + std::to_string(static_cast<std::int64_t>(kMaxScriptSeconds)) + " s)");
+        a.frame = static_cast<std::int64_t>(t * 60.0 + 0.5);
+    } else {
+        fail("an action needs \"frame\" (whole number) or \"time\" (seconds)");
+    }
     for (const char* verb : {"press", "release", "click", "key", "keyup"}) {
         if (j.contains(verb)) {
-            if (!j[verb].is_string()) throw std::runtime_error(where + ": \"" + verb + "\" names an object or control");
+            if (!a.verb.empty()) fail("an action does one thing, not both \"" + a.verb + "\" and \"" + verb + "\"");
+            if (!j[verb].is_string()) fail(std::string("\"") + verb + "\" names an object or control");
             a.verb = verb;
             a.target = j[verb].get<std::string>();
+            if ((a.verb == "key" || a.verb == "keyup") && !knownControl(a.target))
+                fail("\"" + a.target + "\" is no control (keys such as \"Right\", \"Escape\", \"Enter\", \"A\"; gamepad buttons such as \"pad:A\")");
         }
     }
     if (j.contains("tap")) {
+        if (!a.verb.empty()) fail("an action does one thing, not both \"" + a.verb + "\" and \"tap\"");
         const json& t = j["tap"];
         if (!t.is_array() || t.size() != 2 || !t[0].is_number() || !t[1].is_number())
-            throw std::runtime_error(where + ": \"tap\" is [x, y] in logical pixels");
+            fail("\"tap\" is [x, y] in logical pixels");
         a.verb = "tap";
         a.x = t[0].get<double>();
         a.y = t[1].get<double>();
+        if (!(std::fabs(a.x) <= 1e5 && std::fabs(a.y) <= 1e5)) fail("\"tap\" is out of range (within +-100000 pixels)");
     }
-    if (a.verb.empty()) throw std::runtime_error(where + ": no press, release, click, key, keyup or tap");
+    if (a.verb.empty()) fail("no press, release, click, key, keyup or tap");
     return a;
 }
 
@@ -53,6 +77,15 @@ engine::Button* buttonNamed(engine::Game& game, const std::string& name) {
 std::string textOf(engine::Text* t) { return t ? t->text : std::string(); }
 
 }  // namespace
+
+bool knownControl(const std::string& name) {
+    using namespace engine::input;
+    for (std::size_t i = 1; i < static_cast<std::size_t>(Key::Count); ++i)  // 0 is "Unknown"
+        if (keyName(static_cast<Key>(i)) == name) return true;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(GamepadButton::Count); ++i)
+        if (padName(static_cast<GamepadButton>(i)) == name) return true;
+    return false;
+}
 
 std::vector<ScriptAction> readScript(const std::string& text) {
     std::vector<ScriptAction> out;
@@ -128,25 +161,59 @@ json traceFrame(engine::Game& game, std::int64_t frame) {
     return j;
 }
 
-int run(engine::Game& game, const RunOptions& options) {
-    int unresolved = 0;
+RunResult run(engine::Game& game, const RunOptions& options) {
+    RunResult result;
+    // What changes the exit status must reach standard error, --quiet or not.
+    auto report = [&](const std::string& line) {
+        game.log().line(line);
+        if (!game.options().logToStderr) std::cerr << line << '\n';
+    };
+    int failedLoads = 0;
+    auto loadFailed = [&] {
+        if (game.scenes().failedLoads() == failedLoads) return false;
+        result.loadError = game.scenes().lastLoadError();
+        if (!game.options().logToStderr) std::cerr << result.loadError << '\n';  // the log has it already
+        return true;
+    };
+    if (loadFailed()) return result;
     size_t next = 0;
+    std::int64_t waitingSince = -1;  // frame the first action in line began to wait for its button
+    auto fail = [&](const ScriptAction& a) {
+        ++result.unresolved;
+        report("script: frame " + std::to_string(a.frame) + ": no active button \"" + a.target + "\"" +
+               (waitingSince >= 0 ? " (waited " + std::to_string(kButtonWaitFrames) + " frames)" : ""));
+    };
     for (std::int64_t f = 0; f < options.frames && !game.quitRequested(); ++f) {
         while (next < options.script.size() && options.script[next].frame <= f) {
-            const ScriptAction& a = options.script[next++];
-            if (!apply(game, a)) {
-                ++unresolved;
-                game.log().line("script: frame " + std::to_string(a.frame) + ": no active button \"" + a.target + "\"");
+            const ScriptAction& a = options.script[next];
+            if (apply(game, a)) {
+                ++next;
+                waitingSince = -1;
+                continue;
             }
+            if (waitingSince < 0) waitingSince = f;
+            if (f - waitingSince < kButtonWaitFrames) break;  // later actions wait behind it
+            fail(a);
+            ++next;
+            waitingSince = -1;
         }
         game.frame();
+        if (loadFailed()) return result;
         if (options.trace) *options.trace << traceFrame(game, f).dump() << '\n';
         if (auto it = options.screenshots.find(f); it != options.screenshots.end() && options.renderer) {
             game.render(*options.renderer);
-            options.renderer->screenshot(it->second);
+            try {
+                options.renderer->screenshot(it->second);
+            } catch (const std::exception& e) {
+                result.writeError = std::string("cannot write the screenshot: ") + e.what();
+                report(result.writeError);
+                return result;
+            }
         }
     }
-    return unresolved;
+    // The run ended while an action still waited for its button.
+    if (waitingSince >= 0) fail(options.script[next]);
+    return result;
 }
 
 }  // namespace app

@@ -20,7 +20,10 @@ class Renderer;
 
 namespace app {
 
-// One scripted action, at a frame (frames count from 0 after start-up).
+// One scripted action, at a frame (frames count from 0 after start-up; the
+// level asked for on the command line is active from frame 1). An action on a
+// button that is not there yet waits for it, holding the actions after it, for
+// at most kButtonWaitFrames; then it fails.
 //   {"frame": 200, "press": "accelerator"}   press / release / click a button by object name
 //   {"frame": 300, "key": "Right"}            control down ("Right", "Escape", "pad:A", ...)
 //   {"frame": 320, "keyup": "Right"}          control up
@@ -33,8 +36,12 @@ struct ScriptAction {
     double x = 0, y = 0; // tap position, logical pixels
 };
 
+inline constexpr std::int64_t kButtonWaitFrames = 120;  // 2 s: a scene load and a loading screen
+inline constexpr double kMaxScriptSeconds = 1e7;        // about 115 days of frames
+
 // Reads a script: a JSON array of actions, or one action per line. Throws
-// std::runtime_error naming the line or entry at fault.
+// std::runtime_error naming the line or entry at fault (also for an unknown
+// control name, a frame or time out of range, or an unknown key).
 std::vector<ScriptAction> readScript(const std::string& text);
 
 // What the player sees this frame, as one JSON object.
@@ -48,9 +55,19 @@ struct RunOptions {
     engine::gfx::Renderer* renderer = nullptr;         // needed for screenshots
 };
 
-// Runs the frames. Returns the number of script actions that named nothing
-// (each is also logged).
-int run(engine::Game& game, const RunOptions& options);
+struct RunResult {
+    int unresolved = 0;      // script actions whose button never came
+    std::string loadError;   // a scene that failed to load: the run stopped there
+    std::string writeError;  // a screenshot or the trace that could not be written
+};
+
+// Runs the frames; stops at the first failed scene load (also one that failed
+// during start-up) or failed write. Each fault is logged and, when the log
+// does not echo to standard error, written there too.
+RunResult run(engine::Game& game, const RunOptions& options);
+
+// Whether a key / keyup action names a control the game knows.
+bool knownControl(const std::string& name);
 
 // Applies one action to the game's input.
 bool apply(engine::Game& game, const ScriptAction& action);

@@ -15,35 +15,6 @@ namespace app {
 
 namespace {
 
-// Control names the scenes bind buttons to ("pad:" + button for gamepads).
-const char* padName(engine::input::GamepadButton b) {
-    using B = engine::input::GamepadButton;
-    switch (b) {
-        case B::A: return "pad:A";
-        case B::B: return "pad:B";
-        case B::X: return "pad:X";
-        case B::Y: return "pad:Y";
-        case B::Back: return "pad:Back";
-        case B::Start: return "pad:Start";
-        case B::Guide: return "pad:Guide";
-        case B::LeftShoulder: return "pad:LeftShoulder";
-        case B::RightShoulder: return "pad:RightShoulder";
-        case B::LeftStick: return "pad:LeftStick";
-        case B::RightStick: return "pad:RightStick";
-        case B::DpadUp: return "pad:DpadUp";
-        case B::DpadDown: return "pad:DpadDown";
-        case B::DpadLeft: return "pad:DpadLeft";
-        case B::DpadRight: return "pad:DpadRight";
-        case B::LeftTrigger: return "pad:LeftTrigger";
-        case B::RightTrigger: return "pad:RightTrigger";
-        case B::LeftStickLeft: return "pad:LeftStickLeft";
-        case B::LeftStickRight: return "pad:LeftStickRight";
-        case B::LeftStickUp: return "pad:LeftStickUp";
-        case B::LeftStickDown: return "pad:LeftStickDown";
-        default: return "pad:Unknown";
-    }
-}
-
 struct Translate {
     engine::Game& game;
     void operator()(const engine::input::KeyDown& e) {
@@ -58,8 +29,8 @@ struct Translate {
     void operator()(const engine::input::PointerUp& e) {
         if (e.button == 1) game.input().pointerUp(e.id, e.pos);
     }
-    void operator()(const engine::input::GamepadButtonDown& e) { game.input().controlDown(padName(e.button)); }
-    void operator()(const engine::input::GamepadButtonUp& e) { game.input().controlUp(padName(e.button)); }
+    void operator()(const engine::input::GamepadButtonDown& e) { game.input().controlDown(std::string(engine::input::padName(e.button))); }
+    void operator()(const engine::input::GamepadButtonUp& e) { game.input().controlUp(std::string(engine::input::padName(e.button))); }
     void operator()(const engine::input::Quit&) { game.requestQuit(); }
     template <class T>
     void operator()(const T&) {}

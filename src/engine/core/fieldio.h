@@ -118,7 +118,10 @@ void readField(T*& v, const nlohmann::json& j, LoadContext& ctx) {
         return;
     }
     if (!j.is_string()) ctx.fail("expected the name of an object");
-    auto [name, index] = splitReference(j.get<std::string>(), ctx);
+    // Named copies: lambdas may not capture structured bindings before C++20 in clang 14.
+    auto ref = splitReference(j.get<std::string>(), ctx);
+    std::string name = ref.first;
+    int index = ref.second;
     LoadContext* c = &ctx;
     std::string where = ctx.objectName, field = ctx.fieldName;
     ctx.deferred.push_back([&v, name, index, c, where, field] {

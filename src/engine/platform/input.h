@@ -112,6 +112,9 @@ enum class GamepadButton : std::uint8_t {
     Count,
 };
 
+// The control name of a gamepad button, "pad:" + its name ("pad:A", "pad:Start").
+std::string_view padName(GamepadButton button);
+
 enum class GamepadAxis : std::uint8_t {
     LeftX,
     LeftY,
