@@ -159,6 +159,12 @@ TEST_F(SceneFaults, SyntaxErrorsGiveLineAndColumnInScenesPrefabsAndTheBuildList)
         EXPECT_NE(std::string(e.what()).find("broken.json: not valid JSON at line 3, column 15"), std::string::npos)
             << e.what();
     }
+    try {
+        engine::parseJson("{\"format\": 1, \"gravity\": [0, -1e400]}", "huge.json");
+        ADD_FAILURE() << "parsed";
+    } catch (const engine::SceneError& e) {
+        EXPECT_NE(std::string(e.what()).find("huge.json: not valid JSON: number overflow"), std::string::npos) << e.what();
+    }
     TempDir assets;
     std::filesystem::create_directories(assets.path() / "scenes");
     std::filesystem::create_directories(assets.path() / "prefabs");

@@ -70,7 +70,7 @@ public:
         r.script = script;
         std::stringstream trace;
         r.trace = &trace;
-        *unresolved = app::run(*game_, r);
+        *unresolved = app::run(*game_, r).unresolved;
         std::vector<json> out;
         std::string line;
         while (std::getline(trace, line)) out.push_back(json::parse(line));

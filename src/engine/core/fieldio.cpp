@@ -112,6 +112,11 @@ json parseJson(const std::string& text, const std::string& file) {
         if (auto colon = why.find(": "); colon != std::string::npos) why = why.substr(colon + 2);
         throw SceneError(file + ": not valid JSON at line " + std::to_string(line) + ", column " +
                          std::to_string(column) + ": " + why);
+    } catch (const json::exception& e) {
+        // A number beyond a double (1e400) is refused without a position.
+        std::string why = e.what();
+        if (auto close = why.find("] "); close != std::string::npos) why = why.substr(close + 2);
+        throw SceneError(file + ": not valid JSON: " + why);
     }
 }
 

@@ -196,6 +196,9 @@ void Collider::onDisable() {
 }
 
 void Collider::onDestroy() {
+    // Leave events raised when the shape goes are delivered after this
+    // component is freed: they must not lead back to it.
+    if (collider_) collider_->setUser(nullptr);
     if (ownBody_) {
         object().removeTransformListener(this);
         game().physics().destroyBody(ownBody_);
