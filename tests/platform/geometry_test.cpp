@@ -62,6 +62,12 @@ std::vector<PolyCase> polyCases() {
           {0, 9}},
          false},
     };
+    // Large convex outlines are split around an inner polygon, not fanned.
+    for (int n : {9, 40, 41}) {
+        std::vector<Vec2> circle;
+        for (Vec2 p : unitCircle(n)) circle.push_back(p * 10.f);
+        cases.push_back({"circle_of_" + std::to_string(n), circle, true});
+    }
     std::size_t n = cases.size();
     for (std::size_t i = 0; i < n; ++i)
         cases.push_back({cases[i].name + "_reversed", reversed(cases[i].points), cases[i].convex});

@@ -24,6 +24,8 @@ struct GradientCase {
 // divides a fill by 255, so translucent rows may differ by a level or two.
 const GradientCase kCases[] = {
     {"opaque sky", {0.35f, 0.6f, 0.95f, 1}, {0.85f, 0.93f, 1, 1}, 0},
+    // Ends exact in 8 bits (#3a7bd5 to #cfe9ff): one shaded quad through OpenGL.
+    {"8-bit sky", {58 / 255.f, 123 / 255.f, 213 / 255.f, 1}, {207 / 255.f, 233 / 255.f, 1, 1}, 0},
     {"translucent ends", {1, 0, 0, 0.2f}, {0, 0.5f, 1, 0.9f}, 2},
 };
 

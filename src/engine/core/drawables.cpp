@@ -11,6 +11,7 @@
 namespace engine {
 
 using nlohmann::json;
+using gfx::toPixel;
 
 namespace {
 
@@ -128,47 +129,71 @@ void Terrain::start() {
     else path_ = &points;
 }
 
-void Terrain::draw(DrawContext& ctx) {
+void Terrain::surface(const View& view, std::vector<Vec2>& out) {
     if (!path_) start();
     const auto& path = *path_;
+    out.clear();
     if (path.size() < 2) return;
     Vec3 pos = object().position();
-    float left = ctx.view.left() - pos.x, right = ctx.view.right() - pos.x;
+    float left = view.left() - pos.x, right = view.right() - pos.x;
     auto first = std::lower_bound(path.begin(), path.end(), left, [](Vec2 p, float v) { return p.x < v; });
     size_t i0 = first == path.begin() ? 0 : static_cast<size_t>(first - path.begin()) - 1;
+    // Up to and with the first point past the right edge.
+    for (size_t i = i0; i < path.size(); ++i) {
+        out.push_back(view.toScreen({pos.x + path[i].x, pos.y + path[i].y}));
+        if (path[i].x > right) break;
+    }
+}
+
+namespace {
+// A straight stroke of widthPx, cut flat at a and b, as two triangles.
+void stroke(std::vector<gfx::Vertex>& v, Vec2 a, Vec2 b, float widthPx, Color c) {
+    Vec2 d = b - a;
+    float len = d.length();
+    if (!(len > 0)) return;
+    Vec2 n = Vec2{-d.y, d.x} * (std::max(widthPx, 1.0f) * 0.5f / len);
+    Vec2 q0 = a + n, q1 = b + n, q2 = b - n, q3 = a - n;
+    v.insert(v.end(), {{q0, c}, {q1, c}, {q2, c}, {q0, c}, {q2, c}, {q3, c}});
+}
+}  // namespace
+
+void Terrain::addCover(const View& view, gfx::CoverMap& cover) {
+    if (toPixel(tinted(road, color)).a < 255 || toPixel(tinted(earth, color)).a < 255 ||
+        toPixel(tinted(earthDeep, color)).a < 255)
+        return;
+    std::vector<Vec2> line;
+    surface(view, line);
+    cover.addUnder(line, view.screen.y + 2);
+}
+
+void Terrain::draw(DrawContext& ctx) {
+    auto& top = ctx.points;
+    surface(ctx.view, top);
+    if (top.size() < 2) return;
+    const auto& path = *path_;
+    Vec3 pos = object().position();
+    float left = ctx.view.left() - pos.x, right = ctx.view.right() - pos.x;
     float bottomY = ctx.view.screen.y + 2;
+    float ppm = ctx.view.pixelsPerMetre;
+    // The road band, the earth under it and the deeper earth down to the
+    // bottom of the screen, each as one piece.
+    auto& road2 = ctx.line2;
+    road2.clear();
+    for (Vec2 p : top) road2.push_back({p.x, p.y + roadDepth * ppm});
+    auto& deep = ctx.line3;
+    deep.clear();
+    for (Vec2 p : top) deep.push_back({p.x, std::min(bottomY, p.y + deepOffset * ppm)});
+    ctx.renderer.fillBand(top, road2, tinted(road, color));
+    ctx.renderer.fillBand(road2, deep, tinted(earth, color));
+    ctx.renderer.fillUnder(deep, bottomY, tinted(earthDeep, color), ctx.cover);
+    // The kerb along the surface, and the lane dashes, each in one call.
     auto& v = ctx.vertices;
     v.clear();
-    auto quad = [&](Vec2 a, Vec2 b, Vec2 c, Vec2 d, Color col) {
-        v.push_back({a, col});
-        v.push_back({b, col});
-        v.push_back({c, col});
-        v.push_back({a, col});
-        v.push_back({c, col});
-        v.push_back({d, col});
-    };
-    Color earthC = tinted(earth, color), deepC = tinted(earthDeep, color), roadC = tinted(road, color);
-    float ppm = ctx.view.pixelsPerMetre;
-    for (size_t i = i0; i + 1 < path.size(); ++i) {
-        Vec2 a = path[i], b = path[i + 1];
-        if (a.x > right) break;
-        Vec2 A = ctx.view.toScreen({pos.x + a.x, pos.y + a.y}), B = ctx.view.toScreen({pos.x + b.x, pos.y + b.y});
-        Vec2 Ar{A.x, A.y + roadDepth * ppm}, Br{B.x, B.y + roadDepth * ppm};
-        Vec2 Ad{A.x, std::min(bottomY, A.y + deepOffset * ppm)}, Bd{B.x, std::min(bottomY, B.y + deepOffset * ppm)};
-        quad(A, B, Br, Ar, roadC);
-        quad(Ar, Br, Bd, Ad, earthC);
-        if (Ad.y < bottomY || Bd.y < bottomY) quad(Ad, Bd, {B.x, bottomY}, {A.x, bottomY}, deepC);
-    }
-    ctx.renderer.fillTriangles(v);
-    // The kerb along the surface, in one pass of short strokes.
     Color kerbC = tinted(kerb, color);
-    for (size_t i = i0; i + 1 < path.size(); ++i) {
-        Vec2 a = path[i], b = path[i + 1];
-        if (a.x > right) break;
-        ctx.renderer.line(ctx.view.toScreen({pos.x + a.x, pos.y + a.y}), ctx.view.toScreen({pos.x + b.x, pos.y + b.y}),
-                          std::max(1.f, kerbWidth * ppm), kerbC);
-    }
+    for (size_t i = 0; i + 1 < top.size(); ++i) stroke(v, top[i], top[i + 1], std::max(1.f, kerbWidth * ppm), kerbC);
+    ctx.renderer.fillTriangles(v);
     if (dashLength <= 0) return;
+    v.clear();
     Color dashC = tinted(dash, color);
     float period = dashLength + dashGap;
     auto height = [&](float x) {
@@ -192,38 +217,78 @@ void Terrain::draw(DrawContext& ctx) {
              !wall && it != path.end() && it->x < x2; ++it)
             wall = std::abs(it->y - y0) > 0.5f * dashLength;
         if (wall) continue;
-        ctx.renderer.line(ctx.view.toScreen({pos.x + x, pos.y + height(x) - mid}),
-                          ctx.view.toScreen({pos.x + x2, pos.y + height(x2) - mid}), std::max(1.f, 0.08f * ppm), dashC);
+        stroke(v, ctx.view.toScreen({pos.x + x, pos.y + height(x) - mid}),
+               ctx.view.toScreen({pos.x + x2, pos.y + height(x2) - mid}), std::max(1.f, 0.08f * ppm), dashC);
     }
+    ctx.renderer.fillTriangles(v);
 }
 
 // ---- Backdrop
 
+namespace {
+// Calls part(rect) for the stretches of the frame's top that the cover leaves
+// visible: as wide as the rasteriser's 64-pixel tiles, equal neighbours joined.
+template <class F>
+void visibleTop(const gfx::CoverMap* cover, int w, int h, F&& part) {
+    if (!cover || !cover->any()) {
+        part(Rect{0, 0, static_cast<float>(w), static_cast<float>(h)});
+        return;
+    }
+    constexpr int kStretch = 64;
+    auto reach = [&](int x0) {
+        float from = cover->coveredFrom(static_cast<float>(x0), static_cast<float>(std::min(w, x0 + kStretch) - 1));
+        return std::clamp(static_cast<int>(std::ceil(from)), 0, h);
+    };
+    int x0 = 0, rows = reach(0);
+    for (int x = kStretch; x < w + kStretch; x += kStretch) {
+        int next = x < w ? reach(x) : -1;
+        if (next == rows) continue;
+        int x1 = std::min(x, w);
+        if (rows > 0) part(Rect{static_cast<float>(x0), 0, static_cast<float>(x1 - x0), static_cast<float>(rows)});
+        x0 = x1;
+        rows = next;
+    }
+}
+}  // namespace
+
 void Backdrop::draw(DrawContext& ctx) {
     auto& r = ctx.renderer;
     int w = static_cast<int>(ctx.view.screen.x), h = static_cast<int>(ctx.view.screen.y);
-    gfx::TextureId sky = texture_.get(r, [&](gfx::Renderer& rr0) {
-        Color t = top, b = bottom, s = sun;
-        Vec2 at = sunAt;
-        float sr = sunRadius;
+    Rect whole{0, 0, static_cast<float>(w), static_cast<float>(h)};
+    auto sunDisc = [&](gfx::Renderer& rr, Color s) {
+        if (sunRadius <= 0) return;
+        Vec2 c{sunAt.x * static_cast<float>(w), sunAt.y * static_cast<float>(h)};
+        rr.fillCircle(c, sunRadius * 1.6f, s.withAlpha(s.a * 0.25f));
+        rr.fillCircle(c, sunRadius * 1.25f, s.withAlpha(s.a * 0.45f));
+        rr.fillCircle(c, sunRadius, s);
+    };
+    Color t = tinted(top, color), b = tinted(bottom, color);
+    if (r.smoothGradient(t, b)) {
+        // Shaded in place each frame, only where the layers in front leave
+        // it visible: about the cost of a flat fill, where copying a texture
+        // over the same area costs twice as much or more.
+        visibleTop(ctx.cover, w, h, [&](Rect part) {
+            r.setClip(part);
+            r.fillVerticalGradient(whole, t, b);
+        });
+        r.setClip(std::nullopt);
+        sunDisc(r, tinted(sun, color));
+        return;
+    }
+    gfx::TextureId picture = texture_.get(r, [&](gfx::Renderer& rr0) {
         // Opaque ends make an opaque sky (the sun blends onto it), which is
         // then copied each frame without blending.
-        bool opaque = t.a >= 1 && b.a >= 1;
+        bool opaque = top.a >= 1 && bottom.a >= 1;
         return rr0.renderToTexture(
             w, h,
             [&](gfx::Renderer& rr) {
-                // Drawn in place: no full-screen texture to build, upload and copy.
-                rr.fillVerticalGradient({0, 0, static_cast<float>(w), static_cast<float>(h)}, t, b);
-                if (sr > 0) {
-                    Vec2 c{at.x * static_cast<float>(w), at.y * static_cast<float>(h)};
-                    rr.fillCircle(c, sr * 1.6f, s.withAlpha(s.a * 0.25f));
-                    rr.fillCircle(c, sr * 1.25f, s.withAlpha(s.a * 0.45f));
-                    rr.fillCircle(c, sr, s);
-                }
+                rr.fillVerticalGradient(whole, top, bottom);
+                sunDisc(rr, sun);
             },
             opaque);
     });
-    r.drawTexture(sky, {0, 0, static_cast<float>(w), static_cast<float>(h)}, 0, color);
+    visibleTop(toPixel(color).a < 255 ? nullptr : ctx.cover, w, h,
+               [&](Rect part) { r.drawTexture(picture, part, 0, color, part); });
 }
 
 // ---- Hills
@@ -243,36 +308,86 @@ float profile(float u, int seed, int harmonics) {
 }
 }  // namespace
 
+float Hills::ridgeLine(const View& view, std::vector<Vec2>& out) const {
+    Vec3 pos = object().drawnPose().position;
+    float ppm = view.pixelsPerMetre;
+    // The pattern's origin moves with the object at (1 - parallax), so a band
+    // carried along with the scooter still drifts past at `parallax`.
+    float origin = pos.x * (1.f - parallax);
+    float left = view.left() - 1, right = view.right() + 1;
+    auto ridge = [&](float x) {
+        float t = (x - origin) / period;
+        return pos.y + height * (0.25f + 0.75f * profile(t - std::floor(t), seed, 4));
+    };
+    // A ridge line sampled every few pixels.
+    out.clear();
+    float stepM = std::max(0.25f, 6.f / ppm);
+    out.push_back(view.toScreen({left, ridge(left)}));
+    int samples = 0;
+    for (float x = left + stepM; x <= right + stepM && samples < kMaxDrawSteps; x += stepM, ++samples)
+        out.push_back(view.toScreen({x, ridge(x)}));
+    float baseY = view.toScreen({0, pos.y}).y;
+    float bottom = std::min(view.screen.y, baseY + depthBelow * ppm);
+    // Filled down to the base, and on below it by depthBelow.
+    return std::min(std::max(bottom, baseY), view.screen.y + 2);
+}
+
+template <class F>
+void Hills::cityBlocks(const View& view, F&& each) const {
+    Vec3 pos = object().drawnPose().position;
+    float origin = pos.x * (1.f - parallax);
+    float left = view.left() - 1, right = view.right() + 1;
+    // Blocks of buildings of varying width and height.
+    constexpr float kBlock = 4.f;
+    int blocks = 0;
+    for (float k = std::floor((left - origin) / kBlock); origin + k * kBlock < right && blocks < kMaxDrawSteps;
+         k += 1, ++blocks) {
+        float x0 = origin + k * kBlock;
+        int idx = static_cast<int>(k) & 1023;
+        float h = height * (0.35f + 0.65f * profile(static_cast<float>(idx % 97) * 0.173f, seed, 3));
+        float w = kBlock * (0.7f + 0.28f * profile(static_cast<float>(idx % 89) * 0.311f, seed + 5, 2));
+        each(x0, w, h, idx);
+    }
+}
+
+void Hills::addCover(const View& view, gfx::CoverMap& cover) {
+    Color f = tinted(fill, color), a = tinted(accent, color);
+    if (toPixel(f).a < 255) return;
+    Vec3 pos = object().drawnPose().position;
+    float baseY = view.toScreen({0, pos.y}).y;
+    float bottom = std::min(view.screen.y, baseY + depthBelow * view.pixelsPerMetre);
+    if (kind == Style::City) {
+        if (bottom > baseY) cover.add(0, view.screen.x, baseY, bottom);
+        if (toPixel(a).a < 255) return;
+        cityBlocks(view, [&](float x0, float w, float h, int) {
+            Vec2 tl = view.toScreen({x0, pos.y + h}), br = view.toScreen({x0 + w, pos.y});
+            cover.add(tl.x, br.x, tl.y + 0.5f, br.y);
+        });
+        return;
+    }
+    std::vector<Vec2> line;
+    float down = ridgeLine(view, line);
+    cover.addUnder(line, down);
+}
+
 void Hills::draw(DrawContext& ctx) {
     Vec3 pos = object().drawnPose().position;
     float ppm = ctx.view.pixelsPerMetre;
-    // The pattern's origin moves with the object at (1 - parallax), so a band
-    // carried along with the scooter still drifts past at `parallax`.
     float origin = pos.x * (1.f - parallax);
     float left = ctx.view.left() - 1, right = ctx.view.right() + 1;
     float baseY = ctx.view.toScreen({0, pos.y}).y;
     Color f = tinted(fill, color), a = tinted(accent, color);
-    auto u = [&](float x) {
-        float t = (x - origin) / period;
-        return t - std::floor(t);
-    };
-    auto ridge = [&](float x) { return pos.y + height * (0.25f + 0.75f * profile(u(x), seed, 4)); };
     auto& v = ctx.vertices;
     v.clear();
     auto quad = [&](Vec2 p0, Vec2 p1, Vec2 p2, Vec2 p3, Color c) {
         v.insert(v.end(), {{p0, c}, {p1, c}, {p2, c}, {p0, c}, {p2, c}, {p3, c}});
     };
-    if (style == "city") {
-        // Blocks of buildings of varying width and height, with lit windows.
-        constexpr float kBlock = 4.f;
+    if (kind == Style::City) {
         int budget = kMaxDrawSteps;
-        for (float k = std::floor((left - origin) / kBlock); origin + k * kBlock < right && budget > 0; k += 1, --budget) {
-            float x0 = origin + k * kBlock;
-            int idx = static_cast<int>(k) & 1023;
-            float h = height * (0.35f + 0.65f * profile(static_cast<float>(idx % 97) * 0.173f, seed, 3));
-            float w = kBlock * (0.7f + 0.28f * profile(static_cast<float>(idx % 89) * 0.311f, seed + 5, 2));
+        cityBlocks(ctx.view, [&](float x0, float w, float h, int idx) {
             Vec2 tl = ctx.view.toScreen({x0, pos.y + h}), br = ctx.view.toScreen({x0 + w, pos.y});
             quad(tl, {br.x, tl.y}, br, {tl.x, br.y}, (idx % 2) ? f : a);
+            // Lit windows.
             for (float wy = 0.8f; wy < h - 0.4f && budget > 0; wy += 0.9f)
                 for (float wx = 0.4f; wx < w - 0.5f && --budget > 0; wx += 0.8f)
                     if (profile(wx * 0.37f + wy * 0.23f + static_cast<float>(idx) * 0.07f, seed, 2) > 0.55f) {
@@ -280,36 +395,35 @@ void Hills::draw(DrawContext& ctx) {
                         Vec2 q1 = ctx.view.toScreen({x0 + wx + 0.3f, pos.y + wy});
                         quad(q0, {q1.x, q0.y}, q1, {q0.x, q1.y}, {1.f, 0.93f, 0.62f, 0.85f * f.a});
                     }
-        }
-    } else {
-        // A ridge line sampled every few pixels, filled down to the base.
-        float stepM = std::max(0.25f, 6.f / ppm);
-        float prevX = left, prevY = ridge(left);
-        int samples = 0;
-        for (float x = left + stepM; x <= right + stepM && samples < kMaxDrawSteps; x += stepM, ++samples) {
-            float y = ridge(x);
-            Vec2 p0 = ctx.view.toScreen({prevX, prevY}), p1 = ctx.view.toScreen({x, y});
-            quad(p0, p1, {p1.x, baseY}, {p0.x, baseY}, f);
-            prevX = x;
-            prevY = y;
-        }
-        if (style == "trees") {
-            // Conifers standing along the ridge.
-            constexpr float kSpacing = 2.2f;
-            int trees = 0;
-            for (float x = std::floor((left - origin) / kSpacing) * kSpacing + origin; x < right && trees < kMaxDrawSteps;
-                 x += kSpacing, ++trees) {
-                float top = ridge(x);
-                float th = 0.9f + 1.1f * profile(u(x) * 7.f, seed + 3, 3), tw = th * 0.3f;
-                v.insert(v.end(), {{ctx.view.toScreen({x - tw, top - 0.3f}), a},
-                                   {ctx.view.toScreen({x + tw, top - 0.3f}), a},
-                                   {ctx.view.toScreen({x, top + th}), a}});
-            }
-        }
+        });
+        float bottom = std::min(ctx.view.screen.y, baseY + depthBelow * ppm);
+        if (bottom > baseY)
+            quad({0, baseY - 0.5f}, {ctx.view.screen.x, baseY - 0.5f}, {ctx.view.screen.x, bottom}, {0, bottom}, f);
+        ctx.renderer.fillTriangles(v);
+        return;
     }
-    float bottom = std::min(ctx.view.screen.y, baseY + depthBelow * ppm);
-    if (bottom > baseY) quad({0, baseY - 0.5f}, {ctx.view.screen.x, baseY - 0.5f}, {ctx.view.screen.x, bottom}, {0, bottom}, f);
-    ctx.renderer.fillTriangles(v);
+    // The ridge filled down in one piece, leaving out what the layers in front cover.
+    float down = ridgeLine(ctx.view, ctx.points);
+    ctx.renderer.fillUnder(ctx.points, down, f, ctx.cover);
+    if (kind == Style::Trees) {
+        // Conifers standing along the ridge.
+        auto u = [&](float x) {
+            float t = (x - origin) / period;
+            return t - std::floor(t);
+        };
+        auto ridge = [&](float x) { return pos.y + height * (0.25f + 0.75f * profile(u(x), seed, 4)); };
+        constexpr float kSpacing = 2.2f;
+        int trees = 0;
+        for (float x = std::floor((left - origin) / kSpacing) * kSpacing + origin; x < right && trees < kMaxDrawSteps;
+             x += kSpacing, ++trees) {
+            float top = ridge(x);
+            float th = 0.9f + 1.1f * profile(u(x) * 7.f, seed + 3, 3), tw = th * 0.3f;
+            v.insert(v.end(), {{ctx.view.toScreen({x - tw, top - 0.3f}), a},
+                               {ctx.view.toScreen({x + tw, top - 0.3f}), a},
+                               {ctx.view.toScreen({x, top + th}), a}});
+        }
+        ctx.renderer.fillTriangles(v);
+    }
 }
 
 // ---- Sprite
@@ -369,7 +483,13 @@ void registerDrawableTypes(TypeRegistry& types) {
         .field("sunAt", &Backdrop::sunAt, kFraction)
         .field("sunRadius", &Backdrop::sunRadius, kPixels);
     common(types.add<Hills>("Hills"))
-        .field("style", &Hills::style)
+        .field("style",
+               [](Hills& h, const json& j, LoadContext& ctx) {
+                   readField(h.style, j, ctx);
+                   h.kind = h.style == "city" ? Hills::Style::City
+                            : h.style == "trees" ? Hills::Style::Trees
+                                                 : Hills::Style::Hills;
+               })
         .field("fill", &Hills::fill)
         .field("accent", &Hills::accent)
         .field("height", &Hills::height, kHeight)

@@ -8,6 +8,7 @@
 #include "engine/core/cached_texture.h"
 #include "engine/core/component.h"
 #include "engine/math.h"
+#include "engine/platform/geometry.h"
 #include "engine/platform/gfx_types.h"
 
 namespace engine {
@@ -39,6 +40,11 @@ struct DrawContext {
     View view;
     std::vector<Vec2> points;          // scratch, reused between draws
     std::vector<gfx::Vertex> vertices; // scratch, reused between draws
+    // What the opaque layers in front of the one being drawn will paint over;
+    // null when nothing is known.
+    const gfx::CoverMap* cover = nullptr;
+    std::vector<Vec2> line2;           // scratch, reused between draws
+    std::vector<Vec2> line3;           // scratch, reused between draws
 };
 
 // The orthographic camera: the view's centre is the object's position moved by offset.
@@ -57,6 +63,11 @@ public:
     virtual void draw(DrawContext& ctx) = 0;
     // Frees what it keeps in the renderer, which is about to go away.
     virtual void releaseTextures() {}
+    // Adds what this frame's draw() will paint fully opaque, so that the
+    // layers behind may leave it out.
+    virtual void addCover(const View&, gfx::CoverMap&) {}
+    // True if draw() reads ctx.cover.
+    virtual bool usesCover() const { return false; }
 };
 
 // One piece of a shape, in the object's local metres.
@@ -95,8 +106,12 @@ public:
 
     void start() override;
     void draw(DrawContext& ctx) override;
+    void addCover(const View& view, gfx::CoverMap& cover) override;
+    bool usesCover() const override { return true; }
 
 private:
+    // The visible stretch of the surface, in screen pixels.
+    void surface(const View& view, std::vector<Vec2>& out);
     const std::vector<Vec2>* path_ = nullptr;
 };
 
@@ -113,6 +128,7 @@ public:
     void onDestroy() override { texture_.release(); }
     void releaseTextures() override { texture_.release(); }
     void draw(DrawContext& ctx) override;
+    bool usesCover() const override { return true; }
 
 private:
     CachedTexture texture_;
@@ -123,7 +139,9 @@ private:
 // band carried along with the scooter still drifts slowly.
 class Hills : public Drawable {
 public:
-    std::string style = "hills";  // "hills", "trees" or "city"
+    enum class Style { Hills, Trees, City };
+    std::string style = "hills";  // "hills", "trees" or "city", as the scene gives it
+    Style kind = Style::Hills;    // style, read once at load
     Color fill{0.4f, 0.6f, 0.45f};
     Color accent{0.3f, 0.5f, 0.35f};
     float height = 6;        // metres from the band's base to its highest point
@@ -133,6 +151,16 @@ public:
     int seed = 1;
 
     void draw(DrawContext& ctx) override;
+    void addCover(const View& view, gfx::CoverMap& cover) override;
+    bool usesCover() const override { return true; }
+
+private:
+    // The ridge across the view in screen pixels; returns the row the band
+    // is filled down to.
+    float ridgeLine(const View& view, std::vector<Vec2>& out) const;
+    // Calls each(top left, bottom right, block number) for the city blocks in view.
+    template <class F>
+    void cityBlocks(const View& view, F&& each) const;
 };
 
 // A picture file drawn at the object, `size` metres, rotated with it.

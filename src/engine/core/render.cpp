@@ -24,7 +24,7 @@ void renderScene(Game& game, gfx::Renderer& renderer) {
             cam = k;
             break;
         }
-    DrawContext ctx{renderer, {}, {}, {}};
+    DrawContext ctx{renderer, {}, {}, {}, nullptr, {}, {}};
     ctx.view.screen = {static_cast<float>(game.screenWidth()), static_cast<float>(game.screenHeight())};
     renderer.clear(cam ? cam->background : Color{0.05f, 0.05f, 0.08f, 1});
     if (cam) {
@@ -47,7 +47,23 @@ void renderScene(Game& game, gfx::Renderer& renderer) {
             if (a.z != b.z) return a.z > b.z;
             return a.seq < b.seq;
         });
-        for (auto& it : items) it.d->draw(ctx);
+        // Front to back, each layer that leaves things out gets what the
+        // opaque layers in front of it cover.
+        std::vector<gfx::CoverMap> covers;
+        std::vector<int> coverOf(items.size(), -1);
+        gfx::CoverMap cover(ctx.view.screen.x, ctx.view.screen.y);
+        for (size_t i = items.size(); i-- > 0;) {
+            if (items[i].d->usesCover() && cover.any()) {
+                coverOf[i] = static_cast<int>(covers.size());
+                covers.push_back(cover);
+            }
+            items[i].d->addCover(ctx.view, cover);
+        }
+        for (size_t i = 0; i < items.size(); ++i) {
+            ctx.cover = coverOf[i] >= 0 ? &covers[static_cast<size_t>(coverOf[i])] : nullptr;
+            items[i].d->draw(ctx);
+        }
+        ctx.cover = nullptr;
     }
     drawCanvases(game, ctx);
     for (Overlay* o : game.overlays()) o->draw(renderer);

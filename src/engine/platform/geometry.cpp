@@ -91,12 +91,32 @@ void earClip(std::span<const Vec2> points, std::vector<int>& indices, int base) 
 
 }  // namespace
 
+namespace {
+constexpr int kAnchors = 8;  // corners of the inner polygon of a large convex outline
+}  // namespace
+
 void triangulate(std::span<const Vec2> points, std::vector<int>& indices, int base) {
     const int n = static_cast<int>(points.size());
     if (n < 3 || signedArea2(points) == 0) return;
     if (isConvex(points)) {
-        for (int i = 1; i + 1 < n; ++i)
-            indices.insert(indices.end(), {base, base + i, base + i + 1});
+        if (n <= kAnchors) {
+            for (int i = 1; i + 1 < n; ++i)
+                indices.insert(indices.end(), {base, base + i, base + i + 1});
+            return;
+        }
+        // A fan from one corner makes long slivers, each crossing many of a
+        // software rasteriser's tiles. Instead: a few large triangles between
+        // evenly spaced anchors, and short fans over the arcs between them.
+        // The outline, and so the pixels covered, stay the same.
+        int anchor[kAnchors + 1];
+        for (int k = 0; k <= kAnchors; ++k) anchor[k] = k * n / kAnchors;
+        for (int k = 1; k + 1 < kAnchors; ++k)
+            indices.insert(indices.end(), {base, base + anchor[k], base + anchor[k + 1]});
+        for (int k = 0; k < kAnchors; ++k) {
+            int a = anchor[k], end = anchor[k + 1];  // end == n is vertex 0 again
+            for (int i = a + 1; i < end; ++i)
+                indices.insert(indices.end(), {base + a, base + i, base + (i + 1) % n});
+        }
         return;
     }
     earClip(points, indices, base);
@@ -141,6 +161,60 @@ void PolygonScanner::scan(std::span<const Vec2> points, int width, int height,
             if (x1 > x0) out.push_back({y, x0, x1});
         }
     }
+}
+
+void CoverMap::reset(float width, float height) {
+    width_ = width;
+    height_ = height;
+    any_ = false;
+    from_.assign(static_cast<std::size_t>(std::max(0.f, std::ceil(width / kColumn))), height);
+}
+
+void CoverMap::add(float x0, float x1, float top, float bottom) {
+    if (!(x1 > x0) || !(bottom > top) || from_.empty()) return;
+    int c0 = std::max(0, static_cast<int>(std::ceil(x0 / kColumn)));
+    int c1 = std::min(static_cast<int>(from_.size()), static_cast<int>(std::floor(x1 / kColumn)));
+    for (int c = c0; c < c1; ++c) {
+        float& f = from_[static_cast<std::size_t>(c)];
+        if (bottom >= f && top < f) {
+            f = std::max(0.f, top);
+            any_ = true;
+        }
+    }
+}
+
+void CoverMap::addUnder(std::span<const Vec2> line, float bottom) {
+    if (line.size() < 2 || from_.empty()) return;
+    auto at = [&](std::size_t k, float x) {
+        Vec2 a = line[k], b = line[k + 1];
+        float t = b.x > a.x ? (x - a.x) / (b.x - a.x) : 0;
+        return a.y + (b.y - a.y) * std::clamp(t, 0.f, 1.f);
+    };
+    int c0 = std::max(0, static_cast<int>(std::ceil(line.front().x / kColumn)));
+    int c1 = std::min(static_cast<int>(from_.size()), static_cast<int>(std::floor(line.back().x / kColumn)));
+    std::size_t k = 0;
+    for (int c = c0; c < c1; ++c) {
+        float x0 = static_cast<float>(c) * kColumn, x1 = x0 + kColumn;
+        while (k + 2 < line.size() && line[k + 1].x <= x0) ++k;
+        float low = at(k, x0);
+        std::size_t j = k;
+        while (j + 1 < line.size() && line[j + 1].x < x1) {
+            low = std::max(low, line[j + 1].y);
+            ++j;
+        }
+        low = std::max(low, at(std::min(j, line.size() - 2), x1));
+        add(x0, x1, low + 1, bottom);
+    }
+}
+
+float CoverMap::coveredFrom(float x0, float x1) const {
+    if (from_.empty()) return height_;
+    int last = static_cast<int>(from_.size()) - 1;
+    int c0 = std::clamp(static_cast<int>(std::floor(x0 / kColumn)), 0, last);
+    int c1 = std::clamp(static_cast<int>(std::floor(x1 / kColumn)), 0, last);
+    float f = 0;
+    for (int c = c0; c <= c1; ++c) f = std::max(f, from_[static_cast<std::size_t>(c)]);
+    return f;
 }
 
 int circleSegments(float radiusPx) {

@@ -48,6 +48,40 @@ class PolygonScanner {
     std::vector<float> xs_;
 };
 
+// Which part of the frame the opaque layers still to be drawn will hide: for
+// each column of kColumn logical pixels, the row from which everything down to
+// the frame's bottom is covered. A layer drawn behind them can then leave out
+// what they paint over anyway (software OpenGL pays for every pixel drawn).
+// Conservative: a column counts as covered only where a shape spans it whole.
+class CoverMap {
+  public:
+    static constexpr float kColumn = 16;  // logical pixels per column
+
+    explicit CoverMap(float width = 1280, float height = 720) { reset(width, height); }
+    // Nothing covered, for a frame of width x height logical pixels.
+    void reset(float width, float height);
+    // An opaque area spanning x0..x1 from row `top` down to row `bottom`:
+    // extends the cover of every column it spans whole, where it reaches down
+    // to the part already covered (or to the frame's bottom).
+    void add(float x0, float x1, float top, float bottom);
+    // The row from which every pixel of x0..x1 is hidden; height() when none is.
+    float coveredFrom(float x0, float x1) const;
+    // The opaque area from the line (points with increasing x) down to row
+    // `bottom`, column by column: a column counts from the line's lowest
+    // point over it, plus a pixel for the rasteriser's rounding.
+    void addUnder(std::span<const Vec2> line, float bottom);
+    float height() const { return height_; }
+    float width() const { return width_; }
+    int columns() const { return static_cast<int>(from_.size()); }
+    float columnFrom(int c) const { return from_[static_cast<std::size_t>(c)]; }
+    bool any() const { return any_; }
+
+  private:
+    float width_ = 0, height_ = 0;
+    bool any_ = false;
+    std::vector<float> from_;  // per column, logical pixels
+};
+
 // Segments for a circle of radiusPx so that the chord strays at most a third
 // of a pixel from the true edge; between 8 and 256.
 int circleSegments(float radiusPx);

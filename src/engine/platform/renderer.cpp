@@ -136,25 +136,30 @@ bool Renderer::isOffscreen() const {
 
 namespace {
 
-// Fills the outline as rows of pixels, scan converted at the output resolution
-// so that a scaled window gets edges as sharp as triangles would give.
-void fillSpans(Renderer::Impl& im, std::span<const Vec2> points, Color color) {
+// The outline's pixel runs at the output resolution, so that a scaled window
+// gets edges as sharp as triangles would give. Returns the output scale.
+Vec2 scanSpans(Renderer::Impl& im, std::span<const Vec2> points) {
     float sx = 1, sy = 1;
     SDL_RenderGetScale(im.sdl, &sx, &sy);
     SDL_Rect vp;
     SDL_RenderGetViewport(im.sdl, &vp);
-    const bool unit = sx == 1 && sy == 1;
     std::span<const Vec2> scan = points;
-    if (!unit) {
+    if (sx != 1 || sy != 1) {
         im.pointScratch.resize(points.size());
         for (std::size_t i = 0; i < points.size(); ++i)
             im.pointScratch[i] = {points[i].x * sx, points[i].y * sy};
         scan = im.pointScratch;
     }
-    im.spans.clear();
     im.scanner.scan(scan, static_cast<int>(std::lround(static_cast<float>(vp.w) * sx)),
                     static_cast<int>(std::lround(static_cast<float>(vp.h) * sy)), im.spans);
+    return {sx, sy};
+}
+
+// Fills the runs gathered in im.spans (output pixels) and empties the list.
+void flushSpans(Renderer::Impl& im, Vec2 scale, Color color) {
     if (im.spans.empty()) return;
+    const float sx = scale.x, sy = scale.y;
+    const bool unit = sx == 1 && sy == 1;
     im.rects.resize(im.spans.size());
     for (std::size_t i = 0; i < im.spans.size(); ++i) {
         const Span& s = im.spans[i];
@@ -170,9 +175,125 @@ void fillSpans(Renderer::Impl& im, std::span<const Vec2> points, Color color) {
     }
     useColor(im.sdl, sdlColor(color));
     SDL_RenderFillRectsF(im.sdl, im.rects.data(), static_cast<int>(im.rects.size()));
+    im.spans.clear();
+}
+
+void fillSpans(Renderer::Impl& im, std::span<const Vec2> points, Color color) {
+    im.spans.clear();
+    Vec2 scale = scanSpans(im, points);
+    flushSpans(im, scale, color);
+}
+
+// Replaces the runs with their parts that the cover leaves visible.
+void clipSpans(std::vector<Span>& spans, std::vector<Span>& scratch, Vec2 scale,
+               const CoverMap& cover) {
+    scratch.clear();
+    for (const Span& s : spans) {
+        float row = (static_cast<float>(s.y) + 0.5f) / scale.y;  // logical row centre
+        int x = s.x0;
+        while (x < s.x1) {
+            int c = std::min(cover.columns() - 1,
+                             static_cast<int>(static_cast<float>(x) / scale.x / CoverMap::kColumn));
+            // First output pixel of the next column.
+            int next = static_cast<int>(
+                std::ceil(static_cast<float>(c + 1) * CoverMap::kColumn * scale.x - 0.5f));
+            next = std::clamp(next, x + 1, s.x1);
+            if (c < 0 || row < cover.columnFrom(c)) {
+                // Visible: extend the last run if it ends here on this row.
+                if (!scratch.empty() && scratch.back().y == s.y && scratch.back().x1 == x)
+                    scratch.back().x1 = next;
+                else
+                    scratch.push_back({s.y, x, next});
+            }
+            x = next;
+        }
+    }
+    spans.swap(scratch);
 }
 
 }  // namespace
+
+void Renderer::fillUnder(std::span<const Vec2> top, float bottom, Color color,
+                         const CoverMap* cover) {
+    if (top.size() < 2) return;
+    auto& im = *impl_;
+    if (im.spanRaster) {
+        auto& poly = im.circleScratch;
+        poly.assign(top.begin(), top.end());
+        poly.push_back({top.back().x, bottom});
+        poly.push_back({top.front().x, bottom});
+        im.spans.clear();
+        // The outline is scaled into pointScratch; poly stays as it is.
+        Vec2 scale = scanSpans(im, poly);
+        if (cover && cover->any()) clipSpans(im.spans, im.clipped, scale, *cover);
+        flushSpans(im, scale, color);
+        return;
+    }
+    // Short pieces from the line down to a flat row under each stretch of
+    // about 64 pixels, and one tall rectangle below each stretch: only the
+    // line itself and a few straight edges cross the rasteriser's tiles.
+    // Every edge inside is axis-aligned or a segment of the line, so the
+    // pixels filled are those of the outline as a whole.
+    constexpr float kStretch = 64;  // logical pixels
+    auto& verts = im.vertexScratch;
+    verts.clear();
+    SDL_Color c = sdlColor(color);
+    auto quad = [&](Vec2 a, Vec2 b, Vec2 d, Vec2 e) {
+        verts.insert(verts.end(), {{{a.x, a.y}, c, {0, 0}},
+                                   {{b.x, b.y}, c, {0, 0}},
+                                   {{d.x, d.y}, c, {0, 0}},
+                                   {{a.x, a.y}, c, {0, 0}},
+                                   {{d.x, d.y}, c, {0, 0}},
+                                   {{e.x, e.y}, c, {0, 0}}});
+    };
+    std::size_t i = 0;
+    while (i + 1 < top.size()) {
+        std::size_t j = i + 1;
+        while (j + 1 < top.size() && top[j].x - top[i].x < kStretch) ++j;
+        float flat = top[i].y;
+        for (std::size_t k = i + 1; k <= j; ++k) flat = std::max(flat, top[k].y);
+        flat = std::min(flat, bottom);
+        for (std::size_t k = i; k < j; ++k) {
+            Vec2 a = top[k], b = top[k + 1];
+            if (a.y >= flat && b.y >= flat) continue;
+            quad(a, b, {b.x, flat}, {a.x, flat});
+        }
+        float low = bottom;
+        if (cover && cover->any()) low = std::min(low, cover->coveredFrom(top[i].x, top[j].x));
+        if (low > flat) quad({top[i].x, flat}, {top[j].x, flat}, {top[j].x, low}, {top[i].x, low});
+        i = j;
+    }
+    if (verts.empty()) return;
+    SDL_SetRenderDrawBlendMode(im.sdl, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(im.sdl, nullptr, verts.data(), static_cast<int>(verts.size()), nullptr, 0);
+}
+
+void Renderer::fillBand(std::span<const Vec2> top, std::span<const Vec2> bottom, Color color) {
+    const std::size_t n = std::min(top.size(), bottom.size());
+    if (n < 2) return;
+    auto& im = *impl_;
+    if (im.spanRaster) {
+        auto& poly = im.circleScratch;
+        poly.assign(top.begin(), top.begin() + static_cast<std::ptrdiff_t>(n));
+        for (std::size_t k = n; k-- > 0;) poly.push_back(bottom[k]);
+        fillSpans(im, poly, color);
+        return;
+    }
+    auto& verts = im.vertexScratch;
+    verts.clear();
+    SDL_Color c = sdlColor(color);
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+        Vec2 a = top[k], b = top[k + 1], d = bottom[k + 1], e = bottom[k];
+        verts.insert(verts.end(), {{{a.x, a.y}, c, {0, 0}},
+                                   {{b.x, b.y}, c, {0, 0}},
+                                   {{d.x, d.y}, c, {0, 0}},
+                                   {{a.x, a.y}, c, {0, 0}},
+                                   {{d.x, d.y}, c, {0, 0}},
+                                   {{e.x, e.y}, c, {0, 0}}});
+    }
+    SDL_SetRenderDrawBlendMode(im.sdl, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(im.sdl, nullptr, verts.data(), static_cast<int>(verts.size()), nullptr, 0);
+}
 
 void Renderer::fillPolygon(std::span<const Vec2> points, Color color) {
     if (impl_->spanRaster) {
@@ -196,15 +317,45 @@ void Renderer::fillPolygon(std::span<const Vec2> points, Color color) {
 void Renderer::fillTriangles(std::span<const Vertex> vertices) {
     const std::size_t n = vertices.size() - vertices.size() % 3;
     if (n == 0) return;
-    auto& verts = impl_->vertexScratch;
-    verts.resize(n);
-    bool opaque = true;
-    for (std::size_t i = 0; i < n; ++i) {
-        verts[i] = {{vertices[i].pos.x, vertices[i].pos.y}, sdlColor(vertices[i].color), {0, 0}};
-        opaque = opaque && verts[i].color.a == 255;
+    if (impl_->spanRaster) {
+        // SDL's software triangles leave one-pixel cracks between neighbours;
+        // flat ones are filled as pixel runs, which meet exactly.
+        auto& im = *impl_;
+        im.spans.clear();
+        Vec2 scale{1, 1};
+        Color runColor{};
+        std::size_t gouraud = 0;
+        for (std::size_t i = 0; i < n; i += 3) {
+            Color c = vertices[i].color;
+            bool flat = toPixel(c) == toPixel(vertices[i + 1].color) &&
+                        toPixel(c) == toPixel(vertices[i + 2].color);
+            if (!flat) {
+                ++gouraud;
+                continue;
+            }
+            if (!im.spans.empty() && !(toPixel(c) == toPixel(runColor))) flushSpans(im, scale, runColor);
+            runColor = c;
+            Vec2 tri[3] = {vertices[i].pos, vertices[i + 1].pos, vertices[i + 2].pos};
+            scale = scanSpans(im, tri);
+        }
+        flushSpans(im, scale, runColor);
+        if (gouraud == 0) return;
     }
+    auto& verts = impl_->vertexScratch;
+    verts.clear();
+    bool opaque = true;
+    for (std::size_t i = 0; i < n; i += 3) {
+        if (impl_->spanRaster && toPixel(vertices[i].color) == toPixel(vertices[i + 1].color) &&
+            toPixel(vertices[i].color) == toPixel(vertices[i + 2].color))
+            continue;  // filled above
+        for (std::size_t k = i; k < i + 3; ++k) {
+            verts.push_back({{vertices[k].pos.x, vertices[k].pos.y}, sdlColor(vertices[k].color), {0, 0}});
+            opaque = opaque && verts.back().color.a == 255;
+        }
+    }
+    if (verts.empty()) return;
     SDL_SetRenderDrawBlendMode(impl_->sdl, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_RenderGeometry(impl_->sdl, nullptr, verts.data(), static_cast<int>(n), nullptr, 0);
+    SDL_RenderGeometry(impl_->sdl, nullptr, verts.data(), static_cast<int>(verts.size()), nullptr, 0);
 }
 
 void Renderer::fillCircle(Vec2 center, float radius, Color color) {
@@ -254,10 +405,34 @@ void Renderer::fillVerticalGradient(Rect rect, Color top, Color bottom) {
         }
         return;
     }
-    // Through OpenGL every fill is a draw call of its own; one list of flat
-    // row quads is one.
     auto& verts = impl_->vertexScratch;
     verts.clear();
+    if (smoothGradient(top, bottom) && rows > 1) {
+        // Shaded from the top row's centre to the bottom row's, OpenGL
+        // rounds each row to the colour the row fills would have. The first
+        // and last rows, whose centres lie on the quad's edges, are strips of
+        // their own over it (the ends are opaque, so the overlap is harmless).
+        SDL_Color ct = sdlColor(top), cb = sdlColor(bottom);
+        float x0 = rect.x, x1 = rect.x + rect.w, y0 = rect.y + 0.5f,
+              y1 = rect.y + static_cast<float>(rows) - 0.5f;
+        auto quad = [&](float ya, float yb, SDL_Color ca, SDL_Color cz) {
+            verts.insert(verts.end(), {{{x0, ya}, ca, {0, 0}},
+                                       {{x1, ya}, ca, {0, 0}},
+                                       {{x1, yb}, cz, {0, 0}},
+                                       {{x0, ya}, ca, {0, 0}},
+                                       {{x1, yb}, cz, {0, 0}},
+                                       {{x0, yb}, cz, {0, 0}}});
+        };
+        quad(y0, y1, ct, cb);
+        quad(y0 - 0.5f, y0 + 0.5f, ct, ct);
+        quad(y1 - 0.5f, y1 + 0.5f, cb, cb);
+        SDL_SetRenderDrawBlendMode(impl_->sdl, SDL_BLENDMODE_NONE);
+        SDL_RenderGeometry(impl_->sdl, nullptr, verts.data(), static_cast<int>(verts.size()),
+                           nullptr, 0);
+        return;
+    }
+    // Through OpenGL every fill is a draw call of its own; one list of flat
+    // row quads is one.
     bool opaque = true;
     for (int y = 0; y < rows; ++y) {
         SDL_Color c = rowColor(y);
@@ -270,6 +445,28 @@ void Renderer::fillVerticalGradient(Rect rect, Color top, Color bottom) {
     SDL_SetRenderDrawBlendMode(impl_->sdl, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_RenderGeometry(impl_->sdl, nullptr, verts.data(), static_cast<int>(verts.size()), nullptr,
                        0);
+}
+
+bool Renderer::smoothGradient(Color top, Color bottom) const {
+    if (impl_->spanRaster) return false;
+    auto exact = [](Color c) {
+        Pixel p = toPixel(c);
+        auto same = [](float v, std::uint8_t b) {
+            return std::fabs(std::clamp(v, 0.f, 1.f) * 255.f - static_cast<float>(b)) < 1e-3f;
+        };
+        return same(c.r, p.r) && same(c.g, p.g) && same(c.b, p.b) && same(c.a, p.a);
+    };
+    return exact(top) && exact(bottom) && top.a >= 1 && bottom.a >= 1;
+}
+
+void Renderer::setClip(std::optional<Rect> rect) {
+    if (!rect) {
+        SDL_RenderSetClipRect(impl_->sdl, nullptr);
+        return;
+    }
+    SDL_Rect r{static_cast<int>(std::lround(rect->x)), static_cast<int>(std::lround(rect->y)),
+               static_cast<int>(std::lround(rect->w)), static_cast<int>(std::lround(rect->h))};
+    SDL_RenderSetClipRect(impl_->sdl, &r);
 }
 
 namespace {

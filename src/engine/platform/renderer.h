@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/platform/geometry.h"
 #include "engine/platform/gfx_types.h"
 
 namespace engine::gfx {
@@ -44,10 +45,26 @@ class Renderer {
     // A straight stroke of widthPx logical pixels (at least 1), cut flat at a and b.
     void line(Vec2 a, Vec2 b, float widthPx, Color color);
     void fillRect(Rect rect, Color color);
+    // The area from the line `top` (points with increasing x) down to the row
+    // `bottom`, in one colour, leaving out the rows that `cover` says later
+    // layers hide. Drawn as a few large pieces: software OpenGL pays for
+    // every triangle edge that crosses its tiles.
+    void fillUnder(std::span<const Vec2> top, float bottom, Color color,
+                   const CoverMap* cover = nullptr);
+    // The band between two lines through the same x positions, `top` above
+    // `bottom` (top[i].x == bottom[i].x), in one colour.
+    void fillBand(std::span<const Vec2> top, std::span<const Vec2> bottom, Color color);
     // A vertical gradient over rect, one flat colour per pixel row from top to
     // bottom (the rows of makeGradientTexture), drawn in one call: row fills in
-    // software, a single triangle list through OpenGL.
+    // software; through OpenGL one smoothly shaded quad when smoothGradient()
+    // says it gives those very rows, else a list of row quads.
     void fillVerticalGradient(Rect rect, Color top, Color bottom);
+    // True when a gradient between these ends is drawn as one shaded quad
+    // (OpenGL, both ends opaque and exact in 8 bits), which costs about what a flat fill
+    // of the same area does: far less than copying a texture there.
+    bool smoothGradient(Color top, Color bottom) const;
+    // Limits drawing to rect (logical pixels, whole numbers), or lifts the limit.
+    void setClip(std::optional<Rect> rect);
 
     // --- textures ----------------------------------------------------------
     // Loads a PNG (or any format SDL_image reads). Throws std::runtime_error on failure.

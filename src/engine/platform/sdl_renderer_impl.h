@@ -43,6 +43,7 @@ struct Renderer::Impl {
     bool spanRaster = false;
     PolygonScanner scanner;
     std::vector<Span> spans;
+    std::vector<Span> clipped;  // spans left visible by a cover
     std::vector<SDL_FRect> rects;
     std::vector<Vec2> pointScratch;   // outlines scaled to output pixels
     std::vector<Vec2> circleScratch;  // a circle's rim in logical pixels
