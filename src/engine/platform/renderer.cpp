@@ -136,6 +136,24 @@ bool Renderer::isOffscreen() const {
 
 namespace {
 
+// Two triangles a-b-d and a-d-e; a and b take colour top, d and e bottom.
+void pushQuad(std::vector<SDL_Vertex>& v, Vec2 a, Vec2 b, Vec2 d, Vec2 e, SDL_Color top,
+              SDL_Color bottom) {
+    v.insert(v.end(), {{{a.x, a.y}, top, {0, 0}},
+                       {{b.x, b.y}, top, {0, 0}},
+                       {{d.x, d.y}, bottom, {0, 0}},
+                       {{a.x, a.y}, top, {0, 0}},
+                       {{d.x, d.y}, bottom, {0, 0}},
+                       {{e.x, e.y}, bottom, {0, 0}}});
+}
+
+// One draw call of the untextured triangles in v.
+void drawTriangles(SDL_Renderer* sdl, const std::vector<SDL_Vertex>& v, bool opaque) {
+    if (v.empty()) return;
+    SDL_SetRenderDrawBlendMode(sdl, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(sdl, nullptr, v.data(), static_cast<int>(v.size()), nullptr, 0);
+}
+
 // The outline's pixel runs at the output resolution, so that a scaled window
 // gets edges as sharp as triangles would give. Returns the output scale.
 Vec2 scanSpans(Renderer::Impl& im, std::span<const Vec2> points) {
@@ -238,14 +256,7 @@ void Renderer::fillUnder(std::span<const Vec2> top, float bottom, Color color,
     auto& verts = im.vertexScratch;
     verts.clear();
     SDL_Color c = sdlColor(color);
-    auto quad = [&](Vec2 a, Vec2 b, Vec2 d, Vec2 e) {
-        verts.insert(verts.end(), {{{a.x, a.y}, c, {0, 0}},
-                                   {{b.x, b.y}, c, {0, 0}},
-                                   {{d.x, d.y}, c, {0, 0}},
-                                   {{a.x, a.y}, c, {0, 0}},
-                                   {{d.x, d.y}, c, {0, 0}},
-                                   {{e.x, e.y}, c, {0, 0}}});
-    };
+    auto quad = [&](Vec2 a, Vec2 b, Vec2 d, Vec2 e) { pushQuad(verts, a, b, d, e, c, c); };
     std::size_t i = 0;
     while (i + 1 < top.size()) {
         std::size_t j = i + 1;
@@ -263,9 +274,7 @@ void Renderer::fillUnder(std::span<const Vec2> top, float bottom, Color color,
         if (low > flat) quad({top[i].x, flat}, {top[j].x, flat}, {top[j].x, low}, {top[i].x, low});
         i = j;
     }
-    if (verts.empty()) return;
-    SDL_SetRenderDrawBlendMode(im.sdl, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_RenderGeometry(im.sdl, nullptr, verts.data(), static_cast<int>(verts.size()), nullptr, 0);
+    drawTriangles(im.sdl, verts, c.a == 255);
 }
 
 void Renderer::fillBand(std::span<const Vec2> top, std::span<const Vec2> bottom, Color color) {
@@ -282,17 +291,8 @@ void Renderer::fillBand(std::span<const Vec2> top, std::span<const Vec2> bottom,
     auto& verts = im.vertexScratch;
     verts.clear();
     SDL_Color c = sdlColor(color);
-    for (std::size_t k = 0; k + 1 < n; ++k) {
-        Vec2 a = top[k], b = top[k + 1], d = bottom[k + 1], e = bottom[k];
-        verts.insert(verts.end(), {{{a.x, a.y}, c, {0, 0}},
-                                   {{b.x, b.y}, c, {0, 0}},
-                                   {{d.x, d.y}, c, {0, 0}},
-                                   {{a.x, a.y}, c, {0, 0}},
-                                   {{d.x, d.y}, c, {0, 0}},
-                                   {{e.x, e.y}, c, {0, 0}}});
-    }
-    SDL_SetRenderDrawBlendMode(im.sdl, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_RenderGeometry(im.sdl, nullptr, verts.data(), static_cast<int>(verts.size()), nullptr, 0);
+    for (std::size_t k = 0; k + 1 < n; ++k) pushQuad(verts, top[k], top[k + 1], bottom[k + 1], bottom[k], c, c);
+    drawTriangles(im.sdl, verts, c.a == 255);
 }
 
 void Renderer::fillPolygon(std::span<const Vec2> points, Color color) {
@@ -416,19 +416,12 @@ void Renderer::fillVerticalGradient(Rect rect, Color top, Color bottom) {
         float x0 = rect.x, x1 = rect.x + rect.w, y0 = rect.y + 0.5f,
               y1 = rect.y + static_cast<float>(rows) - 0.5f;
         auto quad = [&](float ya, float yb, SDL_Color ca, SDL_Color cz) {
-            verts.insert(verts.end(), {{{x0, ya}, ca, {0, 0}},
-                                       {{x1, ya}, ca, {0, 0}},
-                                       {{x1, yb}, cz, {0, 0}},
-                                       {{x0, ya}, ca, {0, 0}},
-                                       {{x1, yb}, cz, {0, 0}},
-                                       {{x0, yb}, cz, {0, 0}}});
+            pushQuad(verts, {x0, ya}, {x1, ya}, {x1, yb}, {x0, yb}, ca, cz);
         };
         quad(y0, y1, ct, cb);
         quad(y0 - 0.5f, y0 + 0.5f, ct, ct);
         quad(y1 - 0.5f, y1 + 0.5f, cb, cb);
-        SDL_SetRenderDrawBlendMode(impl_->sdl, SDL_BLENDMODE_NONE);
-        SDL_RenderGeometry(impl_->sdl, nullptr, verts.data(), static_cast<int>(verts.size()),
-                           nullptr, 0);
+        drawTriangles(impl_->sdl, verts, true);
         return;
     }
     // Through OpenGL every fill is a draw call of its own; one list of flat
