@@ -3,6 +3,7 @@
 // given in the object's local metres and follow its position and rotation.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/cached_texture.h"
@@ -36,6 +37,9 @@ struct View {
 };
 
 struct DrawContext {
+    explicit DrawContext(gfx::Renderer& r, View v = {}, std::vector<Vec2> pts = {}, std::vector<gfx::Vertex> verts = {})
+        : renderer(r), view(v), points(std::move(pts)), vertices(std::move(verts)) {}
+
     gfx::Renderer& renderer;
     View view;
     std::vector<Vec2> points;          // scratch, reused between draws

@@ -24,7 +24,7 @@ void renderScene(Game& game, gfx::Renderer& renderer) {
             cam = k;
             break;
         }
-    DrawContext ctx{renderer, {}, {}, {}, nullptr, {}, {}};
+    DrawContext ctx{renderer};
     ctx.view.screen = {static_cast<float>(game.screenWidth()), static_cast<float>(game.screenHeight())};
     renderer.clear(cam ? cam->background : Color{0.05f, 0.05f, 0.08f, 1});
     if (cam) {
