@@ -63,7 +63,12 @@ int main(int argc, char** argv) {
         run.frames = run.screenshots.rbegin()->first + 1;
         run.script = app::readScript(R"([{"frame": 180, "press": "accelerator"}])");
         run.renderer = renderer.get();
-        rc = app::run(*game, run) == 0 ? 0 : 1;
+        app::RunResult result = app::run(*game, run);
+        if (!result.loadError.empty() || !result.writeError.empty() || result.unresolved != 0) {
+            std::fprintf(stderr, "window_shot: %s%s%s\n", result.loadError.c_str(), result.writeError.c_str(),
+                         result.unresolved ? "a scripted button never came" : "");
+            rc = 1;
+        }
         game->releaseRenderer();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "window_shot: %s\n", e.what());
