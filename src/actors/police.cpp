@@ -52,7 +52,10 @@ void police::update() {
     if (s.chase || speed <= kChaseAboveKmh) {
         engine::Vec3 to{s.position.x, s.position.y, 0};
         if (policerb)
-            policerb->moveTo(to);
+            // Its body pushes at its pace (a step a frame) at most: when two frames'
+            // steps fall into one physics step, the rest of the way is placed, not
+            // struck at twice the speed.
+            policerb->moveTo(to, policespeed / game().time().unscaledDeltaTime);
         else
             object().setPosition(to);
     }

@@ -71,8 +71,9 @@ TEST(Body, TeleportKeepsVelocity) {
 
 // A kinematic body told where to be carries what it meets by velocity; the
 // same move made as a teleport leaves the other body at rest, only pushed out.
+// Either way the step ends with the body on its target.
 TEST(Body, KinematicMoveShovesWhatATeleportOnlyOverlaps) {
-    auto run = [](bool byVelocity) {
+    auto run = [](bool byVelocity, float maxSpeed = 1e30f) {
         World w({0, 0});
         Body* pusher = w.createBody({.type = BodyType::Kinematic, .position = {0, 0}});
         pusher->addBox({1, 1}, {}, 0, {});
@@ -82,7 +83,7 @@ TEST(Body, KinematicMoveShovesWhatATeleportOnlyOverlaps) {
         for (int i = 0; i < 25; ++i) {
             at.x += 0.04f;  // 2 m/s
             if (byVelocity) {
-                pusher->moveKinematic(at);
+                pusher->moveKinematic(at, maxSpeed);
             } else {
                 pusher->setPosition(at);
             }
@@ -95,6 +96,8 @@ TEST(Body, KinematicMoveShovesWhatATeleportOnlyOverlaps) {
     };
     EXPECT_NEAR(run(true), 2.0f, 0.2f);
     EXPECT_LT(run(false), 0.5f);
+    // Capped, it strikes at the cap and places the rest of the way.
+    EXPECT_NEAR(run(true, 1.0f), 1.0f, 0.15f);
 }
 
 TEST(Body, KinematicMoveTooFarForOneStepIsATeleport) {

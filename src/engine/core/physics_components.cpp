@@ -101,10 +101,10 @@ void Body::setLinearDrag(float perSecond) {
     if (body_) body_->setLinearDrag(perSecond);
 }
 
-void Body::moveTo(Vec3 p) {
+void Body::moveTo(Vec3 p, float maxSpeed) {
     if (body_ && isActive() && body_->type() == physics::BodyType::Kinematic) {
         object().setWorldFromBody(p, object().angle());
-        body_->moveKinematic(p.xy());
+        body_->moveKinematic(p.xy(), maxSpeed);
         return;
     }
     object().setPosition(p);

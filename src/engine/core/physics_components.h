@@ -57,9 +57,10 @@ public:
     float currentLinearDrag() const;   // 1/s
     void setLinearDrag(float perSecond);  // 1/s, from the next physics step on
     // Moves the object to p now. A kinematic body follows within the next
-    // physics step by velocity (see physics::Body::moveKinematic), so it
-    // shoves what it meets; any other body is teleported with the object.
-    void moveTo(Vec3 p);
+    // physics step by velocity, up to maxSpeed (m/s; see
+    // physics::Body::moveKinematic), so it shoves what it meets; any other
+    // body is teleported with the object.
+    void moveTo(Vec3 p, float maxSpeed = 1e30f);
 
     physics::Body* handle() const { return body_; }
     // Builds the physics body now if it was not yet (colliders and joints need it while waking).

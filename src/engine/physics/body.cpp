@@ -112,9 +112,10 @@ BodyType Body::type() const {
     return BodyType::Dynamic;
 }
 
-void Body::moveKinematic(Vec2 target) {
+void Body::moveKinematic(Vec2 target, float maxSpeed) {
     if (body_->GetType() != b2_kinematicBody) return;
     kinematicTarget_ = target;
+    kinematicMaxSpeed_ = maxSpeed;
     hasKinematicTarget_ = true;
 }
 
@@ -128,7 +129,10 @@ void Body::beginKinematicMove(float dt) {
         hasKinematicTarget_ = false;
         return;
     }
-    body_->SetLinearVelocity((1.f / dt) * d);
+    b2Vec2 v = (1.f / dt) * d;
+    float speed = v.Length();
+    if (speed > kinematicMaxSpeed_) v *= kinematicMaxSpeed_ / speed;
+    body_->SetLinearVelocity(v);
 }
 
 void Body::endKinematicMove() {

@@ -53,11 +53,12 @@ class Body {
     void addImpulse(Vec2 newtonSeconds);  // instant change of momentum at the centre of mass
 
     // Kinematic bodies only (ignored otherwise): the next step carries the body
-    // to `target` (metres) by velocity, so what it meets on the way is pushed
-    // as by a moving body, and the step ends with the body at rest there. A
-    // move longer than kMaxKinematicSweep is made as a teleport instead: a
+    // to `target` (metres) by velocity, at most maxSpeed (m/s), so what it
+    // meets on the way is pushed as by a moving body; the step ends with the
+    // body at rest on the target (any rest of the way beyond maxSpeed is
+    // placed). A move longer than kMaxKinematicSweep is made as a teleport: a
     // body crossing that much in one step would strike at an absurd speed.
-    void moveKinematic(Vec2 target);
+    void moveKinematic(Vec2 target, float maxSpeed = 1e30f);
     static constexpr float kMaxKinematicSweep = 0.5f;  // metres per step (25 m/s at 0.02 s)
 
     float linearDrag() const;              // 1/s
@@ -128,6 +129,7 @@ class Body {
     b2Body* body_;
     void* user_;
     Vec2 kinematicTarget_{};
+    float kinematicMaxSpeed_ = 0;  // m/s
     bool hasKinematicTarget_ = false;
     std::vector<std::unique_ptr<Collider>> colliders_;
 };
