@@ -3,8 +3,9 @@ the police car, the traffic light, the police checkpoint and the ramp zones.
 
 Coordinates are metres in the object's frame, x towards the finish, y up. A car's origin
 is the middle of its length at the road (its wheels stand on y = 0); the police car's
-origin sits 0.32 above its wheels' bottom, the height of the scooter's origin, so it
-stands on the road while it waits level with the scooter.
+origin sits POLICE_LIFT above its wheels' bottom, the height of the scooter's origin at
+rest, so it stands on the road while it waits level with the scooter (and dips 0.3 into
+the far lane, behind the road's edge, while it chases).
 
 References name objects scene-wide, so the objects that a car or a light names (its
 wheels, its lamps) come with each instance under names of its own: the prefabs carry
@@ -235,7 +236,7 @@ def car_instance(kind, name, x, y):
 # ---- the police car
 
 POLICE_ORDER = -4   # behind the road's front edge: it drives in the far lane
-POLICE_LIFT = 0.32  # its origin above its wheels' bottom
+POLICE_LIFT = 0.17  # its origin above its wheels' bottom: the scooter's origin stands this high at rest
 
 
 def police_parts():
@@ -396,6 +397,29 @@ def kicker(name, x, y, length, rise):
     return {"name": name, "tag": "ground", "position": [r(x), r(y), 0], "components": [
         {"type": "PolygonCollider", "points": [[0, 0], [length, rise], [length, 0]], "category": WORLD,
          "mask": SCOOTER | RIDER, "friction": 0.9},
+        {"type": "Shape", "order": 17, "parts": parts}]}
+
+
+# ---- an overpass in the near lane: the scooter rides over the traffic, which drives on beneath
+
+def overpass(name, x, y, ramp, deck, height):
+    """Its foot at (x, y); up a ramp `ramp` long to a deck `deck` long, `height` over the road, and down."""
+    slab, edge, rail, pillar = "#a3a8ad", "#6c757d", "#495057", "#8a9097"
+    x1, x2, x3 = ramp, ramp + deck, 2 * ramp + deck
+    top = [[0, 0], [x1, height], [x2, height], [x3, 0]]
+    parts = []
+    for px in range(int(x1) + 2, int(x2) - 1, 7):
+        parts.append(poly([[px - 0.18, -0.4], [px + 0.18, -0.4], [px + 0.18, height - 0.3], [px - 0.18, height - 0.3]], pillar))
+    parts.append(poly([[0, 0], [x1, height], [x1, r(height - 0.32)], [0.9, -0.2]], slab))
+    parts.append(poly([[x1, height], [x2, height], [x2, r(height - 0.32)], [x1, r(height - 0.32)]], slab))
+    parts.append(poly([[x2, height], [x3, 0], [r(x3 - 0.9), -0.2], [x2, r(height - 0.32)]], slab))
+    parts.append(line([[0, 0.02], [x1, r(height + 0.02)], [x2, r(height + 0.02)], [x3, 0.02]], 0.08, edge))
+    parts.append(line([[r(x1 * 0.3), r(height * 0.3 + 0.7)], [x1, r(height + 0.7)], [x2, r(height + 0.7)],
+                       [r(x3 - ramp * 0.3), r(height * 0.3 + 0.7)]], 0.06, rail))
+    for px in range(int(x1), int(x2) + 1, 2):
+        parts.append(line([[px, height], [px, r(height + 0.7)]], 0.04, rail))
+    return {"name": name, "tag": "ground", "position": [r(x), r(y), 0], "components": [
+        {"type": "ChainCollider", "points": top, "category": WORLD, "mask": SCOOTER | RIDER, "friction": 0.9},
         {"type": "Shape", "order": 17, "parts": parts}]}
 
 

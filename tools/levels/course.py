@@ -32,6 +32,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
+import actors  # noqa: E402  (the road actors' prefabs and their instances)
 import level1  # noqa: E402  (the road curve that level 1 introduced)
 import themes  # noqa: E402
 
@@ -47,7 +48,7 @@ RIDE_HEIGHT = 0.32  # the scooter's origin above the road when it stands
 
 
 class Level:
-    def __init__(self, theme, road, finish, coins=(), actors=(), start=START_X, title=""):
+    def __init__(self, theme, road, finish, coins=(), actors=(), start=START_X, title="", view=6.0):
         self.theme = theme
         self.road = list(road)
         self.finish = finish
@@ -55,6 +56,7 @@ class Level:
         self.actors = list(actors)
         self.start = start
         self.title = title
+        self.view = view  # half the view's height, metres (the camera's size)
 
 
 # ---- pieces of road that come back from level to level (absolute points)
@@ -106,8 +108,24 @@ def police(x):
     return ("police", x)
 
 
-def traffic(x, count=1, spacing=9.0):
-    return ("traffic", x, count, spacing)
+def traffic(x, count=1, spacing=9.0, kinds=("hatchback", "van", "taxi")):
+    """`count` traffic cars from x, `spacing` metres apart, their looks taken in turn from `kinds`."""
+    return ("traffic", x, count, spacing, tuple(kinds))
+
+
+def overpass(x, deck, height=2.6, ramp=13.0):
+    """A deck in the near lane `height` over the road, reached by ramps: the scooter rides over the traffic."""
+    return ("overpass", x, deck, height, ramp)
+
+
+def rampzone(kind, x0, x1):
+    """A zone over the road from x0 to x1 that lifts traffic cars: kind "long", "short" or "curve"."""
+    return ("rampzone", kind, x0, x1)
+
+
+def kicker(x, length=6.5, rise=1.6):
+    """A wooden jump ramp in the near lane: the scooter jumps from it, the traffic drives on behind it."""
+    return ("kicker", x, length, rise)
 
 
 def light(x):
@@ -253,14 +271,35 @@ def actor_objects(level, path):
         o.update(extra or {})
         objs.append(o)
 
+    def road(x):
+        return level1.height(path, x)
+
     for a in level.actors:
         if a[0] == "police":
             add("police", a[1])
+            objs[-1]["position"][1] = round(road(a[1]) + actors.POLICE_LIFT, 3)
         elif a[0] == "traffic":
-            for k in range(a[2]):
-                add("trafficcar", a[1] + a[3] * k)
+            _, x, count, spacing, kinds = a
+            for k in range(count):
+                counts["car"] = counts.get("car", 0) + 1
+                cx = x + spacing * k
+                objs.append(actors.car_instance(kinds[k % len(kinds)], f"car{counts['car']}", cx, road(cx) + 0.02))
         elif a[0] == "light":
-            add("trafficlight", a[1])
+            counts["light"] = counts.get("light", 0) + 1
+            objs.append(actors.light_instance(f"light{counts['light']}", a[1], road(a[1])))
+        elif a[0] == "rampzone":
+            _, kind, x0, x1 = a
+            tag = {"long": "uplongst", "short": "upshortst", "curve": "upcurvest"}[kind]
+            counts["rampzone"] = counts.get("rampzone", 0) + 1
+            objs.append(actors.ramp_instance(tag, f"rampzone{counts['rampzone']}", x0, x1, road(x0), road(x1)))
+        elif a[0] == "kicker":
+            _, x, length, rise = a
+            counts["kicker"] = counts.get("kicker", 0) + 1
+            objs.append(actors.kicker(f"kicker{counts['kicker']}", x, road(x), length, rise))
+        elif a[0] == "overpass":
+            _, x, deck, height, ramp = a
+            counts["overpass"] = counts.get("overpass", 0) + 1
+            objs.append(actors.overpass(f"overpass{counts['overpass']}", x, road(x), ramp, deck, height))
         elif a[0] == "checkpoint":
             add("checkpoint", a[1])
         elif a[0] == "block":
@@ -298,7 +337,7 @@ def build(level, reference=0):
     # The view of level 1: 12 m high, centred 0.6 m behind and 0.4 m below the
     # camera object, so the scooter rides clear of the pedals.
     objects.append({"name": "maincamera", "position": [start[0] + 6, start[1] + 2, -8],
-                    "components": [{"type": "Camera2D", "size": 6.0, "offset": [-0.6, -0.4],
+                    "components": [{"type": "Camera2D", "size": level.view, "offset": [-0.6, -0.4],
                                     "background": theme["sky"]["bottom"]},
                                    {"type": "camera", "player": "scooter"}]})
     objects += scenery(theme, lo, hi)
@@ -311,7 +350,8 @@ def build(level, reference=0):
                                      round(level1.height(path, x) + rng.uniform(*cloud["above"]), 2), 5]})
     for i, piece in enumerate(pieces):
         objects.append({"name": "ground" if i == 0 else f"ground{i + 1}", "tag": "ground", "components": [
-            {"type": "ChainCollider", "points": piece, "material": "road", "category": 1},
+            # ROAD besides WORLD: traffic meets the road, not the scooter-only props.
+            {"type": "ChainCollider", "points": piece, "material": "road", "category": 1 | actors.ROAD},
             dict({"type": "Terrain", "order": 0}, **theme["terrain"])]})
     objects += actor_objects(level, path)
     objects.append({"prefab": "finish", "position": [level.finish, round(level1.height(path, level.finish), 3), 0]})
