@@ -25,6 +25,7 @@ using engine::GameObject;
 namespace {
 
 constexpr float kStep = 0.02f;          // seconds, the game's fixed step
+constexpr int kSubsteps = 3;            // solver steps per fixed step, as the game's world
 constexpr float kFrame = 1.0f / 60.0f;  // seconds, a headless frame
 constexpr int kVelocityIterations = 8;  // as the engine's world
 constexpr int kPositionIterations = 3;
@@ -229,7 +230,10 @@ bool BareLevel::frame() {
     bool stepped = false;
     if (im.accumulator >= kStep) {
         im.accumulator -= kStep;
-        im.world.Step(kStep, kVelocityIterations, kPositionIterations);
+        // As the game: three solver sub-steps a step, the frame's torque acting through all.
+        im.world.SetAutoClearForces(false);
+        for (int i = 0; i < kSubsteps; ++i) im.world.Step(kStep / kSubsteps, kVelocityIterations, kPositionIterations);
+        im.world.ClearForces();
         stepped = true;
     }
     // As the game: the torque is added once per frame after the steps, and

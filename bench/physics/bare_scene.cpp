@@ -82,7 +82,12 @@ class BareScene : public Scene {
         }
     }
 
-    void step() override { world_.Step(kDt, 8, 3); }
+    // Three solver sub-steps, as the engine's world takes per step.
+    void step() override {
+        world_.SetAutoClearForces(false);
+        for (int i = 0; i < 3; ++i) world_.Step(kDt / 3, 8, 3);
+        world_.ClearForces();
+    }
     float chassisX() const override { return chassis_->GetPosition().x; }
 
   private:

@@ -17,7 +17,8 @@ protected:
         press("accelerator");
         float top = 0, maxAngle = 0;
         auto* body = player()->object().get<engine::Body>();
-        for (int i = 0; i < 300; ++i) {
+        // The flat ends at x 30; a fast scooter is past it well within the 300 frames.
+        for (int i = 0; i < 300 && player()->object().position().x < 30; ++i) {
             frames(1);
             top = std::max(top, body->velocity().length() * 3.6f);
             maxAngle = std::max(maxAngle, std::abs(player()->object().angle()));
@@ -34,7 +35,7 @@ TEST_F(Handling, FullThrottleOnTheFlatKeepsBothWheelsDownAtEveryLevel) {
     };
     const Case cases[] = {
         {"stock", 0, 0, 0, 0, 0, 40, 60},
-        {"all at 5", 5, 5, 5, 5, 5, 55, 90},
+        {"all at 5", 5, 5, 5, 5, 5, 55, 110},
         {"lean and engine at 5", 0, 5, 5, 0, 0, 40, 70},
     };
     for (const Case& c : cases) {
@@ -101,7 +102,8 @@ TEST_F(Handling, EveryUpgradeFinishesAndTheUpgradedScooterIsFaster) {
     store(upgraded(5, 5, 5, 5, 5));
     launch(1);
     const float best = holdToTheFinish();
-    EXPECT_GT(best, 25.f);
+    // 520 m at the top speed of level 5 (10000 deg/s on a 0.18 m wheel, 31 m/s) takes 16.6 s.
+    EXPECT_GT(best, 16.6f);
     EXPECT_LT(best, stock - 3.f);
     EXPECT_LT(best, mixed);
 }

@@ -10,6 +10,11 @@ namespace {
 
 constexpr int32 kVelocityIterations = 8;
 constexpr int32 kPositionIterations = 3;
+// Box2D turns a body at most a quarter turn per solver step; at 0.02 s that
+// caps a wheel at 4500 deg/s, below the slowest motor the scooter is given
+// (5000 deg/s), so every top-speed level would ride the same. Three solver
+// steps per fixed step lift the cap to 13500 deg/s.
+constexpr int kSubsteps = 3;
 
 template <class T>
 std::unique_ptr<T> takeOut(std::vector<std::unique_ptr<T>>& v, const T* p) {
@@ -140,7 +145,10 @@ void World::step(float dt) {
     t.beginStep();
     for (Body* k : impl_->kinematic) k->beginKinematicMove(dt);
     t.gatherKinematic(impl_->world, impl_->kinematic);
-    impl_->world.Step(dt, kVelocityIterations, kPositionIterations);
+    // Forces and torques added for this step act through all of its sub-steps.
+    impl_->world.SetAutoClearForces(false);
+    for (int i = 0; i < kSubsteps; ++i) impl_->world.Step(dt / kSubsteps, kVelocityIterations, kPositionIterations);
+    impl_->world.ClearForces();
     for (Body* k : impl_->kinematic) k->endKinematicMove();
     t.gatherContacts(impl_->world);
     t.finishStep();

@@ -46,8 +46,10 @@ class World {
     void destroyJoint(FixedJoint* joint);
     void destroyJoint(SpringJoint* joint);
 
-    // One fixed step of dt seconds (the game uses 0.02) with 8 velocity and 3
-    // position iterations, then trigger bookkeeping. dt <= 0 does nothing.
+    // One fixed step of dt seconds (the game uses 0.02), solved as three
+    // sub-steps of 8 velocity and 3 position iterations each (forces added
+    // for the step act through all three), then trigger bookkeeping.
+    // dt <= 0 does nothing.
     void step(float dt);
 
     // Trigger events since the last take: first those raised between steps
