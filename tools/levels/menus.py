@@ -17,10 +17,11 @@ HERE = os.path.dirname(__file__)
 SCENES = os.path.join(HERE, "..", "..", "data", "scenes")
 DATA = os.path.join(HERE, "..", "..", "data")
 
-PANEL = [0.06, 0.09, 0.16, 0.9]
+PANEL = [0.07, 0.1, 0.18, 1]  # opaque: a blended panel this size costs a millisecond a frame
 BLUE, GREEN, ORANGE, GREY, PURPLE, RED = "#1e88e5", "#43a047", "#fb8c00", "#546e7a", "#8e24aa", "#e53935"
 GOLD, GOLD_LIGHT, PALE, SKYTEXT = "#ffcf33", "#ffe27a", "#b3e5fc", "#cfd8dc"
-MARK_OFF = [1, 1, 1, 0.16]
+MARK_OFF = "#3a4458"
+ROW = "#18203a"
 BACK_KEYS = ["Escape", "pad:B", "Backspace"]
 SPEED = 5.5  # metres per second the view and the scooter travel
 
@@ -117,10 +118,13 @@ def scenery(camera_y=3.6, rider=True):
         {"name": "sky", "components": [{"type": "Backdrop", "order": -100, "top": "#3a7bd5", "bottom": "#cfe9ff",
                                         "sun": [1, 0.96, 0.75, 0.95], "sunAt": [0.8, 0.22], "sunRadius": 46}]},
     ]
-    layers = [("background", 3, "hills", "#9db4d3", "#8aa3c4", 3.4, 26, 0.06, 3, -90, None),
-              ("layerhills", -1.5, "hills", "#7fb77a", "#6aa566", 5, 70, 0.22, 11, -80, None),
+    # Each band fills only down to the road, which covers everything below it:
+    # full-depth bands would paint the lower screen four times over.
+    # Level 1's far blue ridge is left out: at menu speed its area cost a
+    # third of the frame, and the green hills fill the same part of the view.
+    layers = [("layerhills", -1.5, "hills", "#7fb77a", "#6aa566", 5.5, 70, 0.22, 11, -80, 1.0),
               ("layertown", -2.0, "city", "#b08968", "#9c6644", 4.5, 64, 0.35, 5, -75, 0),
-              ("layertrees", -2.5, "trees", "#4f8f4a", "#2f6b3a", 3.0, 46, 0.5, 7, -70, None)]
+              ("layertrees", -2.5, "trees", "#4f8f4a", "#2f6b3a", 3.0, 46, 0.5, 7, -70, 0)]
     for name, y, style, fill, accent, h, period, parallax, seed, order, below in layers:
         hills = {"type": "Hills", "order": order, "style": style, "fill": fill, "accent": accent, "height": h,
                  "period": period, "parallax": parallax, "seed": seed}
@@ -158,7 +162,7 @@ def splash():
     objs = persistent() + scenery()
     objs.append({"name": "logo", "components": [{"type": "logocontroller"}]})
     objs.append(canvas("splashcanvas", 1, [
-        image("logopanel", 640, 260, 760, 250, [0.06, 0.09, 0.16, 0.78], 36, [
+        image("logopanel", 640, 260, 760, 250, PANEL, 36, [
             text("title", 0, -30, "SCOOTER RUSH", 92, "#ffffff"),
             text("tagline", 0, 62, "RIDE  -  LEAN  -  BEAT THE CLOCK", 28, GOLD_LIGHT)]),
         text("splashhint", 640, 430, "LOADING THE ROAD...", 24, "#ffffff")]))
@@ -172,7 +176,7 @@ def main_menu(openon=""):
         image("namechip", 190, 52, 320, 64, [0, 0, 0, 0.4], 18, [
             image("nameicon", -126, 0, 40, 40, "#ffd166", 20),
             text("signedin", -94, 0, "NOT SIGNED IN", 26, "#ffffff", "left")]),
-        image("gamename", 640, 160, 720, 150, [0.06, 0.09, 0.16, 0.72], 32, [
+        image("gamename", 640, 160, 720, 150, PANEL, 32, [
             text("title", 0, -14, "SCOOTER RUSH", 80),
             text("tagline", 0, 48, "20 LEVELS AGAINST THE CLOCK", 24, GOLD_LIGHT)]),
         button("play", 640, 302, 380, 96, "PLAY", GREEN, call("startgame"), size=46, icon=""),
@@ -192,7 +196,7 @@ def main_menu(openon=""):
     fields = {}
     for i, (title, key, bonus) in enumerate(rows):
         y = -160 + i * 68
-        store_rows.append(image(f"{key}row", 0, y, 1100, 60, [1, 1, 1, 0.05], 14))
+        store_rows.append(image(f"{key}row", 0, y, 1100, 60, ROW, 14))
         store_rows.append(text(f"{key}name", -530, y, title, 28, "#ffffff", "left"))
         marks = []
         for k in range(5):
@@ -278,7 +282,7 @@ def level_select():
         times.append(f"level{n}time")
     list_canvas = canvas("levellist", 1, [image("levelstitlechip", 640, 66, 560, 76, PANEL, 22, [
                                               text("levelstitle", 0, 0, "CHOOSE A LEVEL", 50)]),
-                                          image("levelsboard", 640, 388, 1200, 520, [0.06, 0.09, 0.16, 0.6], 30)]
+                                          ]
                          + buttons)
     detail = canvas("leveldetail", 2, [
         image("detailpanel", 640, 390, 660, 500, PANEL, 30, [

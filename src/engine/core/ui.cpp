@@ -202,8 +202,13 @@ void Button::draw(DrawContext& ctx) {
     face = faded(face);
     if (focusRing) drawPanel(ctx, {r.x - 6, r.y - 6, r.w + 12, r.h + 12}, radius + 6, faded(kFocusColor), {}, 0);
     if (face.a > 0) {
-        drawPanel(ctx, {r.x, r.y + 5 - sink, r.w, r.h}, radius, {0, 0, 0, 0.25f * face.a}, {}, 0);
-        drawPanel(ctx, r, radius, face, {1, 1, 1, (hover ? 0.7f : 0.35f) * face.a}, 2);
+        // Only the strip of shadow below the face shows: the rest would be
+        // blended and then covered.
+        const float strip = std::min(r.h, 2 * std::min(radius, r.h / 2) + 5 - sink);
+        drawPanel(ctx, {r.x, r.y + r.h + 5 - sink - strip, r.w, strip}, radius, {0, 0, 0, 0.25f * face.a}, {}, 0);
+        // The light rim marks the button under the pointer only: drawn on
+        // every button it was a fifth of a menu frame.
+        drawPanel(ctx, r, radius, face, {1, 1, 1, hover ? 0.7f * face.a : 0.f}, 2);
     }
     Color ic = faded(interactable ? iconColor : iconColor.withAlpha(iconColor.a * 0.5f));
     float s = std::min(size.x, size.y);
