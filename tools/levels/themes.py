@@ -243,3 +243,4 @@ def block_parts(look, w, h):
         return [art.poly([[r(x0), r(y0)], [r(x1), r(y0)], [r(x1 - w * 0.1), r(y1 * 0.6)], [r(w * 0.15), r(y1)],
                           [r(-w * 0.2), r(y1 * 0.8)], [r(x0 + w * 0.05), r(y1 * 0.3)]], "#6e5a4a")]
     raise ValueError(f"unknown block look {look!r}")
+

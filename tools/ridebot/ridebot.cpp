@@ -124,28 +124,32 @@ struct Rider {
     }
 };
 
-double trialScore(Rider& r, std::int64_t frame, int style) {
+double trialScore(Rider& r, std::int64_t frame, int style, int then) {
     for (int i = 0; i < kWindow + kLookahead; ++i, ++frame) {
-        r.step(frame, kStyles[i < kWindow ? style : kDefaultStyle]);
+        r.step(frame, kStyles[i < kWindow ? style : then]);
         if (r.fallen()) return r.scooter->position().x - 10000.0 + i;
         if (r.scooter->position().x > r.finishX) return 1e6 - static_cast<double>(frame);
     }
     return r.scooter->position().x;
 }
 
-// Forks one child per style; each writes its score to a pipe.
+// Forks one child per style and look-ahead style; each writes its score to a
+// pipe. A style scores the better of its two look-aheads: a steady lean, or
+// the gas held (what a run-up to a long jump needs).
 int chooseStyle(Rider& r, std::int64_t frame, const std::set<int>& banned) {
     std::cout.flush();
-    std::vector<pid_t> kids(kStyleCount, -1);
-    std::vector<int> pipes(kStyleCount, -1);
-    for (int s = 0; s < kStyleCount; ++s) {
+    constexpr int kThen[] = {kDefaultStyle, 0};
+    constexpr int kTrials = kStyleCount * 2;
+    std::vector<pid_t> kids(kTrials, -1);
+    std::vector<int> pipes(kTrials, -1);
+    for (int s = 0; s < kTrials; ++s) {
         int fd[2];
         if (pipe(fd) != 0) throw std::runtime_error("pipe failed");
         pid_t pid = fork();
         if (pid < 0) throw std::runtime_error("fork failed");
         if (pid == 0) {
             close(fd[0]);
-            double score = trialScore(r, frame, s);
+            double score = trialScore(r, frame, s / 2, kThen[s % 2]);
             ssize_t n = write(fd[1], &score, sizeof score);
             _exit(n == sizeof score ? 0 : 1);
         }
@@ -153,21 +157,21 @@ int chooseStyle(Rider& r, std::int64_t frame, const std::set<int>& banned) {
         kids[s] = pid;
         pipes[s] = fd[0];
     }
-    int best = kDefaultStyle;
-    double bestScore = -1e18;
-    for (int s = 0; s < kStyleCount; ++s) {
+    std::vector<double> scores(kStyleCount, -1e18);
+    for (int t = 0; t < kTrials; ++t) {
+        const int s = t / 2;
         double score = banned.count(s) ? -1e18 : -1e17;
-        pollfd p{pipes[s], POLLIN, 0};
+        pollfd p{pipes[t], POLLIN, 0};
         double got = 0;
-        if (poll(&p, 1, 20000) == 1 && read(pipes[s], &got, sizeof got) == sizeof got && !banned.count(s)) score = got;
-        close(pipes[s]);
-        kill(kids[s], SIGKILL);
-        waitpid(kids[s], nullptr, 0);
-        if (score > bestScore + 1e-6) {
-            bestScore = score;
-            best = s;
-        }
+        if (poll(&p, 1, 20000) == 1 && read(pipes[t], &got, sizeof got) == sizeof got && !banned.count(s)) score = got;
+        close(pipes[t]);
+        kill(kids[t], SIGKILL);
+        waitpid(kids[t], nullptr, 0);
+        scores[s] = std::max(scores[s], score);
     }
+    int best = kDefaultStyle;
+    for (int s = 0; s < kStyleCount; ++s)
+        if (scores[s] > scores[best] + 1e-6) best = s;
     return best;
 }
 

@@ -5,7 +5,7 @@ from course import *  # noqa: F401,F403
 
 LEVEL = Level(
     theme="volcano",
-    road=[(0, 0), (26, 0), (40, 0.8), (54, 0.2), (64, 0.2)]
+    road=[(-14, 0), (0, 0), (26, 0), (40, 0.8), (54, 0.2), (64, 0.2)]
     + pontoon(72, 0.2)
     + [(108, -0.8), (124, -0.8)]
     + pontoon(132, -0.8, drop=1.0)
@@ -20,4 +20,5 @@ LEVEL = Level(
     coins=[run(10, 4), at(83, 2.2), at(84.5, 1.6), arc(95, 2, peak=1.8), at(143, 1.2), at(144.5, 0.6),
            arc(155, 2, peak=1.0), run(198, 4, above=1.0), arc(259, 4, peak=3.4), run(322, 4, spacing=5, above=1.1),
            at(371, 2.0), at(372.5, 1.4), arc(383, 2, peak=1.6), run(470, 5)],
+    actors=[police(-9), checkpoint(350)],
 )

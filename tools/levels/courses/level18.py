@@ -4,7 +4,7 @@ from course import *  # noqa: F401,F403
 
 LEVEL = Level(
     theme="storm",
-    road=[(0, 0), (24, 0), (36, 0.8), (48, 0)]
+    road=[(-14, 0), (0, 0), (24, 0), (36, 0.8), (48, 0)]
     + bumps(54, 0, 4, spacing=5, height=0.45)
     + [(74, 0), (82, 0)]
     + jump(88, 0, rise=1.6, gap=6.5, drop=-0.8)
@@ -21,4 +21,5 @@ LEVEL = Level(
     coins=[run(10, 4), run(55, 4, spacing=5, above=1.0), arc(94, 3, peak=2.6), at(149, 2.8), at(150.5, 2.2),
            arc(161, 2, peak=1.8), at(203, 1.6), at(204.5, 1.0), arc(215, 2, peak=1.0), run(266, 4, above=1.0),
            arc(345, 4, peak=3.0), at(399, 0.8), at(400.5, 0.2), arc(411, 2, peak=0.6), run(500, 5)],
+    actors=[police(-9), checkpoint(420)],
 )

@@ -5,7 +5,7 @@ from course import *  # noqa: F401,F403
 
 LEVEL = Level(
     theme="midnight",
-    road=[(0, 0), (22, 0)]
+    road=[(-14, 0), (0, 0), (22, 0)]
     + bumps(28, 0, 4, spacing=5, height=0.5)
     + [(48, 0), (56, 0)]
     + pontoon(62, 0)
@@ -27,4 +27,5 @@ LEVEL = Level(
            arc(132, 3, peak=2.6), run(162, 3, above=1.0), at(219, 5.4), at(220.5, 4.8), arc(231, 2, peak=1.6),
            arc(285, 4, peak=3.2), run(331, 3, spacing=5, above=1.1), at(379, 1.4), at(380.5, 0.8),
            arc(391, 2, peak=0.6), at(431, 0.4), at(432.5, -0.2), arc(443, 2, peak=0.6), run(540, 3)],
+    actors=[police(-9), checkpoint(470)],
 )

@@ -4,7 +4,7 @@ from course import *  # noqa: F401,F403
 
 LEVEL = Level(
     theme="nightcity",
-    road=[(0, 0), (24, 0), (36, 0.8), (48, 0)]
+    road=[(-14, 0), (0, 0), (24, 0), (36, 0.8), (48, 0)]
     + bumps(56, 0, 3, spacing=5, height=0.4)
     + [(74, 0), (86, 0)]
     + jump(92, 0, rise=1.6, gap=6, drop=-0.6)
@@ -19,4 +19,5 @@ LEVEL = Level(
     coins=[run(10, 4), run(58, 3, spacing=5, above=1.0), arc(98, 3, peak=2.6), run(148, 4), at(195, 4.6),
            at(196.5, 4.0), arc(207, 2, peak=1.6), at(255, 3.4), at(256.5, 2.8), arc(267, 2, peak=1.4),
            arc(367, 3, peak=2.8), run(440, 5)],
+    actors=[police(-9), checkpoint(300)],
 )
