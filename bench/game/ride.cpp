@@ -9,7 +9,7 @@
 
 namespace game_bench {
 
-Ride::Ride() {
+Ride::Ride(int level) : level_(level) {
     data_ =
         std::filesystem::temp_directory_path() / ("scooter-bench-" + std::to_string(::getpid()));
     std::filesystem::remove_all(data_);
@@ -26,10 +26,11 @@ void Ride::restart(int extra) {
     game_.reset();
     app::LaunchOptions o;
     o.data = data_;
-    o.level = 1;
+    o.level = level_;
     o.logToStderr = false;
     game_ = app::startGame(o);
-    if (!app::runUntilScene(*game_, "level1")) throw std::runtime_error("level 1 did not load");
+    if (!app::runUntilScene(*game_, "level" + std::to_string(level_)))
+        throw std::runtime_error("level " + std::to_string(level_) + " did not load");
     for (int f = 0; f < kPressFrame; ++f) game_->frame();
     app::ScriptAction press;
     press.verb = "press";

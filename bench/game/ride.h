@@ -1,6 +1,7 @@
 #pragma once
-// A real game on level 1, headless, ridden by holding the accelerator from
-// the end of the countdown: the workload every game benchmark measures.
+// A real game on a level (level 1 unless told), headless, ridden by holding
+// the accelerator from the end of the countdown: the workload every game
+// benchmark measures.
 
 #include <cstdint>
 #include <filesystem>
@@ -17,7 +18,7 @@ class Ride {
     // Frames of riding per run: about 33 s, well before the finish.
     static constexpr int kRideFrames = 2000;
 
-    Ride();
+    explicit Ride(int level = 1);
     ~Ride();
     Ride(const Ride&) = delete;
     Ride& operator=(const Ride&) = delete;
@@ -34,6 +35,7 @@ class Ride {
   private:
     std::filesystem::path data_;  // a fresh persistent data folder: no save file
     std::unique_ptr<engine::Game> game_;
+    int level_;
     int ridden_ = 0;
 };
 

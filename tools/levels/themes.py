@@ -177,17 +177,18 @@ THEMES = {
     },
     "town": {
         "sky": sky("#2b2d6e", "#f4a261", "#ffc873f0", (0.72, 0.62), 60),
-        "background": far("city", "#5a4f7c", "#4b416b", 6.0, 60, 0.06, 21),
-        "layers": [layer("city", "#7a5c78", "#6b4e69", 6.0, 48, 0.25, 4, -1.0, 1.0, depthBelow=30),
-                   layer("city", "#b5838d", "#9d6b76", 3.6, 36, 0.45, 9, -1.8, -0.8, depthBelow=30)],
+        "background": dict(far("city", "#5a4f7c", "#4b416b", 6.0, 60, 0.06, 21), depthBelow=4),
+        # No fill below the bands' bases: the road covers it, and drawing it twice over costs.
+        "layers": [layer("city", "#7a5c78", "#6b4e69", 6.0, 48, 0.25, 4, -1.0, 1.0, depthBelow=0),
+                   layer("city", "#b5838d", "#9d6b76", 3.6, 36, 0.45, 9, -1.8, -0.8, depthBelow=0)],
         "terrain": terrain("#34343c", "#9a8c98", "#6d6875", "#c9ada7", "#f2e9e4"),
         "clouds": {"every": 34, "above": (9.0, 13.0)},
     },
     "suburb": {
         "sky": sky("#4a90e2", "#e8f6ff", "#fff6c8f0", (0.82, 0.22), 44),
-        "background": far("hills", "#a9c7a0", "#97b88e", 3.0, 40),
+        "background": dict(far("hills", "#a9c7a0", "#97b88e", 3.0, 40), depthBelow=4),
         "layers": [layer("trees", "#6fae62", "#4f8f4a", 4.0, 50, 0.22, 12, -1.2, 0.5),
-                   layer("city", "#e9c46a", "#e76f51", 3.2, 30, 0.38, 17, -2.0, -1.2, depthBelow=30),
+                   layer("city", "#e9c46a", "#e76f51", 3.2, 30, 0.38, 17, -2.0, -1.2, depthBelow=0),
                    layer("trees", "#3f7d3a", "#2f6b3a", 2.6, 34, 0.55, 23, -2.6, -1.0)],
         "terrain": terrain("#3b3f46", "#8d6e4f", "#6f5139", "#7cc36b", "#ffffff"),
     },
