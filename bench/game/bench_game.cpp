@@ -1,5 +1,8 @@
 // Level 1 as the player gets it, ridden with the accelerator held:
-//   BM_Level1Frame   a headless game frame without drawing;
+//   BM_Level1Frame   a headless game frame without drawing: mean, median frame
+//                    and p99 (one frame in six runs no physics step);
+//   BM_LongLevelFrame  the same on a generated level of four times the road and
+//                    ten times the coins (long_level.h);
 //   BM_Level1Bare    the same scene's bodies, copied from the game, stepped on
 //                    bare Box2D on the same schedule (0 or 1 steps of 0.02 s
 //                    per 1/60 s frame);
@@ -7,12 +10,20 @@
 //   BM_Level1Draw    a frame drawn at 1280x720 with the HUD, offscreen (arg 0)
 //                    and in a window with vsync off (arg 1; needs a display,
 //                    e.g. `xvfb-run -a`).
+//   BM_WindowRide    whole game frames in a window with vsync off: the
+//                    simulation, the drawing and the present, on level 1 (arg 0)
+//                    and on the long level (arg 1);
+//   BM_LevelLoad     loading level 1 (arg 0) and the long level (arg 1);
 //   BM_Level1DrawAtRate  the window loop for a display of arg Hz: game frames
 //                    at 60 a second, each drawn frame between two of them;
 //                    counts the drawn frames that repeat the moving scooter.
 // Targets: a game frame at most 1.3 times the bare physics of the same frame,
 // its slowest frames (p99) under 0.5 ms; at most 12 ms a drawn frame offscreen
-// and 8 ms in the window. The run ends with a summary of the medians.
+// and 8 ms in the window; a whole window frame at most 6 ms (median) and 12 ms
+// (p99) on two cores, 3 ms on all; the long level at most 1.3 times level 1,
+// headless and in the window, and loaded in 40 ms. The run ends with a
+// summary of the medians of the repetitions (5 unless
+// --benchmark_repetitions says otherwise).
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +39,7 @@
 
 #include "app/window.h"
 #include "bare_level.h"
+#include "long_level.h"
 #include "common/names.h"
 #include "engine/core/frame_scheduler.h"
 #include "engine/platform/renderer.h"
@@ -37,6 +49,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using game_bench::BareLevel;
+using game_bench::LongLevel;
 using game_bench::Ride;
 
 double micros(Clock::duration d) {
@@ -61,6 +74,9 @@ struct FrameTimes {
         if (stepped) stepping.push_back(us);
     }
     void report(benchmark::State& state) const {
+        double sum = 0;
+        for (double us : all) sum += us;
+        state.counters["mean_us"] = all.empty() ? 0 : sum / static_cast<double>(all.size());
         state.counters["p50_us"] = percentile(all, 0.50);
         state.counters["p99_us"] = percentile(all, 0.99);
         state.counters["max_us"] = percentile(all, 1.0);
@@ -73,8 +89,7 @@ struct FrameTimes {
 // Whole rides: the iteration count is a number of ridden frames.
 constexpr int kRides = 3;
 
-void BM_Level1Frame(benchmark::State& state) {
-    Ride ride;
+void rideFrames(benchmark::State& state, Ride& ride) {
     ride.restart();
     FrameTimes times;
     for (auto _ : state) {
@@ -88,6 +103,19 @@ void BM_Level1Frame(benchmark::State& state) {
         times.add(micros(Clock::now() - t0), stepped);
     }
     times.report(state);
+}
+
+void BM_Level1Frame(benchmark::State& state) {
+    Ride ride;
+    rideFrames(state, ride);
+}
+
+void BM_LongLevelFrame(benchmark::State& state) {
+    LongLevel level;
+    Ride ride(1, level.assets());
+    rideFrames(state, ride);
+    state.counters["coins"] = level.coins();
+    state.counters["road_m"] = level.roadMetres();
 }
 
 // The bare world is copied afresh from the game every block of frames, so it
@@ -240,30 +268,81 @@ void BM_Level1DrawAtRate(benchmark::State& state) {
     state.SetLabel(renderer->backendName());
 }
 
+// Whole game frames as the window runs them with vsync off (one game frame,
+// its drawing and the present per loop), timed together, from the start of
+// the race to kRideFrames on.
+void BM_WindowRide(benchmark::State& state) {
+    auto renderer = openRenderer(state, 1);
+    if (!renderer) return;
+    std::unique_ptr<LongLevel> level;
+    if (state.range(0) == 1) level = std::make_unique<LongLevel>();
+    Ride ride(1, level ? level->assets() : std::filesystem::path{});
+    ride.restart();
+    std::vector<double> frame;  // microseconds
+    for (auto _ : state) {
+        if (ride.ridden() >= Ride::kRideFrames) {
+            state.PauseTiming();
+            ride.game().releaseRenderer();
+            ride.restart();
+            state.ResumeTiming();
+        }
+        auto t0 = Clock::now();
+        ride.frame();
+        ride.game().render(*renderer);
+        renderer->present();
+        frame.push_back(micros(Clock::now() - t0));
+    }
+    ride.game().releaseRenderer();
+    state.counters["frame_p50_ms"] = percentile(frame, 0.50) / 1000;
+    state.counters["frame_p99_ms"] = percentile(frame, 0.99) / 1000;
+    state.SetLabel(renderer->backendName());
+}
+
+// Loading the level scene into a running game, as the level select does:
+// from the request to the end of the frame that builds it.
+void BM_LevelLoad(benchmark::State& state) {
+    std::unique_ptr<LongLevel> level;
+    if (state.range(0) == 1) level = std::make_unique<LongLevel>();
+    Ride ride(1, level ? level->assets() : std::filesystem::path{});
+    ride.restart();
+    std::vector<double> load;  // milliseconds
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        ride.game().scenes().load("level1");
+        ride.game().frame();
+        load.push_back(micros(Clock::now() - t0) / 1000);
+        state.PauseTiming();
+        for (int f = 0; f < 3; ++f) ride.game().frame();  // let the loaded scene start
+        state.ResumeTiming();
+    }
+    state.counters["load_p50_ms"] = percentile(load, 0.50);
+    state.counters["objects"] = static_cast<double>(ride.game().scene().objects().size());
+}
+
 BENCHMARK(BM_Level1Frame)
     ->Iterations(kRides* Ride::kRideFrames)
-    ->Repetitions(5)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LongLevelFrame)
+    ->Iterations(kRides* Ride::kRideFrames)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowRide)->Arg(0)->Arg(1)->Iterations(1200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelLoad)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Level1Bare)
     ->Iterations(kRides* Ride::kRideFrames)
-    ->Repetitions(5)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Level1GameOverBare)
     ->Iterations(kRides* Ride::kRideFrames / kBlock)
-    ->Repetitions(5)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Level1Draw)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
     ->Iterations(600)
-    ->Repetitions(5)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Level1DrawAtRate)
     ->Arg(144)
     ->Arg(60)
     ->Iterations(1440)
-    ->Repetitions(5)
     ->Unit(benchmark::kMillisecond);
 
 // Prints every run, then one line per target from the medians.
@@ -271,7 +350,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
-            if (r.aggregate_name != "median" || r.error_occurred) continue;
+            if (r.aggregate_name.empty() && !r.error_occurred) repetitions_ = std::max<long>(repetitions_, static_cast<long>(r.repetitions));
+            bool single = r.repetitions <= 1 && r.aggregate_name.empty();
+            if ((r.aggregate_name != "median" && !single) || r.error_occurred) continue;
             Median& m = medians_[r.run_name.str()];
             m.seconds = r.real_accumulated_time / static_cast<double>(r.iterations);
             for (auto& [name, c] : r.counters) m.counters[name] = c.value;
@@ -279,19 +360,54 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         ConsoleReporter::ReportRuns(runs);
     }
     void summary() const {
-        std::printf("\nMedians of %s\n", "5 repetitions");
+        if (repetitions_ <= 1)
+            std::printf("\nOne repetition each\n");
+        else
+            std::printf("\nMedians of %ld repetitions\n", repetitions_);
         auto frame = find("BM_Level1Frame"), bare = find("BM_Level1Bare");
         if (frame && bare)
-            std::printf("  game frame %.2f us (%.0f fps), bare physics %.2f us (%.0f fps)\n",
-                        frame->seconds * 1e6, 1 / frame->seconds, bare->seconds * 1e6,
-                        1 / bare->seconds);
+            std::printf("  bare physics %.2f us a frame (mean)\n", bare->counters.at("mean_us"));
         if (frame)
-            std::printf("  game frame p99 %.1f us, frames with a step p99 %.1f us (target < 500)\n",
-                        frame->counters.at("p99_us"), frame->counters.at("step_p99_us"));
+            std::printf(
+                "  game frame headless: mean %.2f us, median frame %.2f us, p99 %.1f us; frames "
+                "with a step p99 %.1f us (target < 500)\n",
+                frame->counters.at("mean_us"), frame->counters.at("p50_us"),
+                frame->counters.at("p99_us"), frame->counters.at("step_p99_us"));
+        if (auto f = find("BM_LongLevelFrame")) {
+            std::printf(
+                "  long level (%.0f m of road, %.0f coins) headless: mean %.2f us, median frame "
+                "%.2f us, p99 %.1f us",
+                f->counters.at("road_m"), f->counters.at("coins"), f->counters.at("mean_us"),
+                f->counters.at("p50_us"), f->counters.at("p99_us"));
+            if (frame)
+                std::printf("; %.2f times level 1's mean (target <= 1.3)",
+                            f->counters.at("mean_us") / frame->counters.at("mean_us"));
+            std::printf("\n");
+        }
         if (auto r = find("BM_Level1GameOverBare"))
             std::printf(
                 "  taking turns: game %.2f us, bare %.2f us a frame: ratio %.2f (target <= 1.3)\n",
                 r->counters.at("game_us"), r->counters.at("bare_us"), r->counters.at("ratio"));
+        auto w1 = find("BM_WindowRide/0"), wl = find("BM_WindowRide/1");
+        if (w1)
+            std::printf(
+                "  whole frame in a window, level 1: median %.2f ms, p99 %.2f ms (targets: two "
+                "cores 6 and 12, all cores 3)\n",
+                w1->counters.at("frame_p50_ms"), w1->counters.at("frame_p99_ms"));
+        if (wl) {
+            std::printf("  whole frame in a window, long level: median %.2f ms, p99 %.2f ms",
+                        wl->counters.at("frame_p50_ms"), wl->counters.at("frame_p99_ms"));
+            if (w1)
+                std::printf("; %.2f times level 1 (target <= 1.3)",
+                            wl->counters.at("frame_p50_ms") / w1->counters.at("frame_p50_ms"));
+            std::printf("\n");
+        }
+        if (auto l = find("BM_LevelLoad/0"))
+            std::printf("  level 1 loads in %.1f ms (%.0f objects)\n", l->counters.at("load_p50_ms"),
+                        l->counters.at("objects"));
+        if (auto l = find("BM_LevelLoad/1"))
+            std::printf("  long level loads in %.1f ms (%.0f objects; target <= 40)\n",
+                        l->counters.at("load_p50_ms"), l->counters.at("objects"));
         if (auto d = find("BM_Level1Draw/0"))
             std::printf("  drawn frame offscreen %.2f ms (target <= 12)\n",
                         d->counters.at("draw_p50_ms"));
@@ -321,11 +437,22 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         return nullptr;
     }
     std::map<std::string, Median> medians_;
+    long repetitions_ = 1;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Five repetitions unless the command line asks for another count.
+    std::vector<char*> args(argv, argv + argc);
+    bool counted = false;
+    for (int i = 1; i < argc; ++i)
+        counted = counted || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+    std::string five = "--benchmark_repetitions=5";
+    if (!counted) args.insert(args.begin() + 1, five.data());
+    args.push_back(nullptr);
+    argc = static_cast<int>(args.size()) - 1;
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     SummaryReporter reporter;

@@ -2,16 +2,19 @@
 
 #include <unistd.h>
 #include <stdexcept>
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "app/boot.h"
 #include "app/runner.h"
 
 namespace game_bench {
 
-Ride::Ride(int level) : level_(level) {
+Ride::Ride(int level, std::filesystem::path assets) : assets_(std::move(assets)), level_(level) {
     data_ =
-        std::filesystem::temp_directory_path() / ("scooter-bench-" + std::to_string(::getpid()));
+        std::filesystem::temp_directory_path() /
+        ("scooter-bench-" + std::to_string(::getpid()) + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
     std::filesystem::remove_all(data_);
     std::filesystem::create_directories(data_);
 }
@@ -28,6 +31,7 @@ void Ride::restart(int extra) {
     o.data = data_;
     o.level = level_;
     o.logToStderr = false;
+    if (!assets_.empty()) o.assets = assets_;
     game_ = app::startGame(o);
     if (!app::runUntilScene(*game_, "level" + std::to_string(level_)))
         throw std::runtime_error("level " + std::to_string(level_) + " did not load");

@@ -18,7 +18,8 @@ class Ride {
     // Frames of riding per run: about 33 s, well before the finish.
     static constexpr int kRideFrames = 2000;
 
-    explicit Ride(int level = 1);
+    // Rides `level` of the given asset folder (default: the shipped one).
+    explicit Ride(int level = 1, std::filesystem::path assets = {});
     ~Ride();
     Ride(const Ride&) = delete;
     Ride& operator=(const Ride&) = delete;
@@ -33,7 +34,8 @@ class Ride {
     bool frame();
 
   private:
-    std::filesystem::path data_;  // a fresh persistent data folder: no save file
+    std::filesystem::path assets_;  // empty: the shipped data folder
+    std::filesystem::path data_;    // a fresh persistent data folder: no save file
     std::unique_ptr<engine::Game> game_;
     int level_;
     int ridden_ = 0;

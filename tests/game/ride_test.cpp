@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "app/runner.h"
+#include "common/names.h"
+#include "engine/physics/world.h"
 #include "audio/audioman.h"
 #include "engine/core/audio_source.h"
 #include "online/ps.h"
@@ -46,6 +48,29 @@ TEST_F(Ride, HoldingTheAcceleratorReachesTheFinishOfLevelOne) {
     EXPECT_EQ(j["scene"], "level1");
     EXPECT_EQ(j["coins"], "X " + std::to_string(p->collectedcoins));
     EXPECT_GT(j["x"].get<double>(), 514.0);
+}
+
+// A collected coin is deactivated and leaves the physics world; game code
+// that activates it again gets a coin that can be collected again.
+TEST_F(Ride, ACollectedCoinLeavesThePhysicsWorldAndReturnsWhenActivated) {
+    launch(1);
+    frames(2);
+    Player* p = player();
+    engine::GameObject* coin = game().scene().findWithTag(names::kCoinTag);
+    ASSERT_NE(coin, nullptr);
+    const std::size_t bodies = game().physics().bodyCount();
+    const int before = p->collectedcoins;
+    coin->setPosition(p->object().position());
+    frames(2);
+    EXPECT_EQ(p->collectedcoins, before + 1);
+    EXPECT_FALSE(coin->activeSelf());
+    EXPECT_EQ(game().physics().bodyCount(), bodies - 1);
+    coin->setActive(true);
+    EXPECT_EQ(game().physics().bodyCount(), bodies);
+    frames(2);  // still on the scooter: touched anew
+    EXPECT_EQ(p->collectedcoins, before + 2);
+    EXPECT_FALSE(coin->activeSelf());
+    EXPECT_EQ(game().physics().bodyCount(), bodies - 1);
 }
 
 TEST_F(Ride, TheFirstAudioManagerSurvivesLoadsAndLaterCopiesGo) {

@@ -31,6 +31,44 @@ TEST(Body, ForceAndTorqueActForOneStep) {
     EXPECT_NEAR(b->angularVelocity(), 0, 1e-5f);
 }
 
+// A kinematic body with no shape or joint is moved by the world itself, not
+// as an island of Box2D's: it must move bit for bit as one with a shape does,
+// and still fall asleep when it barely moves.
+TEST(Body, ShapelessKinematicBodiesMoveAsBox2DMovesThem) {
+    struct Case {
+        const char* name;
+        Vec2 velocity;   // m/s
+        float spin;      // rad/s
+        bool staysAwake;
+    } cases[] = {
+        {"drifting cloud", {0.37f, 0}, 0, true},
+        {"turning and climbing", {-0.21f, 0.13f}, 0.7f, true},
+        {"faster than a step may carry it", {150, -90}, 40, true},
+        {"below the sleep tolerance", {0.004f, 0}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w(Vec2{0, -9.81f});
+        BodyDef def{.type = BodyType::Kinematic, .position = {1.5f, 2.25f}, .angle = 0.3f};
+        Body* bare = w.createBody(def);
+        Body* shaped = w.createBody(def);
+        // A sensor that meets nothing: Box2D then moves the body itself.
+        shaped->addCircle(0.1f, {}, {.isTrigger = true, .category = 0, .mask = 0});
+        for (Body* b : {bare, shaped}) {
+            b->setVelocity(c.velocity);
+            b->setAngularVelocity(c.spin);
+        }
+        for (int i = 0; i < 60; ++i) {
+            w.step(kDt);
+            ASSERT_EQ(bare->position(), shaped->position()) << "step " << i;
+            ASSERT_EQ(bare->angle(), shaped->angle()) << "step " << i;
+            ASSERT_EQ(bare->velocity(), shaped->velocity()) << "step " << i;
+        }
+        EXPECT_EQ(bare->awake(), c.staysAwake);
+        EXPECT_EQ(shaped->awake(), c.staysAwake);
+    }
+}
+
 // Box2D stores inertia about the body origin; an off-centre shape shows
 // whether the conversions to and from the centre of mass are right.
 TEST(Body, MassPropertiesAboutTheCentreOfMass) {

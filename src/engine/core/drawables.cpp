@@ -122,6 +122,31 @@ void Shape::draw(DrawContext& ctx) {
     }
 }
 
+namespace {
+// True if a disc of `radius` metres about `centre` reaches into the view.
+bool discInView(const View& view, Vec2 centre, float radius) {
+    return centre.x + radius >= view.left() && centre.x - radius <= view.right() && centre.y + radius >= view.bottom() &&
+           centre.y - radius <= view.top();
+}
+}  // namespace
+
+bool Shape::inView(const View& view) {
+    // The reach is measured again whenever the parts are replaced.
+    if (reach_ < 0 || reachOf_ != parts.data() || reachCount_ != parts.size()) {
+        float r2 = 0, extra = 0;
+        for (const auto& p : parts) {
+            for (Vec2 v : p.points) r2 = std::max(r2, v.x * v.x + v.y * v.y);
+            if (p.kind == ShapePart::Kind::Circle)
+                extra = std::max(extra, std::sqrt(p.center.x * p.center.x + p.center.y * p.center.y) + p.radius);
+            if (p.kind == ShapePart::Kind::Line) extra = std::max(extra, std::sqrt(r2) + p.width);
+        }
+        reach_ = std::max(std::sqrt(r2), extra);
+        reachOf_ = parts.data();
+        reachCount_ = parts.size();
+    }
+    return discInView(view, object().drawnPose().position.xy(), reach_);
+}
+
 // ---- Terrain
 
 void Terrain::start() {
@@ -437,6 +462,10 @@ void Sprite::draw(DrawContext& ctx) {
     float w = size.x * ctx.view.pixelsPerMetre, h = size.y * ctx.view.pixelsPerMetre;
     // Screen rotation is clockwise; the world's is counter-clockwise.
     r.drawTexture(picture, {c.x - w / 2, c.y - h / 2, w, h}, -pose.angle, color);
+}
+
+bool Sprite::inView(const View& view) {
+    return discInView(view, object().drawnPose().position.xy(), 0.5f * std::sqrt(size.x * size.x + size.y * size.y));
 }
 
 // ---- registration

@@ -72,6 +72,8 @@ public:
     virtual void addCover(const View&, gfx::CoverMap&) {}
     // True if draw() reads ctx.cover.
     virtual bool usesCover() const { return false; }
+    // False when this frame's draw() would put nothing inside the view.
+    virtual bool inView(const View&) { return true; }
 };
 
 // One piece of a shape, in the object's local metres.
@@ -90,6 +92,12 @@ class Shape : public Drawable {
 public:
     std::vector<ShapePart> parts;
     void draw(DrawContext& ctx) override;
+    bool inView(const View& view) override;
+
+private:
+    float reach_ = -1;             // metres from the origin to the farthest part; below 0 unknown
+    const void* reachOf_ = nullptr;  // parts.data() when reach_ was measured
+    size_t reachCount_ = 0;          // parts.size() then
 };
 
 // The filled ground under a ChainCollider on the same object (or under its own
@@ -172,6 +180,7 @@ class Sprite : public Drawable {
 public:
     std::string image;  // path under the asset folder
     Vec2 size{1, 1};    // metres
+    bool inView(const View& view) override;
 
     void onDestroy() override { texture_.release(); }
     void releaseTextures() override { texture_.release(); }

@@ -107,7 +107,7 @@ void Game::syncBodies() {
     for (Component* c : scene_->bodies()) {
         if (c->dead_) continue;
         auto* b = static_cast<Body*>(c);
-        if (b->handle() && b->isActive() && b->bodyType != "static") b->pullTransform(step);
+        if (b->isActive()) b->pullIfMoving(step);
     }
 }
 

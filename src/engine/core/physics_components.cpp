@@ -123,6 +123,18 @@ void Body::pullTransform(std::uint64_t step) {
     newestStep_ = step;
 }
 
+void Body::pullIfMoving(std::uint64_t step) {
+    if (!body_ || body_->type() == physics::BodyType::Static) return;
+    if (body_->awake()) {
+        restingPulls_ = 0;
+    } else if (restingPulls_ >= kKept) {
+        return;
+    } else {
+        ++restingPulls_;
+    }
+    pullTransform(step);
+}
+
 void Body::pushTransform() {
     if (!body_) return;
     Vec2 p = object().position().xy();
@@ -185,14 +197,28 @@ void Collider::pushTransform() {
 }
 
 void Collider::onEnable() {
-    if (ownBody_) {
+    if (letGo_) {
+        // Built again where the object now stands.
+        letGo_ = false;
+        awake();
+    } else if (ownBody_) {
         pushTransform();
         ownBody_->setEnabled(true);
     }
 }
 
 void Collider::onDisable() {
-    if (ownBody_) ownBody_->setEnabled(false);
+    if (!ownBody_) return;
+    // A shape on a body of its own (a collected coin) leaves the physics
+    // world until enabled again, rather than stay among the bodies every
+    // step walks. Its overlaps end as a disabled body's do.
+    ownBody_->setEnabled(false);
+    object().removeTransformListener(this);
+    game().physics().destroyBody(ownBody_);
+    ownBody_ = nullptr;
+    attached_ = nullptr;
+    collider_ = nullptr;
+    letGo_ = true;
 }
 
 void Collider::onDestroy() {

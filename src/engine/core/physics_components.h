@@ -68,6 +68,9 @@ public:
     // Copies the physics body's transform into the object after physics step
     // number `step`, and keeps it as the body's newest state.
     void pullTransform(std::uint64_t step);
+    // The same after each step, but only while the body moves: a static body
+    // never, one asleep only until its kept states all hold its resting place.
+    void pullIfMoving(std::uint64_t step);
     // Moves the physics body to the object's transform. The kept states move
     // by as much, so a body that game code moves is drawn there at once.
     void pushTransform();
@@ -91,6 +94,7 @@ private:
     physics::Body* body_ = nullptr;
     std::array<State, kKept> states_{};
     std::uint64_t newestStep_ = 0;  // the step that made states_[0]
+    int restingPulls_ = 0;          // pulls since the body last fell asleep
     Pose drawn_;
 };
 
@@ -126,6 +130,7 @@ private:
     physics::Body* attached_ = nullptr;
     physics::Body* ownBody_ = nullptr;
     physics::Collider* collider_ = nullptr;
+    bool letGo_ = false;  // disabled, and its own body freed until enabled again
 };
 
 class BoxCollider : public Collider {

@@ -39,7 +39,9 @@ void renderScene(Game& game, gfx::Renderer& renderer) {
         size_t seq = 0;
         for (Drawable* d : game.scene().all<Drawable>()) {
             ++seq;
-            if (d->isActive()) items.push_back({d, d->object().position().z, seq});
+            // Only what reaches into the view: a long level's far coins and
+            // clouds cost nothing to draw.
+            if (d->isActive() && d->inView(ctx.view)) items.push_back({d, d->object().position().z, seq});
         }
         // Lower order first; within an order, farther (larger z) first.
         std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {

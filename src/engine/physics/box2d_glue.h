@@ -32,6 +32,16 @@ struct World::Impl {
     uint32_t colliderIds = 0;
     std::vector<std::unique_ptr<Body>> bodies;
     std::vector<Body*> kinematic;  // creation order, for the non-dynamic overlap pass
+    // Kinematic bodies moved by World::step itself this step (see there), with
+    // the velocities they keep.
+    struct Drift {
+        b2Body* body;
+        b2Vec2 v;
+        float w;
+        b2Vec2 c;
+        float a;
+    };
+    std::vector<Drift> drifting;
     std::vector<std::unique_ptr<WheelJoint>> wheels;
     std::vector<std::unique_ptr<FixedJoint>> fixed;
     std::vector<std::unique_ptr<SpringJoint>> springs;

@@ -1,0 +1,125 @@
+#include "long_level.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace game_bench {
+
+namespace {
+
+using nlohmann::json;
+
+// Level 1's road runs flat through y = 0 at both ends of this stretch.
+constexpr float kFrom = 0, kTo = 480;  // metres
+
+json readJson(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    if (!in) throw std::runtime_error("cannot read " + p.string());
+    return json::parse(in);
+}
+
+json* componentOf(json& object, const std::string& type) {
+    if (!object.contains("components")) return nullptr;
+    for (auto& c : object["components"])
+        if (c.value("type", "") == type) return &c;
+    return nullptr;
+}
+
+float heightAt(const std::vector<std::pair<float, float>>& path, float x) {
+    for (std::size_t i = 0; i + 1 < path.size(); ++i)
+        if (path[i].first <= x && x <= path[i + 1].first) {
+            float dx = path[i + 1].first - path[i].first;
+            float t = dx > 0 ? (x - path[i].first) / dx : 0;
+            return path[i].second + (path[i + 1].second - path[i].second) * t;
+        }
+    return path.empty() ? 0 : path.back().second;
+}
+
+}  // namespace
+
+LongLevel::LongLevel() {
+    namespace fs = std::filesystem;
+    root_ = fs::temp_directory_path() / ("scooter-long-level-" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    assets_ = root_ / "data";
+    fs::create_directories(assets_ / "scenes");
+    const fs::path shipped = SCOOTER_DATA_DIR;
+    for (const auto& e : fs::directory_iterator(shipped))
+        if (e.path().filename() != "scenes") fs::create_symlink(fs::absolute(e.path()), assets_ / e.path().filename());
+    for (const auto& e : fs::directory_iterator(shipped / "scenes"))
+        if (e.path().filename() != "level1.json")
+            fs::create_symlink(fs::absolute(e.path()), assets_ / "scenes" / e.path().filename());
+
+    json level = readJson(shipped / "scenes" / "level1.json");
+    json objects = json::array();
+    std::vector<json> coins, clouds;
+    json* ground = nullptr;
+    for (auto& o : level["objects"]) {
+        std::string prefab = o.value("prefab", "");
+        if (prefab == "coin") coins.push_back(o);
+        else if (prefab == "cloud") clouds.push_back(o);
+        else objects.push_back(o);
+    }
+    for (auto& o : objects)
+        if (o.value("name", "") == "ground") ground = &o;
+    json* chain = ground ? componentOf(*ground, "ChainCollider") : nullptr;
+    if (!chain) throw std::runtime_error("level 1 has no ground chain");
+    const float shift = kTo - kFrom;
+    std::vector<std::pair<float, float>> path;
+    json points = json::array();
+    auto add = [&](float x, float y) {
+        path.emplace_back(x, y);
+        points.push_back({x, y});
+    };
+    for (auto& p : (*chain)["points"]) {
+        float x = p[0], y = p[1];
+        if (x < kTo) add(x, y);
+    }
+    for (int k = 1; k < kRoadRepeats; ++k)
+        for (auto& p : (*chain)["points"]) {
+            float x = p[0], y = p[1];
+            if (x >= kFrom && x < kTo) add(x + shift * static_cast<float>(k), y);
+        }
+    for (auto& p : (*chain)["points"]) {
+        float x = p[0], y = p[1];
+        if (x >= kTo) add(x + shift * (kRoadRepeats - 1), y);
+    }
+    (*chain)["points"] = points;
+    roadMetres_ = path.back().first - path.front().first;
+    for (auto& o : objects)
+        if (o.value("prefab", "") == "finish") o["position"][0] = o["position"][0].get<float>() + shift * (kRoadRepeats - 1);
+    // The clouds over every copy of the road.
+    for (int k = 0; k < kRoadRepeats; ++k)
+        for (json c : clouds) {
+            c["name"] = c.value("name", "cloud") + "_" + std::to_string(k);
+            c["position"][0] = c["position"][0].get<float>() + shift * static_cast<float>(k);
+            objects.push_back(c);
+        }
+    // Ten times the coins, evenly along the road up to the finish, just above it.
+    coins_ = static_cast<int>(coins.size()) * kCoinFactor;
+    const float first = 8, last = shift * kRoadRepeats - 10;
+    for (int i = 0; i < coins_; ++i) {
+        json c = coins.empty() ? json{{"prefab", "coin"}} : coins.front();
+        float x = first + (last - first) * static_cast<float>(i) / static_cast<float>(coins_);
+        c["name"] = "coin" + std::to_string(i + 1);
+        c["position"] = {x, heightAt(path, x) + 0.85f, 0};
+        objects.push_back(c);
+    }
+    level["objects"] = objects;
+    std::ofstream out(assets_ / "scenes" / "level1.json");
+    out << level.dump();
+    if (!out) throw std::runtime_error("cannot write the long level");
+}
+
+LongLevel::~LongLevel() {
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+}
+
+}  // namespace game_bench
