@@ -177,10 +177,10 @@ THEMES = {
     },
     "town": {
         "sky": sky("#2b2d6e", "#f4a261", "#ffc873f0", (0.72, 0.62), 60),
-        "background": dict(far("city", "#5a4f7c", "#4b416b", 6.0, 60, 0.06, 21), depthBelow=4),
+        "background": dict(far("city", "#5a4f7c", "#4b416b", 4.0, 60, 0.06, 21), depthBelow=4),
         # No fill below the bands' bases: the road covers it, and drawing it twice over costs.
-        "layers": [layer("city", "#7a5c78", "#6b4e69", 6.0, 48, 0.25, 4, -1.0, 1.0, depthBelow=0),
-                   layer("city", "#b5838d", "#9d6b76", 3.6, 36, 0.45, 9, -1.8, -0.8, depthBelow=0)],
+        "layers": [layer("city", "#7a5c78", "#6b4e69", 4.5, 48, 0.25, 4, -1.0, -0.5, depthBelow=0),
+                   layer("city", "#b5838d", "#9d6b76", 3.0, 36, 0.45, 9, -1.8, -1.6, depthBelow=0)],
         "terrain": terrain("#34343c", "#9a8c98", "#6d6875", "#c9ada7", "#f2e9e4"),
         "clouds": {"every": 34, "above": (9.0, 13.0)},
     },
