@@ -36,3 +36,11 @@ shot gameover 60 '[]' --scene gameover
 shot race 900 '[{"frame": 200, "press": "accelerator"}]' --level 1
 shot fallpanel 260 '[{"frame": 200, "press": "accelerator"}, {"frame": 200, "press": "brakepedal"}, {"frame": 206, "release": "brakepedal"}]' --level 1
 shot results 3400 '[{"frame": 180, "press": "accelerator"}]' --level 1
+shot achievements 60 '[{"frame": 10, "click": "leaderboard"}, {"frame": 30, "key": "Left"}, {"frame": 32, "keyup": "Left"}]' --scene Start
+
+# Every level half way along its reference ride.
+for ride in tools/levels/courses/level*.ride.jsonl; do
+    level="$(basename "$ride" .ride.jsonl)"
+    finish="$(grep -o '"finishFrame": *[0-9]*' "${ride%.jsonl}.check.json" | grep -o '[0-9]*$')"
+    shot "$level" $((finish / 2)) "$(cat "$ride")" --level "${level#level}"
+done

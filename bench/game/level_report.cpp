@@ -1,0 +1,278 @@
+// level_report: what each level is and what it costs, as a Markdown table.
+//
+//   level_report [--levels A-B] [--window]
+//
+// For every level with a reference ride (tools/levels/courses): its length
+// (start to finish gate), coins, road actors, the reference time, what holding
+// the accelerator alone does, and the cost of its frames while the reference
+// ride is replayed with a save at upgrade level 0:
+//   load     the scene's load, milliseconds
+//   frame    a headless game frame without drawing: mean and p99, milliseconds
+//   bare     the game frame over the same bodies stepped on bare Box2D over the
+//            same stretch of road (copied from the game every 120 frames)
+//   draw     a frame drawn at 1280x720 offscreen (or in a window with
+//            --window; that needs a display, e.g. `xvfb-run -a`): p50 and p99, ms
+// Measure a Release build (scripts/levels.sh does).
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/boot.h"
+#include "actors/lightpole.h"
+#include "actors/police.h"
+#include "app/runner.h"
+#include "bare_level.h"
+#include "common/names.h"
+#include "engine/core/game.h"
+#include "engine/core/physics_components.h"
+#include "engine/platform/renderer.h"
+#include "race/maestro.h"
+#include "rider/Player.h"
+#include "save/savefile.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using nlohmann::json;
+
+namespace {
+
+const fs::path kCourses = fs::path(SCOOTER_SOURCE_DIR) / "tools/levels/courses";
+constexpr int kBareBlock = 120;  // frames between copies of the game's bodies into bare Box2D
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    auto i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+}
+
+double mean(const std::vector<double>& v) {
+    double s = 0;
+    for (double x : v) s += x;
+    return v.empty() ? 0 : s / static_cast<double>(v.size());
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A game in a fresh data folder with a save at upgrade level 0.
+struct Session {
+    fs::path data;
+    std::unique_ptr<engine::Game> game;
+    double loadMs = 0;
+
+    explicit Session(int level) {
+        data = fs::temp_directory_path() / ("scooter-report-" + std::to_string(getpid()));
+        fs::remove_all(data);
+        fs::create_directories(data);
+        std::string error;
+        if (!save::writesavefile(data / "save.dat", save::warehouse{}, &error)) throw std::runtime_error(error);
+        app::LaunchOptions o;
+        o.data = data;
+        o.level = level;
+        o.logToStderr = false;
+        game = app::startGame(o);
+        // The scene's own load, timed on its own: the game loads it once more.
+        auto t0 = Clock::now();
+        game->scenes().loadNow(level + 2);
+        loadMs = ms(Clock::now() - t0);
+        game.reset();
+        game = app::startGame(o);
+    }
+    ~Session() {
+        game.reset();
+        std::error_code ec;
+        fs::remove_all(data, ec);
+    }
+    engine::GameObject* scooter() { return game->scene().findWithTag(names::kPlayerTag); }
+    bool finished() {
+        auto* m = game->scene().findWithTag(names::kMaestroTag);
+        return m && m->get<maestro>()->finished;
+    }
+};
+
+struct Row {
+    int level = 0;
+    double length = 0, reference = 0;
+    int coins = 0, police = 0, checkpoints = 0, cars = 0, lights = 0;
+    std::string hold;
+    double loadMs = 0, frameMean = 0, frameP99 = 0, ratio = 0, drawP50 = 0, drawP99 = 0;
+};
+
+// Holding the accelerator from the end of the countdown for two minutes.
+std::string holdOnly(int level) {
+    Session s(level);
+    std::vector<app::ScriptAction> press(1);
+    press[0].frame = 200;
+    press[0].verb = "press";
+    press[0].target = "accelerator";
+    float lastX = -1e9f;
+    int still = 0;
+    for (int f = 0; f < 200 + 60 * 120; ++f) {
+        if (f == 200) app::apply(*s.game, press[0]);
+        s.game->frame();
+        auto* m = s.game->scene().findWithTag(names::kMaestroTag)->get<maestro>();
+        auto* p = s.scooter()->get<Player>();
+        char buf[96];
+        if (m->finished) {
+            std::snprintf(buf, sizeof buf, "finishes in %.2f s", static_cast<double>(p->score));
+            return buf;
+        }
+        if (m->paused) {
+            std::snprintf(buf, sizeof buf, "falls at %.0f m", static_cast<double>(s.scooter()->position().x));
+            return buf;
+        }
+        float x = s.scooter()->position().x;
+        still = (f > 300 && std::abs(x - lastX) < 0.002f) ? still + 1 : 0;
+        lastX = x;
+        if (still > 180) {
+            std::snprintf(buf, sizeof buf, "stuck at %.0f m", static_cast<double>(x));
+            return buf;
+        }
+    }
+    return "rides on without finishing";
+}
+
+Row report(int level, engine::gfx::Renderer* renderer) {
+    Row row;
+    row.level = level;
+    const std::string base = "level" + std::to_string(level);
+    auto script = app::readScript(readFile(kCourses / (base + ".ride.jsonl")));
+    json check = json::parse(readFile(kCourses / (base + ".ride.check.json")));
+    row.reference = check["score"].get<double>();
+    Session s(level);
+    row.loadMs = s.loadMs;
+    // Frames count from the start of the game, as the runner counts them.
+    std::int64_t f = 0;
+    for (; f < 60 && s.game->scenes().activeName() != base; ++f) {
+        for (auto& a : script)
+            if (a.frame == f) app::apply(*s.game, a);
+        s.game->frame();
+    }
+    auto& scene = s.game->scene();
+    row.coins = static_cast<int>(scene.findAllWithTag(names::kCoinTag).size());
+    row.checkpoints = static_cast<int>(scene.findAllWithTag("pinsst").size());
+    row.cars = static_cast<int>(scene.findAllWithTag("car").size());
+    for (auto& o : scene.objects()) {
+        if (o->destroyed()) continue;
+        if (o->get<police>()) ++row.police;
+        if (o->get<lightpole>()) ++row.lights;
+    }
+    auto* fin = scene.findWithTag(names::kFinishTag);
+    row.length = fin ? fin->position().x - s.scooter()->position().x : 0;
+
+    std::vector<double> frames, game, bare, draw;
+    std::unique_ptr<game_bench::BareLevel> yardstick;
+    size_t next = 0;
+    while (next < script.size() && script[next].frame < f) ++next;
+    const std::int64_t end = check["finishFrame"].get<std::int64_t>();
+    for (; f < end && !s.finished(); ++f) {
+        while (next < script.size() && script[next].frame <= f) app::apply(*s.game, script[next++]);
+        // Every block, the bodies as they stand go to bare Box2D, which then
+        // rides the block with the accelerator held, as the game does mostly.
+        if (f % kBareBlock == 0 && s.scooter()->get<Player>()->cango) {
+            yardstick = std::make_unique<game_bench::BareLevel>(*s.game);
+            yardstick->holdAccelerator();
+        }
+        auto t0 = Clock::now();
+        s.game->frame();
+        double g = ms(Clock::now() - t0);
+        frames.push_back(g);
+        if (yardstick) {
+            auto t1 = Clock::now();
+            yardstick->frame();
+            bare.push_back(ms(Clock::now() - t1));
+            game.push_back(g);
+        }
+        if (renderer && f % 4 == 0) {
+            auto t2 = Clock::now();
+            s.game->render(*renderer);
+            renderer->present();
+            draw.push_back(ms(Clock::now() - t2));
+        }
+    }
+    if (renderer) s.game->releaseRenderer();
+    row.frameMean = mean(frames);
+    row.frameP99 = percentile(frames, 0.99);
+    row.ratio = mean(bare) > 0 ? mean(game) / mean(bare) : 0;
+    row.drawP50 = percentile(draw, 0.5);
+    row.drawP99 = percentile(draw, 0.99);
+    row.hold = holdOnly(level);
+    return row;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int from = 1, to = 20;
+    bool window = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--levels" && i + 1 < argc) {
+            std::string r = argv[++i];
+            auto dash = r.find('-');
+            from = std::atoi(r.substr(0, dash).c_str());
+            to = dash == std::string::npos ? from : std::atoi(r.substr(dash + 1).c_str());
+        } else if (a == "--window") {
+            window = true;
+        } else {
+            std::fprintf(stderr, "usage: level_report [--levels A-B] [--window]\n");
+            return 2;
+        }
+    }
+    std::unique_ptr<engine::gfx::Renderer> renderer;
+    engine::gfx::RendererOptions ro;
+    ro.fontPath = SCOOTER_FONT;
+    try {
+        if (window) {
+            engine::gfx::WindowOptions wo;
+            wo.vsync = false;
+            renderer = engine::gfx::Renderer::createWindow(wo, ro);
+        } else {
+            renderer = engine::gfx::Renderer::createOffscreen(ro);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "level_report: no %s to draw into (%s); drawing not measured\n",
+                     window ? "window" : "offscreen frame", e.what());
+    }
+    std::printf("| Level | Length | Coins | Actors | Reference ride | Holding the accelerator | Load | Frame mean / p99 | "
+                "Game / bare Box2D | Drawn frame p50 / p99 (%s) |\n",
+                renderer ? renderer->backendName().c_str() : "not measured");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+    for (int level = from; level <= to; ++level) {
+        if (!fs::exists(kCourses / ("level" + std::to_string(level) + ".ride.jsonl"))) continue;
+        Row r = report(level, renderer.get());
+        std::string actors;
+        auto add = [&](int n, const char* what) {
+            if (n == 0) return;
+            if (!actors.empty()) actors += ", ";
+            actors += std::to_string(n) + " " + what;
+        };
+        add(r.police, r.police == 1 ? "police car" : "police cars");
+        add(r.checkpoints, r.checkpoints == 1 ? "checkpoint" : "checkpoints");
+        add(r.cars, r.cars == 1 ? "car" : "cars");
+        add(r.lights, r.lights == 1 ? "light" : "lights");
+        if (actors.empty()) actors = "-";
+        std::printf("| %d | %.0f m | %d | %s | %.2f s | %s | %.1f ms | %.3f / %.3f ms | %.2f | %.2f / %.2f ms |\n",
+                    r.level, r.length, r.coins, actors.c_str(), r.reference, r.hold.c_str(), r.loadMs, r.frameMean,
+                    r.frameP99, r.ratio, r.drawP50, r.drawP99);
+        std::fflush(stdout);
+    }
+    return 0;
+}
