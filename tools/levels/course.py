@@ -33,7 +33,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import actors  # noqa: E402  (the road actors' prefabs and their instances)
-import level1  # noqa: E402  (the road curve that level 1 introduced)
 import themes  # noqa: E402
 
 OUT = os.path.join(HERE, "..", "..", "data", "scenes")
@@ -48,7 +47,7 @@ RIDE_HEIGHT = 0.32  # the scooter's origin above the road when it stands
 
 
 class Level:
-    def __init__(self, theme, road, finish, coins=(), actors=(), start=START_X, title="", view=6.0):
+    def __init__(self, theme, road, finish, coins=(), actors=(), start=START_X, title="", view=6.0, walls=True):
         self.theme = theme
         self.road = list(road)
         self.finish = finish
@@ -57,6 +56,7 @@ class Level:
         self.start = start
         self.title = title
         self.view = view  # half the view's height, metres (the camera's size)
+        self.walls = walls  # add the walls at both ends (False: the road's own points end it)
 
 
 # ---- pieces of road that come back from level to level (absolute points)
@@ -147,12 +147,48 @@ def checkpoint(x):
 # ---- the road
 
 
-def sample(road):
+def catmull_rom(points, step):
+    """Samples a Catmull-Rom curve through the points every `step` metres;
+    steep control segments (walls, under 3 m across) stay straight."""
+    out = []
+    n = len(points)
+    for i in range(n - 1):
+        p0, p1, p2, p3 = points[max(i - 1, 0)], points[i], points[i + 1], points[min(i + 2, n - 1)]
+        steep = abs(p2[0] - p1[0]) < 3
+        count = 1 if steep else max(1, math.ceil((p2[0] - p1[0]) / step))
+        for k in range(count):
+            t = k / count
+            if steep:
+                out.append((p1[0] + (p2[0] - p1[0]) * t, p1[1] + (p2[1] - p1[1]) * t))
+                continue
+            t2, t3 = t * t, t * t * t
+            f = lambda a, b, c, d: 0.5 * (2 * b + (-a + c) * t + (2 * a - 5 * b + 4 * c - d) * t2 + (-a + 3 * b - 3 * c + d) * t3)
+            out.append((f(p0[0], p1[0], p2[0], p3[0]), f(p0[1], p1[1], p2[1], p3[1])))
+    out.append(points[-1])
+    # Keep x increasing (the curve may bend back a hair near the walls).
+    clean = [out[0]]
+    for p in out[1:]:
+        if p[0] > clean[-1][0] + 0.01:
+            clean.append(p)
+    return [[round(x, 3), round(y, 3)] for x, y in clean]
+
+
+def road_height(path, x):
+    """The road's height at x, between its sample points."""
+    for a, b in zip(path, path[1:]):
+        if a[0] <= x <= b[0]:
+            t = (x - a[0]) / (b[0] - a[0]) if b[0] > a[0] else 0
+            return a[1] + (b[1] - a[1]) * t
+    return path[-1][1]
+
+
+def sample(road, walls=True):
     """The road as pieces of points every STEP metres, walls at both ends,
     pits with floors of rocks under gaps."""
     pts = [(p[0], p[1], p[2] if len(p) > 2 else SMOOTH) for p in road]
     first, last = pts[0], pts[-1]
-    pts = [(first[0] - 2, first[1] + WALL, LINE)] + pts + [(last[0] + 2, last[1] + WALL, LINE)]
+    if walls:
+        pts = [(first[0] - 2, first[1] + WALL, LINE)] + pts + [(last[0] + 2, last[1] + WALL, LINE)]
     pieces, out = [], []
     i = 0
     while i < len(pts) - 1:
@@ -161,7 +197,7 @@ def sample(road):
             j = i
             while j < len(pts) - 1 and pts[j][2] == SMOOTH:
                 j += 1
-            piece = level1.catmull_rom([(p[0], p[1]) for p in pts[i:j + 1]], STEP)
+            piece = catmull_rom([(p[0], p[1]) for p in pts[i:j + 1]], STEP)
             out.extend((p[0], p[1]) for p in piece[:-1])
             i = j
             continue
@@ -200,9 +236,9 @@ def surface(road, path, x):
     """Road height at x; over a gap, the height of its edges' line."""
     for a, b in gaps(road):
         if a <= x <= b:
-            ya, yb = level1.height(path, a - 0.01), level1.height(path, b + 0.01)
+            ya, yb = road_height(path, a - 0.01), road_height(path, b + 0.01)
             return ya + (yb - ya) * (x - a) / (b - a)
-    return level1.height(path, x)
+    return road_height(path, x)
 
 
 def coin_points(level, path):
@@ -237,8 +273,9 @@ def scenery(theme, lo, hi):
     objs = [{"name": "sky", "components": [dict({"type": "Backdrop", "order": -100}, **theme["sky"])]}]
     span = hi - lo
     bg = dict(theme["background"])
-    # The background's base is held at y = 3; its peaks reach above the highest road.
-    bg["height"] = round(max(bg["height"], hi + 1.5 - 3), 2)
+    # The background's base is held at y = 3; its peaks stand 4 m above the highest
+    # road, so some of it shows over the road at every height.
+    bg["height"] = round(max(bg["height"], hi + 4.0 - 3), 2)
     objs.append({"name": "background", "position": [0, 3, 0],
                  "components": [dict({"type": "Hills", "order": -90}, **bg), {"type": "backgroud", "player": "scooter"}]})
     for i, layer in enumerate(theme["layers"]):
@@ -249,7 +286,7 @@ def scenery(theme, lo, hi):
         reach = layer.pop("reach")
         typical = 0.675 if layer["style"] == "city" else 0.625
         layer["height"] = round(max(layer["height"], (hi + reach - base) / typical), 2)
-        objs.append({"name": f"layer{i + 1}", "position": [0, base, 0],
+        objs.append({"name": layer.pop("name", f"layer{i + 1}"), "position": [0, base, 0],
                      "components": [dict({"type": "Hills", "order": -80 + 5 * i}, **layer), {"type": "layercont"}]})
     for i, weather in enumerate(theme.get("weather", [])):
         objs.append({"name": f"weather{i + 1}", "position": [0, lo, 0],
@@ -267,12 +304,12 @@ def actor_objects(level, path):
             raise ValueError(f"actor {prefab!r} needs data/prefabs/{prefab}.json")
         counts[prefab] = counts.get(prefab, 0) + 1
         o = {"prefab": prefab, "name": f"{prefab}{counts[prefab]}",
-             "position": [round(x, 2), round(level1.height(path, x), 2), 0]}
+             "position": [round(x, 2), round(road_height(path, x), 2), 0]}
         o.update(extra or {})
         objs.append(o)
 
     def road(x):
-        return level1.height(path, x)
+        return road_height(path, x)
 
     for a in level.actors:
         if a[0] == "police":
@@ -305,7 +342,7 @@ def actor_objects(level, path):
         elif a[0] == "block":
             _, x, w, h, above, look = a
             counts["block"] = counts.get("block", 0) + 1
-            y = min(level1.height(path, x), level1.height(path, x + w)) + above
+            y = min(road_height(path, x), road_height(path, x + w)) + above
             objs.append({"name": f"block{counts['block']}", "tag": "ground",
                          "position": [round(x + w / 2, 3), round(y + h / 2, 3), 0],
                          "components": [{"type": "BoxCollider", "size": [w, h], "category": 1},
@@ -326,13 +363,15 @@ def reference_time(number):
 
 def build(level, reference=0):
     theme = themes.THEMES[level.theme]
-    pieces = sample(level.road)
+    pieces = sample(level.road, level.walls)
     path = [p for piece in pieces for p in piece]
     # The road's height range, pit floors left out.
-    ys = [level1.height(path, x) for x in range(int(level.road[0][0]), int(level.road[-1][0]))
+    ys = [road_height(path, x) for x in range(int(level.road[0][0]), int(level.road[-1][0]))
           if not any(a - 0.5 <= x <= b + 0.5 for a, b in gaps(level.road))]
     lo, hi = min(ys), max(ys)
-    start = (level.start, round(level1.height(path, level.start) + RIDE_HEIGHT, 3))
+    # The start: an x (standing on the road there) or a whole point.
+    start = level.start if isinstance(level.start, tuple) else \
+        (level.start, round(road_height(path, level.start) + RIDE_HEIGHT, 3))
     objects = [{"prefab": "audioman"}, {"prefab": "saveman"}]
     # The view of level 1: 12 m high, centred 0.6 m behind and 0.4 m below the
     # camera object, so the scooter rides clear of the pedals.
@@ -347,14 +386,14 @@ def build(level, reference=0):
     for i, x in enumerate(range(int(level.road[0][0]) - 10, int(x_end), cloud["every"])):
         objects.append({"prefab": "cloud", "name": f"cloud{i + 1}",
                         "position": [round(x + rng.uniform(-6, 6), 2),
-                                     round(level1.height(path, x) + rng.uniform(*cloud["above"]), 2), 5]})
+                                     round(road_height(path, x) + rng.uniform(*cloud["above"]), 2), 5]})
     for i, piece in enumerate(pieces):
         objects.append({"name": "ground" if i == 0 else f"ground{i + 1}", "tag": "ground", "components": [
             # ROAD besides WORLD: traffic meets the road, not the scooter-only props.
             {"type": "ChainCollider", "points": piece, "material": "road", "category": 1 | actors.ROAD},
             dict({"type": "Terrain", "order": 0}, **theme["terrain"])]})
     objects += actor_objects(level, path)
-    objects.append({"prefab": "finish", "position": [level.finish, round(level1.height(path, level.finish), 3), 0]})
+    objects.append({"prefab": "finish", "position": [level.finish, round(road_height(path, level.finish), 3), 0]})
     for i, (x, y) in enumerate(coin_points(level, path)):
         objects.append({"prefab": "coin", "name": f"coin{i + 1}", "position": [x, y, 0]})
     for n in (2, 3, 4):
