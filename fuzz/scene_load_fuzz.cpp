@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -45,7 +46,10 @@ Rig& rig() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Rig& r = rig();
     std::string text(reinterpret_cast<const char*>(data), size);
-    std::string error = app::probeScene(*r.game, text, 2, r.renderer.get());
+    // Drawing costs several times what loading does: every eighth input (by a
+    // hash of its bytes, so a rerun of one input does the same) is drawn.
+    bool draw = std::hash<std::string>{}(text) % 8 == 0;
+    std::string error = app::probeScene(*r.game, text, 2, draw ? r.renderer.get() : nullptr);
     if (!error.empty() && error.find("probe.json") == std::string::npos) {
         std::fprintf(stderr, "an error that names no file: %s\n", error.c_str());
         std::abort();

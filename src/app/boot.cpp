@@ -1,6 +1,7 @@
 #include "app/boot.h"
 
 #include <charconv>
+#include <iostream>
 
 #include "app/gametypes.h"
 #include "app/platforms.h"
@@ -8,7 +9,9 @@
 #include "common/names.h"
 #include "engine/core/desktop.h"
 #include "engine/sound/sound.h"
+#include "app/save_notice.h"
 #include "online/ps.h"
+#include "save/savefile.h"
 
 namespace app {
 
@@ -36,6 +39,19 @@ std::unique_ptr<engine::Game> startGame(const LaunchOptions& options,
     go.seed = options.seed;
     go.logToStderr = options.logToStderr;
     auto game = std::make_unique<engine::Game>(go, std::move(sound));
+    // The folder is this game's now (Files holds its lock), so no other
+    // writer's temporary file can be among the stale ones.
+    if (std::string problem = game->files().writeProblem(); !problem.empty()) {
+        const std::string line = "Nothing will be saved: " + problem;
+        game->log().line(line);
+        if (!options.logToStderr) std::cerr << line << '\n';  // --quiet or not, the player hears of it
+        auto notice = std::make_unique<SaveNotice>(problem);
+        game->addOverlay(notice.get());
+        game->provide<SaveNotice>(std::move(notice));
+    } else {
+        for (const auto& name : save::removestaletemps(game->files().dataFolder()))
+            game->log().line("Removed " + name + ", left behind by a save that was cut off");
+    }
     installServices(*game, options);
     installAds(*game, options);
     // No browser or window until the window loop provides its own desktop.

@@ -1,11 +1,13 @@
 #include "save/savefile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -72,7 +74,8 @@ bool saveexists(const std::filesystem::path& path) {
 
 ReadResult readsavefile(const std::filesystem::path& path) {
     ReadResult result;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO or a device at the path cannot hold the reader.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT) return result;
@@ -81,6 +84,12 @@ ReadResult readsavefile(const std::filesystem::path& path) {
         return result;
     }
     fdcloser closer(fd);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        result.status = readstatus::ioerror;
+        result.error = "cannot read " + path.string() + ": not a regular file";
+        return result;
+    }
     std::vector<std::uint8_t> bytes;
     std::uint8_t chunk[4096];
     for (;;) {
@@ -190,6 +199,29 @@ std::optional<std::filesystem::path> moveunreadableaside(
     }
     report(error, "cannot move aside " + path.string() + ": every name for " + base + " is taken");
     return std::nullopt;
+}
+
+std::vector<std::string> removestaletemps(const std::filesystem::path& folder) {
+    std::vector<std::string> removed;
+    const std::string prefix = savepath(folder).filename().string() + ".tmp-";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        // "<pid>-<n>", both whole numbers.
+        const char* p = name.c_str() + prefix.size();
+        char* dash = nullptr;
+        errno = 0;
+        const long pid = std::strtol(p, &dash, 10);
+        if (dash == p || *dash != '-' || errno != 0 || pid <= 0) continue;
+        char* tail = nullptr;
+        std::strtol(dash + 1, &tail, 10);
+        if (tail == dash + 1 || *tail != '\0') continue;
+        // A live writer (a savetool run, say) keeps its file.
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        if (::unlink(it->path().c_str()) == 0) removed.push_back(name);
+    }
+    return removed;
 }
 
 bool deletesavefile(const std::filesystem::path& path, std::string* error) {

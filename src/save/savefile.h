@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "save/warehouse.h"
 
@@ -47,6 +48,11 @@ bool writesavefile(const std::filesystem::path& path, const warehouse& record, s
 std::optional<std::filesystem::path> moveunreadableaside(
     const std::filesystem::path& path, std::string* error,
     std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
+// Removes the temporary files "save.dat.tmp-<pid>-<n>" in folder that a writer killed
+// between creating and renaming one left behind: those whose process is gone. Call it
+// while holding the data folder. Returns the names removed.
+std::vector<std::string> removestaletemps(const std::filesystem::path& folder);
 
 // Removes the file at path; a file that is not there is no error.
 bool deletesavefile(const std::filesystem::path& path, std::string* error);

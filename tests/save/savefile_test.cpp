@@ -82,7 +82,7 @@ TEST(SaveFile, ReadTellsMissingUnreadableAndIoErrorsApart) {
     std::filesystem::create_directory(file);
     r = save::readsavefile(file);
     EXPECT_EQ(r.status, save::readstatus::ioerror);
-    EXPECT_NE(r.error.find("Is a directory"), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find("not a regular file"), std::string::npos) << r.error;
 }
 
 TEST(SaveFile, FailedWriteSaysWhyAndLeavesNothingBehind) {

@@ -1,10 +1,12 @@
 // The save tool, run as players and support would run it, on real files.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -36,7 +38,7 @@ run savetool(const std::string& args, const std::filesystem::path& scratch) {
 save::warehouse sample() {
     save::warehouse w;
     w.warehousestore(987, std::string("Zoë \"quoted\""), 5, 4, 3, 2, 1, 0);
-    w.settingss(-12.3f, 0.1f);
+    w.settingss(-12.3f, -0.1f);
     for (int i = 0; i < 20; ++i) EXPECT_TRUE(w.levels(33.333f + static_cast<float>(i) / 7, i));
     return w;
 }
@@ -86,7 +88,63 @@ TEST(SaveTool, FailuresGoToStderrWithStatus) {
     }
     const run help = savetool("--help", dir.path());
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("savetool write JSONFILE SAVEFILE"), std::string::npos);
+    EXPECT_NE(help.out.find("savetool write [--force] JSONFILE SAVEFILE"), std::string::npos);
+}
+
+TEST(SaveTool, WriteRefusesWhatTheGameCannotReadAndAsksForForceOutsideTheGamesRange) {
+    savetest::tempfolder dir;
+    const auto file = dir.path() / "save.dat";
+    ASSERT_TRUE(save::writesavefile(file, sample(), nullptr));
+    const auto original = save::readsavefile(file).record;
+    struct c {
+        const char* what;
+        std::function<void(nlohmann::ordered_json&)> edit;
+        bool forceWrites;  // false: refused even with --force
+        std::string err;
+    };
+    const std::vector<c> cases = {
+        {"a name past the reader's limit", [](auto& j) { j["name"] = std::string(1100000, 'x'); }, false,
+         "the game reads save files of at most 1048576"},
+        {"coins below 0", [](auto& j) { j["coins"] = -5; }, true, "coins -5 is below 0"},
+        {"an upgrade level of 6", [](auto& j) { j["suspension"] = 6; }, true, "suspension 6 is outside the upgrade levels 0 to 5"},
+        {"an upgrade level of -1", [](auto& j) { j["energy"] = -1; }, true, "energy -1 is outside"},
+        {"a negative time", [](auto& j) { j["score"][4] = -1.5; }, true, "score[4] -1.500000 is no time"},
+        {"a time that is not finite", [](auto& j) { j["score"][0] = "NaN"; }, true, "score[0] nan is no time"},
+        {"an infinite time", [](auto& j) { j["score"][19] = "Infinity"; }, true, "score[19] inf is no time"},
+        {"a volume above the slider", [](auto& j) { j["music"] = 3; }, true, "music 3.000000 is outside -50 to 0 dB"},
+        {"a volume below the slider", [](auto& j) { j["sound"] = -80; }, true, "sound -80.000000 is outside"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto j = save::tojson(sample());
+        k.edit(j);
+        const auto json = dir.path() / "in.json";
+        std::ofstream(json, std::ios::trunc) << j.dump();
+        const run plain = savetool("write " + json.string() + " " + file.string(), dir.path());
+        EXPECT_EQ(plain.status, 1);
+        EXPECT_NE(plain.err.find(k.err), std::string::npos) << plain.err;
+        EXPECT_EQ(*save::readsavefile(file).record, *original) << "the file changed";
+        const run forced = savetool("write --force " + json.string() + " " + file.string(), dir.path());
+        EXPECT_EQ(forced.status, k.forceWrites ? 0 : 1) << forced.err;
+        EXPECT_NE(forced.err.find(k.err), std::string::npos) << "a forced write still says what is odd: " << forced.err;
+        if (k.forceWrites) {
+            ASSERT_TRUE(save::writesavefile(file, sample(), nullptr));
+        } else {
+            EXPECT_EQ(*save::readsavefile(file).record, *original);
+        }
+    }
+}
+
+TEST(SaveTool, ShowRefusesWhatIsNotARegularFileWithoutWaiting) {
+    savetest::tempfolder dir;
+    const auto fifo = dir.path() / "save.dat";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const run r = savetool("show " + fifo.string(), dir.path());  // blocked for ever before
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+    std::filesystem::remove(fifo);
+    std::filesystem::create_directory(fifo);
+    EXPECT_EQ(savetool("show " + fifo.string(), dir.path()).status, 1);
 }
 
 TEST(SaveToolJson, EveryFloatSurvivesTheTextForm) {

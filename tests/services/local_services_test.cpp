@@ -35,6 +35,7 @@ class LocalTest : public ::testing::Test {
         o.dataFolder = dir_.path();
         o.headless = true;
         o.logToStderr = false;
+        game_.reset();  // one game at a time holds the data folder
         game_ = std::make_unique<engine::Game>(o, nullptr);
         LocalOptions local;
         local.database = dir_.path() / "services.db";

@@ -1,12 +1,16 @@
 // savetool: shows a save file as JSON and writes one from JSON, with the game's own codec.
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "save/codec.h"
 #include "save/savefile.h"
 #include "save/tool/jsonrecord.h"
 
@@ -14,13 +18,16 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: savetool show SAVEFILE\n"
-    "       savetool write JSONFILE SAVEFILE\n"
+    "       savetool write [--force] JSONFILE SAVEFILE\n"
     "       savetool --help\n"
     "\n"
     "  show   print the record in SAVEFILE (e.g. ~/.local/share/ScooterRush/save.dat)\n"
     "         as JSON: every field, times and volumes exact\n"
     "  write  replace SAVEFILE with the record in JSONFILE ('-' reads standard input),\n"
-    "         in the form show prints; the old file stays whole if writing fails\n"
+    "         in the form show prints; the old file stays whole if writing fails.\n"
+    "         A record the game could not read is refused; values no game writes\n"
+    "         (coins below 0, upgrade levels outside 0 to 5, times below 0 or not\n"
+    "         finite, volumes outside -50 to 0 dB) are refused unless --force is given\n"
     "\n"
     "Exit status: 0 done, 1 a file could not be read, decoded or written (the reason\n"
     "goes to standard error), 2 wrong usage.\n";
@@ -40,7 +47,28 @@ int show(const std::string& path) {
     }
 }
 
-int write(const std::string& jsonpath, const std::string& savepath) {
+// Values of the record that no game writes, one line each; empty when all are in range.
+std::vector<std::string> outofrange(const save::warehouse& w) {
+    std::vector<std::string> out;
+    if (w.coins < 0) out.push_back("coins " + std::to_string(w.coins) + " is below 0");
+    const std::pair<const char*, std::int32_t> levels[] = {{"energy", w.energy}, {"pins", w.pins},
+                                                           {"siren", w.siren},   {"engine", w.engine},
+                                                           {"maxspeed", w.maxspeed}, {"suspension", w.suspension}};
+    for (auto [name, level] : levels)
+        if (level < 0 || level > 5)
+            out.push_back(std::string(name) + " " + std::to_string(level) + " is outside the upgrade levels 0 to 5");
+    if (auto score = w.scoreb())
+        for (std::size_t i = 0; i < score->size(); ++i)
+            if (!((*score)[i] >= 0) || !std::isfinite((*score)[i]))
+                out.push_back("score[" + std::to_string(i) + "] " + std::to_string((*score)[i]) +
+                              " is no time (0 or more seconds)");
+    // The volume sliders run from -50 to 0 dB.
+    for (auto [name, v] : {std::pair<const char*, float>{"music", w.music}, {"sound", w.sound}})
+        if (!(v >= -50 && v <= 0)) out.push_back(std::string(name) + " " + std::to_string(v) + " is outside -50 to 0 dB");
+    return out;
+}
+
+int write(const std::string& jsonpath, const std::string& savepath, bool force) {
     std::string text;
     if (jsonpath == "-") {
         text.assign(std::istreambuf_iterator<char>(std::cin), {});
@@ -63,6 +91,26 @@ int write(const std::string& jsonpath, const std::string& savepath) {
         std::cerr << "savetool: " << jsonpath << ": " << error << "\n";
         return 1;
     }
+    // What the game's reader would refuse is never written.
+    const auto bytes = save::encode(*record);
+    if (bytes.size() > save::kMaxSaveFileBytes) {
+        std::cerr << "savetool: " << jsonpath << ": the record takes " << bytes.size()
+                  << " bytes; the game reads save files of at most " << save::kMaxSaveFileBytes
+                  << " (is the name too long?)\n";
+        return 1;
+    }
+    const auto back = save::decode(bytes);
+    if (!back.record || !(*back.record == *record)) {
+        std::cerr << "savetool: " << jsonpath << ": the game would not read this record back ("
+                  << (back.record ? "it reads differently" : back.error) << ")\n";
+        return 1;
+    }
+    const auto odd = outofrange(*record);
+    for (const auto& line : odd) std::cerr << "savetool: " << jsonpath << ": " << line << "\n";
+    if (!odd.empty() && !force) {
+        std::cerr << "savetool: no game writes such values; nothing written (--force writes them anyway)\n";
+        return 1;
+    }
     if (!save::writesavefile(savepath, *record, &error)) {
         std::cerr << "savetool: " << error << "\n";
         return 1;
@@ -79,7 +127,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (cmd == "show" && argc == 3) return show(argv[2]);
-    if (cmd == "write" && argc == 4) return write(argv[2], argv[3]);
+    if (cmd == "write" && argc == 4) return write(argv[2], argv[3], false);
+    if (cmd == "write" && argc == 5 && std::string_view(argv[2]) == "--force") return write(argv[3], argv[4], true);
     std::cerr << kUsage;
     return 2;
 }
