@@ -1,10 +1,15 @@
 // Start-up and peak memory of the real game binary: runs `scooter --level 1
 // --frames 1` again and again, headless and (when there is a display, e.g.
-// under `xvfb-run -a`) in a window, and reports medians. Headless, the time
-// runs from exec to exit, right after the first frame. In a window it runs
-// from exec to the return of the first present, which a preloaded probe
-// notes (exec to exit is shown beside it). Peak memory is the resident peak.
-// Targets: headless at most 60 ms and 60 MiB; in a window 300 ms and 130 MiB.
+// under `xvfb-run -a`) in a window, and reports medians:
+//   headless, exec to exit after one simulated frame, nothing drawn;
+//   headless, exec to the first frame drawn offscreen (the frame read back
+//     for a screenshot, noted by the preloaded probe before the PNG is written);
+//   window, exec to the return of the first present (the probe notes it),
+//     beside min_window, a minimal SDL program that opens the same window
+//     and presents one frame with content.
+// Peak memory is the resident peak. Targets: headless at most 20 ms; in a
+// window at most 210 ms and within 30 ms of the minimal program, with peak
+// memory at most the minimal program's plus 20 MiB.
 //
 //   bench_startup [--runs N] [--binary PATH] [--splash 1]
 // With --splash 1 the game starts as a player starts it (no --level): the
@@ -87,29 +92,50 @@ Stats stats(std::vector<double> v) {
     return {v[v.size() / 2], v.front(), v.back()};
 }
 
-void measure(const char* what, const std::vector<std::string>& args, const std::string& probe,
-             const std::filesystem::path& mark, int runs, double msTarget, double mibTarget) {
+struct Figures {
+    bool ok = false;
+    Stats time;  // exec to the probe's mark, or to exit without a probe; ms
+    Stats exit;  // exec to exit, ms
+    Stats mib;   // peak resident set
+};
+
+// Runs the command `runs` times (after one run that warms the file cache).
+Figures measure(const char* what, const std::vector<std::string>& args, const std::string& probe,
+                const std::filesystem::path& mark, int runs) {
+    Figures f;
     Sample s;
-    if (!runOnce(args, probe, mark, s)) {  // also warms the file cache
-        std::printf("%-9s failed to run: %s\n", what, args[0].c_str());
-        return;
+    if (!runOnce(args, probe, mark, s)) {
+        std::printf("%s: failed to run %s\n", what, args[0].c_str());
+        return f;
     }
     std::vector<double> exitMs, firstMs, mib;
     for (int i = 0; i < runs; ++i) {
         if (!runOnce(args, probe, mark, s)) {
-            std::printf("%-9s run %d failed\n", what, i);
-            return;
+            std::printf("%s: run %d failed\n", what, i);
+            return f;
+        }
+        if (!probe.empty() && s.firstMs <= 0) {
+            std::printf("%s: the probe saw no frame\n", what);
+            return f;
         }
         exitMs.push_back(s.exitMs);
         firstMs.push_back(s.firstMs);
         mib.push_back(s.mib);
     }
-    Stats exit = stats(exitMs), t = probe.empty() ? exit : stats(firstMs), m = stats(mib);
-    std::printf("%-9s start-up median %6.1f ms (min %6.1f, max %6.1f; target <= %3.0f: %s)", what,
-                t.median, t.min, t.max, msTarget, t.median <= msTarget ? "met" : "MISSED");
-    if (!probe.empty()) std::printf("; exec to exit %6.1f ms", exit.median);
-    std::printf("\n%-9s peak memory median %6.1f MiB (max %6.1f; target <= %3.0f: %s)\n", what,
-                m.median, m.max, mibTarget, m.median <= mibTarget ? "met" : "MISSED");
+    f.ok = true;
+    f.exit = stats(exitMs);
+    f.time = probe.empty() ? f.exit : stats(firstMs);
+    f.mib = stats(mib);
+    return f;
+}
+
+void report(const char* what, const Figures& f, double msTarget) {
+    if (!f.ok) return;
+    std::printf("%s: median %6.1f ms (min %6.1f, max %6.1f)", what, f.time.median, f.time.min,
+                f.time.max);
+    if (msTarget > 0)
+        std::printf("; target <= %.0f: %s", msTarget, f.time.median <= msTarget ? "met" : "MISSED");
+    std::printf("; exec to exit %.1f ms; peak memory %.1f MiB\n", f.exit.median, f.mib.median);
 }
 
 }  // namespace
@@ -135,15 +161,33 @@ int main(int argc, char** argv) {
                                        "1",    "--quiet", "--data", data.string()};
     if (splash) common.erase(common.begin() + 1, common.begin() + 3);
 
+    std::printf("%d runs each, medians\n", runs);
     auto headless = common;
     headless.push_back("--headless");
-    measure("headless", headless, "", {}, runs, 60, 60);
+    report("Start-up headless, exec to exit after one simulated frame (nothing drawn)",
+           measure("headless", headless, "", {}, runs), 20);
+    auto drawn = headless;
+    drawn.push_back("--screenshot");
+    drawn.push_back("0:" + (data / "first.png").string());
+    report("Start-up headless, exec to the first frame drawn offscreen",
+           measure("headless drawn", drawn, SCOOTER_PROBE, data / "first-frame", runs), 0);
     if (std::getenv("DISPLAY")) {
         auto window = common;
         window.push_back("--no-vsync");
-        measure("window", window, SCOOTER_PROBE, data / "first-frame", runs, 300, 130);
+        Figures game = measure("window", window, SCOOTER_PROBE, data / "first-frame", runs);
+        Figures bare = measure("minimal window", {MIN_WINDOW}, SCOOTER_PROBE, data / "first-frame", runs);
+        report("Start-up in a window, exec to the first present", game, 210);
+        report("Minimal SDL program, same window, exec to its first present", bare, 0);
+        if (game.ok && bare.ok)
+            std::printf(
+                "Window against the minimal program: %+.1f ms (target <= +30: %s), peak memory "
+                "%+.1f MiB (target <= +20: %s)\n",
+                game.time.median - bare.time.median,
+                game.time.median - bare.time.median <= 30 ? "met" : "MISSED",
+                game.mib.median - bare.mib.median,
+                game.mib.median - bare.mib.median <= 20 ? "met" : "MISSED");
     } else {
-        std::printf("window    skipped: no DISPLAY (run under xvfb-run -a)\n");
+        std::printf("Start-up in a window skipped: no DISPLAY (run under xvfb-run -a)\n");
     }
     std::error_code ec;
     std::filesystem::remove_all(data, ec);
