@@ -50,27 +50,34 @@ TEST_F(Ride, HoldingTheAcceleratorReachesTheFinishOfLevelOne) {
     EXPECT_GT(j["x"].get<double>(), 514.0);
 }
 
-// A collected coin is deactivated and leaves the physics world; game code
-// that activates it again gets a coin that can be collected again.
-TEST_F(Ride, ACollectedCoinLeavesThePhysicsWorldAndReturnsWhenActivated) {
+// The coins share one static body rather than a body each; a collected coin
+// is deactivated and its shape leaves the physics world; game code that
+// activates it again gets a coin that can be collected again.
+TEST_F(Ride, CoinsShareABodyAndACollectedOneLeavesThePhysicsWorld) {
     launch(1);
     frames(2);
     Player* p = player();
-    engine::GameObject* coin = game().scene().findWithTag(names::kCoinTag);
-    ASSERT_NE(coin, nullptr);
+    auto coins = game().scene().findAllWithTag(names::kCoinTag);
+    ASSERT_GT(coins.size(), 10u);
+    engine::physics::Body* shared = coins[0]->get<engine::Collider>()->attachedBody();
+    for (auto* c : coins) EXPECT_EQ(c->get<engine::Collider>()->attachedBody(), shared);
+    engine::GameObject* coin = coins[0];
+    auto* shape = coin->get<engine::Collider>();
     const std::size_t bodies = game().physics().bodyCount();
     const int before = p->collectedcoins;
     coin->setPosition(p->object().position());
     frames(2);
     EXPECT_EQ(p->collectedcoins, before + 1);
     EXPECT_FALSE(coin->activeSelf());
-    EXPECT_EQ(game().physics().bodyCount(), bodies - 1);
+    EXPECT_EQ(shape->handle(), nullptr);
     coin->setActive(true);
-    EXPECT_EQ(game().physics().bodyCount(), bodies);
+    EXPECT_NE(shape->handle(), nullptr);
     frames(2);  // still on the scooter: touched anew
     EXPECT_EQ(p->collectedcoins, before + 2);
     EXPECT_FALSE(coin->activeSelf());
-    EXPECT_EQ(game().physics().bodyCount(), bodies - 1);
+    EXPECT_EQ(shape->handle(), nullptr);
+    // Moving the coin gave it a body of its own, and freed that on collection.
+    EXPECT_EQ(game().physics().bodyCount(), bodies);
 }
 
 TEST_F(Ride, TheFirstAudioManagerSurvivesLoadsAndLaterCopiesGo) {

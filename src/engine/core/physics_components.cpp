@@ -167,6 +167,7 @@ Collider::~Collider() = default;
 
 void Collider::awake() {
     if (collider_) return;
+    letGo_ = false;
     physics::ColliderDef def;
     def.density = density;
     def.friction = friction;
@@ -176,30 +177,69 @@ void Collider::awake() {
     def.category = static_cast<uint16_t>(category);
     def.mask = static_cast<uint16_t>(mask);
     def.user = this;
+    shared_ = false;
     if (auto* b = object().get<Body>()) {
         attached_ = b->ensure();
-    } else {
-        physics::BodyDef bd;
-        bd.type = physics::BodyType::Static;
-        bd.position = object().position().xy();
-        bd.angle = object().angle() * kDegToRad;
-        bd.user = nullptr;
-        ownBody_ = game().physics().createBody(bd);
-        attached_ = ownBody_;
+    } else if (isTrigger && !object().parent()) {
+        // Still zones (coins) need no body each: they share one, which keeps
+        // them out of every per-body loop of the physics step.
+        shared_ = true;
+        placeAt_ = object().position().xy();
+        placeAngle_ = object().angle() * kDegToRad;
+        attached_ = &game().physics().sharedStaticBody();
         object().addTransformListener(this);
+    } else {
+        buildOwnBody();
     }
     collider_ = build(*attached_, &def);
     if (auto* b = object().get<Body>()) b->applyMass();
 }
 
+void Collider::buildOwnBody() {
+    physics::BodyDef bd;
+    bd.type = physics::BodyType::Static;
+    bd.position = object().position().xy();
+    bd.angle = object().angle() * kDegToRad;
+    bd.user = nullptr;
+    ownBody_ = game().physics().createBody(bd);
+    attached_ = ownBody_;
+    object().addTransformListener(this);
+}
+
+Vec2 Collider::placed(Vec2 local) const {
+    if (!shared_) return local;
+    // As Box2D maps a body's local point to the world (b2Mul of its transform).
+    float c = std::cos(placeAngle_), s = std::sin(placeAngle_);
+    return {(c * local.x - s * local.y) + placeAt_.x, (s * local.x + c * local.y) + placeAt_.y};
+}
+
 void Collider::pushTransform() {
-    if (ownBody_) ownBody_->setTransform(object().position().xy(), object().angle() * kDegToRad);
+    if (ownBody_) {
+        ownBody_->setTransform(object().position().xy(), object().angle() * kDegToRad);
+    } else if (shared_ && collider_) {
+        // A zone that moves after all gets a body of its own, as one that
+        // moves from the start has.
+        attached_->removeCollider(collider_);
+        collider_ = nullptr;
+        object().removeTransformListener(this);
+        shared_ = false;
+        physics::ColliderDef def;
+        def.density = density;
+        def.friction = friction;
+        def.bounciness = bounciness;
+        def.material = material;
+        def.isTrigger = isTrigger;
+        def.category = static_cast<uint16_t>(category);
+        def.mask = static_cast<uint16_t>(mask);
+        def.user = this;
+        buildOwnBody();
+        collider_ = build(*attached_, &def);
+    }
 }
 
 void Collider::onEnable() {
     if (letGo_) {
         // Built again where the object now stands.
-        letGo_ = false;
         awake();
     } else if (ownBody_) {
         pushTransform();
@@ -208,16 +248,23 @@ void Collider::onEnable() {
 }
 
 void Collider::onDisable() {
-    if (!ownBody_) return;
-    // A shape on a body of its own (a collected coin) leaves the physics
-    // world until enabled again, rather than stay among the bodies every
-    // step walks. Its overlaps end as a disabled body's do.
-    ownBody_->setEnabled(false);
+    if (shared_) {
+        // Its overlaps end as a disabled body's do, and the shape goes until
+        // the object is enabled again.
+        if (collider_) attached_->removeCollider(collider_);
+    } else if (ownBody_) {
+        // A shape on a body of its own leaves the physics world likewise,
+        // rather than stay among the bodies every step walks.
+        ownBody_->setEnabled(false);
+        game().physics().destroyBody(ownBody_);
+    } else {
+        return;
+    }
     object().removeTransformListener(this);
-    game().physics().destroyBody(ownBody_);
     ownBody_ = nullptr;
     attached_ = nullptr;
     collider_ = nullptr;
+    shared_ = false;
     letGo_ = true;
 }
 
@@ -225,26 +272,30 @@ void Collider::onDestroy() {
     // Leave events raised when the shape goes are delivered after this
     // component is freed: they must not lead back to it.
     if (collider_) collider_->setUser(nullptr);
-    if (ownBody_) {
+    if (shared_ && collider_) {
+        object().removeTransformListener(this);
+        attached_->removeCollider(collider_);
+    } else if (ownBody_) {
         object().removeTransformListener(this);
         game().physics().destroyBody(ownBody_);
     }
     ownBody_ = nullptr;
     attached_ = nullptr;
     collider_ = nullptr;
+    shared_ = false;
 }
 
 physics::Collider* BoxCollider::build(physics::Body& body, const void* def) {
-    return body.addBox(size, offset, angle * kDegToRad, *static_cast<const physics::ColliderDef*>(def));
+    return body.addBox(size, placed(offset), angle * kDegToRad + placedAngle(), *static_cast<const physics::ColliderDef*>(def));
 }
 
 physics::Collider* CircleCollider::build(physics::Body& body, const void* def) {
-    return body.addCircle(radius, offset, *static_cast<const physics::ColliderDef*>(def));
+    return body.addCircle(radius, placed(offset), *static_cast<const physics::ColliderDef*>(def));
 }
 
 physics::Collider* PolygonCollider::build(physics::Body& body, const void* def) {
     std::vector<Vec2> pts;
-    for (auto p : points) pts.push_back(p + offset);
+    for (auto p : points) pts.push_back(placed(p + offset));
     return body.addPolygon(pts, *static_cast<const physics::ColliderDef*>(def));
 }
 
@@ -278,7 +329,10 @@ void ChainCollider::awake() {
 }
 
 physics::Collider* ChainCollider::build(physics::Body& body, const void* def) {
-    return body.addChain(path_, *static_cast<const physics::ColliderDef*>(def));
+    if (placedAngle() == 0 && placed({0, 0}) == Vec2{0, 0}) return body.addChain(path_, *static_cast<const physics::ColliderDef*>(def));
+    std::vector<Vec2> pts;
+    for (Vec2 p : path_) pts.push_back(placed(p));
+    return body.addChain(pts, *static_cast<const physics::ColliderDef*>(def));
 }
 
 // ---- WheelJoint

@@ -118,19 +118,29 @@ public:
 
     // The collider's physics handle; the engine maps it back to this component.
     physics::Collider* handle() const { return collider_; }
-    // The body the shape is attached to (a static one of its own when the object has no Body).
+    // The body the shape is attached to: the object's Body; for a trigger on
+    // a top-level object without one (a coin), the world's shared static
+    // body, the shape placed where the object stands; else a static body of its own.
     physics::Body* attachedBody() const { return attached_; }
     bool ownsBody() const { return ownBody_ != nullptr; }
     void pushTransform();
 
 protected:
     virtual physics::Collider* build(physics::Body& body, const void* def) = 0;
+    // A point of the shape, local to the object, as the attached body holds it.
+    Vec2 placed(Vec2 local) const;
+    // Radians the shape turns by on the attached body.
+    float placedAngle() const { return shared_ ? placeAngle_ : 0.f; }
 
 private:
+    void buildOwnBody();
     physics::Body* attached_ = nullptr;
     physics::Body* ownBody_ = nullptr;
     physics::Collider* collider_ = nullptr;
-    bool letGo_ = false;  // disabled, and its own body freed until enabled again
+    bool letGo_ = false;   // disabled, and its shape (and own body) freed until enabled again
+    bool shared_ = false;  // on the world's shared static body
+    Vec2 placeAt_;         // the object's position when the shape was placed there, metres
+    float placeAngle_ = 0; // its angle then, radians
 };
 
 class BoxCollider : public Collider {

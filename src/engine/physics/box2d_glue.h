@@ -42,6 +42,7 @@ struct World::Impl {
         float a;
     };
     std::vector<Drift> drifting;
+    Body* sharedStatic = nullptr;  // see World::sharedStaticBody
     std::vector<std::unique_ptr<WheelJoint>> wheels;
     std::vector<std::unique_ptr<FixedJoint>> fixed;
     std::vector<std::unique_ptr<SpringJoint>> springs;

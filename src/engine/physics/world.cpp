@@ -86,7 +86,13 @@ Body* World::createBody(const BodyDef& def) {
     return body;
 }
 
+Body& World::sharedStaticBody() {
+    if (!impl_->sharedStatic) impl_->sharedStatic = createBody({.type = BodyType::Static});
+    return *impl_->sharedStatic;
+}
+
 void World::destroyBody(Body* body) {
+    if (body && body == impl_->sharedStatic) impl_->sharedStatic = nullptr;
     if (!body || !body->alive()) return;
     endOverlaps(body);
     // Box2D destroys the joints with the body; their handles stay, inert.
@@ -145,10 +151,47 @@ void World::step(float dt) {
     t.beginStep();
     for (Body* k : impl_->kinematic) k->beginKinematicMove(dt);
     t.gatherKinematic(impl_->world, impl_->kinematic);
+    const float h = dt / kSubsteps;
+    // A kinematic body with no shape and no joint (a drifting cloud) would
+    // be an island of its own in Box2D, with its set-up and timers, every
+    // sub-step. It is moved here instead, by Box2D's own rule and arithmetic,
+    // while it sleeps through the step. Only bodies that Box2D would keep
+    // awake anyway (moving faster than its sleep tolerances) are taken, so
+    // nothing else about them changes.
+    auto& drifting = impl_->drifting;
+    drifting.clear();
+    for (Body* body : impl_->kinematic) {
+        b2Body* b = body->body_;
+        if (!b->IsEnabled() || !b->IsAwake() || b->GetFixtureList() || b->GetJointList()) continue;
+        b2Vec2 v = b->GetLinearVelocity();
+        float w = b->GetAngularVelocity();
+        if (b2Dot(v, v) <= b2_linearSleepTolerance * b2_linearSleepTolerance &&
+            w * w <= b2_angularSleepTolerance * b2_angularSleepTolerance)
+            continue;
+        b2Vec2 c = b->GetWorldCenter();
+        float a = b->GetAngle();
+        for (int i = 0; i < kSubsteps; ++i) {
+            b2Vec2 translation = h * v;
+            if (b2Dot(translation, translation) > b2_maxTranslationSquared)
+                v *= b2_maxTranslation / translation.Length();
+            float rotation = h * w;
+            if (rotation * rotation > b2_maxRotationSquared) w *= b2_maxRotation / b2Abs(rotation);
+            c += h * v;
+            a += h * w;
+        }
+        drifting.push_back({b, v, w, c, a});
+        b->SetAwake(false);
+    }
     // Forces and torques added for this step act through all of its sub-steps.
     impl_->world.SetAutoClearForces(false);
-    for (int i = 0; i < kSubsteps; ++i) impl_->world.Step(dt / kSubsteps, kVelocityIterations, kPositionIterations);
+    for (int i = 0; i < kSubsteps; ++i) impl_->world.Step(h, kVelocityIterations, kPositionIterations);
     impl_->world.ClearForces();
+    for (const auto& d : drifting) {
+        d.body->SetAwake(true);
+        d.body->SetLinearVelocity(d.v);
+        d.body->SetAngularVelocity(d.w);
+        d.body->SetTransform(d.c, d.a);
+    }
     for (Body* k : impl_->kinematic) k->endKinematicMove();
     t.gatherContacts(impl_->world);
     t.finishStep();

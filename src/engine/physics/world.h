@@ -35,6 +35,9 @@ class World {
     World& operator=(const World&) = delete;
 
     Body* createBody(const BodyDef& def);  // owned by the world
+    // One static body at the origin, made on first use, that shapes which
+    // never move may share instead of a body each. Lives as long as the world.
+    Body& sharedStaticBody();
     // Ends its trigger overlaps (Leave), detaches its joints and destroys its colliders.
     void destroyBody(Body* body);
 
