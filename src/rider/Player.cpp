@@ -80,7 +80,10 @@ void Player::update() {
     // The fall let go of the pedals: nothing leans the scooter until they are pressed again
     // after a continue.
     if (riderdown()) rotateforward = rotatebackward = false;
-    if (rb2d) {
+    // A torque waits for the next physics step, and a frame with no game time
+    // (paused, results) runs none: held through a pause it would pile up and
+    // throw the scooter over on the first step after it.
+    if (rb2d && game().time().deltaTime > 0) {
         if (rotateforward) rb2d->addTorque(balance);
         if (rotatebackward) rb2d->addTorque(-balance);
     }

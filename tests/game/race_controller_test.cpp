@@ -48,6 +48,24 @@ TEST_F(RaceController, PauseStopsTheClockAndResumeGoesOnFromThere) {
     EXPECT_NEAR(player()->timer - resumed, 1.0f, 0.001f);
 }
 
+TEST_F(RaceController, APedalHeldThroughAPauseLeansNoHarderOnResume) {
+    // The scooter's spin a few frames after a pause, with the accelerator held
+    // all through it: a long pause must ride as a short one.
+    auto spinAfterPause = [&](int pausedFrames) {
+        launch(1);
+        untilGo();
+        press("accelerator");
+        frames(60);
+        click("pauseb");
+        frames(pausedFrames);
+        click("play");
+        frames(3);
+        return player()->object().get<engine::Body>()->angularVelocity();
+    };
+    const float brief = spinAfterPause(1);
+    EXPECT_NEAR(spinAfterPause(240), brief, 0.5f);
+}
+
 TEST_F(RaceController, RestartBuildsAFreshSceneAndCountdown) {
     launch(1);
     untilGo();
