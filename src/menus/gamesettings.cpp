@@ -288,11 +288,7 @@ void registerSettingsTypes(engine::TypeRegistry& types) {
     using C = controlsmenu;
     auto b = types.add<C>("controlsmenu");
     auto buttons = [](std::vector<engine::Button*> C::*m) {
-        return [m](C& c, const nlohmann::json& j, engine::LoadContext& ctx) {
-            if (!j.is_array()) ctx.fail("expected a list of object names");
-            (c.*m).assign(j.size(), nullptr);
-            for (std::size_t i = 0; i < j.size(); ++i) engine::readField((c.*m)[i], j[i], ctx);
-        };
+        return [m](C& c, const nlohmann::json& j, engine::LoadContext& ctx) { menus::readObjects(c.*m, j, ctx); };
     };
     b.field("panel", &C::panel)
         .field("settingspanel", &C::settingspanel)

@@ -110,12 +110,7 @@ void registerLevelmaestroType(engine::TypeRegistry& types) {
         .field("levelnum", &L::levelnum)
         .field("scoret", &L::scoret)
         .field("c3", &L::c3)
-        .field("times",
-               [](L& l, const nlohmann::json& j, engine::LoadContext& ctx) {
-                   if (!j.is_array()) ctx.fail("expected a list of object names");
-                   l.times.assign(j.size(), nullptr);
-                   for (std::size_t i = 0; i < j.size(); ++i) engine::readField(l.times[i], j[i], ctx);
-               })
+        .field("times", [](L& l, const nlohmann::json& j, engine::LoadContext& ctx) { menus::readObjects(l.times, j, ctx); })
         .field("singlemark", &L::singlemark)
         .field("multimark", &L::multimark)
         .field("searching", &L::searching)

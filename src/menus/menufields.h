@@ -10,8 +10,10 @@
 
 namespace menus {
 
-// A list of object names, resolved once the whole scene is read.
-inline void readObjects(std::vector<engine::GameObject*>& v, const nlohmann::json& j, engine::LoadContext& ctx) {
+// A list of object names (objects, or components on them), resolved once the
+// whole scene is read.
+template <class T>
+void readObjects(std::vector<T*>& v, const nlohmann::json& j, engine::LoadContext& ctx) {
     if (!j.is_array()) ctx.fail("expected a list of object names");
     v.assign(j.size(), nullptr);
     for (std::size_t i = 0; i < j.size(); ++i) engine::readField(v[i], j[i], ctx);

@@ -8,13 +8,18 @@
 #include "engine/core/registry.h"
 #include "engine/core/ui.h"
 
+namespace {
+// Adds the frame's game time to timer; true on the frame it first reaches limit.
+bool waitedOut(engine::Game& game, float& timer, float limit, bool& done) {
+    if (done) return false;
+    timer += game.time().deltaTime;
+    done = timer >= limit;
+    return done;
+}
+}  // namespace
+
 void logocontroller::update() {
-    if (loading_) return;
-    timer += game().time().deltaTime;
-    if (timer >= 4.0f) {
-        loading_ = true;
-        game().scenes().load(names::kStartScene);
-    }
+    if (waitedOut(game(), timer, 4.0f, loading_)) game().scenes().load(names::kStartScene);
 }
 
 void loading::start() {
@@ -63,12 +68,7 @@ void gameovermaestro::start() {
 }
 
 void gameovermaestro::update() {
-    if (loading_) return;
-    timer += game().time().deltaTime;
-    if (timer >= 2.4f) {
-        loading_ = true;
-        game().scenes().load(names::kMainMenuIndex);
-    }
+    if (waitedOut(game(), timer, 2.4f, loading_)) game().scenes().load(names::kMainMenuIndex);
 }
 
 void dntdestroy::awake() { object().keepOnLoad(); }

@@ -20,6 +20,18 @@ def line(points, width, color):
     return {"line": points, "width": width, "color": color}
 
 
+def moved(part, dx, dy, digits=None):
+    """A copy of a shape part shifted by (dx, dy) metres, coordinates rounded to `digits` if given."""
+    r = (lambda v: round(v, digits)) if digits is not None else (lambda v: v)
+    q = dict(part)
+    if "circle" in q:
+        q["circle"] = [r(q["circle"][0] + dx), r(q["circle"][1] + dy)]
+    for key in ("poly", "line"):
+        if key in q:
+            q[key] = [[r(a + dx), r(b + dy)] for a, b in q[key]]
+    return q
+
+
 def chassis_parts(body=RED, dark=RED_DARK):
     return [
         # stem and fork behind the leg shield

@@ -87,26 +87,8 @@ def coinbox(x, y, name="playercoins", value="0"):
 
 def rider_parts():
     """The player's red scooter with its rider, wheels included, as one drawing."""
-    parts = []
-    for x in (-0.5, 0.58):
-        for p in art.wheel_parts():
-            q = dict(p)
-            if "circle" in q:
-                q["circle"] = [round(q["circle"][0] + x, 4), round(q["circle"][1] - 0.12, 4)]
-            if "line" in q:
-                q["line"] = [[round(a + x, 4), round(b - 0.12, 4)] for a, b in q["line"]]
-            parts.append(q)
-    parts += art.chassis_parts()
-    for p in art.rider_parts():
-        q = dict(p)
-        shift = lambda pt: [round(pt[0] - 0.36, 4), round(pt[1] + 0.5, 4)]
-        if "circle" in q:
-            q["circle"] = shift(q["circle"])
-        for key in ("poly", "line"):
-            if key in q:
-                q[key] = [shift(pt) for pt in q[key]]
-        parts.append(q)
-    return parts
+    parts = [art.moved(p, x, -0.12, 4) for x in (-0.5, 0.58) for p in art.wheel_parts()]
+    return parts + art.chassis_parts() + [art.moved(p, -0.36, 0.5, 4) for p in art.rider_parts()]
 
 
 def scenery(camera_y=3.6, rider=True):

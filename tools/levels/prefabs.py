@@ -64,21 +64,8 @@ def ghost():
     parts = art.chassis_parts("#2a9d8f", "#1f776c")
     for x in (-0.5, 0.58):
         for p in art.wheel_parts():
-            q = dict(p)
-            if "circle" in q:
-                q["circle"] = [q["circle"][0] + x, q["circle"][1] - 0.12]
-            if "line" in q:
-                q["line"] = [[a + x, b - 0.12] for a, b in q["line"]]
-            parts.insert(0, q)
-    for p in art.rider_parts("#6d597a", "#e5e5e5"):
-        q = dict(p)
-        shift = lambda pt: [round(pt[0] - 0.36, 4), round(pt[1] + 0.5, 4)]
-        if "circle" in q:
-            q["circle"] = shift(q["circle"])
-        for key in ("poly", "line"):
-            if key in q:
-                q[key] = [shift(pt) for pt in q[key]]
-        parts.append(q)
+            parts.insert(0, art.moved(p, x, -0.12))
+    parts += [art.moved(p, -0.36, 0.5, 4) for p in art.rider_parts("#6d597a", "#e5e5e5")]
     return {"name": "ghost", "components": [{"type": "Shape", "order": 18, "color": [1, 1, 1, 0.75], "parts": parts}]}
 
 
