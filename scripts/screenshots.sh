@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Writes a PNG of every screen into docs/screenshots/, through the headless
 # runner (no display needed): the splash, the main menu and its sub-screens,
-# the level select, the small screens and a race with its panels.
+# the level select, the small screens, a race and its results.
 # Usage: scripts/screenshots.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,7 +34,6 @@ shot loading 1 '[]' --scene loading
 shot credits 60 '[]' --scene credits
 shot gameover 60 '[]' --scene gameover
 shot race 900 '[{"frame": 200, "press": "accelerator"}]' --level 1
-shot fallpanel 260 '[{"frame": 200, "press": "accelerator"}, {"frame": 200, "press": "brakepedal"}, {"frame": 206, "release": "brakepedal"}]' --level 1
 shot results 3400 '[{"frame": 180, "press": "accelerator"}]' --level 1
 shot achievements 60 '[{"frame": 10, "click": "leaderboard"}, {"frame": 30, "key": "Left"}, {"frame": 32, "keyup": "Left"}]' --scene Start
 

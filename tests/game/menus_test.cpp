@@ -172,6 +172,16 @@ TEST_F(MenuTest, FirstLaunchWritesTibWithNoCoinsAndShowsThem) {
     EXPECT_TRUE(shown("play"));
     EXPECT_FALSE(shown("notebook"));
     EXPECT_TRUE(logged("game launched"));
+    // The rankings open the services' screen over the menu; QUIT ends the game.
+    click("leaderboard");
+    frames(1);
+    EXPECT_TRUE(game().suspended());
+    EXPECT_TRUE(logged("leader"));
+    tap("Escape");
+    frames(1);
+    EXPECT_FALSE(game().suspended());
+    click("quitb");
+    EXPECT_TRUE(game().quitRequested());
 }
 
 TEST_F(MenuTest, AnUnreadableSaveIsKeptAsideAndTheMenuStartsAfresh) {
