@@ -118,6 +118,11 @@ def overpass(x, deck, height=2.6, ramp=13.0):
     return ("overpass", x, deck, height, ramp)
 
 
+def barrier(x):
+    """The street closed to traffic at x: cars queue behind it, the scooter rides on."""
+    return ("barrier", x)
+
+
 def rampzone(kind, x0, x1):
     """A zone over the road from x0 to x1 that lifts traffic cars: kind "long", "short" or "curve"."""
     return ("rampzone", kind, x0, x1)
@@ -198,7 +203,9 @@ def sample(road, walls=True):
             while j < len(pts) - 1 and pts[j][2] == SMOOTH:
                 j += 1
             piece = catmull_rom([(p[0], p[1]) for p in pts[i:j + 1]], STEP)
-            out.extend((p[0], p[1]) for p in piece[:-1])
+            # A long segment before a short one bends past its end point in x;
+            # what lies beyond would cut into the ramp or wall that follows.
+            out.extend((p[0], p[1]) for p in piece[:-1] if p[0] < pts[j][0])
             i = j
             continue
         a, b = pts[i], pts[i + 1]
@@ -337,6 +344,13 @@ def actor_objects(level, path):
             _, x, deck, height, ramp = a
             counts["overpass"] = counts.get("overpass", 0) + 1
             objs.append(actors.overpass(f"overpass{counts['overpass']}", x, road(x), ramp, deck, height))
+        elif a[0] == "barrier":
+            counts["barrier"] = counts.get("barrier", 0) + 1
+            objs.append({"name": f"barrier{counts['barrier']}", "position": [a[1], round(road(a[1]), 3), 0],
+                         "components": [
+                             {"type": "BoxCollider", "size": [0.3, 3.0], "offset": [0, 1.5], "category": actors.ROAD,
+                              "mask": actors.TRAFFIC},
+                             {"type": "Shape", "order": -19, "parts": themes.barrier_parts()}]})
         elif a[0] == "checkpoint":
             add("checkpoint", a[1])
         elif a[0] == "block":

@@ -245,3 +245,15 @@ def block_parts(look, w, h):
                           [r(-w * 0.2), r(y1 * 0.8)], [r(x0 + w * 0.05), r(y1 * 0.3)]], "#6e5a4a")]
     raise ValueError(f"unknown block look {look!r}")
 
+
+def barrier_parts():
+    """A road-closed sign on the far pavement: red and white boards on two posts."""
+    parts = [art.poly([[-0.9, 0], [-0.82, 0], [-0.82, 1.3], [-0.9, 1.3]], "#6c757d"),
+             art.poly([[0.82, 0], [0.9, 0], [0.9, 1.3], [0.82, 1.3]], "#6c757d")]
+    for k, y in enumerate((0.55, 1.0)):
+        parts.append(art.poly([[-1.0, y], [1.0, y], [1.0, y + 0.3], [-1.0, y + 0.3]], "#ffffff"))
+        for j in range(5):
+            x0 = -1.0 + 0.4 * j
+            if (j + k) % 2 == 0:
+                parts.append(art.poly([[x0, y], [x0 + 0.4, y], [x0 + 0.4, y + 0.3], [x0, y + 0.3]], "#e63946"))
+    return parts

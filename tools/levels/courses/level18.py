@@ -1,12 +1,11 @@
-"""Level 18, the storm over the docks: rain on a slick road, a jump to
-the crane rails, pontoons one after another and humps in the spray."""
+"""Level 18, the storm over the docks: over the traffic queueing at the
+closed dock road, a jump to the crane rails, pontoons one after another and
+a slick road in the rain."""
 from course import *  # noqa: F401,F403
 
 LEVEL = Level(
     theme="storm",
-    road=[(-14, 0), (0, 0), (24, 0), (36, 0.8), (48, 0)]
-    + bumps(54, 0, 4, spacing=5, height=0.45)
-    + [(74, 0), (82, 0)]
+    road=[(-14, 0), (0, 0), (82, 0)]
     + jump(88, 0, rise=1.6, gap=6.5, drop=-0.8)
     + [(108, 0.8), (124, 0.8), (130, 0.8)]
     + pontoon(138, 0.8)
@@ -18,8 +17,9 @@ LEVEL = Level(
     + pontoon(388, -1.0, drop=0.6)
     + [(424, -1.6), (444, -0.8), (464, 0.4), (484, 0), (540, 0), (600, 0), (680, 0)],
     finish=640,
-    coins=[run(10, 4), run(55, 4, spacing=5, above=1.0), arc(94, 3, peak=2.6), at(149, 2.8), at(150.5, 2.2),
+    coins=[run(10, 4), run(26, 4, spacing=6, above=3.4), arc(94, 3, peak=2.6), at(149, 2.8), at(150.5, 2.2),
            arc(161, 2, peak=1.8), at(203, 1.6), at(204.5, 1.0), arc(215, 2, peak=1.0), run(266, 4, above=1.0),
            arc(345, 4, peak=3.0), at(399, 0.8), at(400.5, 0.2), arc(411, 2, peak=0.6), run(500, 5)],
-    actors=[police(-9), checkpoint(420)],
+    actors=[police(-9), checkpoint(420), overpass(8, 34), traffic(24, 3, 8.0, kinds=("van", "taxi", "hatchback")),
+            light(42), barrier(52)],
 )
