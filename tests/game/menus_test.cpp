@@ -264,6 +264,18 @@ TEST_F(MenuTest, ARewardedBonusCountsOnceAndIsLostWithoutASave) {
     EXPECT_EQ(saved().coins, 5);
 }
 
+TEST_F(MenuTest, AVideoWatchedFromTheMenuToItsEndAddsFiveCoins) {
+    boot();
+    frames(120);  // the video has loaded
+    click("videob");
+    ASSERT_TRUE(game().suspended());
+    for (int i = 0; i < 60 * 8; ++i) frames(1);  // the 5-second video plays out
+    for (int i = 0; i < 30 && game().suspended(); ++i) tap("Escape");  // and is closed
+    EXPECT_FALSE(game().suspended());
+    frames(2);
+    EXPECT_EQ(text("playercoins"), "5");
+}
+
 TEST_F(MenuTest, TheBannerShowsInTheMainMenuAndEveryLaunchHidesIt) {
     boot();
     frames(120);  // the house network answers within 1.5 s
