@@ -30,7 +30,7 @@ shot controls 60 '[{"frame": 10, "click": "settings"}, {"frame": 20, "click": "c
 shot newsave 60 '[{"frame": 10, "click": "newsaveb"}]' --scene Start
 shot levelselect 60 '[]' --scene levels
 shot levelpanel 60 '[{"frame": 10, "click": "level1b"}]' --scene levels
-shot loading 1 '[]' --scene loading
+shot loading 0 '[]' --scene loading
 shot credits 60 '[]' --scene credits
 shot gameover 60 '[]' --scene gameover
 shot race 900 '[{"frame": 200, "press": "accelerator"}]' --level 1
