@@ -1,6 +1,6 @@
 // ridebot: rides a level headless and writes its reference ride.
 //
-//   ridebot LEVEL [OUTDIR]     (OUTDIR defaults to tools/levels/courses)
+//   ridebot [--cautious KMH] LEVEL [OUTDIR]     (OUTDIR defaults to tools/levels/courses)
 //
 // The bot reads the scooter's state every frame (angle, spin, speed) and
 // works the two pedals through a small set of riding styles: hold the gas,
@@ -93,6 +93,7 @@ struct Rider {
     float finishX;
     Pedals pedals;
     std::vector<app::ScriptAction> actions;
+    float capKmh = 0;  // a cautious rider's top speed: no gas above it (0: none)
 
     float angle() const {
         float a = scooter->angle();
@@ -119,7 +120,11 @@ struct Rider {
 
     // One frame in a style; false once the ride is over (finish or fall).
     void step(std::int64_t frame, const Style& s) {
-        if (player->cango) set(frame, decide(s, angle(), spin()));
+        if (player->cango) {
+            Pedals want = decide(s, angle(), spin());
+            if (capKmh > 0 && body->velocity().length() * 3.6f > capKmh) want.gas = false;
+            set(frame, want);
+        }
         game.frame();
     }
 };
@@ -178,8 +183,16 @@ int chooseStyle(Rider& r, std::int64_t frame, const std::set<int>& banned) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --cautious KMH: ride as a careful player does, never on the gas above
+    // KMH, to compare a safe ride with the reference ride.
+    float cap = 0;
+    if (argc >= 3 && std::string(argv[1]) == "--cautious") {
+        cap = static_cast<float>(std::atof(argv[2]));
+        argv += 2;
+        argc -= 2;
+    }
     if (argc < 2 || argc > 3) {
-        std::cerr << "usage: ridebot LEVEL [OUTDIR]\n";
+        std::cerr << "usage: ridebot [--cautious KMH] LEVEL [OUTDIR]\n";
         return 2;
     }
     int level = std::atoi(argv[1]);
@@ -218,7 +231,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         Rider r{*game, scooter, scooter->get<engine::Body>(), scooter->get<Player>(), mo->get<maestro>(),
-                fin->position().x, {}, {}};
+                fin->position().x, {}, {}, cap};
         json checkpoints = json::array();
         int style = kDefaultStyle;
         size_t window = 0;
