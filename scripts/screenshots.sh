@@ -34,6 +34,9 @@ shot loading 0 '[]' --scene loading
 shot credits 60 '[]' --scene credits
 shot gameover 60 '[]' --scene gameover
 shot race 900 '[{"frame": 200, "press": "accelerator"}]' --level 1
+# Held gas alone drops the rider into level 4's first pit (a fall at about frame 773).
+shot fallpanel 840 '[{"frame": 180, "press": "accelerator"}]' --level 4
+shot continueoffer 860 '[{"frame": 180, "press": "accelerator"}, {"frame": 845, "click": "continueb"}]' --level 4
 shot results 3400 '[{"frame": 180, "press": "accelerator"}]' --level 1
 shot achievements 60 '[{"frame": 10, "click": "leaderboard"}, {"frame": 30, "key": "Left"}, {"frame": 32, "keyup": "Left"}]' --scene Start
 

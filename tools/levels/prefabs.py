@@ -114,7 +114,7 @@ if __name__ == "__main__":
 
 # ---- the race screen: HUD, pedals, pause menu, panels and the race controller
 
-PANEL = [0.06, 0.09, 0.16, 0.88]
+PANEL = [0.06, 0.09, 0.16, 0.95]  # nearly opaque: the world behind must not read as part of the panel
 BLUE, GREEN, ORANGE, GREY = "#1e88e5", "#43a047", "#fb8c00", "#546e7a"
 
 
