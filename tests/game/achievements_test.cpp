@@ -90,6 +90,28 @@ TEST_F(Achievements, TheSaveRecordUnlocksTheLongerGoals) {
     EXPECT_FALSE(got.count("Back on Track"));
 }
 
+TEST_F(Achievements, AFinishAfterAFallAndAContinueIsBackOnTrack) {
+    save::warehouse record;
+    record.coins = 10;  // enough for a continue
+    writeSave(record);
+    launch(1);
+    untilGo();
+    race()->zerohealth();  // what the rider's fall calls
+    frames(1);
+    click("continueb");
+    frames(1);
+    click("yesb");
+    frames(30);
+    press("accelerator");
+    for (int i = 0; i < 60 * 90 && !race()->finished; ++i) frames(1);
+    ASSERT_TRUE(race()->finished);
+    frames(2);
+    EXPECT_EQ(find("achievements")->get<achievements>()->falls, 1);
+    auto got = unlocked();
+    EXPECT_TRUE(got.count("Back on Track"));
+    EXPECT_TRUE(got.count("First Finish"));
+}
+
 TEST(AchievementList, IdentifiersAreDistinctAndEachSaysWhatItTakes) {
     std::set<std::string_view> ids;
     for (const auto& a : online::kAchievements) {
