@@ -60,6 +60,7 @@ bool saveman::rewrite(const char* operation, const std::string& path, Patch patc
                  " cannot be kept aside");
         return false;
     }
+    if (!synced_ && before.record) adopt(*before.record);
     save::warehouse next = data;
     if (!patch(next)) {
         log.line(std::string("saveman: ") + operation + ": no such level; nothing saved");
@@ -71,7 +72,18 @@ bool saveman::rewrite(const char* operation, const std::string& path, Patch patc
         return false;
     }
     patch(data);
+    synced_ = true;
     return true;
+}
+
+// Field by field, so data keeps its own best-time array.
+void saveman::adopt(const save::warehouse& file) {
+    data.warehousestore(file.coins, file.name, file.energy, file.pins, file.siren, file.engine, file.maxspeed,
+                        file.suspension);
+    data.settingss(file.music, file.sound);
+    if (auto times = file.scoreb())
+        for (int i = 0; i < save::warehouse::asize; ++i)
+            (void)data.levels((*times)[static_cast<std::size_t>(i)], i);
 }
 
 bool saveman::namesave(int coins, const std::string& currentname) {

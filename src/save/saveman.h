@@ -66,11 +66,17 @@ class saveman : public engine::Component {
   private:
     // Moves the unreadable file at path aside and logs it with why (the reader's error).
     std::optional<std::filesystem::path> setaside(const std::string& path, const std::string& why);
+    // Takes every field of the file's record into data.
+    void adopt(const save::warehouse& file);
     template <class Patch>
     bool rewrite(const char* operation, const std::string& path, Patch patch);
 
     static saveman* instance;
     std::string destination;
+    // data mirrors the file: set by the first save that writes every field (the main
+    // menu's start-up) or by any save at all. Until then a save first takes the fields
+    // it is not given from the file, so a level reached without the menu loses nothing.
+    bool synced_ = false;
 };
 
 // Makes "saveman" available to scene files.

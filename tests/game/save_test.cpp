@@ -363,6 +363,30 @@ TEST_F(SaveTest, ALevelAppliesTheStoredUpgradesAndReadsTheRecord) {
     }
 }
 
+TEST_F(SaveTest, AFinishReachedWithoutTheMenuKeepsTheOtherTimesAndTheVolumes) {
+    // --level skips the main menu, whose start-up would have read the file into the
+    // save manager: the level end must still save over the file's record, not a blank one.
+    save::warehouse stored;
+    stored.warehousestore(40, "Rider", 0, 0, 0, 0, 0, 0);
+    stored.settingss(-12.5f, -30);
+    for (int i = 0; i < save::warehouse::asize; ++i) ASSERT_TRUE(stored.levels(fixturetime(i), i));
+    ASSERT_TRUE(stored.levels(0, 0));  // level 1 has no time yet
+    std::string error;
+    ASSERT_TRUE(save::writesavefile(savefile(), stored, &error)) << error;
+    launch(1);
+    const float time = holdToTheFinish();
+    ASSERT_GT(time, 0.f);
+    frames(1);
+    save::warehouse after = filerecord();
+    ASSERT_TRUE(after.scoreb());
+    const save::warehouse::scorearray& times = *after.scoreb();
+    EXPECT_FLOAT_EQ(times[0], time);
+    for (int i = 1; i < save::warehouse::asize; ++i) EXPECT_FLOAT_EQ(times[static_cast<std::size_t>(i)], fixturetime(i)) << i;
+    EXPECT_FLOAT_EQ(after.music, -12.5f);
+    EXPECT_FLOAT_EQ(after.sound, -30);
+    EXPECT_EQ(after.name.value_or(""), "Rider");
+}
+
 TEST_F(SaveTest, ALevelWithAnUnreadableFileLogsItAndStillCountsDown) {
     writebytes(savefile(), kGarbage);
     launch(1);
