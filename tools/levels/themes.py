@@ -39,7 +39,7 @@ THEMES = {
     "meadow": {
         "sky": sky("#3a7bd5", "#cfe9ff", "#fff5bff2"),
         "background": far("hills", "#9db4d3", "#8aa3c4", 3.4),
-        "layers": [layer("hills", "#7fb77a", "#6aa566", 5, 70, 0.22, 11, -1.5, -2.5, name="layerhills"),
+        "layers": [layer("hills", "#a3c79c", "#93bb8d", 5, 70, 0.22, 11, -1.5, -6.0, name="layerhills"),
                    layer("city", "#b08968", "#9c6644", 4.5, 64, 0.35, 5, -2.0, depthBelow=0, name="layertown"),
                    layer("trees", "#4f8f4a", "#2f6b3a", 3.0, 46, 0.5, 7, -2.5, name="layertrees")],
         "terrain": terrain(),
