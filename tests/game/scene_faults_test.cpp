@@ -11,7 +11,9 @@
 #include "engine/core/drawables.h"
 #include "engine/core/game.h"
 #include "engine/core/loader.h"
+#include "app/boot.h"
 #include "app/gametypes.h"
+#include "rider/followers.h"
 #include "engine/platform/renderer.h"
 #include "race_fixture.h"
 
@@ -270,6 +272,32 @@ TEST_F(SceneFaults, SceneryDrawingStaysBoundedAtAnyView) {
         }
         game_->scene().findAny("g")->get<engine::Terrain>()->draw(ctx);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SceneReferences, AReferenceToACopyThatDestroysItselfMovesToTheSurvivor) {
+    // A scene that carries its own save manager, and a follower told to follow
+    // it: the copy destroys itself while waking, and the follower must not be
+    // left holding the freed object (found by the scene-loader fuzz target).
+    TempDir data;
+    app::LaunchOptions o;
+    o.data = data.path();
+    o.logToStderr = false;
+    auto game = app::startGame(o);
+    engine::GameObject* survivor = game->scene().findAny("saveman");
+    ASSERT_NE(survivor, nullptr);
+    engine::SceneLoader(*game).instantiate(
+        engine::parseJson(R"({"format": 1, "objects": [{"prefab": "saveman"},
+            {"name": "bg", "components": [{"type": "backgroud", "player": "saveman"}]}]})",
+                          "copy.json"),
+        "copy.json");
+    auto* follower = game->scene().findAny("bg")->get<backgroud>();
+    EXPECT_EQ(follower->player, survivor);
+    for (int i = 0; i < 3; ++i) game->frame();  // the copy is freed; the follower reads its target
+    EXPECT_EQ(follower->player, survivor);
 }
 
 }  // namespace

@@ -200,6 +200,9 @@ void readField(GameObject*& v, const json& j, LoadContext& ctx) {
         c->fieldName = field;
         v = resolveObject(name, *c);
     });
+    ctx.rebind.push_back([&v, name, c] {
+        if (v && v->destroyed()) v = c->findObject ? c->findObject(name) : nullptr;
+    });
 }
 void readField(const sound::Clip*& v, const json& j, LoadContext& ctx) {
     if (j.is_null()) {

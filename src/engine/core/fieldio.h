@@ -61,6 +61,11 @@ struct LoadContext {
     std::string fieldName;   // field being read, for messages
     // Resolutions run after every object of the file exists.
     std::vector<std::function<void()>> deferred;
+    // Run once the file's objects are awake: a reference to an object that
+    // destroyed itself while waking (a second copy of a persistent object)
+    // moves to the object that now carries the name, or becomes null, so that
+    // no field is left pointing at an object about to be freed.
+    std::vector<std::function<void()>> rebind;
     // Looks an object up by name: this file's objects first, then the persistent ones.
     std::function<GameObject*(const std::string&)> findObject;
 
@@ -131,6 +136,11 @@ void readField(T*& v, const nlohmann::json& j, LoadContext& ctx) {
         T* comp = nthComponent<T>(*obj, index);
         if (!comp) c->fail("object \"" + name + "\" has no component of the referenced kind");
         v = comp;
+    });
+    ctx.rebind.push_back([&v, name, index, c] {
+        if (!v || !v->object().destroyed()) return;
+        GameObject* now = c->findObject ? c->findObject(name) : nullptr;
+        v = now ? nthComponent<T>(*now, index) : nullptr;
     });
 }
 

@@ -289,6 +289,7 @@ std::vector<GameObject*> SceneLoader::instantiate(const json& doc, const std::st
     std::vector<Component*> fresh(game_.scene().components().begin() + static_cast<long>(firstComponent),
                                   game_.scene().components().end());
     wakeComponents(fresh);
+    for (auto& again : ctx.rebind) again();
     return roots;
 }
 
