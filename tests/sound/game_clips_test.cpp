@@ -140,6 +140,19 @@ TEST(GameClips, TheSetIsTheSameOnAWorkerThread) {
     }
 }
 
+TEST(GameClips, MadeCompactTheyHoldExactlyTheCompactedSamples) {
+    // The music is then mixed window by window straight into 16 bits.
+    const auto compact = audio::synthesizeGameClipsAsync(48000, true).get();
+    ASSERT_EQ(compact.size(), clips48k().size());
+    for (std::size_t i = 0; i < compact.size(); ++i) {
+        Clip expected = clips48k()[i];
+        expected.compact();
+        EXPECT_TRUE(compact[i].samples.empty()) << compact[i].name;
+        EXPECT_EQ(compact[i].sampleRate, expected.sampleRate);
+        EXPECT_TRUE(compact[i].pcm16 == expected.pcm16) << compact[i].name;
+    }
+}
+
 TEST(GameClips, OneClipByNameMatchesTheSetAndOtherRatesKeepTheirLength) {
     const Clip police = audio::synthesizeGameClip("police", 48000);
     EXPECT_EQ(police.samples, clipNamed("police").samples) << "same result alone or in the set";

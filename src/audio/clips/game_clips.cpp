@@ -15,9 +15,8 @@ namespace {
 // Loudest sample of every piece of music: leaves room for effects on top.
 constexpr float kMusicPeak = 0.5f;
 
-}  // namespace
-
-engine::sound::Clip synthesizeGameClip(std::string_view name, int sampleRate) {
+// One clip by name; compact: as 16 bits (music is mixed straight into them).
+engine::sound::Clip makeClip(std::string_view name, int sampleRate, bool compact) {
     using Maker = engine::sound::Clip (*)(int);
     static constexpr std::pair<std::string_view, Maker> kEffects[] = {
         {"click", effects::click},           {"hit", effects::hit},
@@ -27,12 +26,23 @@ engine::sound::Clip synthesizeGameClip(std::string_view name, int sampleRate) {
         {"powerstart", effects::powerstart}, {"powerup", effects::powerup},
         {"scooter", effects::scooter},       {"timeending", effects::timeending}};
     for (const auto& [effect, make] : kEffects) {
-        if (effect == name) return make(sampleRate);
+        if (effect != name) continue;
+        engine::sound::Clip clip = make(sampleRate);
+        if (compact) clip.compact();
+        return clip;
     }
     for (const synth::Song& song : gameSongs()) {
-        if (song.name == name) return synth::renderSong(song, sampleRate, kMusicPeak);
+        if (song.name != name) continue;
+        return compact ? synth::renderSong16(song, sampleRate, kMusicPeak)
+                       : synth::renderSong(song, sampleRate, kMusicPeak);
     }
     return {std::string(name), sampleRate, 2, {}};
+}
+
+}  // namespace
+
+engine::sound::Clip synthesizeGameClip(std::string_view name, int sampleRate) {
+    return makeClip(name, sampleRate, false);
 }
 
 std::vector<engine::sound::Clip> synthesizeGameClips(int sampleRate, bool compact) {
@@ -43,8 +53,7 @@ std::vector<engine::sound::Clip> synthesizeGameClips(int sampleRate, bool compac
     auto work = [&] {
         for (std::size_t n; (n = taken.fetch_add(1)) < clips.size();) {
             const std::size_t i = clips.size() - 1 - n;
-            clips[i] = synthesizeGameClip(kGameClipNames[i], sampleRate);
-            if (compact) clips[i].compact();
+            clips[i] = makeClip(kGameClipNames[i], sampleRate, compact);
         }
     };
     // Compacted clips are kept for a whole run: two threads, so no more than
@@ -57,7 +66,8 @@ std::vector<engine::sound::Clip> synthesizeGameClips(int sampleRate, bool compac
     return clips;
 }
 
-std::future<std::vector<engine::sound::Clip>> synthesizeGameClipsAsync(int sampleRate, bool compact) {
+std::future<std::vector<engine::sound::Clip>> synthesizeGameClipsAsync(int sampleRate,
+                                                                       bool compact) {
     return std::async(std::launch::async, synthesizeGameClips, sampleRate, compact);
 }
 

@@ -180,11 +180,14 @@ StereoBuffer::StereoBuffer(int sampleRate, std::int64_t frames, bool loops)
       loops_(loops),
       samples_(static_cast<std::size_t>(2 * frames_), 0.0f) {}
 
+PanGains panGains(float gain, float pan) {
+    const float angle = (std::clamp(pan, -1.0f, 1.0f) + 1.0f) * (kTwoPi / 8.0f);
+    return {gain * std::cos(angle) * 1.41421356f, gain * std::sin(angle) * 1.41421356f};
+}
+
 void StereoBuffer::addMono(std::int64_t start, const std::vector<float>& mono, float gain,
                            float pan) {
-    const float angle = (std::clamp(pan, -1.0f, 1.0f) + 1.0f) * (kTwoPi / 8.0f);
-    const float left = gain * std::cos(angle) * 1.41421356f;
-    const float right = gain * std::sin(angle) * 1.41421356f;
+    const auto [left, right] = panGains(gain, pan);
     const auto count = static_cast<std::int64_t>(mono.size());
     std::int64_t at = ((start % frames_) + frames_) % frames_;
     if (!loops_ && (start < 0 || start >= frames_)) return;

@@ -76,6 +76,14 @@ struct Voice {
 void renderNote(const Voice& voice, float hz, double gateSeconds, int sampleRate,
                 std::vector<float>& out, std::uint32_t seed = 1);
 
+// Left and right gains that place a mono signal at `pan` (-1 left .. 1 right)
+// with constant power, scaled by `gain`.
+struct PanGains {
+    float left;
+    float right;
+};
+PanGains panGains(float gain, float pan);
+
 // A stereo buffer under construction. A looping buffer wraps writes past its
 // end to its start, so whatever rings over the end is heard at the start of
 // the next pass and the seam cannot click; a one-shot buffer drops them.

@@ -13,8 +13,7 @@ std::int64_t Clip::frames() const {
 void Clip::compact() {
     if (samples.empty()) return;
     pcm16.resize(samples.size());
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        pcm16[i] = static_cast<std::int16_t>(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
+    for (std::size_t i = 0; i < samples.size(); ++i) pcm16[i] = toPcm16(samples[i]);
     std::vector<float>().swap(samples);
 }
 

@@ -3,7 +3,9 @@
 // two-group mixer and the backends (silent for headless runs, offline for
 // tests and tools, device for the player).
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,22 +17,28 @@ namespace engine::sound {
 // A plain text line sink for diagnostics (the game's log passes a lambda).
 using LogSink = std::function<void(const std::string&)>;
 
+// A sample in [-1, 1] as a 16-bit value (rounded, clamped to full scale).
+inline std::int16_t toPcm16(float v) {
+    return static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
+}
+
 // PCM clip: samples in [-1, 1], interleaved when it has two channels. Made as
 // floats; a clip kept for a whole run is compacted to 16 bits, half the memory
 // (the music of a game is tens of megabytes), inaudibly different.
 struct Clip {
-    std::string name;            // the name scenes and the audio manager use
-    int sampleRate = 48000;      // frames per second
-    int channels = 2;            // 1 (mono, played on both sides) or 2 (left, right)
-    std::vector<float> samples;  // frames() * channels values (empty once compacted)
+    std::string name;                      // the name scenes and the audio manager use
+    int sampleRate = 48000;                // frames per second
+    int channels = 2;                      // 1 (mono, played on both sides) or 2 (left, right)
+    std::vector<float> samples;            // frames() * channels values (empty once compacted)
     std::vector<std::int16_t> pcm16 = {};  // the samples times 32767, once compacted
 
     // Number of frames (one value per channel each).
     std::int64_t frames() const;
     // Sample i (interleaved index), whichever way the clip is stored.
     float sample(std::int64_t i) const {
-        return samples.empty() ? static_cast<float>(pcm16[static_cast<std::size_t>(i)]) * (1.0f / 32767.0f)
-                               : samples[static_cast<std::size_t>(i)];
+        return samples.empty()
+                   ? static_cast<float>(pcm16[static_cast<std::size_t>(i)]) * (1.0f / 32767.0f)
+                   : samples[static_cast<std::size_t>(i)];
     }
     // Moves the float samples into pcm16 (rounded, clamped to [-1, 1]).
     void compact();
