@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <thread>
 
 #include "audio/clips/effects.h"
@@ -56,13 +59,20 @@ std::vector<engine::sound::Clip> synthesizeGameClips(int sampleRate, bool compac
             clips[i] = makeClip(kGameClipNames[i], sampleRate, compact);
         }
     };
-    // Compacted clips are kept for a whole run: two threads, so no more than
-    // two clips exist as floats at any moment (the peak memory of start-up).
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, compact ? 2u : 4u);
+    // Compacted clips are kept for a whole run, and made for it behind a splash
+    // screen: one thread, so one song's scratch (its notes and repeating
+    // parts, several megabytes) exists at a time; all of them take about a
+    // quarter of a second.
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, compact ? 1u : 4u);
     std::vector<std::jthread> pool;
     for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
     work();
     pool.clear();  // joins
+#ifdef __GLIBC__
+    // The scratch is free now but stays resident in the allocator's pools,
+    // which a worker's later allocations alone would reuse: give it back.
+    if (compact) malloc_trim(0);
+#endif
     return clips;
 }
 
