@@ -37,12 +37,7 @@ public:
 class Engine : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::GameOptions o;
-        o.assetFolder = SCOOTER_TEST_DATA;
-        o.dataFolder = dir_.path();
-        o.headless = true;
-        o.logToStderr = false;
-        game_ = std::make_unique<engine::Game>(o, nullptr);
+        game_ = testing_support::testDataGame(dir_.path());
         game_->types().add<Probe>("Probe").field("label", &Probe::label).field("target", &Probe::target);
     }
     Probe* probe(const std::string& name) {

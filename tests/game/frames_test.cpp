@@ -77,12 +77,7 @@ TEST(FrameScheduler, CatchesUpAFewFramesThenSlowsInsteadOfSkipping) {
 class Glide : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::GameOptions o;
-        o.assetFolder = SCOOTER_TEST_DATA;
-        o.dataFolder = dir_.path();
-        o.headless = true;
-        o.logToStderr = false;
-        game_ = std::make_unique<engine::Game>(o, nullptr);
+        game_ = testing_support::testDataGame(dir_.path());
         ASSERT_TRUE(game_->scenes().loadNow(8));  // "glide"
         game_->frame();
         glider_ = game_->scene().find("glider");

@@ -21,12 +21,7 @@ public:
 class Prefabs : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::GameOptions o;
-        o.assetFolder = SCOOTER_TEST_DATA;
-        o.dataFolder = dir_.path();
-        o.headless = true;
-        o.logToStderr = false;
-        game_ = std::make_unique<engine::Game>(o, nullptr);
+        game_ = testing_support::testDataGame(dir_.path());
         game_->types().add<Label>("Probe").field("label", &Label::label);
     }
     std::vector<engine::GameObject*> load(const char* objects) {

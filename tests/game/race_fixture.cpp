@@ -21,6 +21,15 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
+std::unique_ptr<engine::Game> testDataGame(const std::filesystem::path& data) {
+    engine::GameOptions o;
+    o.assetFolder = SCOOTER_TEST_DATA;
+    o.dataFolder = data;
+    o.headless = true;
+    o.logToStderr = false;
+    return std::make_unique<engine::Game>(o, nullptr);
+}
+
 void RaceTest::launch(int level, std::uint64_t seed) {
     app::LaunchOptions o;
     o.data = data_.path();

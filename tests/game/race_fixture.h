@@ -29,6 +29,10 @@ private:
     std::filesystem::path path_;
 };
 
+// A bare headless engine on the tests' own scene data (SCOOTER_TEST_DATA), saving into data:
+// no game components registered, no scene loaded.
+std::unique_ptr<engine::Game> testDataGame(const std::filesystem::path& data);
+
 class RaceTest : public ::testing::Test {
 protected:
     // Starts the game and launches the level; runs until the level scene is active.
