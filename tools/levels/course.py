@@ -22,11 +22,11 @@ below the lower edge, makes the rider fall). The generator adds the walls at
 both ends. Coin runs sit at a height above the road; `at` places a coin at
 an absolute point.
 """
-import importlib.util
 import json
 import math
 import os
 import random
+import runpy
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -423,10 +423,7 @@ def build(level, reference=0):
 
 def source(number):
     path = os.path.join(COURSES, f"level{number}.py")
-    spec = importlib.util.spec_from_file_location(f"course_level{number}", path)
-    mod = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(mod)
-    return mod.LEVEL
+    return runpy.run_path(path, run_name=f"course_level{number}")["LEVEL"]
 
 
 def numbers():
