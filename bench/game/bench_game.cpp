@@ -43,26 +43,18 @@
 #include "common/names.h"
 #include "engine/core/frame_scheduler.h"
 #include "engine/platform/renderer.h"
+#include "drawn_ride.h"
 #include "ride.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using game_bench::BareLevel;
+using game_bench::Clock;
 using game_bench::LongLevel;
+using game_bench::micros;
+using game_bench::openRenderer;
+using game_bench::percentile;
 using game_bench::Ride;
-
-double micros(Clock::duration d) {
-    return std::chrono::duration<double, std::micro>(d).count();
-}
-
-// Percentile of a sample, in the sample's unit (sorts a copy).
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    auto i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-    return v[std::min(i, v.size() - 1)];
-}
 
 // Per-frame times of one repetition, reported as counters.
 struct FrameTimes {
@@ -186,49 +178,11 @@ void BM_Level1GameOverBare(benchmark::State& state) {
 // Mid-race: the frame the screenshot check uses is 760 after start-up.
 constexpr int kDrawFrom = 760 - Ride::kPressFrame;
 
-// What a drawing benchmark draws into: offscreen (0), a window with vsync off
-// (1), or such a window on the software backend (2). Null, and the benchmark
-// skipped, when it cannot be opened (a window needs a display).
-std::unique_ptr<engine::gfx::Renderer> openRenderer(benchmark::State& state, std::int64_t kind) {
-    engine::gfx::RendererOptions ro;
-    ro.fontPath = SCOOTER_FONT;
-    try {
-        if (kind == 0) return engine::gfx::Renderer::createOffscreen(ro);
-        engine::gfx::WindowOptions wo;
-        wo.vsync = false;
-        if (kind == 2) wo.backend = engine::gfx::WindowBackend::Software;
-        return engine::gfx::Renderer::createWindow(wo, ro);
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        for (auto _ : state) {
-        }
-        return nullptr;
-    }
-}
-
 void BM_Level1Draw(benchmark::State& state) {
     auto renderer = openRenderer(state, state.range(0));
     if (!renderer) return;
     Ride ride;
-    ride.restart(kDrawFrom);
-    std::vector<double> draw;  // microseconds: render and present
-    for (auto _ : state) {
-        if (ride.ridden() >= Ride::kRideFrames) {
-            state.PauseTiming();
-            ride.game().releaseRenderer();
-            ride.restart(kDrawFrom);
-            state.ResumeTiming();
-        }
-        ride.frame();
-        auto t0 = Clock::now();
-        ride.game().render(*renderer);
-        renderer->present();
-        draw.push_back(micros(Clock::now() - t0));
-    }
-    ride.game().releaseRenderer();
-    state.counters["draw_p50_ms"] = percentile(draw, 0.50) / 1000;
-    state.counters["draw_p99_ms"] = percentile(draw, 0.99) / 1000;
-    state.SetLabel(renderer->backendName());
+    game_bench::drawRide(state, ride, *renderer, kDrawFrom);
 }
 
 // Drawn frames as a display of range(0) Hz asks for them, fed that rate of

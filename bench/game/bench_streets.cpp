@@ -18,17 +18,15 @@
 
 #include "bare_level.h"
 #include "engine/platform/renderer.h"
+#include "drawn_ride.h"
 #include "ride.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using game_bench::BareLevel;
+using game_bench::Clock;
+using game_bench::micros;
 using game_bench::Ride;
-
-double micros(Clock::duration d) {
-    return std::chrono::duration<double, std::micro>(d).count();
-}
 
 constexpr int kBlock = 50;  // frames per block
 constexpr int kWarm = 3;    // untimed frames of each fresh bare copy (its first contacts)
@@ -61,40 +59,10 @@ void BM_StreetGameOverBare(benchmark::State& state) {
 }
 
 void BM_StreetDraw(benchmark::State& state) {
-    engine::gfx::RendererOptions ro;
-    ro.fontPath = SCOOTER_FONT;
-    engine::gfx::WindowOptions wo;
-    wo.vsync = false;
-    std::unique_ptr<engine::gfx::Renderer> renderer;
-    try {
-        renderer = engine::gfx::Renderer::createWindow(wo, ro);
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        for (auto _ : state) {
-        }
-        return;
-    }
+    auto renderer = game_bench::openRenderer(state, 1);
+    if (!renderer) return;
     Ride ride(static_cast<int>(state.range(0)));
-    ride.restart(600);         // mid-race: traffic and police in view
-    std::vector<double> draw;  // microseconds: render and present
-    for (auto _ : state) {
-        if (ride.ridden() >= Ride::kRideFrames) {
-            state.PauseTiming();
-            ride.game().releaseRenderer();
-            ride.restart(600);
-            state.ResumeTiming();
-        }
-        ride.frame();
-        auto t0 = Clock::now();
-        ride.game().render(*renderer);
-        renderer->present();
-        draw.push_back(micros(Clock::now() - t0));
-    }
-    ride.game().releaseRenderer();
-    std::sort(draw.begin(), draw.end());
-    state.counters["draw_p50_ms"] = draw[draw.size() / 2] / 1000;
-    state.counters["draw_p99_ms"] = draw[draw.size() * 99 / 100] / 1000;
-    state.SetLabel(renderer->backendName());
+    game_bench::drawRide(state, ride, *renderer, 600);  // mid-race: traffic and police in view
 }
 
 BENCHMARK(BM_StreetGameOverBare)
