@@ -107,7 +107,7 @@ void ps::launchsingle(int levelload) {
 void ps::createquickgame(int n) {
     go = true;
     leveltostart = n;
-    if (!game().services().requestQuickGame(1, 3, n))
+    if (!game().services().requestQuickGame(1, 3, n, nullptr))
         game().log().line("quick game: the game-services platform has no online rooms");
     resetrace();
 }

@@ -48,6 +48,38 @@ inline constexpr int kVerticalMask = 0x70;
 inline constexpr int kHorizontalMask = 0x07;
 }  // namespace gravity
 
+// A member of a real-time room as the platform gives it. The identifier is
+// the platform's, unique within the room; the name is for showing.
+struct Participant {
+    std::string id;
+    std::string name;
+    bool operator==(const Participant&) const = default;
+};
+
+// Where a quick-game request stands.
+struct RoomStatus {
+    enum class Phase { kIdle, kConnecting, kSearching, kConnected, kFailed };
+    Phase phase = Phase::kIdle;
+    float percent = 0;               // set-up progress, 0 to 100
+    std::vector<std::string> found;  // names of the players matched so far, self included
+};
+
+// Receives the notifications of one real-time room. The platform calls them
+// on the frame thread between frames, never inside the call that started the
+// request.
+class RoomListener {
+  public:
+    virtual ~RoomListener() = default;
+    virtual void roomsetupprogress(float percent) = 0;
+    virtual void roomconnected(bool success) = 0;
+    virtual void leftroom() = 0;
+    virtual void participantleft(const Participant& participant) = 0;
+    virtual void peersconnected(const std::vector<std::string>& participantIds) = 0;
+    virtual void peersdisconnected(const std::vector<std::string>& participantIds) = 0;
+    virtual void messagereceived(bool isReliable, const std::string& senderId,
+                                 std::span<const std::uint8_t> data) = 0;
+};
+
 class GameServices {
   public:
     virtual ~GameServices() = default;
@@ -86,10 +118,32 @@ class GameServices {
 
     // --- real-time rooms ---------------------------------------------------
     // Asks for an automatically matched real-time room with minOpponents to
-    // maxOpponents other players who asked for the same variant. False when
-    // the platform holds no rooms (then no room notification follows).
-    virtual bool requestQuickGame(int /*minOpponents*/, int /*maxOpponents*/, int /*variant*/) { return false; }
-    // Leaves the current real-time room; harmless when no room is open.
+    // maxOpponents other players who asked for the same variant; the outcome
+    // reaches the listener as room notifications. False when the platform
+    // holds no rooms (then no notification follows and roomError() says why).
+    // The listener must stay alive until leftRoom() or clearRoomListener().
+    virtual bool requestQuickGame(int /*minOpponents*/, int /*maxOpponents*/, int /*variant*/,
+                                  RoomListener* /*listener*/) {
+        return false;
+    }
+    // Shows the platform's waiting-room screen (search progress, the players
+    // found, a cancel button) over the game until the room connects or is
+    // left. Harmless when no request is pending.
+    virtual void showWaitingRoom() {}
+    // Where the pending request or open room stands, for the waiting-room
+    // screen and for tools.
+    virtual RoomStatus roomStatus() const { return {}; }
+    // Why the last request could not be made or failed, in words a player can
+    // read ("no game server is configured", ...); empty when nothing failed.
+    virtual std::string roomError() const { return {}; }
+    // The local participant and the connected participants of the open room,
+    // in the same order on every device of the room; empty without a room.
+    virtual Participant localParticipant() const { return {}; }
+    virtual std::vector<Participant> participants() const { return {}; }
+    // Forgets the listener without leaving (a listener that is going away).
+    virtual void clearRoomListener(RoomListener* /*listener*/) {}
+    // Leaves the current real-time room; harmless when no room is open. The
+    // listener hears leftRoom() afterwards, on the frame thread.
     virtual void leaveRoom() = 0;
     // Sends a payload to every other participant of the room, unreliable.
     // Without a room there is nobody to send to and nothing leaves.
