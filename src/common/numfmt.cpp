@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <charconv>
-#include <cstdio>
 
 namespace numfmt {
 
@@ -31,9 +30,14 @@ std::string fixed(double value, int decimals) {
 }
 
 std::string g7(float value) {
+    // to_chars, unlike printf, ignores the process's locale: "." on every machine.
+    if (!std::isfinite(value)) return std::isnan(value) ? "NaN" : (value > 0 ? "Infinity" : "-Infinity");
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.7G", static_cast<double>(value));
-    return buf;
+    auto res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::general, 7);
+    std::string s(buf, res.ptr);
+    for (char& c : s)
+        if (c == 'e') c = 'E';
+    return s;
 }
 
 }  // namespace numfmt

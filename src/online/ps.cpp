@@ -1,16 +1,18 @@
 #include "online/ps.h"
 
 #include "common/names.h"
-#include "common/numfmt.h"
 #include "engine/core/game.h"
 #include "engine/core/registry.h"
 #include "online/leaderboard_ids.h"
+#include "online/race_message.h"
 
 ps* ps::instance = nullptr;
 
 ps::~ps() {
     // A finished game leaves nothing behind for the next one in this process.
     if (instance == this) instance = nullptr;
+    // The platform must not call a listener that is gone.
+    game().services().clearRoomListener(this);
 }
 
 void ps::awake() {
@@ -79,11 +81,11 @@ void ps::update() {
     for (int k = 0; k < 4; ++k) {
         if (player == markers[k] && player && go && !single) {
             engine::Vec3 p = player->position();
-            send("player" + std::to_string(k + 1) + ":" + numfmt::g7(p.x) + ":" + numfmt::g7(p.y) +
-                 ":" + numfmt::g7(player->rotationZ()));
+            send(race::position(k + 1, p.x, p.y, player->rotationZ()));
             break;
         }
     }
+    resend();
     // Start condition: never clears the gate, only the reset does.
     if (ready1_ && ready2_ && ready3_ && ready4_) allready = true;
     if (single) allready = true;
@@ -97,6 +99,10 @@ void ps::resetrace() {
     firstt = secondt = thirdt = fourtht = 0;
     allready = false;
     ready1_ = ready2_ = ready3_ = ready4_ = false;
+    readyslot_ = 0;
+    finishleft_ = 0;
+    finished_ = {};
+    left_ = {};
 }
 
 void ps::launchsingle(int levelload) {
@@ -107,9 +113,117 @@ void ps::launchsingle(int levelload) {
 void ps::createquickgame(int n) {
     go = true;
     leveltostart = n;
-    if (!game().services().requestQuickGame(1, 3, n, nullptr))
-        game().log().line("quick game: the game-services platform has no online rooms");
+    engine::GameServices& s = game().services();
+    if (!s.requestQuickGame(1, 3, n, this)) {
+        // No room will come and no notification follows. The platform's
+        // screen says why; the player stays in the level select.
+        std::string why = s.roomError();
+        game().log().line("quick game refused: " + (why.empty() ? std::string("the platform holds no rooms") : why));
+        s.showWaitingRoom();
+    }
     resetrace();
+}
+
+void ps::roomsetupprogress(float) { game().services().showWaitingRoom(); }
+
+void ps::failedroom(const std::string& why) {
+    game().log().line("room: " + why + ": treated as a failed connection");
+    game().services().leaveRoom();
+}
+
+void ps::roomconnected(bool success) {
+    engine::GameServices& s = game().services();
+    if (!success) {
+        s.leaveRoom();
+        return;
+    }
+    const engine::Participant self = s.localParticipant();
+    const std::vector<engine::Participant> list = s.participants();
+    const size_t n = list.size();
+    if (n < 2 || n > 4) {
+        failedroom("a room of " + std::to_string(n) + " participants");
+        return;
+    }
+    int own = 0;
+    for (size_t i = 0; i < n && !self.id.empty(); ++i)
+        if (list[i].id == self.id) {
+            own = static_cast<int>(i) + 1;
+            break;
+        }
+    if (own == 0) {
+        failedroom("the participant list does not hold the local participant");
+        return;
+    }
+    p1 = list[0].name;
+    p2 = list[1].name;
+    go3 = n < 3;
+    p3 = go3 ? "Player3" : list[2].name;
+    if (go3) ready3_ = true;
+    go4 = n < 4;
+    p4 = go4 ? "Player4" : list[3].name;
+    if (go4) ready4_ = true;
+    slotids_ = {};
+    for (size_t i = 0; i < n; ++i) slotids_[i] = list[i].id;
+    finished_ = {};
+    left_ = {};
+    engine::GameObject* markers[4] = {player1, player2, player3, player4};
+    setReady(own, true);
+    player = markers[own - 1];
+    pnum = own;
+    game().scenes().load(leveltostart + 2);
+}
+
+void ps::leftroom() {
+    // Nothing from that room is acted on any more.
+    slotids_ = {};
+    game().scenes().load(names::kLevelsScene);
+}
+
+void ps::participantleft(const engine::Participant& participant) {
+    int k = slotof(participant.id);
+    if (k == 0 || k == pnum) return;
+    left_[static_cast<size_t>(k - 1)] = true;
+    // A racer who went before the gate opened would otherwise keep it shut for ever.
+    if (!allready) setReady(k, true);
+    game().log().line("room: " + participant.name + " (slot " + std::to_string(k) + ") left");
+}
+
+void ps::peersconnected(const std::vector<std::string>&) {}
+
+void ps::peersdisconnected(const std::vector<std::string>&) {}
+
+int ps::slotof(const std::string& participantId) const {
+    if (participantId.empty()) return 0;
+    for (size_t i = 0; i < slotids_.size(); ++i)
+        if (slotids_[i] == participantId) return static_cast<int>(i) + 1;
+    return 0;
+}
+
+bool ps::hasleft(int slot) const { return slot >= 1 && slot <= 4 && left_[static_cast<size_t>(slot - 1)]; }
+
+void ps::messagereceived(bool isReliable, const std::string& senderId, std::span<const std::uint8_t> data) {
+    if (isReliable) return;
+    auto m = race::parse(data);
+    if (!m) return;
+    // A game speaks for its own slot only, never for the receiver's.
+    const int from = slotof(senderId);
+    if (from == 0 || from == pnum) return;
+    switch (m->kind) {
+        case race::Message::Kind::kPosition: {
+            if (m->slot != from) return;
+            engine::GameObject* markers[4] = {player1, player2, player3, player4};
+            if (auto* marker = markers[from - 1]) marker->setPosition({m->x + 1, m->y + 0.5f, 0});
+            return;
+        }
+        case race::Message::Kind::kReady:
+            if (m->slot == from) setReady(from, true);
+            return;
+        case race::Message::Kind::kFinish:
+            if (finished_[static_cast<size_t>(from - 1)]) return;
+            finished_[static_cast<size_t>(from - 1)] = true;
+            finishseq(m->name, m->time);
+            return;
+    }
 }
 
 void ps::finishseq(const std::string& pn, float score) {
@@ -139,11 +253,42 @@ void ps::send(const std::string& text) {
 }
 
 void ps::sendready(int num) {
-    if (go) send("ready:" + std::to_string(num));
+    if (!go) return;
+    send(race::ready(num));
+    readyslot_ = num;
+    readyclock_ = 0;
+    sincestart_ = 0;
 }
 
 void ps::sendfinish(const std::string& pn, float score) {
-    if (go) send("finish:" + pn + ":" + numfmt::g7(score));
+    if (!go) return;
+    finishtext_ = race::finish(pn, score);
+    send(finishtext_);
+    finishleft_ = kFinishSends - 1;
+    finishclock_ = 0;
+}
+
+void ps::resend() {
+    if (!go) return;
+    const float dt = game().time().unscaledDeltaTime;
+    if (readyslot_ != 0) {
+        readyclock_ += dt;
+        if (allready) sincestart_ += dt;
+        if (allready && sincestart_ >= kReadyAfterStart) {
+            readyslot_ = 0;
+        } else if (readyclock_ >= kResendInterval) {
+            readyclock_ = 0;
+            send(race::ready(readyslot_));
+        }
+    }
+    if (finishleft_ > 0) {
+        finishclock_ += dt;
+        if (finishclock_ >= kResendInterval) {
+            finishclock_ = 0;
+            --finishleft_;
+            send(finishtext_);
+        }
+    }
 }
 
 bool ps::ready(int slot) const {

@@ -5,17 +5,23 @@
 // the game's one contact with the game-services platform: set-up, sign-in,
 // achievements, the level leaderboards and their screen.
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/services.h"
 
 namespace engine {
 class GameObject;
 class TypeRegistry;
 }  // namespace engine
 
-class ps : public engine::Component {
+// Also the listener of the online room it asks for: the room's notifications
+// and the race messages of the other games arrive here.
+class ps : public engine::Component, public engine::RoomListener {
   public:
     // The most recently created online play component.
     static ps* instance;
@@ -76,12 +82,45 @@ class ps : public engine::Component {
     void setReady(int slot, bool on);
     // Empties the results table and the readiness flags.
     void resetrace();
+    // The racer of slot 1..4 left the room during this race.
+    bool hasleft(int slot) const;
+
+    // Room notifications (engine::RoomListener), on the frame thread.
+    void roomsetupprogress(float percent) override;
+    void roomconnected(bool success) override;
+    void leftroom() override;
+    void participantleft(const engine::Participant& participant) override;
+    void peersconnected(const std::vector<std::string>& participantIds) override;
+    void peersdisconnected(const std::vector<std::string>& participantIds) override;
+    void messagereceived(bool isReliable, const std::string& senderId,
+                         std::span<const std::uint8_t> data) override;
+
+    // The transport loses messages: "ready" goes again at this interval until
+    // the local race has started and for kReadyAfterStart seconds after (a
+    // lost one would keep another game's gate shut), "finish" kFinishSends
+    // times in all. Real seconds: pauses and the frozen results do not stop them.
+    static constexpr float kResendInterval = 0.5f;
+    static constexpr float kReadyAfterStart = 3.0f;
+    static constexpr int kFinishSends = 5;
 
   private:
     void send(const std::string& text);
+    void resend();
     void setupservices();
     void signedin(bool success);
+    void failedroom(const std::string& why);
+    // The slot 1..4 of a participant of the room, 0 when it holds none.
+    int slotof(const std::string& participantId) const;
     bool ready1_ = false, ready2_ = false, ready3_ = false, ready4_ = false;
+    std::array<std::string, 4> slotids_;         // participant identifier by slot; empty: nobody
+    std::array<bool, 4> finished_{};             // a finish of that slot was placed
+    std::array<bool, 4> left_{};                 // that slot's racer left the room
+    int readyslot_ = 0;                          // slot announced by sendready; 0: nothing to repeat
+    float readyclock_ = 0;                       // real seconds since "ready" last went
+    float sincestart_ = 0;                       // real seconds since the gate opened
+    std::string finishtext_;                     // the last "finish" sent, while it is repeated
+    int finishleft_ = 0;                         // repeats of it still to send
+    float finishclock_ = 0;
 };
 
 void registerPsType(engine::TypeRegistry& types);

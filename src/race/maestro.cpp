@@ -99,10 +99,15 @@ void maestro::update() {
         int own = online->pnum - 1;
         if (markers[own] && player) markers[own]->setPosition(player->position());
         engine::GameObject* others[3] = {player2, player3, player4};
+        engine::Text* labels[3] = {player2name, player3name, player4name};
+        const std::string* names[4] = {&online->p1, &online->p2, &online->p3, &online->p4};
         bool skip[3] = {false, online->go3, online->go4};
         for (int slot = 0, k = 0; slot < 4; ++slot) {
             if (slot == own) continue;
             if (!skip[k] && others[k] && markers[slot]) others[k]->setPosition(markers[slot]->position());
+            // A racer who left stays where it was last seen, marked as gone.
+            if (online->hasleft(slot + 1) && labels[k] && labels[k]->text.size() == names[slot]->size())
+                labels[k]->text = *names[slot] + kLeftMark;
             ++k;
         }
     }

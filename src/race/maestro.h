@@ -104,6 +104,7 @@ public:
     static constexpr int kSingleAward = 5;         // coins for finishing alone
     static constexpr int kPlaceAward[4] = {20, 15, 10, 5};  // coins for the four places online
     static constexpr const char* kNoFinish = "no finish";  // the results of a run whose rider is down
+    static constexpr const char* kLeftMark = " (left)";   // after the name of a racer who left the room
 
 private:
     ::ps* online() const;

@@ -1,0 +1,287 @@
+// Online rooms and race messages, through a room of the tests in the same
+// process: slots and names on connection, failed connections, what the game
+// sends, and which received messages it acts on.
+
+#include <algorithm>
+#include <optional>
+
+#include "app/boot.h"
+#include "common/names.h"
+#include "online/ps.h"
+#include "race_fixture.h"
+#include "room_fixture.h"
+
+using testing_support::RaceTest;
+using testing_support::RoomRecord;
+using testing_support::TestRooms;
+
+namespace {
+
+engine::Participant member(int k) {
+    static const char* names[] = {"Ann", "Bob", "Cid", "Dee"};
+    return {std::string("id-") + names[k], names[k]};
+}
+
+class RoomTest : public RaceTest {
+  protected:
+    // A running game with the test room as its platform, in the level select.
+    void SetUp() override {
+        launch(1);
+        auto rooms = std::make_unique<TestRooms>(game(), record_);
+        rooms_ = rooms.get();
+        game().setServices(std::move(rooms));
+        online()->single = false;
+        game().scenes().load(names::kLevelsScene);
+        ASSERT_TRUE(app::runUntilScene(game(), names::kLevelsScene));
+    }
+    ps* online() { return ps::instance; }
+    // Asks for a quick game on `level` and connects a room of n members, the
+    // local one at position self; runs until the level is loaded.
+    void join(int n, int self, int level = 2) {
+        rooms_->members.clear();
+        for (int k = 0; k < n; ++k) rooms_->members.push_back(member(k));
+        rooms_->self = member(self);
+        online()->createquickgame(level);
+        rooms_->progress(20);
+        rooms_->connect(true);
+        ASSERT_TRUE(app::runUntilScene(game(), "level" + std::to_string(level)));
+        frames(1);  // the level starts
+    }
+    int count(const std::string& text) const {
+        return static_cast<int>(std::count(record_->sent.begin(), record_->sent.end(), text));
+    }
+    std::shared_ptr<RoomRecord> record_ = std::make_shared<RoomRecord>();
+    TestRooms* rooms_ = nullptr;
+};
+
+TEST_F(RoomTest, ConnectionGivesEveryDeviceTheSameSlotsAndNames) {
+    struct Case {
+        int n, self;
+        const char* p3;
+        const char* p4;
+        bool go3, go4;
+        bool ready[4];  // from the connection on, before any message
+    } cases[] = {
+        {2, 0, "Player3", "Player4", true, true, {true, false, true, true}},
+        {2, 1, "Player3", "Player4", true, true, {false, true, true, true}},
+        {3, 2, "Cid", "Player4", false, true, {false, false, true, true}},
+        {4, 1, "Cid", "Dee", false, false, {false, true, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("room of " + std::to_string(c.n) + ", local at " + std::to_string(c.self));
+        join(c.n, c.self, 5);
+        ps* o = online();
+        EXPECT_EQ(record_->variant, 5);
+        EXPECT_EQ(record_->listener, o);
+        EXPECT_GE(record_->waitingShown, 1);
+        EXPECT_EQ(game().scenes().activeIndex(), 7);
+        EXPECT_EQ(o->p1, "Ann");
+        EXPECT_EQ(o->p2, "Bob");
+        EXPECT_EQ(o->p3, c.p3);
+        EXPECT_EQ(o->p4, c.p4);
+        EXPECT_EQ(o->go3, c.go3);
+        EXPECT_EQ(o->go4, c.go4);
+        EXPECT_EQ(o->pnum, c.self + 1);
+        engine::GameObject* markers[4] = {o->player1, o->player2, o->player3, o->player4};
+        EXPECT_EQ(o->player, markers[c.self]);
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(o->ready(k + 1), c.ready[k]) << "slot " << k + 1;
+        EXPECT_EQ(race()->playername->text, member(c.self).name);
+        // A room with someone missing keeps the gate shut until that one's "ready".
+        EXPECT_FALSE(o->allready);
+        o->finishlevel();
+        ASSERT_TRUE(app::runUntilScene(game(), names::kLevelsScene));
+    }
+}
+
+TEST_F(RoomTest, ABrokenConnectionLeavesTheRoomAndGoesBackToTheLevelSelect) {
+    struct Case {
+        const char* what;
+        bool success;
+        int n;
+        bool selfInList;
+    } cases[] = {
+        {"the platform reports failure", false, 2, true},
+        {"a room of one", true, 1, true},
+        {"a list without the local participant", true, 3, false},
+        {"an empty list", true, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int leaves = record_->leaves;
+        rooms_->members.clear();
+        for (int k = 0; k < c.n; ++k) rooms_->members.push_back(member(k));
+        rooms_->self = c.selfInList ? member(0) : engine::Participant{"id-Zed", "Zed"};
+        online()->createquickgame(3);
+        rooms_->connect(c.success);
+        frames(3);
+        EXPECT_EQ(record_->leaves, leaves + 1);
+        EXPECT_EQ(game().scenes().activeName(), names::kLevelsScene);
+        EXPECT_TRUE(online()->go);  // only finishlevel clears it
+    }
+}
+
+TEST_F(RoomTest, ARefusedRequestShowsThePlatformsReasonAndStaysInTheLevelSelect) {
+    rooms_->refusal = "no game server is configured";
+    online()->createquickgame(4);
+    frames(2);
+    EXPECT_EQ(record_->waitingShown, 1);
+    EXPECT_EQ(game().scenes().activeName(), names::kLevelsScene);
+}
+
+TEST_F(RoomTest, ReceivedMessagesActOnlyForTheSendersOwnSlot) {
+    // The local game is slot 1 of three; Bob holds slot 2, Cid slot 3.
+    struct Case {
+        const char* what;
+        std::vector<std::string> texts;
+        std::string sender = "id-Bob";
+        bool reliable = false;
+        std::optional<engine::Vec3> marker2{};  // where Bob's marker ends up; none: unmoved
+        bool ready2 = false, ready3 = false;
+        std::string first = "1st";
+        float firstt = 0;
+    } cases[] = {
+        {"a position moves the sender's marker, shifted",
+         {"player2:10:2:0"},
+         "id-Bob",
+         false,
+         engine::Vec3{11, 2.5f, 0}},
+        {"a position without Y", {"player2:10"}},
+        {"a position read as reliable", {"player2:10:2:0"}, "id-Bob", true},
+        {"empty pieces are dropped",
+         {"::player2::10::2::"},
+         "id-Bob",
+         false,
+         engine::Vec3{11, 2.5f, 0}},
+        {"exponents read",
+         {"player2:1E+01:-2.5E-01:0"},
+         "id-Bob",
+         false,
+         engine::Vec3{11, 0.25f, 0}},
+        {"a decimal comma is no number", {"player2:10,5:2:0"}},
+        {"a position off the world", {"player2:1E+07:2:0"}},
+        {"not a number", {"player2:nan:2:0", "player2:inf:2:0", "player2:0x10:2:0"}},
+        {"a position for another slot", {"player3:10:2:0"}},
+        {"a position for the receiver's own slot", {"player1:10:2:0"}},
+        {"a stranger's position", {"player2:10:2:0"}, "id-Zed"},
+        {"ready of the sender's slot", {"ready:2"}, "id-Bob", false, std::nullopt, true},
+        {"ready of another slot", {"ready:3", "ready:1"}},
+        {"ready outside 1..4 or 16 bits",
+         {"ready:0", "ready:5", "ready:-1", "ready:65538", "ready:x", "ready:"}},
+        {"ready in 16 bits with a sign", {"ready:+3"}, "id-Cid", false, std::nullopt, false, true},
+        {"a finish",
+         {"finish:Bob:45.67"},
+         "id-Bob",
+         false,
+         std::nullopt,
+         false,
+         false,
+         "Bob",
+         45.67f},
+        {"a finish counts once per sender",
+         {"finish:Bob:45.67", "finish:Bobby:40"},
+         "id-Bob",
+         false,
+         std::nullopt,
+         false,
+         false,
+         "Bob",
+         45.67f},
+        {"an empty finish name", {"finish::45.67"}},
+        {"a name with \":\" leaves no time", {"finish:Bo:b:45.67"}},
+        {"a stranger's finish", {"finish:Zed:1"}, "id-Zed"},
+        {"a reliable finish", {"finish:Bob:45.67"}, "id-Bob", true},
+        {"nothing at all", {"", ":::", "player2", "hello:1:2"}},
+    };
+    join(3, 0);
+    ps* o = online();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Back to the state of a fresh connection.
+        o->resetrace();
+        rooms_->connect(true);
+        frames(1);
+        o->player2->setPosition({-50, -50, 0});
+        for (const auto& t : c.texts) rooms_->deliver(c.sender, t, c.reliable);
+        frames(1);
+        const engine::Vec3 at = o->player2->position();
+        const engine::Vec3 want = c.marker2.value_or(engine::Vec3{-50, -50, 0});
+        EXPECT_NEAR(at.x, want.x, 1e-4);
+        EXPECT_NEAR(at.y, want.y, 1e-4);
+        EXPECT_EQ(o->ready(2), c.ready2);
+        EXPECT_EQ(o->ready(3), c.ready3);
+        EXPECT_TRUE(o->ready(1));
+        EXPECT_EQ(o->first, c.first);
+        EXPECT_EQ(o->firstt, c.firstt);
+    }
+}
+
+TEST_F(RoomTest, ReadyIsRepeatedUntilAfterTheStartAndTheGateOpensOnTheOthersReady) {
+    join(2, 1);  // slot 2; slots 3 and 4 are the computer's
+    ps* o = online();
+    EXPECT_EQ(count("ready:2"), 1);  // the level start
+    frames(61);                      // about a second
+    EXPECT_EQ(count("ready:2"), 3);
+    EXPECT_FALSE(o->allready);
+    // A position message leaves every frame, about the local marker's own slot.
+    EXPECT_EQ(record_->sent.back().rfind("player2:", 0), 0u);
+    rooms_->deliver("id-Ann", "ready:1");
+    frames(1);
+    EXPECT_TRUE(o->allready);
+    frames(10 * 60);
+    const int total = count("ready:2");
+    EXPECT_GE(total, 3 + 5);  // three seconds more after the start, every half second
+    EXPECT_LE(total, 3 + 7);
+    frames(120);
+    EXPECT_EQ(count("ready:2"), total);
+}
+
+TEST_F(RoomTest, AFinishGoesSeveralTimesEvenWithTheGameFrozen) {
+    join(2, 0);
+    ps* o = online();
+    o->sendfinish("Ann", 41.5f);
+    game().time().timeScale = 0;
+    frames(10 * 60);
+    EXPECT_EQ(count("finish:Ann:41.5"), ps::kFinishSends);
+    // A copy that arrives again from the other game changes nothing.
+    rooms_->deliver("id-Bob", "finish:Bob:43.25");
+    rooms_->deliver("id-Bob", "finish:Bob:43.25");
+    frames(1);
+    o->finishseq("Ann", 41.5f);
+    EXPECT_EQ(o->first, "Bob");
+    EXPECT_EQ(o->second, "Ann");
+    EXPECT_EQ(o->third, "3rd");
+}
+
+TEST_F(RoomTest, ARacerWhoLeavesOpensTheGateOrStaysWhereLastSeen) {
+    join(3, 0);
+    ps* o = online();
+    // Before the gate: Cid's going counts as ready.
+    rooms_->deliver("id-Bob", "ready:2");
+    rooms_->leave(member(2));
+    frames(2);
+    EXPECT_TRUE(o->allready);
+    EXPECT_TRUE(o->hasleft(3));
+    // Mid-race: Bob keeps his marker where it was, and his label says he left.
+    rooms_->deliver("id-Bob", "player2:20:1:0");
+    frames(1);
+    rooms_->leave(member(1));
+    frames(2);
+    EXPECT_NEAR(o->player2->position().x, 21, 1e-4);
+    EXPECT_NEAR(race()->player2->position().x, 21, 1e-4);
+    EXPECT_EQ(race()->player2name->text, "Bob (left)");
+    EXPECT_EQ(race()->player3name->text, "Cid (left)");
+    EXPECT_FALSE(o->hasleft(1));
+}
+
+TEST_F(RoomTest, LeavingTheRaceGoesBackToTheLevelSelectAndAGoneListenerIsForgotten) {
+    join(2, 0);
+    online()->finishlevel();
+    EXPECT_FALSE(online()->go);
+    ASSERT_TRUE(app::runUntilScene(game(), names::kLevelsScene));
+    ps* listener = online();
+    game_.reset();
+    EXPECT_NE(std::find(record_->cleared.begin(), record_->cleared.end(), listener),
+              record_->cleared.end());
+}
+
+}  // namespace
