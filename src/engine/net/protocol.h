@@ -1,0 +1,200 @@
+#pragma once
+// The messages between the game and its game server. Each message is one ENet
+// packet: a version byte, a type byte, then the type's fields in a fixed
+// order. Integers are big-endian; a text is a length byte and that many bytes
+// of UTF-8. decode() takes any bytes at all and either gives back exactly one
+// well-formed message or refuses them; encode(decode(b)) == b for every b it
+// accepts.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace engine::net {
+
+// Bumped whenever a message changes shape; a peer of another version is refused.
+inline constexpr std::uint8_t kVersion = 1;
+// Largest race message a game may send through the server, in bytes.
+inline constexpr std::size_t kMaxRelayPayload = 256;
+// Largest packet either side accepts, in bytes (a full leaderboard page fits).
+inline constexpr std::size_t kMaxPacket = 640;
+// Longest display name, in bytes of UTF-8.
+inline constexpr std::size_t kMaxName = 24;
+// Longest participant identifier, in bytes.
+inline constexpr std::size_t kMaxId = 16;
+// Longest error or refusal text, in bytes.
+inline constexpr std::size_t kMaxText = 160;
+// Players in one room at most.
+inline constexpr std::size_t kMaxRoom = 4;
+// Leaderboards: one per level.
+inline constexpr int kBoards = 20;
+// Entries in one leaderboard page at most.
+inline constexpr std::size_t kMaxPageEntries = 10;
+// Bytes of an account token (256 random bits).
+inline constexpr std::size_t kTokenBytes = 32;
+
+// ENet channels: control messages go reliable and in order on one, race
+// messages unreliable on the other, so a lost position never holds up a room event.
+inline constexpr std::uint8_t kControlChannel = 0;
+inline constexpr std::uint8_t kRaceChannel = 1;
+inline constexpr std::size_t kChannels = 2;
+
+using Token = std::array<std::uint8_t, kTokenBytes>;
+
+struct Member {
+    std::string id;    // the server's identifier, unique within the room
+    std::string name;  // the account's display name
+    bool operator==(const Member&) const = default;
+};
+
+struct BoardEntry {
+    std::uint32_t rank = 0;  // 1 is best; equal scores share a rank
+    std::string name;
+    std::int64_t score = 0;  // milliseconds
+    bool operator==(const BoardEntry&) const = default;
+};
+
+// --- game to server ---------------------------------------------------------
+// First message of a connection. Without a token the server opens a new
+// account and sends its token back; with one it signs in to that account.
+// The name becomes the account's display name.
+struct Hello {
+    std::optional<Token> token;
+    std::string name;
+    bool operator==(const Hello&) const = default;
+};
+// Asks to be matched with minOpponents..maxOpponents players of the same variant.
+struct QuickGame {
+    std::uint8_t minOpponents = 1;
+    std::uint8_t maxOpponents = 3;
+    std::int32_t variant = 0;
+    bool operator==(const QuickGame&) const = default;
+};
+// Leaves the pending request or the open room.
+struct Leave {
+    bool operator==(const Leave&) const = default;
+};
+// A race message for the other members of the sender's room.
+struct Send {
+    std::vector<std::uint8_t> payload;
+    bool operator==(const Send&) const = default;
+};
+// A time on a level's leaderboard; the account keeps its best.
+struct PostScore {
+    std::uint8_t board = 0;  // level 1..kBoards
+    std::int64_t score = 0;  // milliseconds
+    bool operator==(const PostScore&) const = default;
+};
+// Asks for a leaderboard's best entries and the account's own.
+struct QueryBoard {
+    std::uint8_t board = 0;
+    bool operator==(const QueryBoard&) const = default;
+};
+
+// --- server to game ---------------------------------------------------------
+// Signed in. The token is present only when the account was just opened.
+struct Welcome {
+    std::optional<Token> token;
+    std::string name;
+    bool operator==(const Welcome&) const = default;
+};
+// A request was refused or failed; the text is for the player.
+struct Refused {
+    enum class Code : std::uint8_t { kVersion = 1, kUnknownAccount, kBadRequest, kBusy, kAbuse };
+    Code code = Code::kBadRequest;
+    std::string text;
+    bool operator==(const Refused&) const = default;
+};
+// Matchmaking goes on: the players found so far, self included.
+struct Progress {
+    std::uint8_t percent = 0;  // 0..100
+    std::vector<std::string> found;
+    bool operator==(const Progress&) const = default;
+};
+// The room is connected: every member gets the same list in the same order.
+struct RoomReady {
+    std::string self;  // the receiver's own identifier, one of the members
+    std::vector<Member> members;
+    bool operator==(const RoomReady&) const = default;
+};
+// A member left the room or its connection timed out.
+struct MemberLeft {
+    Member member;
+    bool operator==(const MemberLeft&) const = default;
+};
+// A race message from another member; the server sets the sender.
+struct Relayed {
+    std::string sender;
+    std::vector<std::uint8_t> payload;
+    bool operator==(const Relayed&) const = default;
+};
+// Whether a posted score was taken.
+struct ScoreTaken {
+    std::uint8_t board = 0;
+    bool ok = false;
+    bool operator==(const ScoreTaken&) const = default;
+};
+// A leaderboard's best entries (best first) and the account's own, if any.
+struct BoardPage {
+    std::uint8_t board = 0;
+    std::vector<BoardEntry> top;
+    std::optional<BoardEntry> mine;
+    bool operator==(const BoardPage&) const = default;
+};
+
+enum class Type : std::uint8_t {
+    kHello = 1,
+    kQuickGame,
+    kLeave,
+    kSend,
+    kPostScore,
+    kQueryBoard,
+    kWelcome = 32,
+    kRefused,
+    kProgress,
+    kRoomReady,
+    kMemberLeft,
+    kRelayed,
+    kScoreTaken,
+    kBoardPage,
+};
+
+using Message = std::variant<Hello, QuickGame, Leave, Send, PostScore, QueryBoard, Welcome,
+                             Refused, Progress, RoomReady, MemberLeft, Relayed, ScoreTaken,
+                             BoardPage>;
+
+// Why decode() refused a packet.
+enum class Fault : std::uint8_t {
+    kNone,
+    kEmpty,      // no bytes, or only the version
+    kVersion,    // another protocol version
+    kType,       // unknown type byte
+    kTruncated,  // a field runs past the end
+    kTrailing,   // bytes left over after the last field
+    kValue,      // a field is out of its range (a name too long, bad UTF-8, ...)
+    kTooLong,    // longer than kMaxPacket
+};
+
+struct Decoded {
+    std::optional<Message> message;
+    Fault fault = Fault::kNone;
+};
+
+// The packet's bytes for a message. Fields out of range (too long a name,
+// too many members) are a programming error of the sender: encode() cuts
+// nothing, it returns an empty packet, which no peer accepts.
+std::vector<std::uint8_t> encode(const Message& message);
+Decoded decode(std::span<const std::uint8_t> packet);
+
+// True for a display name the server accepts: 1..kMaxName bytes of valid
+// UTF-8, no control characters.
+bool validName(std::string_view name);
+// The type of a message, for logs and counters.
+Type typeOf(const Message& message);
+const char* faultName(Fault fault);
+
+}  // namespace engine::net

@@ -1,0 +1,361 @@
+#include "server/server.h"
+
+#include <enet/enet.h>
+
+#include <algorithm>
+
+namespace server {
+
+namespace net = engine::net;
+
+namespace {
+
+constexpr size_t kRoomSize = net::kMaxRoom;
+// Longest the loop sleeps, so a stop request is seen within this (milliseconds).
+constexpr int kLongestWaitMs = 100;
+constexpr const char* kAccountsFile = "accounts.db";
+
+template <class... F>
+struct Overload : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overload(F...) -> Overload<F...>;
+
+bool fromServer(const net::Message& m) {
+    return static_cast<std::uint8_t>(net::typeOf(m)) >= static_cast<std::uint8_t>(net::Type::kWelcome);
+}
+
+std::string names(const std::vector<std::string>& ids) {
+    std::string out;
+    for (const auto& id : ids) out += (out.empty() ? "" : ", ") + id;
+    return out;
+}
+
+}  // namespace
+
+bool Server::Bucket::take(double perSecond, double burst, Clock::time_point now) {
+    if (last == Clock::time_point{}) {
+        tokens = burst;
+    } else {
+        double seconds = std::chrono::duration<double>(now - last).count();
+        tokens = std::min(burst, tokens + seconds * perSecond);
+    }
+    last = now;
+    if (tokens < 1) return false;
+    tokens -= 1;
+    return true;
+}
+
+Server::Server(Options options, LogLine log) : options_(std::move(options)), log_(std::move(log)) {}
+
+Server::~Server() {
+    if (host_) enet_host_destroy(host_);
+    enet_deinitialize();
+}
+
+bool Server::start() {
+    if (enet_initialize() != 0) {
+        log_("cannot start ENet");
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(options_.data, ec);
+    if (!accounts_.open(options_.data / kAccountsFile)) {
+        log_(accounts_.error());
+        return false;
+    }
+    ENetAddress address{};
+    if (enet_address_set_host_ip(&address, options_.address.c_str()) != 0) {
+        log_("not an IPv4 address: " + options_.address);
+        return false;
+    }
+    address.port = options_.port;
+    host_ = enet_host_create(&address, options_.maxClients, net::kChannels, 0, 0);
+    if (!host_) {
+        log_("cannot listen on " + options_.address + ":" + std::to_string(options_.port));
+        return false;
+    }
+    // ENet refuses longer packets before it gathers their fragments.
+    host_->maximumPacketSize = net::kMaxPacket;
+    host_->maximumWaitingData = 64 * net::kMaxPacket;
+    return true;
+}
+
+std::uint16_t Server::port() const {
+    ENetAddress bound{};
+    if (!host_ || enet_socket_get_address(host_->socket, &bound) != 0) return 0;
+    return bound.port;
+}
+
+void Server::run(const volatile std::sig_atomic_t* stop) {
+    while (!*stop) serviceOnce(nextDeadlineMs(Clock::now()));
+    for (auto& [peer, c] : clients_) enet_peer_disconnect(peer, 0);
+    enet_host_flush(host_);
+    log_("stopped: " + std::to_string(counters_.relayed) + " race messages relayed, " +
+         std::to_string(counters_.malformed) + " malformed packets dropped, " +
+         std::to_string(counters_.rateDropped) + " over the rate, " +
+         std::to_string(counters_.expelled) + " clients sent away");
+}
+
+int Server::nextDeadlineMs(Clock::time_point now) const {
+    int wait = kLongestWaitMs;
+    auto span = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options_.matchWait));
+    for (const auto& [variant, queue] : queues_) {
+        if (queue.size() < 2) continue;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(queue.front()->queued + span - now);
+        wait = std::clamp(static_cast<int>(left.count()) + 1, 0, wait);
+    }
+    return wait;
+}
+
+void Server::serviceOnce(int waitMs) {
+    ENetEvent event;
+    // Everything that has arrived is handled before anything is sent, so a
+    // burst of packets costs one pass over the peers, not one per packet.
+    int got = enet_host_service(host_, &event, static_cast<enet_uint32>(waitMs));
+    while (got > 0) {
+        switch (event.type) {
+            case ENET_EVENT_TYPE_CONNECT: onConnect(event.peer); break;
+            case ENET_EVENT_TYPE_DISCONNECT: onDisconnect(event.peer); break;
+            case ENET_EVENT_TYPE_RECEIVE: {
+                auto it = clients_.find(event.peer);
+                if (it != clients_.end() && !it->second->expelled)
+                    onPacket(*it->second, event.channelID,
+                             {event.packet->data, event.packet->dataLength});
+                enet_packet_destroy(event.packet);
+                break;
+            }
+            case ENET_EVENT_TYPE_NONE: break;
+        }
+        got = enet_host_check_events(host_, &event);
+    }
+    matchmake(Clock::now());
+    enet_host_flush(host_);
+}
+
+void Server::onConnect(ENetPeer* peer) {
+    auto c = std::make_unique<Client>();
+    c->peer = peer;
+    c->id = "p" + std::to_string(nextClient_++);
+    auto timeout = static_cast<enet_uint32>(options_.peerTimeoutMs);
+    enet_peer_timeout(peer, 0, timeout, timeout);
+    clients_[peer] = std::move(c);
+}
+
+void Server::onDisconnect(ENetPeer* peer) {
+    auto it = clients_.find(peer);
+    if (it == clients_.end()) return;
+    leave(*it->second, "disconnected");
+    clients_.erase(it);
+}
+
+void Server::send(Client& c, const net::Message& m) {
+    auto bytes = net::encode(m);
+    if (bytes.empty()) return;
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+    if (packet && enet_peer_send(c.peer, net::kControlChannel, packet) != 0) enet_packet_destroy(packet);
+}
+
+void Server::refuse(Client& c, net::Refused::Code code, std::string text) {
+    send(c, net::Refused{code, std::move(text)});
+}
+
+void Server::malformed(Client& c, const char* what) {
+    ++counters_.malformed;
+    if (++c.malformed > options_.malformedLimit) expel(c, what);
+}
+
+void Server::expel(Client& c, const char* why) {
+    if (c.expelled) return;
+    c.expelled = true;
+    ++counters_.expelled;
+    log_("client " + c.id + " sent away: " + why);
+    refuse(c, net::Refused::Code::kAbuse, "too many bad or too many messages");
+    leave(c, "sent away");
+    enet_peer_disconnect_later(c.peer, 0);
+}
+
+void Server::onPacket(Client& c, std::uint8_t channel, std::span<const std::uint8_t> bytes) {
+    auto now = Clock::now();
+    bool race = channel == net::kRaceChannel;
+    bool within = race ? c.race.take(options_.racePerSecond, options_.raceBurst, now)
+                       : c.control.take(options_.controlPerSecond, options_.controlBurst, now);
+    if (!within) {
+        ++counters_.rateDropped;
+        if (!c.flood.take(options_.floodLimit / 10, options_.floodLimit, now)) expel(c, "flooding");
+        return;
+    }
+    auto decoded = net::decode(bytes);
+    if (!decoded.message) {
+        malformed(c, net::faultName(decoded.fault));
+        return;
+    }
+    const net::Message& m = *decoded.message;
+    // Race messages travel on their channel alone, everything else on the other.
+    if (fromServer(m) || race != std::holds_alternative<net::Send>(m)) {
+        malformed(c, "a message out of place");
+        return;
+    }
+    if (c.account == 0 && !std::holds_alternative<net::Hello>(m)) {
+        malformed(c, "a request before sign-in");
+        return;
+    }
+    std::visit(Overload{[&](const net::Hello& h) { onHello(c, h); },
+                        [&](const net::QuickGame& q) { onQuickGame(c, q); },
+                        [&](const net::Leave&) { leave(c, "left"); },
+                        [&](const net::Send& s) { onRelay(c, s); },
+                        [&](const net::PostScore& p) { onPostScore(c, p); },
+                        [&](const net::QueryBoard& q) { onQueryBoard(c, q); },
+                        [&](const auto&) {}},
+               m);
+}
+
+void Server::onHello(Client& c, const net::Hello& m) {
+    if (c.account != 0) {
+        malformed(c, "a second sign-in");
+        return;
+    }
+    std::optional<net::Token> issued;
+    std::optional<Account> account;
+    if (m.token) {
+        account = accounts_.find(*m.token);
+        if (!account) {
+            refuse(c, net::Refused::Code::kUnknownAccount, "this server does not know the account");
+            return;
+        }
+        if (account->name != m.name && !accounts_.rename(account->id, m.name)) log_(accounts_.error());
+    } else {
+        issued = newToken();
+        if (issued) account = accounts_.create(*issued, m.name);
+        if (!account) {
+            log_(issued ? accounts_.error() : "no random source for a new account");
+            refuse(c, net::Refused::Code::kBusy, "the server cannot open an account now");
+            return;
+        }
+    }
+    c.account = account->id;
+    c.name = m.name;
+    send(c, net::Welcome{issued, c.name});
+}
+
+void Server::onQuickGame(Client& c, const net::QuickGame& m) {
+    if (c.waiting || c.room != 0) {
+        refuse(c, net::Refused::Code::kBusy, "already in a game");
+        return;
+    }
+    c.waiting = true;
+    c.variant = m.variant;
+    c.queued = Clock::now();
+    auto& queue = queues_[m.variant];
+    queue.push_back(&c);
+    log_("variant " + std::to_string(m.variant) + ": " + c.id + " waiting, " +
+         std::to_string(queue.size()) + " found");
+    progress(m.variant);
+    matchmake(c.queued);
+}
+
+void Server::progress(std::int32_t variant) {
+    auto it = queues_.find(variant);
+    if (it == queues_.end()) return;
+    net::Progress p;
+    p.percent = static_cast<std::uint8_t>(100 * it->second.size() / kRoomSize);
+    for (Client* c : it->second) p.found.push_back(c->name);
+    for (Client* c : it->second) send(*c, p);
+}
+
+void Server::matchmake(Clock::time_point now) {
+    auto span = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options_.matchWait));
+    for (auto it = queues_.begin(); it != queues_.end();) {
+        auto& queue = it->second;
+        while (queue.size() >= kRoomSize) connectRoom(it->first, kRoomSize);
+        if (queue.size() >= 2 && now - queue.front()->queued >= span) connectRoom(it->first, queue.size());
+        it = queue.empty() ? queues_.erase(it) : std::next(it);
+    }
+}
+
+void Server::connectRoom(std::int32_t variant, size_t count) {
+    auto& queue = queues_[variant];
+    std::uint64_t id = nextRoom_++;
+    Room& room = rooms_[id];
+    room.variant = variant;
+    net::RoomReady ready;
+    std::vector<std::string> ids;
+    for (size_t i = 0; i < count; ++i) {
+        Client* c = queue.front();
+        queue.pop_front();
+        c->waiting = false;
+        c->room = id;
+        room.members.push_back(c);
+        ready.members.push_back({c->id, c->name});
+        ids.push_back(c->id);
+    }
+    for (Client* c : room.members) {
+        ready.self = c->id;
+        send(*c, ready);
+    }
+    log_("room " + std::to_string(id) + " variant " + std::to_string(variant) + ": connected, " +
+         std::to_string(count) + " players (" + names(ids) + ")");
+    progress(variant);
+}
+
+void Server::leave(Client& c, const char* why) {
+    if (c.waiting) {
+        c.waiting = false;
+        auto& queue = queues_[c.variant];
+        queue.erase(std::remove(queue.begin(), queue.end(), &c), queue.end());
+        log_("variant " + std::to_string(c.variant) + ": " + c.id + " stopped waiting (" + why + ")");
+        progress(c.variant);
+        if (queue.empty()) queues_.erase(c.variant);
+    }
+    if (c.room == 0) return;
+    auto it = rooms_.find(c.room);
+    c.room = 0;
+    if (it == rooms_.end()) return;
+    Room& room = it->second;
+    room.members.erase(std::remove(room.members.begin(), room.members.end(), &c), room.members.end());
+    log_("room " + std::to_string(it->first) + ": " + c.id + " " + why + ", " +
+         std::to_string(room.members.size()) + " left in it");
+    for (Client* other : room.members) send(*other, net::MemberLeft{{c.id, c.name}});
+    if (room.members.empty()) {
+        log_("room " + std::to_string(it->first) + ": closed");
+        rooms_.erase(it);
+    }
+}
+
+void Server::onRelay(Client& c, const net::Send& m) {
+    // Late messages after leaving are normal on an unreliable channel.
+    if (c.room == 0) return;
+    auto it = rooms_.find(c.room);
+    if (it == rooms_.end() || it->second.members.size() < 2) return;
+    auto bytes = net::encode(net::Relayed{c.id, m.payload});
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_UNSEQUENCED);
+    if (!packet) return;
+    bool sent = false;
+    for (Client* other : it->second.members) {
+        if (other == &c) continue;
+        if (enet_peer_send(other->peer, net::kRaceChannel, packet) == 0) {
+            sent = true;
+            ++counters_.relayed;
+        }
+    }
+    if (!sent) enet_packet_destroy(packet);
+}
+
+void Server::onPostScore(Client& c, const net::PostScore& m) {
+    bool ok = accounts_.post(c.account, m.board, m.score);
+    if (!ok) log_(accounts_.error());
+    send(c, net::ScoreTaken{m.board, ok});
+}
+
+void Server::onQueryBoard(Client& c, const net::QueryBoard& m) {
+    auto page = accounts_.page(c.account, m.board, net::kMaxPageEntries);
+    if (!page) {
+        log_(accounts_.error());
+        refuse(c, net::Refused::Code::kBusy, "the leaderboard cannot be read now");
+        return;
+    }
+    send(c, *page);
+}
+
+}  // namespace server

@@ -1,0 +1,124 @@
+#pragma once
+// The game server: accounts, quick-game matchmaking by variant, rooms of two
+// to four players and the relay of their race messages, and the level
+// leaderboards, on one ENet host. Single-threaded: one loop waits for
+// packets and timers, and no client can make it wait for anything else.
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/net/protocol.h"
+#include "server/accounts.h"
+
+typedef struct _ENetHost ENetHost;
+typedef struct _ENetPeer ENetPeer;
+
+namespace server {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+    std::string address = "127.0.0.1";  // where to listen; "0.0.0.0" for every interface
+    std::uint16_t port = 7777;          // 0: any free port (printed at start)
+    std::filesystem::path data;         // folder of the accounts file
+    double matchWait = 10;              // seconds a request waits for a fourth player
+    int peerTimeoutMs = 5000;           // silence after which a client counts as gone
+    size_t maxClients = 4000;           // connections at once (ENet allows 4095)
+    double racePerSecond = 120;         // race messages a member may send, sustained
+    double raceBurst = 120;             // ... and at once
+    double controlPerSecond = 10;       // other requests (sign-in, scores) per client
+    double controlBurst = 20;
+    int malformedLimit = 16;            // malformed packets before a client is sent away
+    double floodLimit = 240;            // dropped over-rate messages, refilled at a tenth
+                                        // of that per second, before a client is sent away
+};
+
+// What the server has dealt with since it started (for its log and tests).
+struct Counters {
+    std::uint64_t relayed = 0;      // race messages forwarded, per receiver
+    std::uint64_t malformed = 0;    // packets dropped as malformed
+    std::uint64_t rateDropped = 0;  // race or control messages over a member's rate
+    std::uint64_t expelled = 0;     // clients disconnected for abuse
+};
+
+class Server {
+  public:
+    using LogLine = std::function<void(const std::string&)>;
+    Server(Options options, LogLine log);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Opens the accounts file and the socket; false (after a log line) when either fails.
+    bool start();
+    // The port listened on (the one chosen when the options asked for 0).
+    std::uint16_t port() const;
+    // Serves until *stop becomes non-zero (a signal handler's flag).
+    void run(const volatile std::sig_atomic_t* stop);
+    const Counters& counters() const { return counters_; }
+
+  private:
+    struct Bucket {
+        double tokens = 0;
+        Clock::time_point last;
+        bool take(double perSecond, double burst, Clock::time_point now);
+    };
+    struct Client {
+        ENetPeer* peer = nullptr;
+        std::string id;  // participant identifier, unique for the server's run
+        std::int64_t account = 0;  // 0 until signed in
+        std::string name;
+        std::int32_t variant = 0;
+        bool waiting = false;
+        std::uint64_t room = 0;  // 0: in no room
+        Clock::time_point queued;
+        Bucket race, control, flood;
+        int malformed = 0;
+        bool expelled = false;
+    };
+    struct Room {
+        std::int32_t variant = 0;
+        std::vector<Client*> members;
+    };
+
+    void serviceOnce(int waitMs);
+    void onConnect(ENetPeer* peer);
+    void onDisconnect(ENetPeer* peer);
+    void onPacket(Client& c, std::uint8_t channel, std::span<const std::uint8_t> bytes);
+    void onHello(Client& c, const engine::net::Hello& m);
+    void onQuickGame(Client& c, const engine::net::QuickGame& m);
+    void onRelay(Client& c, const engine::net::Send& m);
+    void onPostScore(Client& c, const engine::net::PostScore& m);
+    void onQueryBoard(Client& c, const engine::net::QueryBoard& m);
+    void leave(Client& c, const char* why);
+    void matchmake(Clock::time_point now);
+    void connectRoom(std::int32_t variant, size_t count);
+    void progress(std::int32_t variant);
+    void malformed(Client& c, const char* what);
+    void expel(Client& c, const char* why);
+    void send(Client& c, const engine::net::Message& m);
+    void refuse(Client& c, engine::net::Refused::Code code, std::string text);
+    int nextDeadlineMs(Clock::time_point now) const;
+
+    Options options_;
+    LogLine log_;
+    Accounts accounts_;
+    ENetHost* host_ = nullptr;
+    std::uint64_t nextClient_ = 1;
+    std::uint64_t nextRoom_ = 1;
+    std::unordered_map<ENetPeer*, std::unique_ptr<Client>> clients_;
+    std::map<std::int32_t, std::deque<Client*>> queues_;  // waiting requests by variant, oldest first
+    std::unordered_map<std::uint64_t, Room> rooms_;
+    Counters counters_;
+};
+
+}  // namespace server

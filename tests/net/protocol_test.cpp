@@ -1,0 +1,147 @@
+// The game-server protocol: every message survives a round trip, every cut
+// or damaged packet is refused with the reason, and nothing out of range is
+// ever written.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/net/protocol.h"
+
+namespace net = engine::net;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+net::Token token(std::uint8_t seed) {
+    net::Token t{};
+    for (size_t i = 0; i < t.size(); ++i) t[i] = static_cast<std::uint8_t>(seed + i);
+    return t;
+}
+
+std::vector<net::Message> everyKind() {
+    return {
+        net::Hello{std::nullopt, "Rider"},
+        net::Hello{token(7), "Zoë"},
+        net::QuickGame{1, 3, 17},
+        net::QuickGame{2, 2, -5},
+        net::Leave{},
+        net::Send{Bytes{'r', 'e', 'a', 'd', 'y', ':', '3'}},
+        net::Send{Bytes(net::kMaxRelayPayload, 0xFF)},
+        net::Send{{}},
+        net::PostScore{20, 38900},
+        net::QueryBoard{1},
+        net::Welcome{token(1), "Rider"},
+        net::Welcome{std::nullopt, "Rider"},
+        net::Refused{net::Refused::Code::kUnknownAccount, "no such account"},
+        net::Progress{50, {"Rider", "Ann"}},
+        net::Progress{0, {}},
+        net::RoomReady{"p7", {{"p3", "Ann"}, {"p7", "Rider"}, {"p9", "Bob"}, {"p1", "Cy"}}},
+        net::MemberLeft{{"p3", "Ann"}},
+        net::Relayed{"p9", Bytes{'p', 'l', 'a', 'y', 'e', 'r', '2', ':', '1'}},
+        net::ScoreTaken{4, true},
+        net::BoardPage{3, {{1, "Ann", 30000}, {1, "Bob", 30000}, {3, "Cy", 31000}}, {{3, "Cy", 31000}}},
+        net::BoardPage{3, {}, std::nullopt},
+    };
+}
+
+}  // namespace
+
+TEST(Protocol, EveryMessageRoundTripsAndEveryCutOfItIsRefused) {
+    for (const auto& m : everyKind()) {
+        Bytes wire = net::encode(m);
+        ASSERT_GE(wire.size(), 2u) << static_cast<int>(net::typeOf(m));
+        EXPECT_EQ(wire[0], net::kVersion);
+        auto back = net::decode(wire);
+        ASSERT_TRUE(back.message) << net::faultName(back.fault);
+        EXPECT_EQ(*back.message, m);
+        for (size_t cut = 0; cut < wire.size(); ++cut)
+            EXPECT_FALSE(net::decode(std::span(wire).first(cut)).message)
+                << "type " << static_cast<int>(wire[1]) << " cut at " << cut;
+        Bytes longer = wire;
+        longer.push_back(0);
+        EXPECT_EQ(net::decode(longer).fault, net::Fault::kTrailing);
+    }
+}
+
+TEST(Protocol, DamagedPacketsAreRefusedWithTheirReason) {
+    auto hello = [](std::string name) {
+        Bytes b{net::kVersion, 1, 0, static_cast<std::uint8_t>(name.size())};
+        b.insert(b.end(), name.begin(), name.end());
+        return b;
+    };
+    auto quick = [](std::uint8_t lo, std::uint8_t hi) {
+        return Bytes{net::kVersion, 2, lo, hi, 0, 0, 0, 5};
+    };
+    auto room = [](std::string self, std::vector<std::string> ids) {
+        Bytes b{net::kVersion, 35, static_cast<std::uint8_t>(self.size())};
+        b.insert(b.end(), self.begin(), self.end());
+        b.push_back(static_cast<std::uint8_t>(ids.size()));
+        for (const auto& id : ids) {
+            b.push_back(static_cast<std::uint8_t>(id.size()));
+            b.insert(b.end(), id.begin(), id.end());
+            b.insert(b.end(), {1, 'N'});
+        }
+        return b;
+    };
+    Bytes bigSend{net::kVersion, 4, 0, 0, 1, 1};  // 257 bytes announced
+    bigSend.resize(bigSend.size() + 257, 'x');
+    struct Case {
+        const char* what;
+        Bytes packet;
+        net::Fault fault;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", {}, net::Fault::kEmpty},
+        {"the version alone", {net::kVersion}, net::Fault::kEmpty},
+        {"another version", {net::kVersion + 1, 3}, net::Fault::kVersion},
+        {"type 0", {net::kVersion, 0}, net::Fault::kType},
+        {"type between the two ranges", {net::kVersion, 7}, net::Fault::kType},
+        {"type past the last", {net::kVersion, 41}, net::Fault::kType},
+        {"a name past its length", {net::kVersion, 1, 0, 5, 'a', 'b'}, net::Fault::kTruncated},
+        {"an empty name", hello(""), net::Fault::kValue},
+        {"a name of 25 bytes", hello(std::string(25, 'a')), net::Fault::kValue},
+        {"a name with a newline", hello("a\nb"), net::Fault::kValue},
+        {"a name cut inside a character", hello("Zo\xC3"), net::Fault::kValue},
+        {"an overlong slash", hello("\xC0\xAF"), net::Fault::kValue},
+        {"a surrogate", hello("\xED\xA0\x80"), net::Fault::kValue},
+        {"a token flag of 2", {net::kVersion, 1, 2, 1, 'a'}, net::Fault::kValue},
+        {"no opponents", quick(0, 3), net::Fault::kValue},
+        {"fewer at most than at least", quick(2, 1), net::Fault::kValue},
+        {"four opponents", quick(1, 4), net::Fault::kValue},
+        {"a race message of 257 bytes", bigSend, net::Fault::kValue},
+        {"a length of 4 GB", {net::kVersion, 4, 0xFF, 0xFF, 0xFF, 0xFF}, net::Fault::kValue},
+        {"board 0", {net::kVersion, 6, 0}, net::Fault::kValue},
+        {"board 21", {net::kVersion, 6, 21}, net::Fault::kValue},
+        {"a negative time", {net::kVersion, 5, 1, 0x80, 0, 0, 0, 0, 0, 0, 0}, net::Fault::kValue},
+        {"a room of one", room("p1", {"p1"}), net::Fault::kValue},
+        {"a room without the receiver", room("p1", {"p2", "p3"}), net::Fault::kValue},
+        {"a member twice", room("p1", {"p1", "p1"}), net::Fault::kValue},
+        {"an identifier with a colon", room("p:1", {"p:1", "p2"}), net::Fault::kValue},
+        {"five members", room("p1", {"p1", "p2", "p3", "p4", "p5"}), net::Fault::kValue},
+        {"progress past 100", {net::kVersion, 34, 101, 0}, net::Fault::kValue},
+        {"a refusal of code 0", {net::kVersion, 33, 0, 0}, net::Fault::kValue},
+        {"a packet past the limit", Bytes(net::kMaxPacket + 1, net::kVersion), net::Fault::kTooLong},
+    };
+    for (const auto& c : cases) {
+        auto d = net::decode(c.packet);
+        EXPECT_FALSE(d.message) << c.what;
+        EXPECT_EQ(d.fault, c.fault) << c.what << ": " << net::faultName(d.fault);
+    }
+}
+
+TEST(Protocol, NothingOutOfRangeIsWritten) {
+    const std::vector<net::Message> bad = {
+        net::Hello{std::nullopt, ""},
+        net::Hello{std::nullopt, std::string(net::kMaxName + 1, 'a')},
+        net::Send{Bytes(net::kMaxRelayPayload + 1, 0)},
+        net::QuickGame{0, 3, 1},
+        net::PostScore{21, 1000},
+        net::RoomReady{"p1", {{"p1", "A"}}},
+        net::RoomReady{"p1", {{"p1", "A"}, {"p2", "B"}, {"p3", "C"}, {"p4", "D"}, {"p5", "E"}}},
+        net::Relayed{"", Bytes{1}},
+        net::BoardPage{1, std::vector<net::BoardEntry>(net::kMaxPageEntries + 1, {1, "A", 1}), {}},
+    };
+    for (const auto& m : bad) EXPECT_TRUE(net::encode(m).empty()) << static_cast<int>(net::typeOf(m));
+}
