@@ -74,7 +74,8 @@ bool Accounts::open(const std::filesystem::path& file) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) != SQLITE_OK) {
-        error_ = "cannot open " + file.string() + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+        error_ =
+            "cannot open " + file.string() + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
         sqlite3_close(db);
         return false;
     }
@@ -152,7 +153,9 @@ std::optional<engine::net::BoardPage> Accounts::page(std::int64_t account, int b
     }
     Statement s(db_, kOwn);
     s.bind(1, std::int64_t{board}).bind(2, account);
-    if (s.row()) out.mine = engine::net::BoardEntry{static_cast<std::uint32_t>(s.int64(0)), s.text(1), s.int64(2)};
+    if (s.row())
+        out.mine =
+            engine::net::BoardEntry{static_cast<std::uint32_t>(s.int64(0)), s.text(1), s.int64(2)};
     if (!s.ok()) {
         fail("cannot read the leaderboard");
         return std::nullopt;

@@ -23,7 +23,8 @@ template <class... F>
 Overload(F...) -> Overload<F...>;
 
 bool fromServer(const net::Message& m) {
-    return static_cast<std::uint8_t>(net::typeOf(m)) >= static_cast<std::uint8_t>(net::Type::kWelcome);
+    return static_cast<std::uint8_t>(net::typeOf(m)) >=
+           static_cast<std::uint8_t>(net::Type::kWelcome);
 }
 
 std::string names(const std::vector<std::string>& ids) {
@@ -100,10 +101,12 @@ void Server::run(const volatile std::sig_atomic_t* stop) {
 
 int Server::nextDeadlineMs(Clock::time_point now) const {
     int wait = kLongestWaitMs;
-    auto span = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options_.matchWait));
+    auto span = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(options_.matchWait));
     for (const auto& [variant, queue] : queues_) {
         if (queue.size() < 2) continue;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(queue.front()->queued + span - now);
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(queue.front()->queued +
+                                                                          span - now);
         wait = std::clamp(static_cast<int>(left.count()) + 1, 0, wait);
     }
     return wait;
@@ -116,8 +119,12 @@ void Server::serviceOnce(int waitMs) {
     int got = enet_host_service(host_, &event, static_cast<enet_uint32>(waitMs));
     while (got > 0) {
         switch (event.type) {
-            case ENET_EVENT_TYPE_CONNECT: onConnect(event.peer); break;
-            case ENET_EVENT_TYPE_DISCONNECT: onDisconnect(event.peer); break;
+            case ENET_EVENT_TYPE_CONNECT:
+                onConnect(event.peer);
+                break;
+            case ENET_EVENT_TYPE_DISCONNECT:
+                onDisconnect(event.peer);
+                break;
             case ENET_EVENT_TYPE_RECEIVE: {
                 auto it = clients_.find(event.peer);
                 if (it != clients_.end() && !it->second->expelled)
@@ -126,7 +133,8 @@ void Server::serviceOnce(int waitMs) {
                 enet_packet_destroy(event.packet);
                 break;
             }
-            case ENET_EVENT_TYPE_NONE: break;
+            case ENET_EVENT_TYPE_NONE:
+                break;
         }
         got = enet_host_check_events(host_, &event);
     }
@@ -154,7 +162,8 @@ void Server::send(Client& c, const net::Message& m) {
     auto bytes = net::encode(m);
     if (bytes.empty()) return;
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
-    if (packet && enet_peer_send(c.peer, net::kControlChannel, packet) != 0) enet_packet_destroy(packet);
+    if (packet && enet_peer_send(c.peer, net::kControlChannel, packet) != 0)
+        enet_packet_destroy(packet);
 }
 
 void Server::refuse(Client& c, net::Refused::Code code, std::string text) {
@@ -206,8 +215,7 @@ void Server::onPacket(Client& c, std::uint8_t channel, std::span<const std::uint
                         [&](const net::Leave&) { leave(c, "left"); },
                         [&](const net::Send& s) { onRelay(c, s); },
                         [&](const net::PostScore& p) { onPostScore(c, p); },
-                        [&](const net::QueryBoard& q) { onQueryBoard(c, q); },
-                        [&](const auto&) {}},
+                        [&](const net::QueryBoard& q) { onQueryBoard(c, q); }, [&](const auto&) {}},
                m);
 }
 
@@ -224,7 +232,8 @@ void Server::onHello(Client& c, const net::Hello& m) {
             refuse(c, net::Refused::Code::kUnknownAccount, "this server does not know the account");
             return;
         }
-        if (account->name != m.name && !accounts_.rename(account->id, m.name)) log_(accounts_.error());
+        if (account->name != m.name && !accounts_.rename(account->id, m.name))
+            log_(accounts_.error());
     } else {
         issued = newToken();
         if (issued) account = accounts_.create(*issued, m.name);
@@ -265,11 +274,13 @@ void Server::progress(std::int32_t variant) {
 }
 
 void Server::matchmake(Clock::time_point now) {
-    auto span = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options_.matchWait));
+    auto span = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(options_.matchWait));
     for (auto it = queues_.begin(); it != queues_.end();) {
         auto& queue = it->second;
         while (queue.size() >= kRoomSize) connectRoom(it->first, kRoomSize);
-        if (queue.size() >= 2 && now - queue.front()->queued >= span) connectRoom(it->first, queue.size());
+        if (queue.size() >= 2 && now - queue.front()->queued >= span)
+            connectRoom(it->first, queue.size());
         it = queue.empty() ? queues_.erase(it) : std::next(it);
     }
 }
@@ -304,7 +315,8 @@ void Server::leave(Client& c, const char* why) {
         c.waiting = false;
         auto& queue = queues_[c.variant];
         queue.erase(std::remove(queue.begin(), queue.end(), &c), queue.end());
-        log_("variant " + std::to_string(c.variant) + ": " + c.id + " stopped waiting (" + why + ")");
+        log_("variant " + std::to_string(c.variant) + ": " + c.id + " stopped waiting (" + why +
+             ")");
         progress(c.variant);
         if (queue.empty()) queues_.erase(c.variant);
     }
@@ -313,7 +325,8 @@ void Server::leave(Client& c, const char* why) {
     c.room = 0;
     if (it == rooms_.end()) return;
     Room& room = it->second;
-    room.members.erase(std::remove(room.members.begin(), room.members.end(), &c), room.members.end());
+    room.members.erase(std::remove(room.members.begin(), room.members.end(), &c),
+                       room.members.end());
     log_("room " + std::to_string(it->first) + ": " + c.id + " " + why + ", " +
          std::to_string(room.members.size()) + " left in it");
     for (Client* other : room.members) send(*other, net::MemberLeft{{c.id, c.name}});
@@ -329,7 +342,8 @@ void Server::onRelay(Client& c, const net::Send& m) {
     auto it = rooms_.find(c.room);
     if (it == rooms_.end() || it->second.members.size() < 2) return;
     auto bytes = net::encode(net::Relayed{c.id, m.payload});
-    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_UNSEQUENCED);
+    ENetPacket* packet =
+        enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_UNSEQUENCED);
     if (!packet) return;
     bool sent = false;
     for (Client* other : it->second.members) {

@@ -37,9 +37,9 @@ struct Options {
     double raceBurst = 120;             // ... and at once
     double controlPerSecond = 10;       // other requests (sign-in, scores) per client
     double controlBurst = 20;
-    int malformedLimit = 16;            // malformed packets before a client is sent away
-    double floodLimit = 240;            // dropped over-rate messages, refilled at a tenth
-                                        // of that per second, before a client is sent away
+    int malformedLimit = 16;  // malformed packets before a client is sent away
+    double floodLimit = 240;  // dropped over-rate messages, refilled at a tenth
+                              // of that per second, before a client is sent away
 };
 
 // What the server has dealt with since it started (for its log and tests).
@@ -74,7 +74,7 @@ class Server {
     };
     struct Client {
         ENetPeer* peer = nullptr;
-        std::string id;  // participant identifier, unique for the server's run
+        std::string id;            // participant identifier, unique for the server's run
         std::int64_t account = 0;  // 0 until signed in
         std::string name;
         std::int32_t variant = 0;
@@ -116,7 +116,8 @@ class Server {
     std::uint64_t nextClient_ = 1;
     std::uint64_t nextRoom_ = 1;
     std::unordered_map<ENetPeer*, std::unique_ptr<Client>> clients_;
-    std::map<std::int32_t, std::deque<Client*>> queues_;  // waiting requests by variant, oldest first
+    std::map<std::int32_t, std::deque<Client*>>
+        queues_;  // waiting requests by variant, oldest first
     std::unordered_map<std::uint64_t, Room> rooms_;
     Counters counters_;
 };

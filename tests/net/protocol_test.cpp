@@ -41,7 +41,8 @@ std::vector<net::Message> everyKind() {
         net::MemberLeft{{"p3", "Ann"}},
         net::Relayed{"p9", Bytes{'p', 'l', 'a', 'y', 'e', 'r', '2', ':', '1'}},
         net::ScoreTaken{4, true},
-        net::BoardPage{3, {{1, "Ann", 30000}, {1, "Bob", 30000}, {3, "Cy", 31000}}, {{3, "Cy", 31000}}},
+        net::BoardPage{
+            3, {{1, "Ann", 30000}, {1, "Bob", 30000}, {3, "Cy", 31000}}, {{3, "Cy", 31000}}},
         net::BoardPage{3, {}, std::nullopt},
     };
 }
@@ -122,7 +123,8 @@ TEST(Protocol, DamagedPacketsAreRefusedWithTheirReason) {
         {"five members", room("p1", {"p1", "p2", "p3", "p4", "p5"}), net::Fault::kValue},
         {"progress past 100", {net::kVersion, 34, 101, 0}, net::Fault::kValue},
         {"a refusal of code 0", {net::kVersion, 33, 0, 0}, net::Fault::kValue},
-        {"a packet past the limit", Bytes(net::kMaxPacket + 1, net::kVersion), net::Fault::kTooLong},
+        {"a packet past the limit", Bytes(net::kMaxPacket + 1, net::kVersion),
+         net::Fault::kTooLong},
     };
     for (const auto& c : cases) {
         auto d = net::decode(c.packet);
@@ -143,5 +145,6 @@ TEST(Protocol, NothingOutOfRangeIsWritten) {
         net::Relayed{"", Bytes{1}},
         net::BoardPage{1, std::vector<net::BoardEntry>(net::kMaxPageEntries + 1, {1, "A", 1}), {}},
     };
-    for (const auto& m : bad) EXPECT_TRUE(net::encode(m).empty()) << static_cast<int>(net::typeOf(m));
+    for (const auto& m : bad)
+        EXPECT_TRUE(net::encode(m).empty()) << static_cast<int>(net::typeOf(m));
 }

@@ -59,10 +59,12 @@ class Writer {
   public:
     void u8(std::uint8_t v) { out_.push_back(v); }
     void u32(std::uint32_t v) {
-        for (int shift = 24; shift >= 0; shift -= 8) out_.push_back(static_cast<std::uint8_t>(v >> shift));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out_.push_back(static_cast<std::uint8_t>(v >> shift));
     }
     void u64(std::uint64_t v) {
-        for (int shift = 56; shift >= 0; shift -= 8) out_.push_back(static_cast<std::uint8_t>(v >> shift));
+        for (int shift = 56; shift >= 0; shift -= 8)
+            out_.push_back(static_cast<std::uint8_t>(v >> shift));
     }
     void i32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
     void i64(std::int64_t v) { u64(static_cast<std::uint64_t>(v)); }
@@ -233,7 +235,8 @@ std::optional<Message> read(Type type, Reader& r) {
             m.minOpponents = r.u8();
             m.maxOpponents = r.u8();
             m.variant = r.i32();
-            if (m.minOpponents < 1 || m.minOpponents > m.maxOpponents || m.maxOpponents > kMaxRoom - 1)
+            if (m.minOpponents < 1 || m.minOpponents > m.maxOpponents ||
+                m.maxOpponents > kMaxRoom - 1)
                 r.value();
             return m;
         }
@@ -337,8 +340,7 @@ Type typeOf(const Message& message) {
     return std::visit(
         Overload{[](const Hello&) { return Type::kHello; },
                  [](const QuickGame&) { return Type::kQuickGame; },
-                 [](const Leave&) { return Type::kLeave; },
-                 [](const Send&) { return Type::kSend; },
+                 [](const Leave&) { return Type::kLeave; }, [](const Send&) { return Type::kSend; },
                  [](const PostScore&) { return Type::kPostScore; },
                  [](const QueryBoard&) { return Type::kQueryBoard; },
                  [](const Welcome&) { return Type::kWelcome; },
@@ -354,14 +356,22 @@ Type typeOf(const Message& message) {
 
 const char* faultName(Fault fault) {
     switch (fault) {
-        case Fault::kNone: return "none";
-        case Fault::kEmpty: return "empty";
-        case Fault::kVersion: return "version";
-        case Fault::kType: return "type";
-        case Fault::kTruncated: return "truncated";
-        case Fault::kTrailing: return "trailing bytes";
-        case Fault::kValue: return "value";
-        case Fault::kTooLong: return "too long";
+        case Fault::kNone:
+            return "none";
+        case Fault::kEmpty:
+            return "empty";
+        case Fault::kVersion:
+            return "version";
+        case Fault::kType:
+            return "type";
+        case Fault::kTruncated:
+            return "truncated";
+        case Fault::kTrailing:
+            return "trailing bytes";
+        case Fault::kValue:
+            return "value";
+        case Fault::kTooLong:
+            return "too long";
     }
     return "?";
 }
@@ -370,70 +380,69 @@ std::vector<std::uint8_t> encode(const Message& message) {
     Writer w;
     w.u8(kVersion);
     w.u8(static_cast<std::uint8_t>(typeOf(message)));
-    std::visit(
-        Overload{
-            [&](const Hello& m) {
-                w.token(m.token);
-                if (!validName(m.name)) w.fail();
-                w.text(m.name, kMaxName);
-            },
-            [&](const QuickGame& m) {
-                w.u8(m.minOpponents);
-                w.u8(m.maxOpponents);
-                w.i32(m.variant);
-            },
-            [&](const Leave&) {},
-            [&](const Send& m) { w.bytes(m.payload, kMaxRelayPayload); },
-            [&](const PostScore& m) {
-                w.u8(m.board);
-                w.i64(m.score);
-            },
-            [&](const QueryBoard& m) { w.u8(m.board); },
-            [&](const Welcome& m) {
-                w.token(m.token);
-                w.text(m.name, kMaxName);
-            },
-            [&](const Refused& m) {
-                w.u8(static_cast<std::uint8_t>(m.code));
-                w.text(m.text, kMaxText);
-            },
-            [&](const Progress& m) {
-                if (m.found.size() > kMaxRoom) w.fail();
-                w.u8(m.percent);
-                w.u8(static_cast<std::uint8_t>(m.found.size()));
-                for (const auto& n : m.found) w.text(n, kMaxName);
-            },
-            [&](const RoomReady& m) {
-                if (m.members.size() > kMaxRoom) w.fail();
-                w.text(m.self, kMaxId);
-                w.u8(static_cast<std::uint8_t>(m.members.size()));
-                for (const auto& p : m.members) {
-                    w.text(p.id, kMaxId);
-                    w.text(p.name, kMaxName);
-                }
-            },
-            [&](const MemberLeft& m) {
-                w.text(m.member.id, kMaxId);
-                w.text(m.member.name, kMaxName);
-            },
-            [&](const Relayed& m) {
-                w.text(m.sender, kMaxId);
-                w.bytes(m.payload, kMaxRelayPayload);
-            },
-            [&](const ScoreTaken& m) {
-                w.u8(m.board);
-                w.u8(m.ok ? 1 : 0);
-            },
-            [&](const BoardPage& m) {
-                if (m.top.size() > kMaxPageEntries) w.fail();
-                w.u8(m.board);
-                w.u8(static_cast<std::uint8_t>(m.top.size()));
-                for (const auto& e : m.top) w.entry(e);
-                w.u8(m.mine ? 1 : 0);
-                if (m.mine) w.entry(*m.mine);
-            },
-        },
-        message);
+    std::visit(Overload{
+                   [&](const Hello& m) {
+                       w.token(m.token);
+                       if (!validName(m.name)) w.fail();
+                       w.text(m.name, kMaxName);
+                   },
+                   [&](const QuickGame& m) {
+                       w.u8(m.minOpponents);
+                       w.u8(m.maxOpponents);
+                       w.i32(m.variant);
+                   },
+                   [&](const Leave&) {},
+                   [&](const Send& m) { w.bytes(m.payload, kMaxRelayPayload); },
+                   [&](const PostScore& m) {
+                       w.u8(m.board);
+                       w.i64(m.score);
+                   },
+                   [&](const QueryBoard& m) { w.u8(m.board); },
+                   [&](const Welcome& m) {
+                       w.token(m.token);
+                       w.text(m.name, kMaxName);
+                   },
+                   [&](const Refused& m) {
+                       w.u8(static_cast<std::uint8_t>(m.code));
+                       w.text(m.text, kMaxText);
+                   },
+                   [&](const Progress& m) {
+                       if (m.found.size() > kMaxRoom) w.fail();
+                       w.u8(m.percent);
+                       w.u8(static_cast<std::uint8_t>(m.found.size()));
+                       for (const auto& n : m.found) w.text(n, kMaxName);
+                   },
+                   [&](const RoomReady& m) {
+                       if (m.members.size() > kMaxRoom) w.fail();
+                       w.text(m.self, kMaxId);
+                       w.u8(static_cast<std::uint8_t>(m.members.size()));
+                       for (const auto& p : m.members) {
+                           w.text(p.id, kMaxId);
+                           w.text(p.name, kMaxName);
+                       }
+                   },
+                   [&](const MemberLeft& m) {
+                       w.text(m.member.id, kMaxId);
+                       w.text(m.member.name, kMaxName);
+                   },
+                   [&](const Relayed& m) {
+                       w.text(m.sender, kMaxId);
+                       w.bytes(m.payload, kMaxRelayPayload);
+                   },
+                   [&](const ScoreTaken& m) {
+                       w.u8(m.board);
+                       w.u8(m.ok ? 1 : 0);
+                   },
+                   [&](const BoardPage& m) {
+                       if (m.top.size() > kMaxPageEntries) w.fail();
+                       w.u8(m.board);
+                       w.u8(static_cast<std::uint8_t>(m.top.size()));
+                       for (const auto& e : m.top) w.entry(e);
+                       w.u8(m.mine ? 1 : 0);
+                       if (m.mine) w.entry(*m.mine);
+                   },
+               },
+               message);
     auto out = w.take();
     // What this side writes, the other side must read back: a message with a
     // field out of range never leaves.

@@ -163,9 +163,8 @@ enum class Type : std::uint8_t {
     kBoardPage,
 };
 
-using Message = std::variant<Hello, QuickGame, Leave, Send, PostScore, QueryBoard, Welcome,
-                             Refused, Progress, RoomReady, MemberLeft, Relayed, ScoreTaken,
-                             BoardPage>;
+using Message = std::variant<Hello, QuickGame, Leave, Send, PostScore, QueryBoard, Welcome, Refused,
+                             Progress, RoomReady, MemberLeft, Relayed, ScoreTaken, BoardPage>;
 
 // Why decode() refused a packet.
 enum class Fault : std::uint8_t {

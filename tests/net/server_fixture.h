@@ -1,0 +1,228 @@
+#pragma once
+// The game server run as a real process on 127.0.0.1 (a free port of its
+// choosing), and bare ENet clients that speak its protocol, for tests.
+
+#include <enet/enet.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/net/protocol.h"
+
+namespace nettest {
+
+namespace net = engine::net;
+using Ms = std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+// A fresh folder under the system's temporary folder, removed at the end.
+class TempDir {
+  public:
+    TempDir() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "scooter-net-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// scooter-server with its standard output read line by line.
+class ServerProcess {
+  public:
+    ServerProcess(const std::filesystem::path& data, std::vector<std::string> extra = {}) {
+        int out[2];
+        if (pipe(out) != 0) return;
+        std::vector<std::string> args = {SCOOTER_SERVER_PATH, "--port", "0", "--data",
+                                         data.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            close(out[1]);
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        out_ = out[0];
+        fcntl(out_, F_SETFL, O_NONBLOCK);
+        auto line = waitLine("listening on 127.0.0.1:", Ms(5000));
+        if (line) port_ = static_cast<std::uint16_t>(std::stoi(line->substr(line->rfind(':') + 1)));
+    }
+    ~ServerProcess() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) close(out_);
+    }
+    std::uint16_t port() const { return port_; }
+
+    // Every line so far, read without waiting.
+    const std::vector<std::string>& lines() {
+        pump();
+        return lines_;
+    }
+    // The first line (from the start) holding the text, waiting up to the limit.
+    std::optional<std::string> waitLine(const std::string& text, Ms limit) {
+        auto end = Clock::now() + limit;
+        do {
+            pump();
+            for (const auto& l : lines_)
+                if (l.find(text) != std::string::npos) return l;
+            std::this_thread::sleep_for(Ms(5));
+        } while (Clock::now() < end);
+        return std::nullopt;
+    }
+    // Sends SIGTERM and waits for the exit; the exit status, or -1 past the limit.
+    int stop(Ms limit = Ms(3000)) {
+        if (pid_ <= 0) return -1;
+        kill(pid_, SIGTERM);
+        auto end = Clock::now() + limit;
+        while (Clock::now() < end) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                pump();
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(Ms(5));
+        }
+        return -1;
+    }
+
+  private:
+    void pump() {
+        char buf[4096];
+        ssize_t n;
+        while (out_ >= 0 && (n = read(out_, buf, sizeof buf)) > 0) {
+            partial_.append(buf, static_cast<size_t>(n));
+            size_t nl;
+            while ((nl = partial_.find('\n')) != std::string::npos) {
+                lines_.push_back(partial_.substr(0, nl));
+                partial_.erase(0, nl + 1);
+            }
+        }
+    }
+
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::uint16_t port_ = 0;
+    std::string partial_;
+    std::vector<std::string> lines_;
+};
+
+// One game's connection to the server, without the game.
+class Client {
+  public:
+    explicit Client(std::uint16_t port) {
+        host_ = enet_host_create(nullptr, 1, net::kChannels, 0, 0);
+        ENetAddress a{};
+        enet_address_set_host_ip(&a, "127.0.0.1");
+        a.port = port;
+        peer_ = enet_host_connect(host_, &a, net::kChannels, 0);
+        auto end = Clock::now() + Ms(3000);
+        while (!connected_ && Clock::now() < end) pump(10);
+    }
+    ~Client() {
+        if (host_) enet_host_destroy(host_);
+    }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    bool connected() const { return connected_; }
+    bool disconnected() const { return disconnected_; }
+
+    void sendRaw(std::uint8_t channel, const std::vector<std::uint8_t>& bytes) {
+        auto flags =
+            channel == net::kRaceChannel ? ENET_PACKET_FLAG_UNSEQUENCED : ENET_PACKET_FLAG_RELIABLE;
+        enet_peer_send(peer_, channel, enet_packet_create(bytes.data(), bytes.size(), flags));
+        enet_host_flush(host_);
+    }
+    void send(const net::Message& m) {
+        sendRaw(std::holds_alternative<net::Send>(m) ? net::kRaceChannel : net::kControlChannel,
+                net::encode(m));
+    }
+    // Signs in (a new account without a token); the welcome, if one came.
+    std::optional<net::Welcome> hello(const std::string& name,
+                                      std::optional<net::Token> token = {}) {
+        send(net::Hello{token, name});
+        return waitFor<net::Welcome>();
+    }
+
+    // Services the connection for up to ms milliseconds, keeping what arrives.
+    void pump(int ms) {
+        ENetEvent e;
+        auto end = Clock::now() + Ms(ms);
+        do {
+            int wait = static_cast<int>(std::chrono::duration_cast<Ms>(end - Clock::now()).count());
+            if (enet_host_service(host_, &e, static_cast<enet_uint32>(std::max(wait, 0))) <= 0)
+                continue;
+            do {
+                if (e.type == ENET_EVENT_TYPE_CONNECT) connected_ = true;
+                if (e.type == ENET_EVENT_TYPE_DISCONNECT) disconnected_ = true;
+                if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+                    auto d = net::decode({e.packet->data, e.packet->dataLength});
+                    if (d.message) inbox_.push_back(*d.message);
+                    enet_packet_destroy(e.packet);
+                }
+            } while (enet_host_check_events(host_, &e) > 0);
+        } while (Clock::now() < end);
+    }
+    // The first message of kind T that arrives (or has arrived) within the limit, taken out.
+    template <class T>
+    std::optional<T> waitFor(Ms limit = Ms(2000)) {
+        auto end = Clock::now() + limit;
+        while (true) {
+            for (auto it = inbox_.begin(); it != inbox_.end(); ++it)
+                if (auto* m = std::get_if<T>(&*it)) {
+                    T out = *m;
+                    inbox_.erase(it);
+                    return out;
+                }
+            if (Clock::now() >= end) return std::nullopt;
+            pump(5);
+        }
+    }
+    template <class T>
+    size_t count() {
+        size_t n = 0;
+        for (const auto& m : inbox_) n += std::holds_alternative<T>(m);
+        return n;
+    }
+    // Drops the socket without a word, as a game that crashed or lost its network.
+    void vanish() {
+        enet_peer_reset(peer_);
+        enet_host_destroy(host_);
+        host_ = nullptr;
+    }
+
+  private:
+    ENetHost* host_ = nullptr;
+    ENetPeer* peer_ = nullptr;
+    bool connected_ = false;
+    bool disconnected_ = false;
+    std::deque<net::Message> inbox_;
+};
+
+}  // namespace nettest
