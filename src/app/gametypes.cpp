@@ -1,6 +1,8 @@
 #include "app/gametypes.h"
 
+#include "actors/ai4.h"
 #include "actors/aicars.h"
+#include "actors/donutsguy.h"
 #include "actors/lightpole.h"
 #include "actors/police.h"
 #include "actors/policelook.h"
@@ -42,6 +44,8 @@ void registerGameTypes(engine::TypeRegistry& types) {
     registerAicarsType(types);
     registerLightpoleType(types);
     registerPolicelookType(types);
+    registerDonutsguyType(types);
+    registerAi4Type(types);
 }
 
 }  // namespace app

@@ -410,8 +410,10 @@ def build(level, reference=0):
     objects.append({"prefab": "finish", "position": [level.finish, round(road_height(path, level.finish), 3), 0]})
     for i, (x, y) in enumerate(coin_points(level, path)):
         objects.append({"prefab": "coin", "name": f"coin{i + 1}", "position": [x, y, 0]})
-    for n in (2, 3, 4):
-        objects.append({"prefab": "ghost", "name": f"opponent{n}",
+    # The other racers' scooters; those of the third and fourth places are
+    # driven by the computer racers while nobody holds the place.
+    for n, prefab in ((2, "ghost"), (3, "donutsguy"), (4, "ai4")):
+        objects.append({"prefab": prefab, "name": f"opponent{n}",
                         "position": [start[0] - 1.5 * (n - 1), start[1], 0.5]})
     objects.append({"prefab": "scooter", "position": [start[0], start[1], 0]})
     objects.append({"prefab": "racescreen"})

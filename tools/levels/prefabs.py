@@ -59,14 +59,19 @@ def scooter():
         "children": [wheel("rearwheel", -0.5, "tyre"), wheel("frontwheel", 0.58, "tyrefront"), rider]}
 
 
-def ghost():
-    """An opponent's scooter: drawn only, moved by the race relay."""
+def ghost(name="ghost", wheels="ghost", racer=None):
+    """An opponent's scooter, drawn only: moved by the race relay, or by its
+    computer racer (a component type) while nobody holds its place. Its wheels
+    are objects of their own, named after `wheels`, so they can turn."""
     parts = art.chassis_parts("#2a9d8f", "#1f776c")
-    for x in (-0.5, 0.58):
-        for p in art.wheel_parts():
-            parts.insert(0, art.moved(p, x, -0.12))
     parts += [art.moved(p, -0.36, 0.5, 4) for p in art.rider_parts("#6d597a", "#e5e5e5")]
-    return {"name": "ghost", "components": [{"type": "Shape", "order": 18, "color": [1, 1, 1, 0.75], "parts": parts}]}
+    tint = [1, 1, 1, 0.75]
+    wheel = lambda where, x: {"name": wheels + where, "position": [x, -0.12, 0],
+                              "components": [{"type": "Shape", "order": 17, "color": tint, "parts": art.wheel_parts()}]}
+    components = [{"type": "Shape", "order": 18, "color": tint, "parts": parts}]
+    if racer:
+        components.append({"type": racer, "fronttire": wheels + "front", "reartire": wheels + "rear"})
+    return {"name": name, "components": components, "children": [wheel("rear", -0.5), wheel("front", 0.58)]}
 
 
 def coin():
@@ -107,6 +112,9 @@ def write(name, obj):
 if __name__ == "__main__":
     write("scooter", scooter())
     write("ghost", ghost())
+    # The third and fourth places' scooters carry the computer racers.
+    write("donutsguy", ghost("donutsguy", "donutsguy", "donutsguy"))
+    write("ai4", ghost("ai4", "ai4", "ai4"))
     write("coin", coin())
     write("cloud", cloud())
     write("finish", finish())

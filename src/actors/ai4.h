@@ -1,0 +1,20 @@
+#pragma once
+// The computer racer of the fourth place: moves while ps.go4 says nobody
+// holds it; its wheels turn 4 degrees a frame.
+
+#include "actors/computer_racer.h"
+
+namespace engine {
+class TypeRegistry;
+}
+
+class ai4 : public computerracer {
+  public:
+    static constexpr float kSpin = 4;  // wheel turn, degrees per frame
+
+  protected:
+    bool placeempty(const ::ps& online) const override;
+    float spin() const override { return kSpin; }
+};
+
+void registerAi4Type(engine::TypeRegistry& types);

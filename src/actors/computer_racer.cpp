@@ -1,0 +1,36 @@
+#include "actors/computer_racer.h"
+
+#include <cmath>
+
+#include "common/names.h"
+#include "engine/core/game.h"
+#include "online/ps.h"
+
+void computerracer::start() {
+    auto& scene = game().scene();
+    dj = scene.find(names::kAudiomanObject);
+    ps = scene.findWithTag(names::kPsTag);
+    target = scene.findWithTag(names::kFinishTag);
+    timer = 0;
+}
+
+void computerracer::update() {
+    const float dt = game().time().deltaTime;
+    ::ps* online = ps ? ps->get<::ps>() : nullptr;
+    if (online && online->allready) timer += dt;
+    for (engine::GameObject* wheel : {fronttire, reartire})
+        // Kept within one turn: the angle of a wheel that spins for hours stays in bounds.
+        if (wheel) wheel->setLocalAngle(std::fmod(wheel->localAngle() - spin(), 360.f));
+    if (!online || !placeempty(*online) || timer < kStartAfter || !target) return;
+    const engine::Vec3 f = target->position();
+    const float tx = f.x, ty = f.y - kBelowFinish;
+    const float speed = game().random().range(kMinSpeed, kMaxSpeed);
+    const engine::Vec3 at = object().position();
+    const float dx = tx - at.x, dy = ty - at.y;
+    const float dist = std::sqrt(dx * dx + dy * dy);
+    const float step = speed * dt;
+    if (dist <= step || dist == 0)
+        object().setPosition({tx, ty, 0});
+    else
+        object().setPosition({at.x + dx / dist * step, at.y + dy / dist * step, 0});
+}

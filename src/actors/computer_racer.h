@@ -1,0 +1,49 @@
+#pragma once
+// What the two computer racers share. A computer racer drives an online
+// race's place that no player holds: from 4 seconds after the start gate
+// opens it glides in a straight line (through the air, nothing deflects it)
+// towards a point 2 m below the finish object, at a speed drawn anew every
+// frame, and stops there; it reports no finish. Its two wheels turn all the
+// while. It moves only while the online play component says its place is
+// empty; otherwise the race relay places its scooter.
+
+#include "engine/core/component.h"
+#include "engine/core/registry.h"
+
+namespace engine {
+class GameObject;
+}
+class ps;
+
+class computerracer : public engine::Component {
+  public:
+    engine::GameObject* fronttire = nullptr;  // wheel objects (scene)
+    engine::GameObject* reartire = nullptr;
+    engine::GameObject* target = nullptr;  // the object tagged "finish"
+    engine::GameObject* dj = nullptr;      // the object named "audioman"
+    bool go = false;                       // scene data; not read
+    engine::GameObject* ps = nullptr;      // the object tagged "ps"
+    float timer = 0;                       // seconds the race has run, as this racer sees it
+
+    static constexpr float kStartAfter = 4.0f;             // seconds after the gate opens
+    static constexpr float kMinSpeed = 5, kMaxSpeed = 10;  // metres per second, both possible
+    static constexpr float kBelowFinish = 2;               // metres under the finish object
+
+    void start() override;
+    void update() override;
+
+  protected:
+    // True while no player holds this racer's place.
+    virtual bool placeempty(const ::ps& online) const = 0;
+    // Wheel turn per frame, degrees clockwise.
+    virtual float spin() const = 0;
+};
+
+// The fields a scene may set on either racer.
+template <class R>
+engine::TypeBuilder<R> racerfields(engine::TypeBuilder<R> b) {
+    b.template field<engine::GameObject*>("fronttire", &R::fronttire)
+        .template field<engine::GameObject*>("reartire", &R::reartire)
+        .template field<bool>("go", &R::go);
+    return b;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The computer racer of the third place: moves while ps.go3 says nobody
+// holds it; its wheels turn donutsspeed degrees a frame.
+
+#include "actors/computer_racer.h"
+
+namespace engine {
+class TypeRegistry;
+}
+
+class donutsguy : public computerracer {
+  public:
+    float donutsspeed = 5;  // wheel turn, degrees per frame
+
+  protected:
+    bool placeempty(const ::ps& online) const override;
+    float spin() const override { return donutsspeed; }
+};
+
+void registerDonutsguyType(engine::TypeRegistry& types);

@@ -1,0 +1,125 @@
+// The computer racers on a real level: who glides, when, and where it stops.
+
+#include <cmath>
+
+#include "actors/ai4.h"
+#include "actors/donutsguy.h"
+#include "app/boot.h"
+#include "common/names.h"
+#include "online/ps.h"
+#include "race_fixture.h"
+
+using testing_support::RaceTest;
+
+namespace {
+
+class RacersTest : public RaceTest {
+  protected:
+    // Level 1 as an online race from slot 1, places 3 and 4 empty as given;
+    // the gate still shut.
+    void race(bool go3, bool go4) {
+        launch(1);
+        ps* o = ps::instance;
+        o->single = false;
+        o->pnum = 1;
+        o->player = o->player1;
+        o->go3 = go3;
+        o->go4 = go4;
+        o->resetrace();
+        game().scenes().load("level1");
+        ASSERT_TRUE(app::runUntilScene(game(), "level1"));
+        frames(1);
+        third = find("opponent3");
+        fourth = find("opponent4");
+        ASSERT_TRUE(third && fourth);
+        ASSERT_TRUE(third->activeInHierarchy() && fourth->activeInHierarchy());
+        start3 = third->position();
+        start4 = fourth->position();
+    }
+    void opengate() {
+        for (int k = 1; k <= 4; ++k) ps::instance->setReady(k, true);
+    }
+    static bool moved(engine::GameObject* o, engine::Vec3 from) {
+        engine::Vec3 p = o->position();
+        return std::fabs(p.x - from.x) > 1e-4f || std::fabs(p.y - from.y) > 1e-4f;
+    }
+    engine::Vec3 goal() {
+        engine::Vec3 f = game().scene().findWithTag(names::kFinishTag)->position();
+        return {f.x, f.y - computerracer::kBelowFinish, 0};
+    }
+    engine::GameObject* third = nullptr;
+    engine::GameObject* fourth = nullptr;
+    engine::Vec3 start3, start4;
+};
+
+TEST_F(RacersTest, AnEmptyPlaceGlidesFourSecondsAfterTheGateOpens) {
+    struct Case {
+        const char* what;
+        bool go3, go4;
+    } cases[] = {
+        {"four players: nobody glides", false, false},
+        {"three players: only the fourth place", false, true},
+        {"two players: both", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        race(c.go3, c.go4);
+        const float wheel = find("donutsguyfront")->angle();
+        frames(300);  // the gate shut: nobody counts the race's time
+        EXPECT_FALSE(moved(third, start3));
+        EXPECT_FALSE(moved(fourth, start4));
+        // The wheels turn all the while, clockwise, 5 degrees a frame for the third place.
+        EXPECT_NEAR(std::remainder(find("donutsguyfront")->angle() - wheel + 300 * 5.f, 360.f), 0,
+                    1e-2);
+        opengate();
+        frames(239);  // just under 4 s of the race
+        EXPECT_FALSE(moved(third, start3));
+        EXPECT_FALSE(moved(fourth, start4));
+        frames(3);
+        EXPECT_EQ(moved(third, start3), c.go3);
+        EXPECT_EQ(moved(fourth, start4), c.go4);
+        // Five to ten metres a second, straight at the point under the finish.
+        frames(60);
+        if (c.go4) {
+            engine::Vec3 p = fourth->position(), g = goal();
+            float gone = std::hypot(p.x - start4.x, p.y - start4.y);
+            EXPECT_GE(gone, 5.f * 58 / 60);
+            EXPECT_LE(gone, 10.f * 62 / 60);
+            float cross = (p.x - start4.x) * (g.y - start4.y) - (p.y - start4.y) * (g.x - start4.x);
+            EXPECT_NEAR(cross / std::hypot(g.x - start4.x, g.y - start4.y), 0, 1e-2);
+        }
+    }
+}
+
+TEST_F(RacersTest, ATimerAtExactlyFourMovesAndAStoppedClockHoldsTheRacer) {
+    race(true, true);
+    auto* racer = fourth->get<ai4>();
+    racer->timer = computerracer::kStartAfter;  // the gate shut: the timer stays at 4.0
+    frames(1);
+    EXPECT_TRUE(moved(fourth, start4));
+    // Paused: the glide and the timer stop, the wheels do not.
+    opengate();
+    game().time().timeScale = 0;
+    const engine::Vec3 held = fourth->position();
+    const float timer = racer->timer, wheel = find("ai4rear")->angle();
+    frames(60);
+    EXPECT_FALSE(moved(fourth, held));
+    EXPECT_EQ(racer->timer, timer);
+    EXPECT_NE(find("ai4rear")->angle(), wheel);
+}
+
+TEST_F(RacersTest, ARacerThatReachesItsPointStaysThere) {
+    race(true, false);
+    opengate();
+    auto* racer = third->get<donutsguy>();
+    racer->timer = 10;
+    const engine::Vec3 g = goal();
+    third->setPosition({g.x - 0.05f, g.y + 0.05f, 0});
+    frames(1);
+    EXPECT_FALSE(moved(third, g));
+    frames(120);
+    EXPECT_FALSE(moved(third, g));
+    EXPECT_FALSE(moved(fourth, start4));  // the fourth place is a player's
+}
+
+}  // namespace
