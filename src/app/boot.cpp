@@ -60,7 +60,14 @@ std::unique_ptr<engine::Game> startGame(const LaunchOptions& options,
     addGameClips(*game);
     game->scenes().loadNow(0);
     game->frame();
-    if (options.level >= 1 && options.level <= names::kLevelCount && ps::instance) {
+    if (options.level >= 1 && options.level <= names::kLevelCount && ps::instance && options.online) {
+        // As ONLINE on the level select does, from there: the race loads when
+        // the room connects, and a failed request comes back to it.
+        ps::instance->single = false;
+        game->scenes().loadNow(names::kLevelSelectIndex);
+        game->frame();
+        ps::instance->createquickgame(options.level);
+    } else if (options.level >= 1 && options.level <= names::kLevelCount && ps::instance) {
         ps::instance->single = true;
         ps::instance->launchsingle(options.level);
     } else if (options.level != 0) {

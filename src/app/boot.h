@@ -19,6 +19,7 @@ struct LaunchOptions {
     std::filesystem::path assets = SCOOTER_DATA_DIR;  // the shipped data folder
     std::filesystem::path data;                       // persistent data folder; empty for the default
     int level = 0;                                    // 1..20: launch that level single-player
+    bool online = false;                              // launch the level as an online quick game instead
     std::string scene;                                // a scene name or build index to load instead
     bool logToStderr = true;
 };

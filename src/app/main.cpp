@@ -28,6 +28,7 @@ Ride a scooter over 20 levels against the clock.
 
 Options:
   --level N            start level N (1-20) as a single-player race
+  --online             with --level: race level N online, in a quick game (from the level select)
   --scene NAME|INDEX   start the scene with this name or build index
   --headless           run without window or sound card, at a fixed 1/60 s per frame
   --frames N           stop after N frames (headless default: 600)
@@ -102,6 +103,7 @@ int main(int argc, char** argv) {
             std::cout << kHelp;
             return 0;
         } else if (a == "--level") launch.level = static_cast<int>(number(a, value(), 1, 20));
+        else if (a == "--online") launch.online = true;
         else if (a == "--scene") launch.scene = value();
         else if (a == "--headless") launch.headless = true;
         else if (a == "--frames") frames = number(a, value(), 0, std::numeric_limits<std::int64_t>::max());
@@ -129,6 +131,7 @@ int main(int argc, char** argv) {
         else usage("unknown option " + a);
     }
     if (launch.level && !launch.scene.empty()) usage("--level and --scene exclude each other");
+    if (launch.online && !launch.level) usage("--online needs --level N");
     if (!shots.empty() && !launch.headless) usage("--screenshot works with --headless");
     std::int64_t runFrames = frames < 0 ? 600 : frames;
     if (!shots.empty() && shots.rbegin()->first >= runFrames)

@@ -95,7 +95,9 @@ void levelmaestro::launchlevel() {
     }
     if (levelload >= 1 && levelload <= names::kLevelCount) {
         p->createquickgame(levelload);
-        if (searching) searching->text = "LOOKING FOR PLAYERS...";
+        // A refused request leaves the platform's reason on its waiting-room screen.
+        if (searching)
+            searching->text = game().services().roomError().empty() ? kSearching : kUnavailable;
     }
 }
 

@@ -17,6 +17,9 @@ class ps;
 
 class levelmaestro : public engine::Component {
 public:
+    // The panel's line under ONLINE after a launch.
+    static constexpr const char* kSearching = "LOOKING FOR PLAYERS...";
+    static constexpr const char* kUnavailable = "ONLINE RACES ARE NOT AVAILABLE";
     engine::GameObject* starimg = nullptr;  // not read
     engine::GameObject* canvas1 = nullptr;  // the level list
     engine::GameObject* canvas2 = nullptr;  // the chosen level's panel

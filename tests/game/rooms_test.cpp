@@ -7,6 +7,8 @@
 
 #include "app/boot.h"
 #include "common/names.h"
+#include "engine/services/local_services.h"
+#include "menus/levelmaestro.h"
 #include "online/ps.h"
 #include "race_fixture.h"
 #include "room_fixture.h"
@@ -282,6 +284,56 @@ TEST_F(RoomTest, LeavingTheRaceGoesBackToTheLevelSelectAndAGoneListenerIsForgott
     game_.reset();
     EXPECT_NE(std::find(record_->cleared.begin(), record_->cleared.end(), listener),
               record_->cleared.end());
+}
+
+}  // namespace
+
+namespace {
+
+// The game as shipped (the local platform, which holds no rooms), launched
+// online from the command line's options.
+TEST(OnlineLaunch, WithoutAGameServerThePlayerReadsWhyAndIsBackInTheLevelSelect) {
+    testing_support::TempDir data;
+    app::LaunchOptions o;
+    o.data = data.path();
+    o.logToStderr = false;
+    o.level = 6;
+    o.online = true;
+    auto game = app::startGame(o);
+    auto* local = dynamic_cast<engine::services::LocalServices*>(&game->services());
+    ASSERT_NE(local, nullptr);
+    for (int i = 0; i < 30; ++i) game->frame();
+    EXPECT_EQ(game->scenes().activeName(), names::kLevelsScene);
+    ASSERT_NE(local->waitingRoom(), nullptr);
+    EXPECT_EQ(local->waitingRoom()->failure(), engine::services::LocalServices::kNoRooms);
+    EXPECT_TRUE(game->suspended());
+    game->input().controlDown("Enter");
+    game->frame();
+    game->input().controlUp("Enter");
+    for (int i = 0; i < 5; ++i) game->frame();
+    EXPECT_EQ(local->waitingRoom(), nullptr);
+    EXPECT_FALSE(game->suspended());
+    EXPECT_EQ(game->scenes().activeName(), names::kLevelsScene);
+    // The level select's ONLINE button asks again and says the same; ALONE still rides.
+    auto click = [&](const char* name) {
+        game->input().clickButton(game->scene().findAny(name)->get<engine::Button>());
+    };
+    click("level6b");
+    game->frame();
+    click("multib");
+    game->frame();
+    click("launchb");
+    for (int i = 0; i < 3; ++i) game->frame();
+    ASSERT_NE(local->waitingRoom(), nullptr);
+    EXPECT_EQ(game->scene().findAny("searching")->get<engine::Text>()->text,
+              levelmaestro::kUnavailable);
+    game->input().controlDown("pad:B");
+    game->frame();
+    game->input().controlUp("pad:B");
+    click("singleb");
+    game->frame();
+    click("launchb");
+    EXPECT_TRUE(app::runUntilScene(*game, "level6", 20));
 }
 
 }  // namespace

@@ -7,12 +7,16 @@
 #include "engine/services/leaderboard_screen.h"
 #include "engine/services/profile_picker.h"
 #include "engine/services/score_text.h"
+#include "engine/services/waiting_room_screen.h"
+
+#include <cstdlib>
 
 using engine::Rect;
 using engine::Vec2;
 using engine::services::BoardView;
 using engine::services::LeaderboardScreen;
 using engine::services::ProfilePicker;
+using engine::services::WaitingRoomScreen;
 
 namespace {
 
@@ -172,6 +176,84 @@ TEST(LeaderboardScreenDrawing, DimsTheGameAndMarksThePlayersRow) {
     auto other = renderer->readPixel(230, otherY);
     EXPECT_NE(own, other);
     EXPECT_GT(own.r, other.r);
+}
+
+// A platform whose room the test sets by hand.
+class Room : public engine::OfflineServices {
+  public:
+    engine::RoomStatus status;
+    std::string error;
+    int leaves = 0;
+    engine::RoomStatus roomStatus() const override { return status; }
+    std::string roomError() const override { return error; }
+    void leaveRoom() override { ++leaves; }
+};
+
+TEST(WaitingRoomScreen, CancelLeavesTheRoomAndAConnectedRoomClosesIt) {
+    Room room;
+    int closed = 0;
+    WaitingRoomScreen screen(room, [&] { ++closed; });
+    room.status = {engine::RoomStatus::Phase::kSearching, 40, {"Ann"}};
+    screen.reset();
+    screen.update(0.1);
+    EXPECT_EQ(closed, 0);
+    EXPECT_STREQ(screen.buttonLabel(), "CANCEL");
+    // The button by pointer (a press and release on it), by keyboard and by gamepad.
+    const Vec2 on = centre(WaitingRoomScreen::kButton), off{10, 10};
+    screen.pointerDown(0, on);
+    screen.pointerUp(0, off);  // released elsewhere: no click
+    EXPECT_EQ(room.leaves, 0);
+    screen.pointerDown(0, on);
+    screen.pointerUp(0, on);
+    for (const char* k : {"Escape", "Enter", "pad:A", "pad:B"}) screen.controlDown(k);
+    EXPECT_EQ(room.leaves, 5);
+    EXPECT_EQ(closed, 5);
+    EXPECT_TRUE(screen.controlDown("Right"));  // modal: takes every control, does nothing
+    EXPECT_EQ(room.leaves, 5);
+    // The room connects (the race loads), or nothing is pending: the screen goes by itself.
+    for (auto phase : {engine::RoomStatus::Phase::kConnected, engine::RoomStatus::Phase::kIdle}) {
+        closed = 0;
+        room.status.phase = phase;
+        screen.update(0.1);
+        EXPECT_EQ(closed, 1);
+    }
+    EXPECT_EQ(room.leaves, 5);
+}
+
+TEST(WaitingRoomScreen, AFailureStaysUpWithItsReasonUntilThePlayerGoesBack) {
+    Room room;
+    int closed = 0;
+    WaitingRoomScreen screen(room, [&] { ++closed; });
+    room.error = "no game server is configured";
+    screen.reset();
+    screen.update(0.1);
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(screen.failure(), room.error);
+    EXPECT_STREQ(screen.buttonLabel(), "BACK");
+    screen.controlDown("Escape");
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(room.leaves, 1);
+}
+
+TEST(WaitingRoomScreenDrawing, ShowsProgressAndTheSeatsTaken) {
+    auto renderer = engine::gfx::Renderer::createOffscreen();
+    Room room;
+    WaitingRoomScreen screen(room, [] {});
+    room.status = {engine::RoomStatus::Phase::kSearching, 50, {"Ann", "Bob"}};
+    screen.reset();
+    renderer->clear({0, 1, 0, 1});
+    screen.draw(*renderer);
+    if (const char* dir = std::getenv("SCOOTER_SCREEN_SHOTS")) renderer->screenshot(std::string(dir) + "/waiting.png");
+    const engine::Rect p = WaitingRoomScreen::kPanel;
+    // The bar is filled to the left of its middle, empty to the right.
+    const int barY = static_cast<int>(p.y) + 169;
+    EXPECT_NE(renderer->readPixel(static_cast<int>(p.x + p.w / 2) - 20, barY),
+              renderer->readPixel(static_cast<int>(p.x + p.w / 2) + 20, barY));
+    // Two seats taken, two waiting: the second and third rows differ.
+    auto seat = [&](int k) { return renderer->readPixel(static_cast<int>(p.x) + 600, static_cast<int>(p.y) + 230 + 44 * k); };
+    EXPECT_EQ(seat(0), seat(1));
+    EXPECT_NE(seat(1), seat(2));
+    EXPECT_EQ(seat(2), seat(3));
 }
 
 }  // namespace

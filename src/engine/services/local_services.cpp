@@ -38,6 +38,7 @@ LocalServices::LocalServices(Game& game, LocalOptions options)
         });
     });
     popup_->setGravity(gravity_);
+    room_ = std::make_unique<WaitingRoomScreen>(*this, [this] { game_.removeOverlay(room_.get()); });
 }
 
 // The game is torn down or done with us: nothing here touches it any more
@@ -112,6 +113,8 @@ const ProfilePicker* LocalServices::profilePicker() const {
 const Popup* LocalServices::popup() const {
     return shown(popup_.get()) && !popup_->expired() ? popup_.get() : nullptr;
 }
+
+const WaitingRoomScreen* LocalServices::waitingRoom() const { return shown(room_.get()) ? room_.get() : nullptr; }
 
 void LocalServices::initialise(const ServicesConfig& config) {
     if (initialised_) {
@@ -275,6 +278,13 @@ void LocalServices::reportAchievement(const std::string& id, double percent, Com
             if (done) done(progress.has_value());
         };
     });
+}
+
+void LocalServices::showWaitingRoom() {
+    if (shown(room_.get())) return;
+    room_->reset();
+    game_.addOverlay(room_.get());
+    note("waiting-room screen shown");
 }
 
 void LocalServices::showLeaderboards() {

@@ -4,7 +4,8 @@
 // the data folder, and the platform's own screens drawn over the game. The
 // file is touched only by a worker thread, so no frame waits for the disk;
 // results come back to the frame thread as posted tasks (Game::post). There
-// are no rooms on one machine: nothing is ever sent.
+// are no rooms on one machine: nothing is ever sent, and a quick game is
+// refused with a reason the waiting-room screen shows.
 
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "engine/services/profile_picker.h"
 #include "engine/services/score_store.h"
 #include "engine/services/storage_worker.h"
+#include "engine/services/waiting_room_screen.h"
 
 namespace engine {
 class Game;
@@ -72,6 +74,13 @@ class LocalServices : public GameServices {
     void reportScore(std::int64_t score, const std::string& leaderboardId,
                      Completion done) override;
     void showLeaderboards() override;
+    // No rooms here: the waiting-room screen says so (roomError) and goes back.
+    void showWaitingRoom() override;
+    bool requestQuickGame(int, int, int, RoomListener*) override {
+        refused_ = true;
+        return false;
+    }
+    std::string roomError() const override { return refused_ ? kNoRooms : std::string(); }
     void leaveRoom() override {}
     void sendUnreliableToAll(std::span<const std::uint8_t>) override {}
     std::uint64_t messagesSent() const override { return 0; }
@@ -85,7 +94,11 @@ class LocalServices : public GameServices {
     const LeaderboardScreen* leaderboardScreen() const;
     const ProfilePicker* profilePicker() const;
     const Popup* popup() const;
+    const WaitingRoomScreen* waitingRoom() const;
     const std::filesystem::path& database() const { return options_.database; }
+
+    static constexpr const char* kNoRooms =
+        "Online races need a game server, and none is configured. Races alone work as always.";
 
     // The desktop user's login name ($USER, else the password database), or "Player".
     static std::string loginName();
@@ -113,6 +126,7 @@ class LocalServices : public GameServices {
     bool signingIn_ = false;
     bool chooseNext_ = false;  // signed out: the next sign-in asks which profile
     bool refuseSignIn_ = false;
+    bool refused_ = false;  // a quick game was asked for (and refused)
     std::string name_;                 // the signed-in profile
     std::vector<Completion> waiting_;  // handlers of the sign-in under way
     int gravity_ = gravity::kBottom | gravity::kCenterHorizontal;
@@ -122,6 +136,7 @@ class LocalServices : public GameServices {
     std::unique_ptr<LeaderboardScreen> screen_;
     std::unique_ptr<ProfilePicker> picker_;
     std::unique_ptr<Popup> popup_;
+    std::unique_ptr<WaitingRoomScreen> room_;
     ScoreStore store_;      // the worker's alone
     StorageWorker worker_;  // after store_: stops before the store closes
 };

@@ -1,0 +1,144 @@
+#include "engine/services/waiting_room_screen.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "engine/platform/renderer.h"
+
+namespace engine::services {
+
+namespace {
+
+constexpr size_t kLineChars = 52;  // a failure message wraps at about this many characters
+constexpr size_t kNameChars = 24;  // longer player names are cut and end in "..."
+
+// Words of `text` in lines of at most kLineChars bytes (a longer word stands alone).
+std::vector<std::string> wrap(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t space = text.find(' ', at);
+        std::string word =
+            text.substr(at, space == std::string::npos ? std::string::npos : space - at);
+        at = space == std::string::npos ? text.size() : space + 1;
+        if (word.empty()) continue;
+        if (!line.empty() && line.size() + 1 + word.size() > kLineChars) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+std::string shortName(const std::string& name) {
+    size_t chars = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) continue;
+        if (chars++ == kNameChars) return name.substr(0, i) + "...";
+    }
+    return name;
+}
+
+}  // namespace
+
+void WaitingRoomScreen::reset() {
+    shown_ = 0;
+    clicks_ = {};
+    refresh();
+}
+
+void WaitingRoomScreen::refresh() {
+    status_ = services_.roomStatus();
+    failure_ = services_.roomError();
+}
+
+void WaitingRoomScreen::update(double realSeconds) {
+    shown_ += realSeconds;
+    refresh();
+    // The room is there (the game goes on to load the race), or nothing is
+    // pending any more and nothing went wrong: the screen has done its work.
+    using Phase = RoomStatus::Phase;
+    if (failure_.empty() && (status_.phase == Phase::kConnected || status_.phase == Phase::kIdle))
+        onClose_();
+}
+
+void WaitingRoomScreen::leave() {
+    services_.leaveRoom();
+    onClose_();
+}
+
+bool WaitingRoomScreen::pointerDown(int id, Vec2 px) {
+    const std::array<Rect, 1> buttons{kButton};
+    clicks_.down(id, px, buttons);
+    return true;
+}
+
+bool WaitingRoomScreen::pointerUp(int id, Vec2 px) {
+    const std::array<Rect, 1> buttons{kButton};
+    if (clicks_.up(id, px, buttons) == 0) leave();
+    return true;
+}
+
+bool WaitingRoomScreen::controlDown(const std::string& name) {
+    // One button: every way to press or to go back uses it.
+    for (const char* k :
+         {"Escape", "Enter", "KeypadEnter", "Space", "Backspace", "pad:A", "pad:B", "pad:Back"})
+        if (name == k) {
+            leave();
+            break;
+        }
+    return true;
+}
+
+void WaitingRoomScreen::draw(gfx::Renderer& r) {
+    drawCard(r, kPanel);
+    const float cx = kPanel.x + kPanel.w / 2;
+    r.drawText("ONLINE RACE", 34, {cx, kPanel.y + 48}, look::kMuted, gfx::Align::Center,
+               gfx::VAlign::Middle);
+    drawButton(r, kButton, buttonLabel(), 28, true);
+    r.drawText("Enter / Esc / A / B", 16, {cx, kPanel.y + kPanel.h - 14}, look::kMuted,
+               gfx::Align::Center, gfx::VAlign::Middle);
+    if (!failure_.empty()) {
+        r.drawText("No online race", 32, {cx, kPanel.y + 130}, look::kText, gfx::Align::Center,
+                   gfx::VAlign::Middle);
+        float y = kPanel.y + 200;
+        for (const auto& line : wrap(failure_)) {
+            r.drawText(line, 24, {cx, y}, look::kText, gfx::Align::Center, gfx::VAlign::Middle);
+            y += 34;
+        }
+        return;
+    }
+    using Phase = RoomStatus::Phase;
+    const int dots = static_cast<int>(std::fmod(shown_ * 2, 4.0));
+    const std::string doing = status_.phase == Phase::kConnecting ? "Connecting to the game server"
+                                                                  : "Looking for players";
+    r.drawText(doing + std::string(static_cast<size_t>(dots), '.'), 28, {cx - 150, kPanel.y + 118},
+               look::kText, gfx::Align::Left, gfx::VAlign::Middle);
+    // Set-up progress.
+    const Rect bar{kPanel.x + 80, kPanel.y + 160, kPanel.w - 160, 18};
+    r.fillRect(bar, look::kButton.withAlpha(0.45f));
+    const float done = std::clamp(status_.percent, 0.f, 100.f) / 100.f;
+    r.fillRect({bar.x, bar.y, bar.w * done, bar.h}, look::kEdge);
+    // The seats of the room: the players found so far, then the empty ones.
+    r.drawText("PLAYERS", 18, {kPanel.x + 80, kPanel.y + 200}, look::kMuted, gfx::Align::Left,
+               gfx::VAlign::Middle);
+    for (int k = 0; k < kSeats; ++k) {
+        const float y = kPanel.y + 222 + 44.f * static_cast<float>(k);
+        const bool taken = k < static_cast<int>(status_.found.size());
+        r.fillRect({kPanel.x + 80, y, kPanel.w - 160, 38},
+                   taken ? look::kButton : look::kButton.withAlpha(0.25f));
+        r.drawText(std::to_string(k + 1), 22, {kPanel.x + 104, y + 19}, look::kMuted,
+                   gfx::Align::Center, gfx::VAlign::Middle);
+        r.drawText(
+            taken ? shortName(status_.found[static_cast<size_t>(k)]) : std::string("waiting..."),
+            22, {kPanel.x + 130, y + 19}, taken ? look::kText : look::kMuted, gfx::Align::Left,
+            gfx::VAlign::Middle);
+    }
+}
+
+}  // namespace engine::services
