@@ -21,16 +21,6 @@ bool isAny(const std::string& name, std::initializer_list<const char*> names) {
     return std::any_of(names.begin(), names.end(), [&](const char* n) { return name == n; });
 }
 
-// Cuts a UTF-8 name to at most kNameChars characters.
-std::string shortName(const std::string& name) {
-    size_t chars = 0;
-    for (size_t i = 0; i < name.size(); ++i) {
-        if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) continue;
-        if (chars++ == kNameChars) return name.substr(0, i) + "...";
-    }
-    return name;
-}
-
 }  // namespace
 
 void LeaderboardScreen::reset(int page, std::string player) {
@@ -105,7 +95,7 @@ void LeaderboardScreen::drawRow(gfx::Renderer& r, float y, const Entry& entry, b
     float mid = y + (kRowHeight - 4) / 2;
     r.drawText(std::to_string(entry.rank), 24, {kRankX, mid}, look::kText, gfx::Align::Left,
                gfx::VAlign::Middle);
-    r.drawText(shortName(entry.name), 24, {kNameX, mid}, look::kText, gfx::Align::Left,
+    r.drawText(shortName(entry.name, kNameChars), 24, {kNameX, mid}, look::kText, gfx::Align::Left,
                gfx::VAlign::Middle);
     r.drawText(timeText(entry.score), 24, {kTimeX, mid}, look::kText, gfx::Align::Right,
                gfx::VAlign::Middle);
@@ -127,7 +117,7 @@ void LeaderboardScreen::draw(gfx::Renderer& r) {
     if (!failure_.empty() || boards_.empty()) {
         r.drawText("Leaderboards are not available", 28, {cx, 330}, look::kText, gfx::Align::Center,
                    gfx::VAlign::Middle);
-        r.drawText(shortName(failure_), 18, {cx, 380}, look::kMuted, gfx::Align::Center,
+        r.drawText(shortName(failure_, kNameChars), 18, {cx, 380}, look::kMuted, gfx::Align::Center,
                    gfx::VAlign::Middle);
         return;
     }

@@ -22,6 +22,15 @@ void drawCard(gfx::Renderer& renderer, Rect panel) {
     renderer.fillRect(panel, look::kPanel);
 }
 
+std::string shortName(const std::string& name, std::size_t maxChars) {
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) continue;
+        if (chars++ == maxChars) return name.substr(0, i) + "...";
+    }
+    return name;
+}
+
 int hitIndex(Vec2 px, std::span<const Rect> boxes) {
     for (size_t i = 0; i < boxes.size(); ++i)
         if (boxes[i].contains(px)) return static_cast<int>(i);

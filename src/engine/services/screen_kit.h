@@ -3,8 +3,10 @@
 // and clicks made of a press and a release on the same button (mouse or any
 // finger, each tracked by its pointer id).
 
+#include <cstddef>
 #include <map>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "engine/math.h"
@@ -30,6 +32,8 @@ void drawButton(gfx::Renderer& renderer, Rect box, std::string_view label, float
                 bool highlighted = false);
 // The card: the dimmed game, then the panel with its outline.
 void drawCard(gfx::Renderer& renderer, Rect panel);
+// A UTF-8 name cut to at most maxChars characters, ending in "..." when cut.
+std::string shortName(const std::string& name, std::size_t maxChars);
 
 class Clicks {
   public:

@@ -35,15 +35,6 @@ std::vector<std::string> wrap(const std::string& text) {
     return lines;
 }
 
-std::string shortName(const std::string& name) {
-    size_t chars = 0;
-    for (size_t i = 0; i < name.size(); ++i) {
-        if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) continue;
-        if (chars++ == kNameChars) return name.substr(0, i) + "...";
-    }
-    return name;
-}
-
 }  // namespace
 
 void WaitingRoomScreen::reset() {
@@ -134,10 +125,10 @@ void WaitingRoomScreen::draw(gfx::Renderer& r) {
                    taken ? look::kButton : look::kButton.withAlpha(0.25f));
         r.drawText(std::to_string(k + 1), 22, {kPanel.x + 104, y + 19}, look::kMuted,
                    gfx::Align::Center, gfx::VAlign::Middle);
-        r.drawText(
-            taken ? shortName(status_.found[static_cast<size_t>(k)]) : std::string("waiting..."),
-            22, {kPanel.x + 130, y + 19}, taken ? look::kText : look::kMuted, gfx::Align::Left,
-            gfx::VAlign::Middle);
+        r.drawText(taken ? shortName(status_.found[static_cast<size_t>(k)], kNameChars)
+                         : std::string("waiting..."),
+                   22, {kPanel.x + 130, y + 19}, taken ? look::kText : look::kMuted,
+                   gfx::Align::Left, gfx::VAlign::Middle);
     }
 }
 
