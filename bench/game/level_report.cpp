@@ -197,8 +197,12 @@ Row report(int level, engine::gfx::Renderer* renderer) {
         if (yardstick) {
             auto t1 = Clock::now();
             yardstick->frame();
-            bare.push_back(ms(Clock::now() - t1));
-            game.push_back(g);
+            // A fresh copy's first step finds every contact from scratch, which
+            // the game never has to: that frame is left out of both sides.
+            if (f % kBareBlock != 0) {
+                bare.push_back(ms(Clock::now() - t1));
+                game.push_back(g);
+            }
         }
         if (renderer && f % 4 == 0) {
             auto t2 = Clock::now();

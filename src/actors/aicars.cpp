@@ -22,7 +22,16 @@ void aicars::update() {
     if (!aicar) return;
     // A frame of no game time (paused) pushes for no time: without this the
     // pushes of a long pause would pile up and fire all at once on resuming.
-    if (aicar->velocity().x <= kPushBelow && game().time().deltaTime > 0) aicar->addForce(kPush);
+    if (aicar->velocity().x <= kPushBelow && game().time().deltaTime > 0) {
+        // Held by drag 1000 the push only creeps the car on at about 1 mm/s,
+        // under Box2D's sleep tolerance: a parked car may fall asleep instead
+        // of being solved every step. The rules that let it go (drag 0 or 1)
+        // wake it with the next push; a collision wakes it as always.
+        if (aicar->currentLinearDrag() >= kDragStop)
+            aicar->addForceUnlessResting(kPush);
+        else
+            aicar->addForce(kPush);
+    }
     for (engine::GameObject* wheel : {fronttire, reartire})
         if (wheel) wheel->setLocalAngle(wheel->localAngle() + aicar->velocity().x);
 }

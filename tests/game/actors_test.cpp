@@ -14,6 +14,7 @@
 #include "engine/core/audio_source.h"
 #include "engine/core/loader.h"
 #include "engine/core/physics_components.h"
+#include "engine/physics/body.h"
 #include "race_fixture.h"
 
 using testing_support::TempDir;
@@ -335,10 +336,15 @@ TEST_F(Traffic, ALightTurningRedStopsACarAlreadyInsideOnTheNextStep) {
     steps(20);
     EXPECT_LT(body("car1")->velocity().x, 0.01f);
     EXPECT_GT(body("car1")->velocity().x, 0.f);
-    // Green again: the next step of the overlap lets it go.
+    // Held that slow for half a second it falls asleep: a parked car costs no solving.
+    steps(40);
+    EXPECT_FALSE(body("car1")->handle()->awake());
+    // Green again: the next step of the overlap lets it go, and its push wakes it.
     lp->timer = 0;
     steps(2);
     EXPECT_EQ(body("car1")->currentLinearDrag(), aicars::kDragFree);
+    steps(10);
+    EXPECT_GT(body("car1")->velocity().x, 0.1f);
 }
 
 TEST_F(Traffic, ACarAheadAtOnePointTwoBrakesThenStops) {

@@ -90,6 +90,9 @@ float Body::angularVelocity() const { return body_ ? body_->angularVelocity() * 
 void Body::addForce(Vec2 f) {
     if (body_) body_->addForce(f);
 }
+void Body::addForceUnlessResting(Vec2 f) {
+    if (body_) body_->addForceUnlessResting(f);
+}
 void Body::addTorque(float t) {
     if (body_) body_->addTorque(t);
 }

@@ -52,6 +52,7 @@ public:
     void setVelocity(Vec2 v);
     float angularVelocity() const;     // degrees per second
     void addForce(Vec2 newtons);       // acts during the next physics step
+    void addForceUnlessResting(Vec2 newtons);  // the same, but a body asleep stays asleep, unpushed
     void addTorque(float newtonMetres);  // acts during the next physics step; positive counter-clockwise
     float currentMass() const;         // kg
     float currentLinearDrag() const;   // 1/s

@@ -71,6 +71,9 @@ void Body::setAngularVelocity(float w) {
 void Body::addForce(Vec2 f) {
     body_->ApplyForceToCenter(toB2(f), true);
 }
+void Body::addForceUnlessResting(Vec2 f) {
+    body_->ApplyForceToCenter(toB2(f), false);
+}
 void Body::addForceAt(Vec2 f, Vec2 p) {
     body_->ApplyForce(toB2(f), toB2(p), true);
 }

@@ -48,6 +48,9 @@ class Body {
     void setAngularVelocity(float w);          // rad/s
 
     void addForce(Vec2 newtons);  // at the centre of mass, for the next step only
+    // The same, but a body asleep at rest stays asleep and the force is dropped
+    // (Box2D keeps no force on a sleeping body).
+    void addForceUnlessResting(Vec2 newtons);
     void addForceAt(Vec2 newtons, Vec2 worldPoint);  // at a world point (metres), next step only
     void addTorque(float newtonMetres);              // next step only; positive counter-clockwise
     void addImpulse(Vec2 newtonSeconds);  // instant change of momentum at the centre of mass
