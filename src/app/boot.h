@@ -21,6 +21,7 @@ struct LaunchOptions {
     int level = 0;                                    // 1..20: launch that level single-player
     bool online = false;                              // launch the level as an online quick game instead
     std::string scene;                                // a scene name or build index to load instead
+    std::string server;                               // game server HOST:PORT; empty: the settings file's
     bool logToStderr = true;
 };
 

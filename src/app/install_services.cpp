@@ -1,9 +1,13 @@
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "app/boot.h"
 #include "app/platforms.h"
 #include "engine/services/local_services.h"
+#include "engine/services/net_services.h"
+#include "menus/gamesettings.h"
 #include "online/achievements.h"
 #include "online/leaderboard_ids.h"
 
@@ -12,6 +16,19 @@ namespace app {
 namespace {
 // The platform's file of profiles, achievements and leaderboards in the data folder.
 constexpr const char* kServicesFile = "services.db";
+// The game server accounts' tokens in the data folder, readable by the player alone.
+constexpr const char* kTokenFile = "server_accounts";
+
+// The command line's server, else the settings file's; empty for none.
+std::string serverAddress(engine::Game& game, const LaunchOptions& options) {
+    if (!options.server.empty()) return options.server;
+    std::ifstream in(game.files().dataFolder() / gamesettings::kFileName);
+    if (!in) return {};
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    menus::Settings settings;
+    std::string why;
+    return menus::parseSettings(text, settings, why) ? settings.server : std::string();
+}
 }  // namespace
 
 void installServices(engine::Game& game, const LaunchOptions& options) {
@@ -21,10 +38,23 @@ void installServices(engine::Game& game, const LaunchOptions& options) {
         local.leaderboards.push_back(
             {std::string(online::kLevelLeaderboards[i]), "Level " + std::to_string(i + 1)});
     for (const auto& a : online::kAchievements)
-        local.achievements.push_back({std::string(a.id), std::string(a.name), std::string(a.takes)});
+        local.achievements.push_back(
+            {std::string(a.id), std::string(a.name), std::string(a.takes)});
     // Headless runs replay the same frames every time, results included.
     local.waitForStorage = options.headless;
-    game.setServices(std::make_unique<engine::services::LocalServices>(game, std::move(local)));
+    auto machine = std::make_unique<engine::services::LocalServices>(game, std::move(local));
+    std::string server = serverAddress(game, options);
+    if (server.empty()) {
+        game.setServices(std::move(machine));
+        return;
+    }
+    // With a game server, rooms and leaderboards go to it; the rest stays here.
+    engine::services::NetOptions net;
+    net.server = server;
+    net.tokenFile = game.files().dataFolder() / kTokenFile;
+    for (auto id : online::kLevelLeaderboards) net.leaderboards.emplace_back(id);
+    game.setServices(
+        std::make_unique<engine::services::NetServices>(game, std::move(machine), std::move(net)));
 }
 
 }  // namespace app

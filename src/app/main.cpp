@@ -17,6 +17,7 @@
 #include "app/boot.h"
 #include "app/runner.h"
 #include "app/window.h"
+#include "engine/net/address.h"
 #include "engine/platform/renderer.h"
 #include "engine/sound/sound.h"
 
@@ -38,6 +39,8 @@ Options:
   --screenshot F:PATH  save a PNG of frame F (repeatable; headless draws offscreen)
   --data DIR           persistent data folder (default: $XDG_DATA_HOME/ScooterRush)
   --assets DIR         the game's data folder (default: the one it was built with)
+  --server HOST:PORT   the game server for online races and leaderboards
+                       (default: "server" in settings.json; none: offline)
   --window WxH         window size in pixels (default 1280x720)
   --fullscreen         start in fullscreen (F11 or Alt+Enter toggles)
   --no-vsync           do not wait for the display (frames are still capped to its rate)
@@ -119,6 +122,10 @@ int main(int argc, char** argv) {
             shots[number(a, v.substr(0, colon), 0, std::numeric_limits<std::int64_t>::max())] = path;
         } else if (a == "--data") launch.data = value();
         else if (a == "--assets") launch.assets = value();
+        else if (a == "--server") {
+            launch.server = value();
+            if (!engine::net::parseServerAddress(launch.server)) usage("--server takes HOST:PORT");
+        }
         else if (a == "--window") {
             std::string v = value();
             auto x = v.find('x');

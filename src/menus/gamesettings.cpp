@@ -10,6 +10,7 @@
 #include "engine/core/game.h"
 #include "engine/core/registry.h"
 #include "engine/core/ui.h"
+#include "engine/net/address.h"
 #include "menus/menufields.h"
 
 namespace menus {
@@ -69,6 +70,14 @@ bool parseSettings(const std::string& text, Settings& out, std::string& why) {
         }
         s.fullscreen = j["fullscreen"].get<bool>();
     }
+    if (j.contains("server")) {
+        if (!j["server"].is_string() ||
+            (!j["server"].get<std::string>().empty() && !engine::net::parseServerAddress(j["server"].get<std::string>()))) {
+            why = "\"server\" must be \"HOST:PORT\"";
+            return false;
+        }
+        s.server = j["server"].get<std::string>();
+    }
     if (j.contains("controls")) {
         const auto& c = j["controls"];
         if (!c.is_object()) {
@@ -94,6 +103,7 @@ std::string settingsText(const Settings& s) {
     nlohmann::json j;
     j["format"] = 1;
     j["fullscreen"] = s.fullscreen;
+    if (!s.server.empty()) j["server"] = s.server;
     for (int a = 0; a < kActionCount; ++a) j["controls"][kNames[a]] = {{"keys", s.controls[a].keys}, {"pad", s.controls[a].pad}};
     return j.dump(1) + "\n";
 }
@@ -174,8 +184,10 @@ void gamesettings::togglefullscreen() {
 
 void gamesettings::restoredefaults() {
     bool fullscreen = settings.fullscreen;
+    std::string server = settings.server;
     settings = menus::Settings::defaults();
     settings.fullscreen = fullscreen;
+    settings.server = server;
     changed();
 }
 

@@ -30,6 +30,7 @@ struct Controls {
 
 struct Settings {
     bool fullscreen = false;
+    std::string server;  // the game server, "HOST:PORT"; empty: none (offline)
     std::array<Controls, kActionCount> controls;
 
     static Settings defaults();

@@ -1,0 +1,485 @@
+#include "engine/services/net_services.h"
+
+#include <enet/enet.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "engine/core/game.h"
+
+namespace engine::services {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <class... F>
+struct Overload : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overload(F...) -> Overload<F...>;
+
+std::string hex(const net::Token& t) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (auto b : t) out += {kHex[b >> 4], kHex[b & 15]};
+    return out;
+}
+
+std::optional<net::Token> unhex(const std::string& s) {
+    if (s.size() != 2 * net::kTokenBytes) return std::nullopt;
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    net::Token t{};
+    for (size_t i = 0; i < t.size(); ++i) {
+        int hi = digit(s[2 * i]), lo = digit(s[2 * i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        t[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+    }
+    return t;
+}
+
+// Every server's token in the file; lines that do not read are left out.
+std::map<std::string, net::Token> readTokens(const std::filesystem::path& file) {
+    std::map<std::string, net::Token> out;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string server, token;
+        if (!(words >> server >> token)) continue;
+        if (auto t = unhex(token); t && net::parseServerAddress(server)) out[server] = *t;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<net::Token> loadToken(const std::filesystem::path& file, const std::string& server) {
+    auto all = readTokens(file);
+    auto it = all.find(server);
+    if (it == all.end()) return std::nullopt;
+    return it->second;
+}
+
+bool storeToken(const std::filesystem::path& file, const std::string& server,
+                const std::optional<net::Token>& token) {
+    auto all = readTokens(file);
+    if (token)
+        all[server] = *token;
+    else
+        all.erase(server);
+    std::string text;
+    for (const auto& [s, t] : all) text += s + " " + hex(t) + "\n";
+    // Created 0600 from the start, so the token is never readable by others,
+    // not even for a moment; the rename replaces the old file whole.
+    auto temp = file;
+    temp += ".tmp-" + std::to_string(getpid());
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = fchmod(fd, 0600) == 0;
+    size_t done = 0;
+    while (ok && done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        ok = n > 0;
+        if (ok) done += static_cast<size_t>(n);
+    }
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    std::error_code ec;
+    if (ok) std::filesystem::rename(temp, file, ec);
+    if (!ok || ec) {
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+NetServices::NetServices(Game& game, std::unique_ptr<GameServices> local, NetOptions options)
+    : game_(game), local_(std::move(local)), options_(std::move(options)) {
+    if (!options_.server.empty()) {
+        address_ = net::parseServerAddress(options_.server);
+        if (!address_)
+            game_.log().line("services: the game server address is not HOST:PORT: " +
+                             options_.server);
+    }
+    enet_initialize();
+    room_ = std::make_unique<WaitingRoomScreen>(*this, [this] { game_.removeOverlay(room_.get()); });
+}
+
+const WaitingRoomScreen* NetServices::waitingRoom() const {
+    const auto& all = game_.overlays();
+    return std::find(all.begin(), all.end(), room_.get()) != all.end() ? room_.get() : nullptr;
+}
+
+void NetServices::showWaitingRoom() {
+    if (waitingRoom()) return;
+    room_->reset();
+    game_.addOverlay(room_.get());
+}
+
+NetServices::~NetServices() {
+    disconnect();
+    enet_deinitialize();
+}
+
+void NetServices::later(FrameTask task) {
+    game_.post([alive = std::weak_ptr<int>(alive_), task = std::move(task)] {
+        if (!alive.expired()) task();
+    });
+}
+
+void NetServices::schedulePoll() {
+    if (pollPosted_) return;
+    pollPosted_ = true;
+    later([this] {
+        pollPosted_ = false;
+        poll();
+    });
+}
+
+std::string NetServices::helloName() const {
+    std::string name = local_->displayName();
+    // The server takes a short printable name; a longer one is cut at a character.
+    std::string out;
+    for (size_t i = 0; i < name.size();) {
+        size_t len = 1;
+        auto c = static_cast<unsigned char>(name[i]);
+        if (c >= 0xF0)
+            len = 4;
+        else if (c >= 0xE0)
+            len = 3;
+        else if (c >= 0xC0)
+            len = 2;
+        std::string piece = name.substr(i, len);
+        i += len;
+        if (out.size() + piece.size() > net::kMaxName) break;
+        if (net::validName(out + piece)) out += piece;
+    }
+    return out.empty() ? "Player" : out;
+}
+
+void NetServices::signIn(Completion done) {
+    local_->signIn([this, alive = std::weak_ptr<int>(alive_), done = std::move(done)](bool ok) {
+        if (!alive.expired() && ok && address_) connect();
+        if (done) done(ok);
+    });
+}
+
+void NetServices::connect() {
+    if (host_ || !address_) return;
+    ENetAddress a{};
+    // A name is looked up here, on the frame thread: the game waits for the
+    // resolver once per connection. Addresses in figures cost nothing.
+    if (enet_address_set_host_ip(&a, address_->host.c_str()) != 0 &&
+        enet_address_set_host(&a, address_->host.c_str()) != 0) {
+        onLinkLost("cannot find the game server " + address_->host);
+        return;
+    }
+    a.port = address_->port;
+    host_ = enet_host_create(nullptr, 1, net::kChannels, 0, 0);
+    if (host_) peer_ = enet_host_connect(host_, &a, net::kChannels, 0);
+    if (!peer_) {
+        onLinkLost("cannot open a connection");
+        return;
+    }
+    host_->maximumPacketSize = net::kMaxPacket;
+    auto timeout = static_cast<enet_uint32>(options_.timeoutMs);
+    enet_peer_timeout(peer_, 0, timeout, timeout);
+    link_ = Link::kConnecting;
+    freshAccount_ = false;
+    connectStarted_ = Clock::now();
+    schedulePoll();
+}
+
+void NetServices::disconnect() {
+    if (peer_) enet_peer_disconnect_now(peer_, 0);
+    if (host_) enet_host_destroy(host_);
+    host_ = nullptr;
+    peer_ = nullptr;
+    link_ = Link::kNone;
+}
+
+void NetServices::poll() {
+    if (!host_) return;
+    ENetEvent e;
+    while (host_ && enet_host_service(host_, &e, 0) > 0) {
+        switch (e.type) {
+            case ENET_EVENT_TYPE_CONNECT:
+                onConnected();
+                break;
+            case ENET_EVENT_TYPE_DISCONNECT:
+                onLinkLost(link_ == Link::kConnecting ? "no answer"
+                                                      : "the server closed the connection");
+                break;
+            case ENET_EVENT_TYPE_RECEIVE: {
+                auto decoded = net::decode({e.packet->data, e.packet->dataLength});
+                enet_packet_destroy(e.packet);
+                if (decoded.message)
+                    onMessage(*decoded.message);
+                else
+                    game_.log().line(
+                        std::string("services: a malformed packet from the game server (") +
+                        net::faultName(decoded.fault) + ")");
+                break;
+            }
+            case ENET_EVENT_TYPE_NONE:
+                break;
+        }
+    }
+    // ENet retries a connection for as long as its time-out; this is the backstop.
+    if (link_ == Link::kConnecting &&
+        Clock::now() - connectStarted_ > std::chrono::milliseconds(options_.timeoutMs + 1000))
+        onLinkLost("no answer");
+    if (host_) {
+        enet_host_flush(host_);
+        schedulePoll();
+    }
+}
+
+void NetServices::sendControl(const net::Message& message) {
+    if (!peer_) return;
+    auto bytes = net::encode(message);
+    if (bytes.empty()) return;
+    ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+    if (p && enet_peer_send(peer_, net::kControlChannel, p) != 0) enet_packet_destroy(p);
+}
+
+void NetServices::onConnected() {
+    link_ = Link::kSigningIn;
+    sendHello();
+}
+
+void NetServices::sendHello() {
+    std::optional<net::Token> token;
+    if (!freshAccount_) token = loadToken(options_.tokenFile, address_->text());
+    sendControl(net::Hello{token, helloName()});
+}
+
+void NetServices::onMessage(const net::Message& message) {
+    std::visit(
+        Overload{
+            [&](const net::Welcome& m) {
+                if (m.token && !storeToken(options_.tokenFile, address_->text(), m.token))
+                    game_.log().line("services: cannot keep the game server account in " +
+                                     options_.tokenFile.string());
+                link_ = Link::kReady;
+                game_.log().line("services: signed in to the game server at " + address_->text() +
+                                 (m.token ? " (a new account)" : ""));
+                onReady();
+            },
+            [&](const net::Refused& m) {
+                if (m.code == net::Refused::Code::kUnknownAccount && link_ == Link::kSigningIn &&
+                    !freshAccount_) {
+                    // The server lost or never had the account: open a new one there.
+                    freshAccount_ = true;
+                    storeToken(options_.tokenFile, address_->text(), std::nullopt);
+                    sendHello();
+                    return;
+                }
+                game_.log().line("services: the game server refused: " + m.text);
+                if (roomOpen()) failRoom(m.text);
+                if (link_ == Link::kSigningIn) onLinkLost("it refused the sign-in");
+            },
+            [&](const net::Progress& m) {
+                if (!listener_ || status_.phase != RoomStatus::Phase::kSearching) return;
+                status_.percent = m.percent;
+                status_.found = m.found;
+                listener_->roomsetupprogress(m.percent);
+            },
+            [&](const net::RoomReady& m) {
+                if (!listener_ || status_.phase != RoomStatus::Phase::kSearching) {
+                    sendControl(net::Leave{});  // nobody waits for this room any more
+                    return;
+                }
+                members_.clear();
+                status_.found.clear();
+                for (const auto& p : m.members) {
+                    members_.push_back({p.id, p.name});
+                    status_.found.push_back(p.name);
+                    if (p.id == m.self) self_ = members_.back();
+                }
+                status_.phase = RoomStatus::Phase::kConnected;
+                status_.percent = 100;
+                listener_->roomconnected(true);
+            },
+            [&](const net::MemberLeft& m) {
+                auto it = std::find_if(members_.begin(), members_.end(),
+                                       [&](const Participant& p) { return p.id == m.member.id; });
+                if (it == members_.end()) return;
+                Participant gone = *it;
+                members_.erase(it);
+                if (!listener_) return;
+                listener_->participantleft(gone);
+                if (listener_) listener_->peersdisconnected({gone.id});
+            },
+            [&](const net::Relayed& m) {
+                if (listener_ && status_.phase == RoomStatus::Phase::kConnected)
+                    listener_->messagereceived(false, m.sender, m.payload);
+            },
+            [&](const net::ScoreTaken& m) {
+                auto it = std::find_if(scores_.begin(), scores_.end(), [&](const PendingScore& s) {
+                    return s.sent && s.board == m.board;
+                });
+                if (it == scores_.end()) return;
+                Completion done = std::move(it->done);
+                scores_.erase(it);
+                if (done) done(m.ok);
+            },
+            [&](const auto&) {},
+        },
+        message);
+}
+
+void NetServices::onReady() {
+    if (request_) sendRequest();
+    for (auto& s : scores_)
+        if (!s.sent) {
+            sendControl(net::PostScore{s.board, s.score});
+            s.sent = true;
+        }
+}
+
+void NetServices::onLinkLost(const std::string& why) {
+    bool wasReady = link_ == Link::kReady;
+    disconnect();
+    std::string where = address_ ? address_->text() : options_.server;
+    game_.log().line("services: game server " + where + ": " + why);
+    // Scores the server did not take stay on this machine only.
+    auto unsent = std::move(scores_);
+    scores_.clear();
+    for (auto& s : unsent)
+        if (s.done) later([done = std::move(s.done)] { done(false); });
+    if (roomOpen())
+        failRoom(wasReady ? "lost the connection to the game server"
+                          : "cannot reach the game server at " + where);
+}
+
+bool NetServices::roomOpen() const {
+    return status_.phase == RoomStatus::Phase::kConnecting ||
+           status_.phase == RoomStatus::Phase::kSearching ||
+           status_.phase == RoomStatus::Phase::kConnected;
+}
+
+void NetServices::failRoom(std::string why) {
+    game_.log().line("services: quick game failed: " + why);
+    error_ = std::move(why);
+    status_.phase = RoomStatus::Phase::kFailed;
+    request_.reset();
+    members_.clear();
+    self_ = {};
+    leftFor_ = listener_;
+    listener_ = nullptr;
+    later([this] {
+        RoomListener* l = leftFor_;
+        leftFor_ = nullptr;
+        if (l) l->leftroom();
+    });
+}
+
+bool NetServices::requestQuickGame(int minOpponents, int maxOpponents, int variant,
+                                   RoomListener* listener) {
+    if (!address_) {
+        error_ = options_.server.empty()
+                     ? "no game server is configured"
+                     : "the game server address is not HOST:PORT: " + options_.server;
+        status_ = {};
+        status_.phase = RoomStatus::Phase::kFailed;
+        return false;
+    }
+    if (roomOpen()) {
+        error_ = "a game is already being arranged";
+        return false;
+    }
+    int top = static_cast<int>(net::kMaxRoom) - 1;
+    int lo = std::clamp(minOpponents, 1, top);
+    int hi = std::clamp(maxOpponents, lo, top);
+    request_ =
+        net::QuickGame{static_cast<std::uint8_t>(lo), static_cast<std::uint8_t>(hi), variant};
+    error_.clear();
+    status_ = {};
+    status_.phase = RoomStatus::Phase::kConnecting;
+    members_.clear();
+    self_ = {};
+    listener_ = listener;
+    connect();
+    if (link_ == Link::kReady) sendRequest();
+    later([this] {
+        if (listener_ && status_.phase != RoomStatus::Phase::kConnected)
+            listener_->roomsetupprogress(status_.percent);
+    });
+    return true;
+}
+
+void NetServices::sendRequest() {
+    if (!request_) return;
+    sendControl(*request_);
+    request_.reset();
+    status_.phase = RoomStatus::Phase::kSearching;
+    if (peer_) enet_host_flush(host_);
+}
+
+void NetServices::clearRoomListener(RoomListener* listener) {
+    if (listener_ == listener) listener_ = nullptr;
+    if (leftFor_ == listener) leftFor_ = nullptr;
+}
+
+void NetServices::leaveRoom() {
+    if (!roomOpen()) return;  // nothing to leave
+    if (link_ == Link::kReady) {
+        sendControl(net::Leave{});
+        enet_host_flush(host_);
+    }
+    request_.reset();
+    members_.clear();
+    self_ = {};
+    status_ = {};
+    leftFor_ = listener_;
+    listener_ = nullptr;
+    later([this] {
+        RoomListener* l = leftFor_;
+        leftFor_ = nullptr;
+        if (l) l->leftroom();
+    });
+}
+
+void NetServices::sendUnreliableToAll(std::span<const std::uint8_t> payload) {
+    if (status_.phase != RoomStatus::Phase::kConnected || !peer_ ||
+        payload.size() > net::kMaxRelayPayload)
+        return;
+    auto bytes = net::encode(net::Send{{payload.begin(), payload.end()}});
+    ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_UNSEQUENCED);
+    if (!p) return;
+    if (enet_peer_send(peer_, net::kRaceChannel, p) != 0) {
+        enet_packet_destroy(p);
+        return;
+    }
+    // Out at once: a position waits for no later frame.
+    enet_host_flush(host_);
+    ++sent_;
+}
+
+void NetServices::reportScore(std::int64_t score, const std::string& leaderboardId,
+                              Completion done) {
+    auto it = std::find(options_.leaderboards.begin(), options_.leaderboards.end(), leaderboardId);
+    if (!address_ || it == options_.leaderboards.end() || score < 0) {
+        local_->reportScore(score, leaderboardId, std::move(done));
+        return;
+    }
+    local_->reportScore(score, leaderboardId, {});
+    auto board = static_cast<std::uint8_t>(it - options_.leaderboards.begin() + 1);
+    scores_.push_back({board, score, std::move(done), false});
+    connect();
+    if (link_ == Link::kReady) onReady();
+}
+
+}  // namespace engine::services

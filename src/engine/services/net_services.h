@@ -1,0 +1,144 @@
+#pragma once
+// The game-services platform with a game server behind it: real-time rooms
+// (quick games matched by the server, race messages relayed by it) and the
+// level leaderboards go to the server; profiles, achievements and offline
+// play stay with the platform on this machine, which this one wraps. The
+// game cannot tell which of the two answers.
+//
+// Everything runs on the frame thread: the connection is serviced once per
+// frame, without waiting, by a task the game runs between frames, and every
+// notification and completion is delivered from there, never inside the
+// call that started it.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/services.h"
+#include "engine/net/address.h"
+#include "engine/net/protocol.h"
+#include "engine/services/waiting_room_screen.h"
+
+typedef struct _ENetHost ENetHost;
+typedef struct _ENetPeer ENetPeer;
+
+namespace engine {
+class Game;
+}
+
+namespace engine::services {
+
+struct NetOptions {
+    std::string server;                     // "HOST:PORT"; empty: no server configured
+    std::filesystem::path tokenFile;        // the account tokens, one per server (mode 0600)
+    std::vector<std::string> leaderboards;  // identifiers of the level boards, level 1 first
+    int timeoutMs = 3000;                   // a server silent this long is out of reach
+};
+
+class NetServices : public GameServices {
+  public:
+    // Serves one game for its whole life; local answers what the server does not.
+    NetServices(Game& game, std::unique_ptr<GameServices> local, NetOptions options);
+    ~NetServices() override;
+    NetServices(const NetServices&) = delete;
+    NetServices& operator=(const NetServices&) = delete;
+
+    // The account: the local platform's profile, signed in to the server too.
+    void initialise(const ServicesConfig& config) override { local_->initialise(config); }
+    void setDebugLogging(bool on) override { local_->setDebugLogging(on); }
+    void activate() override { local_->activate(); }
+    bool isSignedIn() const override { return local_->isSignedIn(); }
+    void signIn(Completion done) override;
+    void setPopupGravity(int gravityValue) override { local_->setPopupGravity(gravityValue); }
+    std::string displayName() const override { return local_->displayName(); }
+    void signOut() override { local_->signOut(); }
+    void reportAchievement(const std::string& id, double percent, Completion done) override {
+        local_->reportAchievement(id, percent, std::move(done));
+    }
+    // Kept on this machine as before, and posted to the server when there is
+    // one; the completion tells the server's answer then.
+    void reportScore(std::int64_t score, const std::string& leaderboardId,
+                     Completion done) override;
+    void showLeaderboards() override { local_->showLeaderboards(); }
+
+    // Rooms, as GameServices describes them.
+    bool requestQuickGame(int minOpponents, int maxOpponents, int variant,
+                          RoomListener* listener) override;
+    void showWaitingRoom() override;
+    RoomStatus roomStatus() const override { return status_; }
+    std::string roomError() const override { return error_; }
+    Participant localParticipant() const override { return self_; }
+    std::vector<Participant> participants() const override { return members_; }
+    void clearRoomListener(RoomListener* listener) override;
+    void leaveRoom() override;
+    void sendUnreliableToAll(std::span<const std::uint8_t> payload) override;
+    std::uint64_t messagesSent() const override { return sent_; }
+
+    GameServices& local() { return *local_; }
+    // The waiting-room screen while it is shown; null otherwise.
+    const WaitingRoomScreen* waitingRoom() const;
+    // True while signed in to the server.
+    bool online() const { return link_ == Link::kReady; }
+
+  private:
+    enum class Link { kNone, kConnecting, kSigningIn, kReady };
+    struct PendingScore {
+        std::uint8_t board = 0;
+        std::int64_t score = 0;
+        Completion done;
+        bool sent = false;
+    };
+
+    void connect();
+    void disconnect();
+    void schedulePoll();
+    void poll();
+    void onConnected();
+    void onMessage(const net::Message& message);
+    void onLinkLost(const std::string& why);
+    void onReady();
+    void sendRequest();
+    void sendControl(const net::Message& message);
+    void sendHello();
+    bool roomOpen() const;
+    void failRoom(std::string why);
+    void later(FrameTask task);
+    std::string helloName() const;
+
+    Game& game_;
+    std::unique_ptr<GameServices> local_;
+    NetOptions options_;
+    std::optional<net::ServerAddress> address_;
+    ENetHost* host_ = nullptr;
+    ENetPeer* peer_ = nullptr;
+    Link link_ = Link::kNone;
+    std::chrono::steady_clock::time_point connectStarted_;
+    bool freshAccount_ = false;  // the stored token was refused: asked for a new account
+    bool pollPosted_ = false;
+
+    RoomListener* listener_ = nullptr;
+    RoomListener* leftFor_ = nullptr;  // hears leftroom() on the next frame
+    RoomStatus status_;
+    std::string error_;
+    std::optional<net::QuickGame> request_;  // sent once signed in
+    Participant self_;
+    std::vector<Participant> members_;
+    std::uint64_t sent_ = 0;
+    std::deque<PendingScore> scores_;
+    std::unique_ptr<WaitingRoomScreen> room_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // posted tasks check it first
+};
+
+// The account tokens the game keeps, one per server, in a file only its user
+// may read (mode 0600). Tokens are never written anywhere else.
+std::optional<net::Token> loadToken(const std::filesystem::path& file, const std::string& server);
+// Writes the file whole (a temporary file renamed into place); false on failure.
+bool storeToken(const std::filesystem::path& file, const std::string& server,
+                const std::optional<net::Token>& token);
+
+}  // namespace engine::services

@@ -1,0 +1,195 @@
+// The game's network backend inside real headless games, against the real
+// server process: rooms and their notifications between frames, the relay,
+// failures in words, the account token file and scores on the server.
+
+#include "engine/services/net_services.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "engine/core/game.h"
+#include "engine/services/local_services.h"
+#include "engine/sound/sound.h"
+#include "tests/net/server_fixture.h"
+
+using namespace nettest;
+using engine::Participant;
+using engine::RoomStatus;
+using engine::services::NetServices;
+
+namespace {
+
+// Every notification a room listener heard, in order, as short texts.
+struct Recorder : engine::RoomListener {
+    std::vector<std::string> heard;
+    std::vector<std::pair<std::string, std::string>> messages;  // sender, text
+    void roomsetupprogress(float) override { heard.push_back("progress"); }
+    void roomconnected(bool ok) override { heard.push_back(ok ? "connected" : "not connected"); }
+    void leftroom() override { heard.push_back("left"); }
+    void participantleft(const Participant& p) override {
+        heard.push_back("participantleft " + p.name);
+    }
+    void peersconnected(const std::vector<std::string>&) override {}
+    void peersdisconnected(const std::vector<std::string>&) override {}
+    void messagereceived(bool reliable, const std::string& sender,
+                         std::span<const std::uint8_t> data) override {
+        if (!reliable) messages.emplace_back(sender, std::string(data.begin(), data.end()));
+    }
+    bool has(const std::string& what) const {
+        return std::find(heard.begin(), heard.end(), what) != heard.end();
+    }
+};
+
+// One headless game with the network backend, signed in as name.
+struct NetGame {
+    NetGame(const std::filesystem::path& data, const std::string& server, const std::string& name) {
+        engine::GameOptions o;
+        o.dataFolder = data;
+        o.headless = true;
+        o.logToStderr = false;
+        game = std::make_unique<engine::Game>(o, nullptr);
+        engine::services::LocalOptions local;
+        local.database = data / "services.db";
+        local.displayName = name;
+        local.leaderboards = {{"board-one", "Level 1"}, {"board-two", "Level 2"}};
+        local.waitForStorage = true;
+        engine::services::NetOptions net;
+        net.server = server;
+        net.tokenFile = data / "server_accounts";
+        net.leaderboards = {"board-one", "board-two"};
+        net.timeoutMs = 500;
+        auto s = std::make_unique<NetServices>(
+            *game, std::make_unique<engine::services::LocalServices>(*game, std::move(local)),
+            std::move(net));
+        services = s.get();
+        game->setServices(std::move(s));
+        services->initialise({});
+        services->activate();
+        services->signIn({});
+    }
+    std::unique_ptr<engine::Game> game;
+    NetServices* services = nullptr;
+    Recorder room;
+};
+
+// Runs frames of every game until the condition holds; false past the limit.
+bool until(std::vector<NetGame*> games, const std::function<bool()>& done, Ms limit = Ms(3000)) {
+    auto end = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > end) return false;
+        for (auto* g : games) g->game->frame();
+        std::this_thread::sleep_for(Ms(1));
+    }
+    return true;
+}
+
+std::vector<std::uint8_t> bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
+
+}  // namespace
+
+TEST(NetServices, WithoutAReachableServerARequestFailsInWordsBetweenFrames) {
+    TempDir none, away;
+    NetGame unset(none.path(), "", "Solo");
+    EXPECT_FALSE(unset.services->requestQuickGame(1, 3, 1, &unset.room));
+    EXPECT_EQ(unset.services->roomError(), "no game server is configured");
+    unset.game->frame();
+    EXPECT_TRUE(unset.room.heard.empty());
+
+    // Nothing listens on the discard port of the loopback address.
+    NetGame far(away.path(), "127.0.0.1:9", "Far");
+    ASSERT_TRUE(far.services->requestQuickGame(1, 3, 1, &far.room));
+    EXPECT_TRUE(far.room.heard.empty()) << "a notification inside the request";
+    ASSERT_TRUE(until({&far}, [&] { return far.room.has("left"); }));
+    EXPECT_EQ(far.services->roomError(), "cannot reach the game server at 127.0.0.1:9");
+    EXPECT_EQ(far.services->roomStatus().phase, RoomStatus::Phase::kFailed);
+    // Single-player play goes on: a time is kept on this machine.
+    bool done = false, ok = false;
+    far.services->reportScore(41000, "board-one", [&](bool r) { done = true, ok = r; });
+    ASSERT_TRUE(until({&far}, [&] { return done; }));
+    EXPECT_FALSE(ok) << "the server cannot have taken it";
+}
+
+TEST(NetServices, TwoGamesMeetInARoomAndHearEachOtherOnly) {
+    TempDir sdir, adir, bdir;
+    ServerProcess server(sdir.path(), {"--match-wait", "0.3"});
+    std::string at = "127.0.0.1:" + std::to_string(server.port());
+    NetGame a(adir.path(), at, "Ann"), b(bdir.path(), at, "Bob");
+    ASSERT_TRUE(until({&a, &b}, [&] { return a.services->online() && b.services->online(); }));
+
+    ASSERT_TRUE(a.services->requestQuickGame(1, 3, 6, &a.room));
+    ASSERT_TRUE(b.services->requestQuickGame(1, 3, 6, &b.room));
+    ASSERT_TRUE(
+        until({&a, &b}, [&] { return a.room.has("connected") && b.room.has("connected"); }));
+    EXPECT_TRUE(a.room.has("progress"));
+    auto list = a.services->participants();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(b.services->participants(), list);
+    EXPECT_EQ(list[0].name, "Ann");
+    EXPECT_EQ(a.services->localParticipant(), list[0]);
+    EXPECT_EQ(b.services->localParticipant(), list[1]);
+    EXPECT_EQ(a.services->roomStatus().phase, RoomStatus::Phase::kConnected);
+
+    a.services->sendUnreliableToAll(bytes("ready:1"));
+    EXPECT_EQ(a.services->messagesSent(), 1u);
+    ASSERT_TRUE(until({&a, &b}, [&] { return !b.room.messages.empty(); }));
+    EXPECT_EQ(b.room.messages[0], std::make_pair(list[0].id, std::string("ready:1")));
+    EXPECT_TRUE(a.room.messages.empty());
+
+    b.services->leaveRoom();
+    EXPECT_FALSE(b.room.has("left")) << "a notification inside leaveRoom";
+    ASSERT_TRUE(
+        until({&a, &b}, [&] { return b.room.has("left") && a.room.has("participantleft Bob"); }));
+    // Nothing of the left room reaches the listener any more.
+    a.services->sendUnreliableToAll(bytes("ready:1"));
+    until(
+        {&a, &b}, [] { return false; }, Ms(100));
+    EXPECT_EQ(b.room.messages.size(), 1u);
+    EXPECT_TRUE(b.services->participants().empty());
+}
+
+TEST(NetServices, KeepsTheAccountTokenForItsUserAloneAndPostsScoresWithIt) {
+    TempDir sdir, adir;
+    ServerProcess server(sdir.path());
+    std::string at = "127.0.0.1:" + std::to_string(server.port());
+    std::string firstFile;
+    {
+        NetGame a(adir.path(), at, "Ann");
+        ASSERT_TRUE(until({&a}, [&] { return a.services->online(); }));
+        struct stat st {};
+        ASSERT_EQ(stat((adir.path() / "server_accounts").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        std::ifstream in(adir.path() / "server_accounts");
+        std::getline(in, firstFile);
+        EXPECT_EQ(firstFile.rfind(at + " ", 0), 0u) << firstFile;
+
+        bool done = false, ok = false;
+        a.services->reportScore(38500, "board-two", [&](bool r) { done = true, ok = r; });
+        ASSERT_TRUE(until({&a}, [&] { return done; }));
+        EXPECT_TRUE(ok);
+    }
+    // The next game on the same folder is the same account: no new token.
+    NetGame again(adir.path(), at, "Ann");
+    ASSERT_TRUE(until({&again}, [&] { return again.services->online(); }));
+    std::ifstream in(adir.path() / "server_accounts");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, firstFile);
+
+    Client reader(server.port());
+    ASSERT_TRUE(reader.hello("Reader"));
+    reader.send(net::QueryBoard{2});
+    auto page = reader.waitFor<net::BoardPage>();
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->top.size(), 1u);
+    EXPECT_EQ(page->top[0], (net::BoardEntry{1, "Ann", 38500}));
+    // The token goes nowhere but its file: not into the game's log.
+    std::string token = firstFile.substr(firstFile.find(' ') + 1);
+    for (const auto& l : again.game->log().recent())
+        EXPECT_EQ(l.find(token), std::string::npos) << l;
+}
