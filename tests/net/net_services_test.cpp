@@ -108,6 +108,11 @@ TEST(NetServices, WithoutAReachableServerARequestFailsInWordsBetweenFrames) {
     ASSERT_TRUE(until({&far}, [&] { return far.room.has("left"); }));
     EXPECT_EQ(far.services->roomError(), "cannot reach the game server at 127.0.0.1:9");
     EXPECT_EQ(far.services->roomStatus().phase, RoomStatus::Phase::kFailed);
+    // The waiting-room screen tells the player so, until BACK.
+    far.services->showWaitingRoom();
+    far.game->frame();
+    ASSERT_TRUE(far.services->waitingRoom());
+    EXPECT_EQ(far.services->waitingRoom()->failure(), "cannot reach the game server at 127.0.0.1:9");
     // Single-player play goes on: a time is kept on this machine.
     bool done = false, ok = false;
     far.services->reportScore(41000, "board-one", [&](bool r) { done = true, ok = r; });
