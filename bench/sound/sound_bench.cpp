@@ -23,13 +23,25 @@ const engine::sound::Clip& named(std::string_view name) {
     std::abort();
 }
 
+// The clips as the game keeps them for a run: effects packed, music rendered as it plays.
+const std::vector<engine::sound::Clip>& keptClips() {
+    static const auto all = audio::synthesizeGameClips(kRate, true);
+    return all;
+}
+
 // The race's busiest moment: music and chase music, engine, siren and a power
-// effect, all five sources playing. `clipRate` != kRate makes every clip resample.
-void mixFiveSources(benchmark::State& state, int clipRate) {
+// effect, all five sources playing. `clipRate` != kRate makes every clip
+// resample; `kept` mixes the clips as the game keeps them.
+void mixFiveSources(benchmark::State& state, int clipRate, bool kept = false) {
     std::vector<engine::sound::Clip> resampled;
     const char* names[] = {"gameplaymusic", "chasedmusic", "scooter", "police", "powerstart"};
     for (const char* n : names) {
-        resampled.push_back(clipRate == kRate ? named(n) : audio::synthesizeGameClip(n, clipRate));
+        if (kept) {
+            for (const auto& c : keptClips())
+                if (c.name == n) resampled.push_back(c);
+        } else {
+            resampled.push_back(clipRate == kRate ? named(n) : audio::synthesizeGameClip(n, clipRate));
+        }
     }
     auto system = engine::sound::makeOfflineSoundSystem(kRate);
     system->mixer().setFloat("musicvol", -6.0f);
@@ -53,6 +65,12 @@ void BM_MixFiveSources(benchmark::State& state) {
 }
 BENCHMARK(BM_MixFiveSources);
 
+// What the device's callback costs in the game: the music is rendered there.
+void BM_MixFiveSourcesAsKept(benchmark::State& state) {
+    mixFiveSources(state, kRate, true);
+}
+BENCHMARK(BM_MixFiveSourcesAsKept);
+
 void BM_MixFiveSourcesResampled(benchmark::State& state) {
     mixFiveSources(state, 44100);
 }
@@ -63,6 +81,12 @@ void BM_SynthesizeAllClips(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(audio::synthesizeGameClips(kRate));
 }
 BENCHMARK(BM_SynthesizeAllClips)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the game's start-up pays behind the splash: the clips as it keeps them (one thread).
+void BM_SynthesizeKeptClips(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(audio::synthesizeGameClips(kRate, true));
+}
+BENCHMARK(BM_SynthesizeKeptClips)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same work on one thread, for a machine with a single free core.
 void BM_SynthesizeAllClipsOneThread(benchmark::State& state) {

@@ -36,6 +36,8 @@ void collect(engine::Game& game, std::shared_ptr<PendingClips> pending) {
         for (std::size_t i = 0; i < clips.size() && i < pending->slots.size(); ++i) {
             pending->slots[i]->samples = std::move(clips[i].samples);
             pending->slots[i]->pcm16 = std::move(clips[i].pcm16);
+            pending->slots[i]->stream = std::move(clips[i].stream);
+            pending->slots[i]->length = clips[i].length;
             pending->slots[i]->channels = clips[i].channels;
             pending->slots[i]->sampleRate = clips[i].sampleRate;
         }
@@ -47,15 +49,15 @@ void collect(engine::Game& game, std::shared_ptr<PendingClips> pending) {
 
 void addGameClips(engine::Game& game) {
 #ifdef SCOOTER_HAS_CLIPS
+    constexpr int kRate = 48000;
     if (!game.sound().audible()) {
-        // Only a sound system that is heard needs the full rate. A silent one
+        // Only a sound system that is heard needs samples. A silent one
         // (headless, or no audio device found) only plays clips for their
-        // length, which 2 kHz times to half a millisecond at a twentieth of the work.
-        for (auto& clip : audio::synthesizeGameClips(2000, true))
+        // length, known without synthesizing anything.
+        for (auto& clip : audio::timedGameClips(kRate))
             game.addClip(std::make_unique<engine::sound::Clip>(std::move(clip)));
         return;
     }
-    constexpr int kRate = 48000;
     auto pending = std::make_shared<PendingClips>();
     for (auto name : audio::kGameClipNames) {
         auto clip = std::make_unique<engine::sound::Clip>();

@@ -5,7 +5,7 @@ namespace engine {
 class Game;
 }
 
-// Synthesizes the clips at the sound system's rate. A silent one (headless,
-// or no audio device found) gets a low rate: nothing is heard and only the
-// clips' lengths matter.
+// Synthesizes the clips at the sound system's rate, packed, behind the first
+// scene. A silent system (headless, or no audio device found) gets clips that
+// are only timed: nothing is heard and only their lengths matter.
 void addGameClips(engine::Game& game);

@@ -140,16 +140,38 @@ TEST(GameClips, TheSetIsTheSameOnAWorkerThread) {
     }
 }
 
-TEST(GameClips, MadeCompactTheyHoldExactlyTheCompactedSamples) {
-    // The music is then mixed window by window straight into 16 bits.
-    const auto compact = audio::synthesizeGameClipsAsync(48000, true).get();
-    ASSERT_EQ(compact.size(), clips48k().size());
-    for (std::size_t i = 0; i < compact.size(); ++i) {
+TEST(GameClips, MadePackedTheyReadBackExactlyTheCompactedSamples) {
+    // The music is mixed window by window straight into the packer.
+    const auto packed = audio::synthesizeGameClipsAsync(48000, true).get();
+    ASSERT_EQ(packed.size(), clips48k().size());
+    for (std::size_t i = 0; i < packed.size(); ++i) {
+        SCOPED_TRACE(packed[i].name);
         Clip expected = clips48k()[i];
         expected.compact();
-        EXPECT_TRUE(compact[i].samples.empty()) << compact[i].name;
-        EXPECT_EQ(compact[i].sampleRate, expected.sampleRate);
-        EXPECT_TRUE(compact[i].pcm16 == expected.pcm16) << compact[i].name;
+        EXPECT_TRUE(packed[i].samples.empty());
+        EXPECT_TRUE(packed[i].pcm16.empty());
+        ASSERT_TRUE(packed[i].stream);
+        EXPECT_EQ(packed[i].sampleRate, expected.sampleRate);
+        ASSERT_EQ(packed[i].frames(), expected.frames());
+        std::vector<std::int16_t> back(expected.pcm16.size());
+        packed[i].read16(0, packed[i].frames(), back.data());
+        EXPECT_TRUE(back == expected.pcm16);
+    }
+}
+
+TEST(GameClips, TimedClipsHaveTheSynthesizedLengthsAndNoSamples) {
+    const auto at8k = audio::synthesizeGameClips(8000);
+    for (int rate : {48000, 8000}) {
+        const auto timed = audio::timedGameClips(rate);
+        const auto& made = rate == 48000 ? clips48k() : at8k;
+        ASSERT_EQ(timed.size(), made.size());
+        for (std::size_t i = 0; i < timed.size(); ++i) {
+            SCOPED_TRACE(timed[i].name + " at " + std::to_string(rate));
+            EXPECT_EQ(timed[i].name, made[i].name);
+            EXPECT_EQ(timed[i].sampleRate, rate);
+            EXPECT_EQ(timed[i].frames(), made[i].frames());
+            EXPECT_FALSE(timed[i].audible());
+        }
     }
 }
 

@@ -23,6 +23,22 @@ using synth::Wave;
 
 constexpr float kTwoPi = 6.28318530718f;
 
+// The lengths, in seconds: a clip that is only timed needs nothing else.
+constexpr double kClickSeconds = 0.04;
+constexpr double kHitSeconds = 0.4;
+constexpr double kBirdsSeconds = 4.0;
+constexpr double kCarsSeconds = 6.0;
+constexpr double kGotpowerSeconds = 0.6;
+constexpr double kGotstarsSeconds = 1.0;
+constexpr double kHarleyShortGap = 0.058, kHarleyLongGap = 0.09;  // s between firings
+constexpr int kHarleyCycles = 16;
+constexpr double kHarleySeconds = kHarleyCycles * (kHarleyShortGap + kHarleyLongGap);
+constexpr double kPoliceSeconds = 2.0;
+constexpr double kPowerstartSeconds = 1.2;
+constexpr double kPowerupSeconds = 0.9;
+constexpr double kScooterSeconds = 1.0;
+constexpr double kTimeendingSeconds = 3.0;
+
 // Runs a one-pole low-pass around a loop twice and keeps the second pass, so
 // the filter's state at the end matches the start and the seam stays smooth.
 void lowpassLoop(std::vector<float>& x, float cornerHz, int rate) {
@@ -55,7 +71,7 @@ std::vector<float> glide(float fromHz, float toHz, double seconds, int rate, flo
 }  // namespace
 
 Clip click(int rate) {
-    StereoBuffer out(rate, framesIn(0.04, rate), false);
+    StereoBuffer out(rate, framesIn(kClickSeconds, rate), false);
     std::vector<float> note;
     const Voice tick{
         .wave = Wave::Sine, .attack = 0.0005f, .decay = 0.006f, .sustain = 0.0f, .release = 0.004f};
@@ -67,7 +83,7 @@ Clip click(int rate) {
 }
 
 Clip hit(int rate) {
-    StereoBuffer out(rate, framesIn(0.4, rate), false);
+    StereoBuffer out(rate, framesIn(kHitSeconds, rate), false);
     std::vector<float> note;
     renderNote({.wave = Wave::Kick}, 0.0f, 0.0, rate, note, 5);
     out.addMono(0, note, 1.0f, 0.0f);
@@ -85,7 +101,7 @@ Clip hit(int rate) {
 }
 
 Clip birds(int rate) {
-    StereoBuffer out(rate, framesIn(4.0, rate), true);
+    StereoBuffer out(rate, framesIn(kBirdsSeconds, rate), true);
     Noise random(7);
     // Two birds, one high on the left, one lower on the right, each singing
     // short phrases of chirps with pauses between them.
@@ -94,7 +110,7 @@ Clip birds(int rate) {
         double firstPhrase;
     };
     for (const Bird& bird : {Bird{3200, 5200, -0.5f, 0.1}, Bird{2200, 3600, 0.45f, 1.3}}) {
-        for (double t = bird.firstPhrase; t < 4.0;) {
+        for (double t = bird.firstPhrase; t < kBirdsSeconds;) {
             const int chirps = 4 + static_cast<int>(random.range(0.0f, 5.0f));
             for (int c = 0; c < chirps; ++c) {
                 const double length = random.range(0.05f, 0.11f);
@@ -111,8 +127,7 @@ Clip birds(int rate) {
 }
 
 Clip cars(int rate) {
-    const double seconds = 6.0;
-    StereoBuffer out(rate, framesIn(seconds, rate), true);
+    StereoBuffer out(rate, framesIn(kCarsSeconds, rate), true);
     Noise random(11);
     // A low road rumble under everything.
     std::vector<float> bed(static_cast<std::size_t>(out.frames()));
@@ -156,7 +171,7 @@ Clip cars(int rate) {
 }
 
 Clip gotpower(int rate) {
-    StereoBuffer out(rate, framesIn(0.6, rate), false);
+    StereoBuffer out(rate, framesIn(kGotpowerSeconds, rate), false);
     std::vector<float> note;
     const Voice blip{.wave = Wave::Pulse,
                      .duty = 0.5f,
@@ -174,7 +189,7 @@ Clip gotpower(int rate) {
 }
 
 Clip gotstars(int rate) {
-    StereoBuffer out(rate, framesIn(1.0, rate), false);
+    StereoBuffer out(rate, framesIn(kGotstarsSeconds, rate), false);
     std::vector<float> note;
     const Voice bell{
         .wave = Wave::Triangle, .attack = 0.001f, .decay = 0.12f, .sustain = 0.0f, .release = 0.1f};
@@ -189,8 +204,8 @@ Clip gotstars(int rate) {
 Clip harley(int rate) {
     // A V-twin's uneven beat: fire, short gap, fire, long gap; 16 such cycles
     // make the loop, so it repeats on the beat.
-    const double shortGap = 0.058, longGap = 0.09, cycles = 16;
-    StereoBuffer out(rate, framesIn(cycles * (shortGap + longGap), rate), true);
+    const double shortGap = kHarleyShortGap, longGap = kHarleyLongGap, cycles = kHarleyCycles;
+    StereoBuffer out(rate, framesIn(kHarleySeconds, rate), true);
     Noise random(13);
     const auto thumpFrames = static_cast<std::size_t>(framesIn(0.12, rate));
     std::vector<float> thump(thumpFrames);
@@ -220,7 +235,6 @@ Clip police(int rate) {
     // Hi-lo, half a second each. Both tones fit a whole number of cycles into
     // their half second (220 and 293), so each starts at phase 0 and the
     // switch and the loop seam are smooth.
-    const double seconds = 2.0;
     const auto half = framesIn(0.5, rate);
     const auto n = 4 * half;
     std::vector<float> tone(static_cast<std::size_t>(n));
@@ -233,14 +247,13 @@ Clip police(int rate) {
     }
     lowpassLoop(tone, 2200.0f, rate);
     lowpassLoop(tone, 3500.0f, rate);
-    StereoBuffer out(rate, framesIn(seconds, rate), true);
+    StereoBuffer out(rate, framesIn(kPoliceSeconds, rate), true);
     out.addMono(0, tone, 1.0f, 0.0f);
     return std::move(out).toClip("police", 0.4f);
 }
 
 Clip powerstart(int rate) {
-    const double seconds = 1.2;
-    StereoBuffer out(rate, framesIn(seconds, rate), false);
+    StereoBuffer out(rate, framesIn(kPowerstartSeconds, rate), false);
     Noise random(17);
     const auto n = static_cast<std::size_t>(out.frames());
     std::vector<float> sweep(n);
@@ -262,7 +275,7 @@ Clip powerstart(int rate) {
 }
 
 Clip powerup(int rate) {
-    StereoBuffer out(rate, framesIn(0.9, rate), false);
+    StereoBuffer out(rate, framesIn(kPowerupSeconds, rate), false);
     std::vector<float> note;
     const Voice chime{
         .wave = Wave::Sine, .attack = 0.002f, .decay = 0.25f, .sustain = 0.0f, .release = 0.1f};
@@ -304,13 +317,13 @@ Clip scooter(int rate) {
         hum[i] = waver * (hum[i] + 0.9f * firing * rasp[i]);
     }
     lowpassLoop(hum, 2500.0f, rate);
-    StereoBuffer out(rate, framesIn(1.0, rate), true);
+    StereoBuffer out(rate, framesIn(kScooterSeconds, rate), true);
     out.addMono(0, hum, 1.0f, 0.0f);
     return std::move(out).toClip("scooter", 0.3f);
 }
 
 Clip timeending(int rate) {
-    StereoBuffer out(rate, framesIn(3.0, rate), false);
+    StereoBuffer out(rate, framesIn(kTimeendingSeconds, rate), false);
     std::vector<float> note;
     const Voice beep{.wave = Wave::Pulse,
                      .duty = 0.5f,
@@ -329,5 +342,20 @@ Clip timeending(int rate) {
     }
     return std::move(out).toClip("timeending", 0.45f);
 }
+
+const std::array<Effect, 12> kEffects = {{
+    {"click", kClickSeconds, click},
+    {"hit", kHitSeconds, hit},
+    {"birds", kBirdsSeconds, birds},
+    {"cars", kCarsSeconds, cars},
+    {"gotpower", kGotpowerSeconds, gotpower},
+    {"gotstars", kGotstarsSeconds, gotstars},
+    {"harley", kHarleySeconds, harley},
+    {"police", kPoliceSeconds, police},
+    {"powerstart", kPowerstartSeconds, powerstart},
+    {"powerup", kPowerupSeconds, powerup},
+    {"scooter", kScooterSeconds, scooter},
+    {"timeending", kTimeendingSeconds, timeending},
+}};
 
 }  // namespace audio::effects

@@ -2,6 +2,9 @@
 // The game's twelve sound effects, synthesized. Those meant to loop (scooter,
 // police, birds, cars, harley) end exactly where they begin.
 
+#include <array>
+#include <string_view>
+
 #include "engine/sound/sound.h"
 
 namespace audio::effects {
@@ -18,5 +21,16 @@ engine::sound::Clip powerstart(int sampleRate);  // rising sweep, 1.2 s
 engine::sound::Clip powerup(int sampleRate);     // two-note store chime, 0.9 s
 engine::sound::Clip scooter(int sampleRate);     // engine hum, 1 s loop
 engine::sound::Clip timeending(int sampleRate);  // warning beeps rising in pitch, 3 s
+
+// One effect: its clip name, its length (all a clip that is only timed
+// needs) and how it is made.
+struct Effect {
+    std::string_view name;
+    double seconds;
+    engine::sound::Clip (*make)(int sampleRate);
+};
+
+// The twelve, in the order the audio manager declares them.
+extern const std::array<Effect, 12> kEffects;
 
 }  // namespace audio::effects

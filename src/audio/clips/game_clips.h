@@ -22,12 +22,19 @@ engine::sound::Clip synthesizeGameClip(std::string_view name, int sampleRate);
 
 // All seventeen clips, in kGameClipNames order. The work is spread over a few
 // threads; the result is the same on every run and machine.
-// With compact, each clip is stored as 16 bits as soon as it is made, so no
-// more than a few float clips exist at once (the game keeps them all).
-std::vector<engine::sound::Clip> synthesizeGameClips(int sampleRate, bool compact = false);
+// With kept, each clip is made as the game keeps it for a whole run: effects
+// as 16 bits packed without loss (engine/sound/packed.h), music as a stream
+// that renders it as it plays (only the score is held). Either reads back
+// exactly the 16-bit samples compact() makes of the float clip.
+std::vector<engine::sound::Clip> synthesizeGameClips(int sampleRate, bool kept = false);
 
 // The same on a worker thread, so start-up can go on (e.g. behind the splash
 // screen) and collect the clips with get() before the first sound plays.
-std::future<std::vector<engine::sound::Clip>> synthesizeGameClipsAsync(int sampleRate, bool compact = false);
+std::future<std::vector<engine::sound::Clip>> synthesizeGameClipsAsync(int sampleRate, bool kept = false);
+
+// All seventeen, in kGameClipNames order, only timed: each has the length it
+// has when synthesized at that rate and no samples (for a sound system that is
+// not heard). Nothing is synthesized.
+std::vector<engine::sound::Clip> timedGameClips(int sampleRate);
 
 }  // namespace audio

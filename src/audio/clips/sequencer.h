@@ -2,7 +2,6 @@
 // A small step sequencer: songs written as text patterns, one line per bar,
 // rendered into a seamless loop.
 
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -33,10 +32,12 @@ struct Song {
     float echoGain = 0.3f;    // level of the first echo, linear
 };
 
-// A song ready to be rendered a window at a time: its notes are made once, the
-// parts that repeat within the song are kept as one period, and any stretch
-// of the pass can then be mixed on demand. A window holds exactly the values
-// the whole pass would hold there.
+// A song ready to be rendered a window at a time, as it plays: it keeps only
+// the score (which note sounds where, and how each distinct note is made)
+// and makes each note when a window first needs it, letting it go once a
+// window no longer does. Any stretch of the pass can be rendered on demand
+// and holds exactly the values the whole pass would hold there. Not safe to
+// render from two threads at once (the notes in use are shared).
 class SongRenderer {
   public:
     // Throws std::invalid_argument on a step that is not a note, "x", "-" or ".".
@@ -49,21 +50,48 @@ class SongRenderer {
     void render(std::int64_t from, std::int64_t count, float* out) const;
     // Largest absolute value of the whole pass.
     float loudest() const;
+    // Notes held right now, in samples (what rendering keeps between windows).
+    std::size_t heldSamples() const;
 
   private:
-    // One note laid into the pass: the mono signal from frame `at` (wrapping
-    // past the end) at the given side gains.
+    // How one distinct note of a part is made.
+    struct Note {
+        Voice voice;
+        float hz;
+        double gateSeconds;
+        std::uint32_t seed;
+        std::int64_t frames;  // what renderNote makes of it
+    };
+    // One note laid into a loop of some length (the pass, or a repeating
+    // part's period): from frame `at`, wrapping past the end, at the given side gains.
     struct Placement {
-        const std::vector<float>* mono;
+        std::size_t note;
         std::int64_t at;
         float left;
         float right;
     };
+    // A part that repeats within the song, one period long, tiled over the pass.
+    struct Period {
+        std::int64_t frames;
+        std::vector<Placement> placements;
+    };
 
+    // Adds every placement overlapping loop positions [lo, hi) of a loop
+    // `space` frames long into out (position lo at out[0]), in list order.
+    void add(const std::vector<Placement>& list, std::int64_t space, std::int64_t lo, std::int64_t hi,
+             float* out) const;
+    const std::vector<float>& samplesOf(std::size_t note) const;
+
+    int rate_;
     std::int64_t frames_;
-    std::deque<std::vector<float>> notes_;  // every distinct note, stable addresses
-    std::vector<Placement> placements_;     // in the order they add up
-    std::vector<StereoBuffer> periods_;     // repeating parts, one period each, added last
+    std::vector<Note> notes_;
+    std::vector<Placement> placements_;  // in the order they add up
+    std::vector<Period> periods_;        // each summed on its own, then added, in this order
+    // Notes made for the windows being rendered: kept while consecutive
+    // windows use them.
+    mutable std::vector<std::vector<float>> made_;  // by note; empty while not made
+    mutable std::vector<bool> used_;                // by note, during the current render
+    mutable std::vector<float> periodMix_;          // one period's share of a window
 };
 
 // Renders one pass as a clip whose end flows into its start (notes ringing
@@ -71,8 +99,13 @@ class SongRenderer {
 // Throws std::invalid_argument on a step that is not a note, "x", "-" or ".".
 engine::sound::Clip renderSong(const Song& song, int sampleRate, float peak);
 
-// The same pass as 16-bit samples (what compact() makes of renderSong's clip),
-// mixed a window at a time, so the whole pass never exists as floats.
-engine::sound::Clip renderSong16(const Song& song, int sampleRate, float peak);
+// The same pass as 16-bit samples (what compact() makes of renderSong's
+// clip), rendered as it plays: the clip's stream renders each block when a
+// source reaches it, so no part of the pass is kept. Making it renders the
+// pass once, to find its loudest sample.
+engine::sound::Clip streamSong(const Song& song, int sampleRate, float peak);
+
+// Length of one pass in frames, without rendering anything.
+std::int64_t songFrames(const Song& song, int sampleRate);
 
 }  // namespace audio::synth

@@ -41,9 +41,22 @@ float oscillator(float phase, float dt, float duty) {
 }
 
 // Drums: short fixed sounds, ended with a smooth fade so nothing clicks.
+bool isDrum(Wave wave) {
+    return wave == Wave::Kick || wave == Wave::Snare || wave == Wave::Hat;
+}
+
+std::int64_t drumFrames(Wave wave, int rate) {
+    return framesIn(wave == Wave::Kick ? 0.32 : wave == Wave::Snare ? 0.22 : 0.06, rate);
+}
+
+// The release fades as (1 - u)^2 over three time constants: it reaches
+// exactly zero with zero slope, so a note's tail never clicks.
+std::int64_t releaseFrames(const Voice& voice, int rate) {
+    return std::max<std::int64_t>(1, framesIn(3.0 * voice.release, rate));
+}
+
 void renderDrum(Wave wave, int rate, std::vector<float>& out, std::uint32_t seed) {
-    const double seconds = wave == Wave::Kick ? 0.32 : wave == Wave::Snare ? 0.22 : 0.06;
-    const auto n = framesIn(seconds, rate);
+    const auto n = drumFrames(wave, rate);
     out.assign(static_cast<std::size_t>(n), 0.0f);
     Noise noise(seed);
     // Exponential decays as per-sample factors; time constants in seconds.
@@ -151,16 +164,19 @@ void renderTone(const Voice& voice, float hz, std::int64_t gate, std::int64_t ta
 
 }  // namespace
 
+std::int64_t noteFrames(const Voice& voice, double gateSeconds, int sampleRate) {
+    if (isDrum(voice.wave)) return drumFrames(voice.wave, sampleRate);
+    return framesIn(gateSeconds, sampleRate) + releaseFrames(voice, sampleRate);
+}
+
 void renderNote(const Voice& voice, float hz, double gateSeconds, int sampleRate,
                 std::vector<float>& out, std::uint32_t seed) {
-    if (voice.wave == Wave::Kick || voice.wave == Wave::Snare || voice.wave == Wave::Hat) {
+    if (isDrum(voice.wave)) {
         renderDrum(voice.wave, sampleRate, out, seed);
         return;
     }
-    // The release fades as (1 - u)^2 over three time constants: it reaches
-    // exactly zero with zero slope, so a note's tail never clicks.
     const auto gate = framesIn(gateSeconds, sampleRate);
-    const auto tail = std::max<std::int64_t>(1, framesIn(3.0 * voice.release, sampleRate));
+    const auto tail = releaseFrames(voice, sampleRate);
     out.resize(static_cast<std::size_t>(gate + tail));
     switch (voice.wave) {
         case Wave::Sine:

@@ -76,6 +76,9 @@ struct Voice {
 void renderNote(const Voice& voice, float hz, double gateSeconds, int sampleRate,
                 std::vector<float>& out, std::uint32_t seed = 1);
 
+// Length in frames of what renderNote makes, without making it.
+std::int64_t noteFrames(const Voice& voice, double gateSeconds, int sampleRate);
+
 // Left and right gains that place a mono signal at `pan` (-1 left .. 1 right)
 // with constant power, scaled by `gain`.
 struct PanGains {

@@ -33,6 +33,7 @@ class MixCore::CoreSource final : public Source {
         std::lock_guard lock(mutex_);
         if (clip == clip_) return;
         clip_ = clip;
+        cachedFrom_ = nullptr;
         stopLocked();
     }
     const Clip* clip() const override {
@@ -42,6 +43,7 @@ class MixCore::CoreSource final : public Source {
     void play() override {
         std::lock_guard lock(mutex_);
         pos_ = 0.0;
+        cachedFrom_ = nullptr;  // the clip's samples may have arrived or changed since
         playing_ = clip_ && clip_->frames() > 0 && clip_->sampleRate > 0;
         freshStart_ = true;
     }
@@ -109,9 +111,8 @@ class MixCore::CoreSource final : public Source {
         const double step = static_cast<double>(clip.sampleRate) / outputRate;
         const bool stereo = clip.channels >= 2;
         const int stride = clip.channels;
-        // One loop over either storage: floats, or 16-bit values scaled back.
-        auto run = [&](const auto* in, float scale) {
-            auto at = [&](std::int64_t k) { return scale * static_cast<float>(in[k]); };
+        // One loop over every storage: `at` gives interleaved sample k.
+        auto run = [&](auto at) {
             int done = 0;
             while (done < frames && playing_) {
                 // Output frames until this pass runs out of clip.
@@ -154,12 +155,40 @@ class MixCore::CoreSource final : public Source {
                 }
             }
         };
-        if (clip.samples.empty()) run(clip.pcm16.data(), 1.0f / 32767.0f);
-        else run(clip.samples.data(), 1.0f);
+        constexpr float kFrom16 = 1.0f / 32767.0f;
+        if (!clip.samples.empty()) {
+            run([in = clip.samples.data()](std::int64_t k) { return in[k]; });
+        } else if (!clip.pcm16.empty()) {
+            run([in = clip.pcm16.data()](std::int64_t k) { return kFrom16 * static_cast<float>(in[k]); });
+        } else if (clip.stream) {
+            run([&](std::int64_t k) { return kFrom16 * static_cast<float>(streamed(*clip.stream, stride, k)); });
+        } else {
+            run([](std::int64_t) { return 0.0f; });  // only timed: plays silently for its length
+        }
         lastGain_ = gain;
     }
 
   private:
+    // Interleaved sample k of a packed clip, unpacked a block at a time into
+    // one of two slots (two, so reading across a block edge does not thrash).
+    std::int16_t streamed(const ClipStream& stream, int stride, std::int64_t k) {
+        const int per = stream.blockFrames();
+        const std::int64_t block = k / stride / per;
+        if (cachedFrom_ != &stream) {
+            cachedFrom_ = &stream;
+            cachedBlock_[0] = cachedBlock_[1] = -1;
+            for (auto& slot : slots_) slot.assign(static_cast<std::size_t>(per * stride), 0);
+        }
+        int s = cachedBlock_[0] == block ? 0 : cachedBlock_[1] == block ? 1 : -1;
+        if (s < 0) {
+            s = lastSlot_ ^ 1;
+            stream.readBlock(block, slots_[s].data());
+            cachedBlock_[s] = block;
+        }
+        lastSlot_ = s;
+        return slots_[s][static_cast<std::size_t>(k - block * per * stride)];
+    }
+
     void stopLocked() {
         playing_ = false;
         pos_ = 0.0;
@@ -174,6 +203,10 @@ class MixCore::CoreSource final : public Source {
     float lastGain_ = 0.0f;  // gain reached at the end of the last block
     Group group_ = Group::Effects;
     double pos_ = 0.0;  // clip frames into the current pass
+    const ClipStream* cachedFrom_ = nullptr;  // whose blocks the slots hold
+    std::int64_t cachedBlock_[2] = {-1, -1};
+    std::vector<std::int16_t> slots_[2];
+    int lastSlot_ = 0;
 };
 
 MixCore::MixCore(int outputRate) : outputRate_(outputRate > 0 ? outputRate : 48000) {}

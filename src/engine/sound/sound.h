@@ -22,24 +22,49 @@ inline std::int16_t toPcm16(float v) {
     return static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
 }
 
+// Where a clip's 16-bit samples come from when the clip keeps them packed:
+// read a stretch at a time while the clip plays (so a long piece of music is
+// never held whole). Immutable once made; read may run on the audio thread.
+class ClipStream {
+  public:
+    virtual ~ClipStream() = default;
+    // Frames in the clip.
+    virtual std::int64_t frames() const = 0;
+    // Frames per read: read() hands out whole blocks of this many frames (the
+    // last one shorter).
+    virtual int blockFrames() const = 0;
+    // Block `block` (0-based) into out: blockFrames() * channels interleaved
+    // values (fewer for the last block). Returns the frames written.
+    virtual int readBlock(std::int64_t block, std::int16_t* out) const = 0;
+};
+
 // PCM clip: samples in [-1, 1], interleaved when it has two channels. Made as
 // floats; a clip kept for a whole run is compacted to 16 bits, half the memory
-// (the music of a game is tens of megabytes), inaudibly different.
+// (the music of a game is tens of megabytes), inaudibly different, and may be
+// packed further behind a ClipStream. A clip with none of the three is only
+// timed: it plays silently for `length` frames (what a headless run needs).
 struct Clip {
     std::string name;                      // the name scenes and the audio manager use
     int sampleRate = 48000;                // frames per second
     int channels = 2;                      // 1 (mono, played on both sides) or 2 (left, right)
     std::vector<float> samples;            // frames() * channels values (empty once compacted)
     std::vector<std::int16_t> pcm16 = {};  // the samples times 32767, once compacted
+    std::shared_ptr<const ClipStream> stream = {};  // the 16-bit samples, packed, when set
+    std::int64_t length = 0;                        // frames of a clip that is only timed
 
     // Number of frames (one value per channel each).
     std::int64_t frames() const;
-    // Sample i (interleaved index), whichever way the clip is stored.
+    // Whether the clip has samples to hear (not only a length).
+    bool audible() const { return !samples.empty() || !pcm16.empty() || stream; }
+    // Sample i (interleaved index) of a clip held as floats or 16 bits (not a stream).
     float sample(std::int64_t i) const {
         return samples.empty()
                    ? static_cast<float>(pcm16[static_cast<std::size_t>(i)]) * (1.0f / 32767.0f)
                    : samples[static_cast<std::size_t>(i)];
     }
+    // Frames [from, from + count) as 16-bit interleaved values into out,
+    // however the clip is held (a timed clip gives silence).
+    void read16(std::int64_t from, std::int64_t count, std::int16_t* out) const;
     // Moves the float samples into pcm16 (rounded, clamped to [-1, 1]).
     void compact();
     // Length of one pass, in seconds.
