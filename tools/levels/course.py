@@ -346,10 +346,16 @@ def actor_objects(level, path):
             objs.append(actors.overpass(f"overpass{counts['overpass']}", x, road(x), ramp, deck, height))
         elif a[0] == "barrier":
             counts["barrier"] = counts.get("barrier", 0) + 1
-            objs.append({"name": f"barrier{counts['barrier']}", "position": [a[1], round(road(a[1]), 3), 0],
+            # A closed street is a light that stays red: the first car stops before it at
+            # drag 1000, as a queue does, rather than pushing on against the wall (and a car
+            # held so may fall asleep). The wall is there for a car that comes too fast.
+            objs.append({"name": f"barrier{counts['barrier']}", "tag": "red light",
+                         "position": [a[1], round(road(a[1]), 3), 0],
                          "components": [
                              {"type": "BoxCollider", "size": [0.3, 3.0], "offset": [0, 1.5], "category": actors.ROAD,
                               "mask": actors.TRAFFIC},
+                             {"type": "BoxCollider", "isTrigger": True, "size": [0.5, 3.0], "offset": [-0.4, 1.5],
+                              "category": actors.ZONE, "mask": actors.TRAFFIC},
                              {"type": "Shape", "order": -19, "parts": themes.barrier_parts()}]})
         elif a[0] == "checkpoint":
             add("checkpoint", a[1])
