@@ -9,7 +9,8 @@
 //     and presents one frame with content.
 // Peak memory is the resident peak. Targets: headless at most 20 ms; in a
 // window at most 210 ms and within 30 ms of the minimal program, with peak
-// memory at most the minimal program's plus 20 MiB.
+// memory at most the minimal program's plus 20 MiB. The window figures are
+// refused (exit status 1) when SDL draws on a driver that is no real display.
 //
 //   bench_startup [--runs N] [--binary PATH] [--splash 1]
 // With --splash 1 the game starts as a player starts it (no --level): the
@@ -40,7 +41,14 @@ struct Sample {
     double exitMs = 0;   // wall time, exec to exit
     double firstMs = 0;  // exec to the return of the first present; 0 if none was seen
     double mib = 0;      // peak resident set
+    std::string driver;  // SDL's video driver at the first frame, as the probe saw it
 };
+
+// Drivers that draw nowhere: a window figure made on one is no window's.
+bool realDisplay(const std::string& driver) {
+    return !driver.empty() && driver != "none" && driver != "offscreen" && driver != "dummy" &&
+           driver != "evdev";
+}
 
 // Runs the command with its output discarded; false if it did not exit with 0.
 // With a probe, the child preloads it and reports its first present in `mark`.
@@ -74,8 +82,11 @@ bool runOnce(const std::vector<std::string>& args, const std::string& probe,
     out.exitMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     out.mib = static_cast<double>(usage.ru_maxrss) / 1024.0;  // reported in KiB
     out.firstMs = 0;
+    out.driver.clear();
     long long ns = 0;
-    if (!probe.empty() && (std::ifstream(mark) >> ns)) {
+    std::ifstream noted(mark);
+    if (!probe.empty() && (noted >> ns)) {
+        noted >> out.driver;
         auto start = std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch());
         out.firstMs = static_cast<double>(ns - start.count()) / 1e6;
     }
@@ -94,18 +105,29 @@ Stats stats(std::vector<double> v) {
 
 struct Figures {
     bool ok = false;
+    bool refused = false;  // drawn on a driver that is no real display
     Stats time;  // exec to the probe's mark, or to exit without a probe; ms
     Stats exit;  // exec to exit, ms
     Stats mib;   // peak resident set
 };
 
 // Runs the command `runs` times (after one run that warms the file cache).
+// With window set, a run whose frame SDL drew on a driver that is no real
+// display ends the whole benchmark: its figures would be bogus.
 Figures measure(const char* what, const std::vector<std::string>& args, const std::string& probe,
-                const std::filesystem::path& mark, int runs) {
+                const std::filesystem::path& mark, int runs, bool window = false) {
     Figures f;
     Sample s;
     if (!runOnce(args, probe, mark, s)) {
         std::printf("%s: failed to run %s\n", what, args[0].c_str());
+        return f;
+    }
+    if (window && !realDisplay(s.driver)) {
+        std::fprintf(stderr,
+                     "%s: refused: SDL drew on the \"%s\" video driver, which is no real display "
+                     "(DISPLAY=%s); run under xvfb-run -a or on a desktop\n",
+                     what, s.driver.c_str(), std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "unset");
+        f.refused = true;
         return f;
     }
     std::vector<double> exitMs, firstMs, mib;
@@ -174,8 +196,13 @@ int main(int argc, char** argv) {
     if (std::getenv("DISPLAY")) {
         auto window = common;
         window.push_back("--no-vsync");
-        Figures game = measure("window", window, SCOOTER_PROBE, data / "first-frame", runs);
-        Figures bare = measure("minimal window", {MIN_WINDOW}, SCOOTER_PROBE, data / "first-frame", runs);
+        Figures game = measure("window", window, SCOOTER_PROBE, data / "first-frame", runs, true);
+        Figures bare = measure("minimal window", {MIN_WINDOW}, SCOOTER_PROBE, data / "first-frame", runs, true);
+        if (game.refused || bare.refused) {
+            std::error_code ec;
+            std::filesystem::remove_all(data, ec);
+            return 1;
+        }
         report("Start-up in a window, exec to the first present", game, 210);
         report("Minimal SDL program, same window, exec to its first present", bare, 0);
         if (game.ok && bare.ok)

@@ -19,6 +19,7 @@ std::unique_ptr<engine::gfx::Renderer> openRenderer(benchmark::State& state, std
         if (kind == 0) return engine::gfx::Renderer::createOffscreen(ro);
         engine::gfx::WindowOptions wo;
         wo.vsync = false;
+        wo.realDisplayOnly = true;
         if (kind == 2) wo.backend = engine::gfx::WindowBackend::Software;
         return engine::gfx::Renderer::createWindow(wo, ro);
     } catch (const std::exception& e) {

@@ -247,6 +247,7 @@ int main(int argc, char** argv) {
         if (window) {
             engine::gfx::WindowOptions wo;
             wo.vsync = false;
+            wo.realDisplayOnly = true;
             renderer = engine::gfx::Renderer::createWindow(wo, ro);
         } else {
             renderer = engine::gfx::Renderer::createOffscreen(ro);

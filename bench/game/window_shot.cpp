@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     launch.logToStderr = false;
     engine::gfx::WindowOptions wo;
     wo.vsync = false;
+    wo.realDisplayOnly = true;  // pictures of a real window's drawing, or none
     app::RunOptions run;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];

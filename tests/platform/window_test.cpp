@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "engine/platform/renderer.h"
@@ -50,6 +51,25 @@ TEST(Window, ScaledFrameHasNoSeamsAndKeepsEdgesInPlace) {
     EXPECT_EQ(w->readPixel(700, 100), kBlack);
     EXPECT_EQ(w->windowToLogical({960, 60 + 540}), (Vec2{640, 360}));
     w->present();
+}
+
+// Benchmarks ask for a real display: SDL's drivers that draw nowhere are
+// refused by name, while a window without the demand still opens on them.
+TEST(Window, ARealDisplayDemandRefusesDriversThatDrawNowhere) {
+    for (const char* name : {"dummy", "offscreen"}) {
+        ScopedEnv driver("SDL_VIDEODRIVER", name);
+        WindowOptions o;
+        o.vsync = false;
+        o.realDisplayOnly = true;
+        try {
+            Renderer::createWindow(o);
+            ADD_FAILURE() << name << " was taken for a display";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+        }
+        o.realDisplayOnly = false;
+        EXPECT_NO_THROW(Renderer::createWindow(o)) << name;
+    }
 }
 
 TEST(Window, RealDisplayWhenAvailable) {

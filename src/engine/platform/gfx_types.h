@@ -70,6 +70,7 @@ struct WindowOptions {
     bool vsync = true;                            // wait for the display's refresh on present()
     bool fullscreen = false;                      // start in desktop fullscreen
     WindowBackend backend = WindowBackend::Auto;  // which SDL renderer drives the window
+    bool realDisplayOnly = false;  // refuse SDL's offscreen and dummy video drivers (benchmarks)
 };
 
 struct RendererOptions {

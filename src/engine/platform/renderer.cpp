@@ -90,6 +90,15 @@ std::unique_ptr<Renderer> Renderer::createWindow(const WindowOptions& window,
     auto impl = std::make_unique<Impl>();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throwSdlError("video");
     impl->videoStarted = true;
+    if (window.realDisplayOnly) {
+        // Without a display SDL can fall back to drivers that draw nowhere;
+        // a figure measured there would be no window's.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const std::string name = driver ? driver : "";
+        if (name.empty() || name == "offscreen" || name == "dummy" || name == "evdev")
+            throw std::runtime_error("no real display: SDL's video driver is \"" + name +
+                                     "\" (set DISPLAY, e.g. run under xvfb-run -a)");
+    }
     Uint32 flags = SDL_WINDOW_RESIZABLE | (window.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     impl->window =
         SDL_CreateWindow(window.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
