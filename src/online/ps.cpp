@@ -218,11 +218,15 @@ void ps::messagereceived(bool isReliable, const std::string& senderId, std::span
         case race::Message::Kind::kReady:
             if (m->slot == from) setReady(from, true);
             return;
-        case race::Message::Kind::kFinish:
+        case race::Message::Kind::kFinish: {
             if (finished_[static_cast<size_t>(from - 1)]) return;
             finished_[static_cast<size_t>(from - 1)] = true;
-            finishseq(m->name, m->time);
+            // Placed under the name the room gives the sender's slot (the one
+            // its game shows and sends), so no game can finish as another.
+            const std::string* names[4] = {&p1, &p2, &p3, &p4};
+            finishseq(*names[from - 1], m->time);
             return;
+        }
     }
 }
 

@@ -191,6 +191,8 @@ TEST_F(RoomTest, ReceivedMessagesActOnlyForTheSendersOwnSlot) {
         {"an empty finish name", {"finish::45.67"}},
         {"a name with \":\" leaves no time", {"finish:Bo:b:45.67"}},
         {"a stranger's finish", {"finish:Zed:1"}, "id-Zed"},
+        {"a finish under another racer's name is placed under the sender's", {"finish:Cid:1.5"}, "id-Bob", false,
+         std::nullopt, false, false, "Bob", 1.5f},
         {"a reliable finish", {"finish:Bob:45.67"}, "id-Bob", true},
         {"nothing at all", {"", ":::", "player2", "hello:1:2"}},
     };

@@ -233,6 +233,12 @@ TEST(WaitingRoomScreen, AFailureStaysUpWithItsReasonUntilThePlayerGoesBack) {
     screen.controlDown("Escape");
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(room.leaves, 1);
+    // A failure the platform gives no words for still says that it failed.
+    room.error.clear();
+    room.status.phase = engine::RoomStatus::Phase::kFailed;
+    screen.update(0.1);
+    EXPECT_EQ(screen.failure(), WaitingRoomScreen::kFailedWithoutReason);
+    EXPECT_EQ(closed, 1);
 }
 
 TEST(WaitingRoomScreenDrawing, ShowsProgressAndTheSeatsTaken) {

@@ -46,6 +46,8 @@ void WaitingRoomScreen::reset() {
 void WaitingRoomScreen::refresh() {
     status_ = services_.roomStatus();
     failure_ = services_.roomError();
+    if (failure_.empty() && status_.phase == RoomStatus::Phase::kFailed)
+        failure_ = kFailedWithoutReason;
 }
 
 void WaitingRoomScreen::update(double realSeconds) {

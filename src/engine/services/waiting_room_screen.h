@@ -34,6 +34,9 @@ class WaitingRoomScreen : public Overlay {
     static constexpr Rect kPanel{240, 110, 800, 500};
     static constexpr Rect kButton{540, 525, 200, 52};
     static constexpr int kSeats = 4;  // a room holds up to four players
+    // Shown when the platform reports a failure without saying why.
+    static constexpr const char* kFailedWithoutReason =
+        "The online race could not be set up. Please try again.";
 
     // Overlay entry points (see engine/core/overlay.h).
     bool modal() const override { return true; }
