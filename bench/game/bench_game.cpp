@@ -14,6 +14,8 @@
 //                    simulation, the drawing and the present, on level 1 (arg 0)
 //                    and on the long level (arg 1);
 //   BM_LevelLoad     loading level 1 (arg 0) and the long level (arg 1);
+//   BM_LevelRideDraw every frame of level arg's reference ride drawn in a
+//                    window with vsync off: p50 and p99 of the drawn frame.
 //   BM_Level1DrawAtRate  the window loop for a display of arg Hz: game frames
 //                    at 60 a second, each drawn frame between two of them;
 //                    counts the drawn frames that repeat the moving scooter.
@@ -293,6 +295,13 @@ BENCHMARK(BM_Level1Draw)
     ->Arg(2)
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);
+void BM_LevelRideDraw(benchmark::State& state) {
+    auto renderer = openRenderer(state, 1);
+    if (!renderer) return;
+    game_bench::drawReferenceRide(state, static_cast<int>(state.range(0)), *renderer);
+}
+
+BENCHMARK(BM_LevelRideDraw)->DenseRange(1, 20)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Level1DrawAtRate)
     ->Arg(144)
     ->Arg(60)
@@ -375,6 +384,16 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                     "of which placing the drawn poses %.1f us; %.0f repeated pictures\n",
                     rate, d->counters.at("draw_p50_ms"), d->counters.at("draw_p99_ms"),
                     d->counters.at("place_p50_us"), d->counters.at("frozen"));
+        bool rides = false;
+        for (int level = 1; level <= 20; ++level) {
+            auto d = find("BM_LevelRideDraw/" + std::to_string(level));
+            if (!d) continue;
+            if (!rides) std::printf("  drawn frame of each level's reference ride in a window, p50 / p99 (target <= 8):\n");
+            rides = true;
+            std::printf("    level %2d: %.2f / %.2f ms (slowest %.2f ms at frame %.0f)\n", level,
+                        d->counters.at("draw_p50_ms"), d->counters.at("draw_p99_ms"),
+                        d->counters.at("draw_max_ms"), d->counters.at("slowest_frame"));
+        }
     }
 
   private:

@@ -1,7 +1,18 @@
 #include "drawn_ride.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <exception>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/boot.h"
+#include "save/savefile.h"
 
 namespace game_bench {
 
@@ -49,6 +60,84 @@ void drawRide(benchmark::State& state, Ride& ride, engine::gfx::Renderer& render
     ride.game().releaseRenderer();
     state.counters["draw_p50_ms"] = percentile(draw, 0.50) / 1000;
     state.counters["draw_p99_ms"] = percentile(draw, 0.99) / 1000;
+    state.SetLabel(renderer.backendName());
+}
+
+namespace {
+
+const std::filesystem::path kCourses = std::filesystem::path(SCOOTER_SOURCE_DIR) / "tools/levels/courses";
+
+std::string readText(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    if (!in) throw std::runtime_error("cannot read " + p.string());
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+ReferenceRide::ReferenceRide(int level) {
+    scene_ = "level" + std::to_string(level);
+    script_ = app::readScript(readText(kCourses / (scene_ + ".ride.jsonl")));
+    finish_ = nlohmann::json::parse(readText(kCourses / (scene_ + ".ride.check.json")))["finishFrame"].get<std::int64_t>();
+    data_ = std::filesystem::temp_directory_path() /
+            ("scooter-bench-ride-" + std::to_string(::getpid()) + "-" + std::to_string(level));
+    std::filesystem::remove_all(data_);
+    std::filesystem::create_directories(data_);
+    std::string error;
+    if (!save::writesavefile(data_ / "save.dat", save::warehouse{}, &error)) throw std::runtime_error(error);
+    app::LaunchOptions o;
+    o.data = data_;
+    o.level = level;
+    o.logToStderr = false;
+    game_ = app::startGame(o);
+}
+
+ReferenceRide::~ReferenceRide() {
+    game_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(data_, ec);
+}
+
+bool ReferenceRide::frame() {
+    if (frame_ >= finish_) return false;
+    while (next_ < script_.size() && script_[next_].frame <= frame_) app::apply(*game_, script_[next_++]);
+    game_->frame();
+    ++frame_;
+    return true;
+}
+
+bool ReferenceRide::inLevel() {
+    return game_->scenes().activeName() == scene_;
+}
+
+void drawReferenceRide(benchmark::State& state, int level, engine::gfx::Renderer& renderer) {
+    std::vector<double> draw;  // microseconds: render and present
+    double slowest = -1;
+    std::int64_t slowestFrame = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ReferenceRide ride(level);
+        state.ResumeTiming();
+        while (ride.frame()) {
+            if (!ride.inLevel()) continue;
+            auto t0 = Clock::now();
+            ride.game().render(renderer);
+            renderer.present();
+            double us = micros(Clock::now() - t0);
+            draw.push_back(us);
+            if (us > slowest) {
+                slowest = us;
+                slowestFrame = ride.frameNumber();
+            }
+        }
+        ride.game().releaseRenderer();
+    }
+    state.counters["draw_p50_ms"] = percentile(draw, 0.50) / 1000;
+    state.counters["draw_p99_ms"] = percentile(draw, 0.99) / 1000;
+    state.counters["draw_max_ms"] = slowest / 1000;
+    state.counters["slowest_frame"] = static_cast<double>(slowestFrame);
     state.SetLabel(renderer.backendName());
 }
 

@@ -6,9 +6,13 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <filesystem>
 #include <vector>
+
+#include "app/runner.h"
 
 #include "engine/platform/renderer.h"
 #include "ride.h"
@@ -33,5 +37,37 @@ std::unique_ptr<engine::gfx::Renderer> openRenderer(benchmark::State& state, std
 // the accelerator went down (the ride starts again before its finish);
 // reports the drawing's (render and present) p50 and p99 in milliseconds.
 void drawRide(benchmark::State& state, Ride& ride, engine::gfx::Renderer& renderer, int from);
+
+// A level's reference ride (tools/levels/courses/levelN.ride.jsonl) replayed
+// from a save at upgrade level 0, as the ride tests replay it.
+class ReferenceRide {
+  public:
+    explicit ReferenceRide(int level);
+    ~ReferenceRide();
+    ReferenceRide(const ReferenceRide&) = delete;
+    ReferenceRide& operator=(const ReferenceRide&) = delete;
+
+    engine::Game& game() { return *game_; }
+    // One game frame with the ride's actions due at it; false once the ride
+    // has reached its recorded finish frame.
+    bool frame();
+    // Frames since start-up, as the runner counts them.
+    std::int64_t frameNumber() const { return frame_; }
+    // True once the level's scene is the active one.
+    bool inLevel();
+
+  private:
+    std::filesystem::path data_;
+    std::unique_ptr<engine::Game> game_;
+    std::string scene_;
+    std::vector<app::ScriptAction> script_;
+    std::size_t next_ = 0;
+    std::int64_t frame_ = 0, finish_ = 0;
+};
+
+// Every frame of a level's reference ride drawn in the renderer from its
+// first frame in the level, once per iteration; reports the drawn frame's (render and present) p50, p99 and
+// max in milliseconds, and the ride's frame that drew slowest.
+void drawReferenceRide(benchmark::State& state, int level, engine::gfx::Renderer& renderer);
 
 }  // namespace game_bench

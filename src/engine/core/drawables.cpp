@@ -407,24 +407,47 @@ void Hills::draw(DrawContext& ctx) {
     auto quad = [&](Vec2 p0, Vec2 p1, Vec2 p2, Vec2 p3, Color c) {
         v.insert(v.end(), {{p0, c}, {p1, c}, {p2, c}, {p0, c}, {p2, c}, {p3, c}});
     };
+    // The row from which the layers in front hide x0..x1 (a pixel of slack on
+    // each side for the rasteriser's pixel centres); below the frame if none.
+    const gfx::CoverMap* cover = ctx.cover && ctx.cover->any() ? ctx.cover : nullptr;
+    auto hiddenFrom = [&](float x0, float x1) {
+        return cover ? cover->coveredFrom(x0 - 1, x1 + 1) : ctx.view.screen.y + 4;
+    };
     if (kind == Style::City) {
+        // The blocks and the ground under them are opaque and go in one call
+        // without blending; the lit windows, which never overlap them, blend
+        // in a second. What the layers in front hide is left out of both.
+        auto& lit = ctx.vertices2;
+        lit.clear();
         int budget = kMaxDrawSteps;
         cityBlocks(ctx.view, [&](float x0, float w, float h, int idx) {
             Vec2 tl = ctx.view.toScreen({x0, pos.y + h}), br = ctx.view.toScreen({x0 + w, pos.y});
-            quad(tl, {br.x, tl.y}, br, {tl.x, br.y}, (idx % 2) ? f : a);
-            // Lit windows.
+            float hidden = hiddenFrom(tl.x, br.x);
+            if (hidden <= tl.y) return;
+            quad(tl, {br.x, tl.y}, {br.x, std::min(br.y, hidden)}, {tl.x, std::min(br.y, hidden)}, (idx % 2) ? f : a);
             for (float wy = 0.8f; wy < h - 0.4f && budget > 0; wy += 0.9f)
                 for (float wx = 0.4f; wx < w - 0.5f && --budget > 0; wx += 0.8f)
                     if (profile(wx * 0.37f + wy * 0.23f + static_cast<float>(idx) * 0.07f, seed, 2) > 0.55f) {
                         Vec2 q0 = ctx.view.toScreen({x0 + wx, pos.y + wy + 0.45f});
                         Vec2 q1 = ctx.view.toScreen({x0 + wx + 0.3f, pos.y + wy});
-                        quad(q0, {q1.x, q0.y}, q1, {q0.x, q1.y}, {1.f, 0.93f, 0.62f, 0.85f * f.a});
+                        float low = std::min(q1.y, hidden);
+                        if (low <= q0.y) continue;
+                        Color c{1.f, 0.93f, 0.62f, 0.85f * f.a};
+                        lit.insert(lit.end(), {{q0, c}, {{q1.x, q0.y}, c}, {{q1.x, low}, c},
+                                               {q0, c}, {{q1.x, low}, c}, {{q0.x, low}, c}});
                     }
         });
         float bottom = std::min(ctx.view.screen.y, baseY + depthBelow * ppm);
-        if (bottom > baseY)
-            quad({0, baseY - 0.5f}, {ctx.view.screen.x, baseY - 0.5f}, {ctx.view.screen.x, bottom}, {0, bottom}, f);
+        // The ground in stretches of 64 pixels, each down to where the layers
+        // in front take over.
+        constexpr float kStretch = 64;
+        for (float x0 = 0; bottom > baseY && x0 < ctx.view.screen.x; x0 += kStretch) {
+            float x1 = std::min(x0 + kStretch, ctx.view.screen.x);
+            float low = std::min(bottom, hiddenFrom(x0, x1));
+            if (low > baseY - 0.5f) quad({x0, baseY - 0.5f}, {x1, baseY - 0.5f}, {x1, low}, {x0, low}, f);
+        }
         ctx.renderer.fillTriangles(v);
+        ctx.renderer.fillTriangles(lit);
         return;
     }
     // The ridge filled down in one piece, leaving out what the layers in front cover.
@@ -443,9 +466,10 @@ void Hills::draw(DrawContext& ctx) {
              x += kSpacing, ++trees) {
             float top = ridge(x);
             float th = 0.9f + 1.1f * profile(u(x) * 7.f, seed + 3, 3), tw = th * 0.3f;
-            v.insert(v.end(), {{ctx.view.toScreen({x - tw, top - 0.3f}), a},
-                               {ctx.view.toScreen({x + tw, top - 0.3f}), a},
-                               {ctx.view.toScreen({x, top + th}), a}});
+            Vec2 p0 = ctx.view.toScreen({x - tw, top - 0.3f}), p1 = ctx.view.toScreen({x + tw, top - 0.3f}),
+                 p2 = ctx.view.toScreen({x, top + th});
+            if (p2.y >= hiddenFrom(p0.x, p1.x)) continue;  // wholly behind the layers in front
+            v.insert(v.end(), {{p0, a}, {p1, a}, {p2, a}});
         }
         ctx.renderer.fillTriangles(v);
     }

@@ -49,6 +49,7 @@ struct DrawContext {
     const gfx::CoverMap* cover = nullptr;
     std::vector<Vec2> line2;           // scratch, reused between draws
     std::vector<Vec2> line3;           // scratch, reused between draws
+    std::vector<gfx::Vertex> vertices2; // scratch, reused between draws
 };
 
 // The orthographic camera: the view's centre is the object's position moved by offset.
