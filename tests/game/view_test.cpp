@@ -7,6 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "engine/platform/renderer.h"
 
 using testing_support::RaceTest;
 
@@ -161,6 +166,43 @@ TEST_F(View, SeedsGiveRepeatableClouds) {
     launch(1, 43);
     frames(1);
     EXPECT_NE(find("cloud2")->get<clouds>()->x, a);
+}
+
+// Every scenery style (hills, trees, town blocks with lit windows) leaves out
+// what the opaque layers in front of it hide: the picture is exactly the one
+// every layer drawn whole gives. Offscreen, and through OpenGL where there is
+// a display (e.g. under xvfb-run -a).
+TEST_F(View, LeavingOutWhatTheLayersInFrontHideChangesNothing) {
+    std::vector<std::unique_ptr<engine::gfx::Renderer>> renderers;
+    renderers.push_back(engine::gfx::Renderer::createOffscreen());
+    if (const char* d = std::getenv("DISPLAY"); d && *d) {
+        engine::gfx::WindowOptions o;
+        o.vsync = false;
+        try {
+            renderers.push_back(engine::gfx::Renderer::createWindow(o));
+        } catch (const std::exception&) {
+        }
+    }
+    for (int level : {1, 4, 20}) {
+        launch(level);
+        untilGo();
+        press("accelerator");
+        for (int stretch = 0; stretch < 2; ++stretch) {
+            frames(420);
+            for (auto& r : renderers) {
+                SCOPED_TRACE("level " + std::to_string(level) + ", frame " + std::to_string(stretch) + ", " + r->backendName());
+                game().render(*r);
+                engine::gfx::Image left = r->readFrame();
+                engine::renderScene(game(), *r, false);
+                engine::gfx::Image whole = r->readFrame();
+                ASSERT_EQ(left.pixels.size(), whole.pixels.size());
+                size_t differing = 0;
+                for (size_t i = 0; i < left.pixels.size(); ++i) differing += left.pixels[i] == whole.pixels[i] ? 0 : 1;
+                EXPECT_EQ(differing, 0u);
+            }
+        }
+        game().releaseRenderer();
+    }
 }
 
 }  // namespace

@@ -193,7 +193,9 @@ private:
 
 void registerDrawableTypes(TypeRegistry& types);
 
-// Draws the world (through the active Camera2D) and then the canvases.
-void renderScene(class Game& game, gfx::Renderer& renderer);
+// Draws the world (through the active Camera2D) and then the canvases. With
+// leaveOutHidden false every layer is drawn whole, even where the opaque
+// layers in front paint over it: the same picture, at more cost.
+void renderScene(class Game& game, gfx::Renderer& renderer, bool leaveOutHidden = true);
 
 }  // namespace engine

@@ -17,7 +17,7 @@ void Game::releaseRenderer() {
     for (Widget* w : scene_->all<Widget>()) w->releaseTextures();
 }
 
-void renderScene(Game& game, gfx::Renderer& renderer) {
+void renderScene(Game& game, gfx::Renderer& renderer, bool leaveOutHidden) {
     Camera2D* cam = nullptr;
     for (Camera2D* k : game.scene().all<Camera2D>())
         if (k->isActive()) {
@@ -54,7 +54,7 @@ void renderScene(Game& game, gfx::Renderer& renderer) {
         std::vector<gfx::CoverMap> covers;
         std::vector<int> coverOf(items.size(), -1);
         gfx::CoverMap cover(ctx.view.screen.x, ctx.view.screen.y);
-        for (size_t i = items.size(); i-- > 0;) {
+        for (size_t i = items.size(); leaveOutHidden && i-- > 0;) {
             if (items[i].d->usesCover() && cover.any()) {
                 coverOf[i] = static_cast<int>(covers.size());
                 covers.push_back(cover);
