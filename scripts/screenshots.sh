@@ -38,6 +38,8 @@ shot race 900 '[{"frame": 200, "press": "accelerator"}]' --level 1
 shot fallpanel 840 '[{"frame": 180, "press": "accelerator"}]' --level 4
 shot continueoffer 860 '[{"frame": 180, "press": "accelerator"}, {"frame": 845, "click": "continueb"}]' --level 4
 shot results 3400 '[{"frame": 180, "press": "accelerator"}]' --level 1
+# ONLINE with no game server configured: the waiting-room screen says why.
+shot noserver 30 '[]' --online --level 3
 shot achievements 60 '[{"frame": 10, "click": "leaderboard"}, {"frame": 30, "key": "Left"}, {"frame": 32, "keyup": "Left"}]' --scene Start
 
 # Every level half way along its reference ride.

@@ -110,13 +110,15 @@ void WaitingRoomScreen::draw(gfx::Renderer& r) {
     const int dots = static_cast<int>(std::fmod(shown_ * 2, 4.0));
     const std::string doing = status_.phase == Phase::kConnecting ? "Connecting to the game server"
                                                                   : "Looking for players";
-    r.drawText(doing + std::string(static_cast<size_t>(dots), '.'), 28, {cx - 150, kPanel.y + 118},
+    // Centred without its moving dots, so the words stay still.
+    const float left = cx - r.measureText(doing, 28).x / 2;
+    r.drawText(doing + std::string(static_cast<size_t>(dots), '.'), 28, {left, kPanel.y + 118},
                look::kText, gfx::Align::Left, gfx::VAlign::Middle);
     // Set-up progress.
     const Rect bar{kPanel.x + 80, kPanel.y + 160, kPanel.w - 160, 18};
     r.fillRect(bar, look::kButton.withAlpha(0.45f));
     const float done = std::clamp(status_.percent, 0.f, 100.f) / 100.f;
-    r.fillRect({bar.x, bar.y, bar.w * done, bar.h}, look::kEdge);
+    if (done > 0) r.fillRect({bar.x, bar.y, bar.w * done, bar.h}, look::kEdge);
     // The seats of the room: the players found so far, then the empty ones.
     r.drawText("PLAYERS", 18, {kPanel.x + 80, kPanel.y + 200}, look::kMuted, gfx::Align::Left,
                gfx::VAlign::Middle);
