@@ -44,6 +44,7 @@ Options:
   --window WxH         window size in pixels (default 1280x720)
   --fullscreen         start in fullscreen (F11 or Alt+Enter toggles)
   --no-vsync           do not wait for the display (frames are still capped to its rate)
+  --pace X             headless: at most X times real time (60 X frames a second)
   --quiet              do not echo the log to standard error
   --help               show this text
 )";
@@ -61,6 +62,15 @@ long long number(const std::string& opt, const std::string& v, long long lo, lon
         usage(opt + " takes " + std::to_string(lo) + " to " + std::to_string(hi) + ", not " + v);
     if (ec != std::errc() || end != v.data() + v.size() || v.empty())
         usage(opt + " needs a whole number, not \"" + v + "\"");
+    return n;
+}
+
+// A decimal number in (0, hi], the whole of the text.
+double positive(const std::string& opt, const std::string& v, double hi) {
+    double n = 0;
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (v.empty() || ec != std::errc() || end != v.data() + v.size() || !(n > 0 && n <= hi))
+        usage(opt + " takes a number above 0 and up to " + std::to_string(static_cast<int>(hi)) + ", not \"" + v + "\"");
     return n;
 }
 
@@ -94,6 +104,7 @@ int main(int argc, char** argv) {
     launch.headless = false;
     app::WindowLaunch window;
     long long frames = -1;
+    double pace = 0;  // headless frames per real second / 60; 0: as fast as they run
     std::string scriptPath, tracePath;
     std::map<std::int64_t, std::string> shots;
     for (int i = 1; i < argc; ++i) {
@@ -135,6 +146,7 @@ int main(int argc, char** argv) {
         } else if (a == "--fullscreen") window.fullscreen = true;
         else if (a == "--no-vsync") window.vsync = false;
         else if (a == "--quiet") launch.logToStderr = false;
+        else if (a == "--pace") pace = positive(a, value(), 1000);
         else usage("unknown option " + a);
     }
     if (launch.level && !launch.scene.empty()) usage("--level and --scene exclude each other");
@@ -178,6 +190,7 @@ int main(int argc, char** argv) {
         return app::runWindow(*game, window);
     }
     run.frames = runFrames;
+    run.pace = pace;
     std::ofstream traceFile;
     if (tracePath == "-") run.trace = &std::cout;
     else if (!tracePath.empty()) {

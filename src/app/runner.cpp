@@ -1,11 +1,13 @@
 #include "app/runner.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "common/names.h"
 #include "engine/core/game.h"
@@ -13,6 +15,7 @@
 #include "engine/core/ui.h"
 #include "engine/platform/input.h"
 #include "engine/platform/renderer.h"
+#include "online/ps.h"
 #include "race/maestro.h"
 #include "rider/Player.h"
 
@@ -157,6 +160,14 @@ json traceFrame(engine::Game& game, std::int64_t frame) {
     if (auto* m = mo ? mo->get<maestro>() : nullptr) {
         j["paused"] = m->paused;
         j["finished"] = m->finished;
+        // The results table as this game shows it, places filled so far.
+        if (m->finished && ps::instance) {
+            const ps& s = *ps::instance;
+            j["results"] = json::array();
+            for (auto [name, time] : {std::pair{&s.first, s.firstt}, {&s.second, s.secondt},
+                                      {&s.third, s.thirdt}, {&s.fourth, s.fourtht}})
+                if (time != 0) j["results"].push_back({*name, time});
+        }
     }
     return j;
 }
@@ -183,7 +194,12 @@ RunResult run(engine::Game& game, const RunOptions& options) {
         report("script: frame " + std::to_string(a.frame) + ": no active button \"" + a.target + "\"" +
                (waitingSince >= 0 ? " (waited " + std::to_string(kButtonWaitFrames) + " frames)" : ""));
     };
+    using Clock = std::chrono::steady_clock;
+    const auto started = Clock::now();
     for (std::int64_t f = 0; f < options.frames && !game.quitRequested(); ++f) {
+        if (options.pace > 0)
+            std::this_thread::sleep_until(
+                started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(f / (60.0 * options.pace))));
         while (next < options.script.size() && options.script[next].frame <= f) {
             const ScriptAction& a = options.script[next];
             if (apply(game, a)) {

@@ -53,6 +53,9 @@ struct RunOptions {
     std::ostream* trace = nullptr;                     // JSON lines, one per frame
     std::map<std::int64_t, std::string> screenshots;   // frame -> PNG path
     engine::gfx::Renderer* renderer = nullptr;         // needed for screenshots
+    // Above 0: at most pace x 60 frames a second of real time, so games racing
+    // each other online wait for the network as a player's game would.
+    double pace = 0;
 };
 
 struct RunResult {

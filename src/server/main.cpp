@@ -23,6 +23,8 @@ const char* kUsage = R"(usage: scooter-server --data DIR [options]
   --match-wait S       seconds a quick game waits for a fourth player (default 10)
   --peer-timeout MS    silence after which a client counts as gone (default 5000)
   --max-clients N      connections at once, 1 to 4095 (default 4000)
+  --race-rate N        race messages a member may send a second, and at once
+                       (default 120: a game sends 60)
   --help               this text
 )";
 
@@ -74,6 +76,8 @@ int main(int argc, char** argv) {
             options.matchWait = number(a, v, 0, 3600);
         } else if (a == "--peer-timeout") {
             options.peerTimeoutMs = static_cast<int>(number(a, v, 100, 600000));
+        } else if (a == "--race-rate") {
+            options.racePerSecond = options.raceBurst = number(a, v, 1, 1e6);
         } else if (a == "--max-clients") {
             options.maxClients = static_cast<size_t>(number(a, v, 1, 4095));
         } else {

@@ -37,7 +37,7 @@ struct NetOptions {
     std::string server;                     // "HOST:PORT"; empty: no server configured
     std::filesystem::path tokenFile;        // the account tokens, one per server (mode 0600)
     std::vector<std::string> leaderboards;  // identifiers of the level boards, level 1 first
-    int timeoutMs = 3000;                   // a server silent this long is out of reach
+    int timeoutMs = 5000;                   // a server silent this long is out of reach
 };
 
 class NetServices : public GameServices {

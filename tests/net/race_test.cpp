@@ -1,0 +1,238 @@
+// Whole online races as processes: the real server and two to four headless
+// games on the loopback address, each launched into level 1 online, riding
+// to the finish; every game's results table must hold the same times. Also
+// with a fifth of the UDP packets lost (in a private network namespace), and
+// with one game killed mid-race.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "tests/net/server_fixture.h"
+
+using namespace nettest;
+
+namespace {
+
+// Games run at this many times real time: the race's 40 s take 2 s.
+constexpr const char* kPace = "20";
+// Presses of the accelerator: the first after the start gate opens holds it
+// (the ones before it do nothing), the later ones change nothing.
+constexpr const char* kRide =
+    R"([{"frame": 900, "press": "accelerator"}, {"frame": 1100, "press": "accelerator"},
+        {"frame": 1300, "press": "accelerator"}, {"frame": 1600, "press": "accelerator"},
+        {"frame": 2000, "press": "accelerator"}, {"frame": 2600, "press": "accelerator"}])";
+// With packets lost the games find each other later (ENet resends a lost
+// connection request after half a second), so they wait longer for a room.
+constexpr const char* kLateRide =
+    R"([{"frame": 3000, "press": "accelerator"}, {"frame": 3300, "press": "accelerator"},
+        {"frame": 3600, "press": "accelerator"}, {"frame": 4000, "press": "accelerator"}])";
+
+using Results = std::map<std::string, float>;  // racer name -> race time, seconds
+
+class Game {
+  public:
+    Game(const std::filesystem::path& dir, int n, std::uint16_t port, int frames)
+        : trace_(dir / ("game" + std::to_string(n) + ".jsonl")) {
+        std::filesystem::path data = dir / ("data" + std::to_string(n));
+        std::vector<std::string> args = {SCOOTER_PATH,
+                                         "--headless",
+                                         "--level",
+                                         "1",
+                                         "--online",
+                                         "--server",
+                                         "127.0.0.1:" + std::to_string(port),
+                                         "--data",
+                                         data.string(),
+                                         "--pace",
+                                         kPace,
+                                         "--frames",
+                                         std::to_string(frames),
+                                         "--script",
+                                         (dir / "ride.json").string(),
+                                         "--trace",
+                                         trace_.string()};
+        std::string user = "USER=Rider" + std::to_string(n);
+        pid_ = fork();
+        if (pid_ == 0) {
+            int log = open((data.string() + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(log, 1);
+            dup2(log, 2);
+            putenv(user.data());
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~Game() { kill(); }
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    // Waits for the game to end by itself; false past the limit (then it is killed).
+    bool wait(Clock::time_point until) {
+        while (pid_ > 0 && Clock::now() < until) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return true;
+            }
+            std::this_thread::sleep_for(Ms(20));
+        }
+        kill();
+        return pid_ < 0 && Clock::now() < until;
+    }
+    // The results table on the game's last frame; empty when it never finished.
+    Results results() const {
+        std::ifstream in(trace_);
+        std::string line, last;
+        while (std::getline(in, line))
+            if (line.find("\"results\"") != std::string::npos) last = line;
+        Results out;
+        if (last.empty()) return out;
+        auto frame = nlohmann::json::parse(last);
+        for (const auto& place : frame["results"])
+            out[place[0].get<std::string>()] = place[1].get<float>();
+        return out;
+    }
+
+  private:
+    std::filesystem::path trace_;
+    pid_t pid_ = -1;
+};
+
+struct Race {
+    explicit Race(int players, int frames = 5000, const char* matchWait = "0.3",
+                  const char* ride = kRide, const char* peerTimeoutMs = "1000") {
+        std::ofstream(dir.path() / "ride.json") << ride;
+        server = std::make_unique<ServerProcess>(
+            dir.path() / "server",
+            std::vector<std::string>{"--match-wait", matchWait, "--peer-timeout", peerTimeoutMs,
+                                     "--race-rate", "3000"});
+        for (int n = 1; n <= players; ++n)
+            games.push_back(std::make_unique<Game>(dir.path(), n, server->port(), frames));
+    }
+    bool finish(Ms limit = Ms(20000)) {
+        auto until = Clock::now() + limit;
+        bool all = true;
+        for (auto& g : games) all = g->wait(until) && all;
+        return all;
+    }
+    ~Race() {
+        // What the games said, for a race that went wrong.
+        if (::testing::Test::HasFailure()) {
+            for (const auto& l : server->lines()) std::cerr << "server: " << l << "\n";
+            for (size_t n = 1; n <= games.size(); ++n) {
+                std::ifstream in(dir.path() / ("data" + std::to_string(n) + ".out"));
+                std::string text((std::istreambuf_iterator<char>(in)), {});
+                std::cerr << "--- game " << n << ":\n"
+                          << text.substr(text.size() > 4000 ? text.size() - 4000 : 0);
+            }
+        }
+    }
+    TempDir dir;
+    std::unique_ptr<ServerProcess> server;
+    std::vector<std::unique_ptr<Game>> games;
+};
+
+std::set<std::string> names(const Results& r) {
+    std::set<std::string> out;
+    for (const auto& [name, time] : r) out.insert(name);
+    return out;
+}
+
+std::set<std::string> riders(std::initializer_list<int> ns) {
+    std::set<std::string> out;
+    for (int n : ns) out.insert("Rider" + std::to_string(n));
+    return out;
+}
+
+// Every game shows the same names with the same times, every finisher among
+// them. A time crosses the network as text of 7 digits, so another game may
+// hold it a float's last bit apart.
+void expectOneTable(Race& race, const std::set<std::string>& who, size_t games) {
+    Results first = race.games[0]->results();
+    EXPECT_EQ(names(first), who);
+    for (const auto& [name, time] : first) EXPECT_GT(time, 35.f) << name;
+    for (size_t k = 1; k < games; ++k) {
+        Results other = race.games[k]->results();
+        EXPECT_EQ(names(other), who) << "game " << k + 1;
+        for (const auto& [name, time] : other)
+            if (first.count(name)) {
+                EXPECT_NEAR(time, first[name], 1e-4) << "game " << k + 1 << ", " << name;
+            }
+    }
+}
+
+}  // namespace
+
+class WholeRace : public ::testing::TestWithParam<int> {};
+
+TEST_P(WholeRace, EveryGameShowsTheSameResults) {
+    const int players = GetParam();
+    Race race(players);
+    ASSERT_NE(race.server->port(), 0);
+    ASSERT_TRUE(race.finish());
+    std::set<std::string> who;
+    for (int n = 1; n <= players; ++n) who.insert("Rider" + std::to_string(n));
+    expectOneTable(race, who, race.games.size());
+    EXPECT_TRUE(
+        race.server->waitLine("connected, " + std::to_string(players) + " players", Ms(10)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Players, WholeRace, ::testing::Values(2, 3, 4),
+                         [](const auto& info) { return std::to_string(info.param) + "Players"; });
+
+TEST(WholeRaceWithFaults, AGameKilledMidRaceLeavesTheOthersToFinish) {
+    Race race(3);
+    ASSERT_NE(race.server->port(), 0);
+    // The race runs from about 0.5 s to 3 s of real time.
+    ASSERT_TRUE(race.server->waitLine("connected, 3 players", Ms(5000)));
+    std::this_thread::sleep_for(Ms(1200));
+    race.games[2]->kill();
+    ASSERT_TRUE(race.games[0]->wait(Clock::now() + Ms(20000)));
+    ASSERT_TRUE(race.games[1]->wait(Clock::now() + Ms(20000)));
+    EXPECT_TRUE(race.server->waitLine("disconnected, 2 left in it", Ms(10)));
+    expectOneTable(race, riders({1, 2}), 2);
+}
+
+// Runs inside the private network namespace the next test makes; skipped elsewhere.
+TEST(WholeRaceWithFaults, InsideALossyNetwork) {
+    if (!std::getenv("SCOOTER_LOSSY_NETWORK"))
+        GTEST_SKIP() << "runs inside LosingAFifthOfThePackets";
+    // A resent packet may be lost again: the server waits longer before it gives a game up.
+    Race race(3, 8000, "2", kLateRide, "5000");
+    ASSERT_NE(race.server->port(), 0);
+    ASSERT_TRUE(race.finish(Ms(30000)));
+    expectOneTable(race, riders({1, 2, 3}), 3);
+}
+
+TEST(WholeRaceWithFaults, LosingAFifthOfThePackets) {
+    if (std::getenv("SCOOTER_LOSSY_NETWORK")) GTEST_SKIP() << "already inside";
+    if (std::system("unshare -rn true > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "network namespaces are not allowed here (unshare -rn failed)";
+    if (std::system("command -v nft > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "nftables (nft) is not installed";
+    // Loopback only, and every UDP packet leaving anything in the namespace
+    // (both ways, then) dropped at random one time in five.
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string script =
+        "ip link set lo up && nft add table inet loss && "
+        "nft add chain inet loss out '{ type filter hook output priority 0; }' && "
+        "nft add rule inet loss out meta l4proto udp numgen random mod 100 '<' 20 drop && "
+        "SCOOTER_LOSSY_NETWORK=1 exec '" +
+        self + "' --gtest_filter=WholeRaceWithFaults.InsideALossyNetwork";
+    int status = std::system(("unshare -rn sh -c \"" + script + "\"").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "the race inside the lossy network failed (its output is above)";
+}
