@@ -4,8 +4,10 @@
 //
 // For every level with a reference ride (tools/levels/courses): its length
 // (start to finish gate), coins, road actors, the reference time, what holding
-// the accelerator alone does, and the cost of its frames while the reference
-// ride is replayed with a save at upgrade level 0:
+// the accelerator alone does, the level's safe ride (tools/ridebot --cautious:
+// a careful player's ride) and how much slower it is than the reference ride,
+// and the cost of its frames while the reference ride is replayed with a save
+// at upgrade level 0:
 //   load     the scene's load, milliseconds
 //   frame    a headless game frame without drawing: mean and p99, milliseconds
 //   bare     the game frame over the same bodies stepped on bare Box2D over the
@@ -112,6 +114,7 @@ struct Row {
     double length = 0, reference = 0;
     int coins = 0, police = 0, checkpoints = 0, cars = 0, lights = 0;
     std::string hold;
+    double safe = 0;  // seconds; 0: no safe ride, or it does not finish
     double loadMs = 0, frameMean = 0, frameP99 = 0, ratio = 0, drawP50 = 0, drawP99 = 0;
 };
 
@@ -147,6 +150,24 @@ std::string holdOnly(int level) {
         }
     }
     return "rides on without finishing";
+}
+
+// The level's safe ride replayed: its finish time, 0 when there is none or it
+// does not finish.
+double safeRide(int level) {
+    const fs::path file = kCourses / ("level" + std::to_string(level) + ".safe.jsonl");
+    if (!fs::exists(file)) return 0;
+    auto script = app::readScript(readFile(file));
+    Session s(level);
+    size_t next = 0;
+    for (std::int64_t f = 0; f < 60 * 180; ++f) {
+        while (next < script.size() && script[next].frame <= f) app::apply(*s.game, script[next++]);
+        s.game->frame();
+        if (s.finished()) return s.scooter()->get<Player>()->score;
+        auto* m = s.game->scene().findWithTag(names::kMaestroTag);
+        if (f > 60 && m && m->get<maestro>()->paused) return 0;  // a fall
+    }
+    return 0;
 }
 
 Row report(int level, engine::gfx::Renderer* renderer) {
@@ -218,6 +239,7 @@ Row report(int level, engine::gfx::Renderer* renderer) {
     row.drawP50 = percentile(draw, 0.5);
     row.drawP99 = percentile(draw, 0.99);
     row.hold = holdOnly(level);
+    row.safe = safeRide(level);
     return row;
 }
 
@@ -256,10 +278,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "level_report: no %s to draw into (%s); drawing not measured\n",
                      window ? "window" : "offscreen frame", e.what());
     }
-    std::printf("| Level | Length | Coins | Actors | Reference ride | Holding the accelerator | Load | Frame mean / p99 | "
-                "Game / bare Box2D | Drawn frame p50 / p99 (%s) |\n",
+    std::printf("| Level | Length | Coins | Actors | Reference ride | Safe ride | Holding the accelerator | Load | "
+                "Frame mean / p99 | Game / bare Box2D | Drawn frame p50 / p99 (%s) |\n",
                 renderer ? renderer->backendName().c_str() : "not measured");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (int level = from; level <= to; ++level) {
         if (!fs::exists(kCourses / ("level" + std::to_string(level) + ".ride.jsonl"))) continue;
         Row r = report(level, renderer.get());
@@ -274,9 +296,12 @@ int main(int argc, char** argv) {
         add(r.cars, r.cars == 1 ? "car" : "cars");
         add(r.lights, r.lights == 1 ? "light" : "lights");
         if (actors.empty()) actors = "-";
-        std::printf("| %d | %.0f m | %d | %s | %.2f s | %s | %.1f ms | %.3f / %.3f ms | %.2f | %.2f / %.2f ms |\n",
-                    r.level, r.length, r.coins, actors.c_str(), r.reference, r.hold.c_str(), r.loadMs, r.frameMean,
-                    r.frameP99, r.ratio, r.drawP50, r.drawP99);
+        char safe[64] = "none";
+        if (r.safe > 0)
+            std::snprintf(safe, sizeof safe, "%.2f s (+%.0f %%)", r.safe, 100 * (r.safe / r.reference - 1));
+        std::printf("| %d | %.0f m | %d | %s | %.2f s | %s | %s | %.1f ms | %.3f / %.3f ms | %.2f | %.2f / %.2f ms |\n",
+                    r.level, r.length, r.coins, actors.c_str(), r.reference, safe, r.hold.c_str(), r.loadMs,
+                    r.frameMean, r.frameP99, r.ratio, r.drawP50, r.drawP99);
         std::fflush(stdout);
     }
     return 0;

@@ -12,6 +12,15 @@
 // (LEVEL.ride.jsonl) with its expected end (LEVEL.ride.check.json: finish
 // time, coins and the scooter's place every half second).
 //
+// With --cautious KMH it rides as a careful player: never on the gas above
+// KMH, but on the 20 m run-up to a gap and over it (a gap cannot be cleared
+// at any speed one likes). That ride is the level's safe ride
+// (LEVEL.safe.jsonl, LEVEL.safe.check.json), which the level report sets
+// beside the reference ride: skill must beat it by a clear margin.
+//
+// A ride that falls short in a trial (a fall, the scooter in a pit, or less
+// than a metre in the trial's last second) scores as a failure.
+//
 // A save file at upgrade level 0 is present, as every player has one.
 
 #include <poll.h>
@@ -94,6 +103,8 @@ struct Rider {
     Pedals pedals;
     std::vector<app::ScriptAction> actions;
     float capKmh = 0;  // a cautious rider's top speed: no gas above it (0: none)
+    // Where the cap is lifted: the run-up to a gap and the gap itself (x from, to; metres).
+    std::vector<std::pair<float, float>> runUps;
 
     float angle() const {
         float a = scooter->angle();
@@ -118,23 +129,39 @@ struct Rider {
         pedals = want;
     }
 
+    bool inRunUp() const {
+        float x = scooter->position().x;
+        for (auto [from, to] : runUps)
+            if (x >= from && x <= to) return true;
+        return false;
+    }
+
     // One frame in a style; false once the ride is over (finish or fall).
     void step(std::int64_t frame, const Style& s) {
         if (player->cango) {
             Pedals want = decide(s, angle(), spin());
-            if (capKmh > 0 && body->velocity().length() * 3.6f > capKmh) want.gas = false;
+            if (capKmh > 0 && body->velocity().length() * 3.6f > capKmh && !inRunUp()) want.gas = false;
             set(frame, want);
         }
         game.frame();
     }
 };
 
+// Metres below the trial's start that only a pit floor lies (no road of ours
+// drops so far within a look-ahead).
+constexpr float kPitDrop = 4.5f;
+
 double trialScore(Rider& r, std::int64_t frame, int style, int then) {
+    float lastSecond = 0;
+    const float y0 = r.scooter->position().y;
     for (int i = 0; i < kWindow + kLookahead; ++i, ++frame) {
         r.step(frame, kStyles[i < kWindow ? style : then]);
-        if (r.fallen()) return r.scooter->position().x - 10000.0 + i;
+        if (r.fallen() || r.scooter->position().y < y0 - kPitDrop) return r.scooter->position().x - 10000.0 + i;
         if (r.scooter->position().x > r.finishX) return 1e6 - static_cast<double>(frame);
+        if (i == kWindow + kLookahead - 60) lastSecond = r.scooter->position().x;
     }
+    // Less than a metre in the last second: stuck (in a pit, before a wall).
+    if (r.scooter->position().x - lastSecond < 1.f) return r.scooter->position().x - 10000.0;
     return r.scooter->position().x;
 }
 
@@ -180,11 +207,31 @@ int chooseStyle(Rider& r, std::int64_t frame, const std::set<int>& banned) {
     return best;
 }
 
+// A careful player still has to clear the gaps: the cap is lifted from
+// kRunUp metres before each gap (a near-vertical drop of the road into its
+// pit) to kOver metres past its edge.
+constexpr float kRunUp = 20, kOver = 10;
+
+std::vector<std::pair<float, float>> runUps(engine::Scene& scene) {
+    std::vector<std::pair<float, float>> out;
+    for (engine::GameObject* g : scene.findAllWithTag(names::kGroundTag)) {
+        auto* chain = g->get<engine::ChainCollider>();
+        if (!chain) continue;
+        const auto& p = chain->path();
+        const float x0 = g->position().x;
+        for (size_t i = 1; i < p.size(); ++i)
+            if (p[i].x - p[i - 1].x < 0.2f && p[i].y - p[i - 1].y < -3.f)
+                out.emplace_back(x0 + p[i - 1].x - kRunUp, x0 + p[i - 1].x + kOver);
+    }
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // --cautious KMH: ride as a careful player does, never on the gas above
-    // KMH, to compare a safe ride with the reference ride.
+    // KMH but on the run-up to a gap, to compare a safe ride with the
+    // reference ride.
     float cap = 0;
     if (argc >= 3 && std::string(argv[1]) == "--cautious") {
         cap = static_cast<float>(std::atof(argv[2]));
@@ -231,7 +278,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         Rider r{*game, scooter, scooter->get<engine::Body>(), scooter->get<Player>(), mo->get<maestro>(),
-                fin->position().x, {}, {}, cap};
+                fin->position().x, {}, {}, cap, {}};
+        if (cap > 0) r.runUps = runUps(game->scene());
         json checkpoints = json::array();
         int style = kDefaultStyle;
         size_t window = 0;
@@ -280,12 +328,18 @@ int main(int argc, char** argv) {
                 it = it->first > at ? banned.erase(it) : std::next(it);
         } else {
             fs::create_directories(out);
-            std::ofstream ride(out / ("level" + std::to_string(level) + ".ride.jsonl"));
-            ride << "# Reference ride of level " << level << " (tools/ridebot): finish in " << r.player->score
+            // A cautious ride is kept beside the reference ride as the level's safe ride.
+            const std::string base = "level" + std::to_string(level) + (cap > 0 ? ".safe" : ".ride");
+            std::ofstream ride(out / (base + ".jsonl"));
+            if (cap > 0)
+                ride << "# Safe ride of level " << level << " (tools/ridebot --cautious " << cap << "): finish in "
+                     << r.player->score;
+            else
+                ride << "# Reference ride of level " << level << " (tools/ridebot): finish in " << r.player->score
                  << " s with " << r.player->collectedcoins << " coins, save at upgrade level 0.\n";
             for (auto& a : r.actions) ride << json{{"frame", a.frame}, {a.verb, a.target}}.dump() << '\n';
             // One checkpoint a line, so a changed ride shows as a readable diff.
-            std::ofstream check(out / ("level" + std::to_string(level) + ".ride.check.json"));
+            std::ofstream check(out / (base + ".check.json"));
             check << "{\"level\": " << level << ", \"score\": " << json(r.player->score).dump()
                   << ", \"coins\": " << r.player->collectedcoins << ", \"finishFrame\": " << f - 1
                   << ",\n \"checkpoints\": [\n";

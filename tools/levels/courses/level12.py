@@ -18,6 +18,6 @@ LEVEL = Level(
     coins=[run(10, 4), at(40, 0.3), at(64, 0.3), at(88, 0.3), at(131, 2.0), at(132.5, 1.4), arc(143, 2, peak=1.6),
            run(196, 4, above=1.0), run(276, 4, spacing=5, above=1.0), arc(325, 3, peak=2.8), at(391, 1.4),
            at(392.5, 0.8), arc(403, 2, peak=1.0), run(490, 5)],
-    actors=[police(-9), checkpoint(330), traffic(30, 3, 8.0, kinds=("taxi", "hatchback", "van")), light(72),
-            kicker(50), overpass(86, 6, ramp=12.0), barrier(112)],
+    actors=[police(-9), checkpoint(330), traffic(30, 2, 10.0, kinds=("hatchback", "taxi")), light(72),
+            kicker(50), overpass(86, 6, ramp=12.0), barrier(108)],
 )
