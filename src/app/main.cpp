@@ -169,7 +169,12 @@ int main(int argc, char** argv) {
     std::unique_ptr<engine::Game> game;
     try {
         std::unique_ptr<engine::sound::SoundSystem> sound;
-        if (!launch.headless) sound = engine::sound::makeDeviceSoundSystem([](const std::string& s) { std::cerr << s << '\n'; });
+        if (!launch.headless) {
+            // The window opens the device once its first frame is shown.
+            engine::sound::DeviceSettings device;
+            device.openLater = true;
+            sound = engine::sound::makeDeviceSoundSystem([](const std::string& s) { std::cerr << s << '\n'; }, device);
+        }
         game = app::startGame(launch, std::move(sound));
     } catch (const std::exception& e) {
         std::cerr << "scooter: " << e.what() << '\n';

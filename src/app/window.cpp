@@ -10,6 +10,7 @@
 #include "engine/platform/frame_clock.h"
 #include "engine/platform/renderer.h"
 #include "engine/platform/window_desktop.h"
+#include "engine/sound/sound.h"
 
 namespace app {
 
@@ -54,7 +55,7 @@ int runWindow(engine::Game& game, const WindowLaunch& launch) {
         game.log().line(std::string("Cannot open a window: ") + e.what() + " (use --headless without a display)");
         return 1;
     }
-    game.provide<engine::Desktop>(engine::gfx::makeWindowDesktop(*renderer, game.files().asset("icon.png").string()));
+    game.provide<engine::Desktop>(engine::gfx::makeWindowDesktop(*renderer, ""));
     engine::input::EventPump pump(renderer.get());
     engine::gfx::FrameClock clock(renderer->refreshRateHz(), !renderer->vsyncActive());
     engine::FrameScheduler scheduler;
@@ -62,10 +63,18 @@ int runWindow(engine::Game& game, const WindowLaunch& launch) {
     auto readInput = [&] {
         for (const auto& ev : pump.poll()) std::visit(translate, ev);
     };
+    bool started = false;
     for (long long ran = 0; !game.quitRequested() && (launch.frames < 0 || ran < launch.frames);) {
         ran += runDueFrames(game, scheduler, clock.tick(), readInput, launch.frames < 0 ? -1 : launch.frames - ran);
         game.render(*renderer, scheduler.fraction());
         renderer->present();
+        if (!started) {
+            // What the first frame need not wait for: the sound device (the
+            // sound server can take a while to answer) and the window's icon.
+            started = true;
+            game.sound().startOutput();
+            engine::gfx::setWindowIcon(*renderer, game.files().asset("icon.png").string());
+        }
     }
     game.releaseRenderer();
     game.provide<engine::Desktop>(std::make_unique<engine::RecordingDesktop>());  // the window goes

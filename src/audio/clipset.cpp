@@ -18,7 +18,8 @@ namespace {
 // The clips arrive from a worker thread while the splash shows: every name is
 // in the library from the start (empty, so the scenes find their clips), and
 // the samples are moved in between two frames as soon as they are ready, or
-// at the latest when the first scene after the splash begins.
+// at the latest when the first scene after the splash begins (the frame
+// thread then waits for them).
 struct PendingClips {
     std::future<std::vector<engine::sound::Clip>> made;
     std::vector<engine::sound::Clip*> slots;  // owned by the game, in kGameClipNames order
@@ -66,8 +67,14 @@ void addGameClips(engine::Game& game) {
         pending->slots.push_back(clip.get());
         game.addClip(std::move(clip));
     }
-    pending->made = audio::synthesizeGameClipsAsync(kRate, true);
-    game.post([&game, pending] { collect(game, pending); });
+    // The work starts with the second game frame: in a window the first one
+    // is drawn and shown before it, so start-up does not share the cores.
+    game.post([&game, pending] {
+        game.post([&game, pending] {
+            pending->made = audio::synthesizeGameClipsAsync(kRate, true);
+            game.post([&game, pending] { collect(game, pending); });
+        });
+    });
 #else
     for (const char* name : {"click", "hit", "birds", "cars", "gotpower", "gotstars", "harley", "police", "powerstart",
                              "powerup", "scooter", "timeending", "chasedmusic", "donutsmusic", "energymusic",

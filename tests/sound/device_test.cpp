@@ -93,3 +93,47 @@ TEST(DeviceSoundSystem, TearingDownWhilePlayingFreesTheDeviceForTheNextGame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window opens the device only once its first frame is shown: until then,
+// and for good when there is no device, the frame clock moves the sources.
+TEST(DeviceSoundSystem, OpenedLaterItKeepsTimeUntilThenAndFallsSilentWithoutADevice) {
+    for (const char* name : {"dummy", "no-such-audio-driver"}) {
+        SCOPED_TRACE(name);
+        DriverOverride driver(name);
+        const bool exists = std::string(name) == "dummy";
+        std::vector<std::string> lines;
+        engine::sound::DeviceSettings settings;
+        settings.openLater = true;
+        auto system = engine::sound::makeDeviceSoundSystem(
+            [&lines](const std::string& line) { lines.push_back(line); }, settings);
+        EXPECT_TRUE(system->audible()) << "counts as heard until it fails";
+        const auto clip = sound_test::constantClip("click", 480, 48000, 0.1f, 0.1f);  // 10 ms
+        auto* source = system->createSource();
+        source->setClip(&clip);
+        source->play();
+        system->update(0.02);
+        EXPECT_FALSE(source->isPlaying()) << "the frame clock moved it on";
+        EXPECT_TRUE(lines.empty());
+
+        system->startOutput();
+        system->startOutput();  // once is enough
+        EXPECT_EQ(system->audible(), exists);
+        ASSERT_EQ(lines.size(), exists ? 0u : 1u);
+        if (!exists) {
+            EXPECT_NE(lines[0].find("no audio device"), std::string::npos) << lines[0];
+        }
+        const auto longer = sound_test::constantClip("scooter", 48000, 48000, 0.1f, 0.1f);  // 1 s
+        source->setClip(&longer);
+        source->play();
+        system->update(0.5);
+        system->update(0.6);
+        // An open device sets the pace (far less than a second has passed);
+        // without one the frame clock still does.
+        EXPECT_EQ(source->isPlaying(), exists);
+        system->destroySource(source);
+    }
+}
+
+}  // namespace

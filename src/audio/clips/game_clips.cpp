@@ -7,6 +7,10 @@
 #include <malloc.h>
 #endif
 #include <thread>
+#ifdef __linux__
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include "audio/clips/effects.h"
 #include "audio/clips/songs.h"
@@ -69,7 +73,15 @@ std::vector<engine::sound::Clip> synthesizeGameClips(int sampleRate, bool kept) 
 }
 
 std::future<std::vector<engine::sound::Clip>> synthesizeGameClipsAsync(int sampleRate, bool kept) {
-    return std::async(std::launch::async, synthesizeGameClips, sampleRate, kept);
+    return std::async(std::launch::async, [sampleRate, kept] {
+#ifdef __linux__
+        // Background work behind a splash screen: on a machine with few cores
+        // the frame thread (and the display server) come first. Linux gives
+        // each thread its own nice value.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+#endif
+        return synthesizeGameClips(sampleRate, kept);
+    });
 }
 
 std::vector<engine::sound::Clip> timedGameClips(int sampleRate) {

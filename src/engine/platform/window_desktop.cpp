@@ -22,13 +22,17 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Desktop> makeWindowDesktop(Renderer& renderer, const std::string& iconPath) {
+void setWindowIcon(Renderer& renderer, const std::string& iconPath) {
     if (SDL_Window* window = SDL_GetWindowFromID(renderer.windowId())) {
         if (SDL_Surface* icon = IMG_Load(iconPath.c_str())) {
             SDL_SetWindowIcon(window, icon);
             SDL_FreeSurface(icon);
         }
     }
+}
+
+std::unique_ptr<Desktop> makeWindowDesktop(Renderer& renderer, const std::string& iconPath) {
+    if (!iconPath.empty()) setWindowIcon(renderer, iconPath);
     return std::make_unique<WindowDesktop>(renderer);
 }
 

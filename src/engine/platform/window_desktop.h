@@ -13,7 +13,10 @@ namespace engine::gfx {
 class Renderer;
 
 // The renderer must outlive the returned desktop. An icon that cannot be
-// read leaves the window's default icon.
+// read leaves the window's default icon; an empty path sets none (see setWindowIcon).
 std::unique_ptr<Desktop> makeWindowDesktop(Renderer& renderer, const std::string& iconPath);
+
+// Gives the window the icon in the PNG file; one that cannot be read changes nothing.
+void setWindowIcon(Renderer& renderer, const std::string& iconPath);
 
 }  // namespace engine::gfx

@@ -42,6 +42,11 @@ class MixCore {
     }
     // Frames per second of the mixed output.
     int outputRate() const { return outputRate_; }
+    // Sets it (once the device says what it plays at); ignored unless above 0.
+    void setOutputRate(int rate) {
+        std::lock_guard lock(mutex_);
+        if (rate > 0) outputRate_ = rate;
+    }
 
   private:
     class CoreSource;

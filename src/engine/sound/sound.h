@@ -148,6 +148,9 @@ class SoundSystem {
     // Runs fn while no source is being mixed: how a clip's samples may be
     // replaced once the clip is already handed to sources.
     virtual void exclusive(const std::function<void()>& fn) { fn(); }
+    // Starts the output of a backend made to wait for it (see
+    // DeviceSettings::openLater); the others are already playing.
+    virtual void startOutput() {}
 };
 
 // Renders the mix into buffers on demand; time advances only by render().
@@ -171,11 +174,17 @@ std::unique_ptr<OfflineSoundSystem> makeOfflineSoundSystem(int sampleRate);
 struct DeviceSettings {
     int sampleRate = 48000;   // requested frames per second (the device may pick another)
     int bufferFrames = 1024;  // requested callback size, frames
+    // Open the device only at startOutput(): a window does once its first
+    // frame is shown, so that frame does not wait for the sound server.
+    // Until then sources move on in time as in the silent backend.
+    bool openLater = false;
 };
 
 // Real output through the SDL audio device with our own mixing. Without a
 // device (no sound server, device busy) it writes one line to `log` and
-// returns the silent system, so the game starts and plays silently.
+// returns the silent system, so the game starts and plays silently. With
+// openLater the system is made at once and counts as audible; if the device
+// then cannot be opened, the line is written and it plays on silently.
 std::unique_ptr<SoundSystem> makeDeviceSoundSystem(const LogSink& log,
                                                    const DeviceSettings& settings = {});
 
