@@ -21,17 +21,21 @@ namespace {
 
 // Games run at this many times real time: the race's 40 s take 2 s.
 constexpr const char* kPace = "20";
-// Presses of the accelerator: the first after the start gate opens holds it
-// (the ones before it do nothing), the later ones change nothing.
-constexpr const char* kRide =
-    R"([{"frame": 900, "press": "accelerator"}, {"frame": 1100, "press": "accelerator"},
-        {"frame": 1300, "press": "accelerator"}, {"frame": 1600, "press": "accelerator"},
-        {"frame": 2000, "press": "accelerator"}, {"frame": 2600, "press": "accelerator"}])";
-// With packets lost the games find each other later (ENet resends a lost
-// connection request after half a second), so they wait longer for a room.
-constexpr const char* kLateRide =
-    R"([{"frame": 3000, "press": "accelerator"}, {"frame": 3300, "press": "accelerator"},
-        {"frame": 3600, "press": "accelerator"}, {"frame": 4000, "press": "accelerator"}])";
+// The accelerator let go and pressed again every 5 s of game time from frame
+// `from` to `to`. A pedal pressed before the start gate opens is held but
+// drives nothing, and pressing a held pedal again does nothing: so each press
+// comes a frame after a release. The first press after the gate drives the
+// scooter (a frame's gap at each later one), those before it wait for the
+// level's pedal or do nothing. So a ride does not depend on how long the
+// games take to find each other.
+std::string ride(int from, int to) {
+    std::string out = "[";
+    for (int f = from; f <= to; f += 300)
+        out += (f == from ? "" : ",") + std::string("{\"frame\": ") + std::to_string(f - 1) +
+               ", \"release\": \"accelerator\"}, {\"frame\": " + std::to_string(f) +
+               ", \"press\": \"accelerator\"}";
+    return out + "]";
+}
 
 using Results = std::map<std::string, float>;  // racer name -> race time, seconds
 
@@ -111,9 +115,10 @@ class Game {
 };
 
 struct Race {
+    // The last press leaves the level's 40 s (2400 frames) to finish in.
     explicit Race(int players, int frames = 5000, const char* matchWait = "0.3",
-                  const char* ride = kRide, const char* peerTimeoutMs = "1000") {
-        std::ofstream(dir.path() / "ride.json") << ride;
+                  const char* peerTimeoutMs = "1000") {
+        std::ofstream(dir.path() / "ride.json") << ride(900, frames - 2600);
         server = std::make_unique<ServerProcess>(
             dir.path() / "server",
             std::vector<std::string>{"--match-wait", matchWait, "--peer-timeout", peerTimeoutMs,
@@ -136,6 +141,19 @@ struct Race {
                 std::string text((std::istreambuf_iterator<char>(in)), {});
                 std::cerr << "--- game " << n << ":\n"
                           << text.substr(text.size() > 4000 ? text.size() - 4000 : 0);
+                // Where its race stood: the frames at which the scene, the countdown or the finish
+                // changed.
+                std::ifstream trace(dir.path() / ("game" + std::to_string(n) + ".jsonl"));
+                std::string line, was;
+                while (std::getline(trace, line)) {
+                    auto j = nlohmann::json::parse(line, nullptr, false);
+                    if (j.is_discarded()) continue;
+                    std::string now = j.value("scene", "") + " " + j.value("countdown", "") + " " +
+                                      (j.value("finished", false) ? "finished" : "") + " " +
+                                      std::to_string(static_cast<int>(j.value("x", 0.0) / 100));
+                    if (now != was) std::cerr << "frame " << j["frame"] << ": " << now << "\n";
+                    was = now;
+                }
             }
         }
     }
@@ -209,8 +227,10 @@ TEST(WholeRaceWithFaults, AGameKilledMidRaceLeavesTheOthersToFinish) {
 TEST(WholeRaceWithFaults, InsideALossyNetwork) {
     if (!std::getenv("SCOOTER_LOSSY_NETWORK"))
         GTEST_SKIP() << "runs inside LosingAFifthOfThePackets";
-    // A resent packet may be lost again: the server waits longer before it gives a game up.
-    Race race(3, 8000, "2", kLateRide, "5000");
+    // A connection takes a few tries, so the room waits longer for its third
+    // player; a resent packet may be lost again, so the server waits longer
+    // before it gives a game up.
+    Race race(3, 11000, "5", "5000");
     ASSERT_NE(race.server->port(), 0);
     ASSERT_TRUE(race.finish(Ms(30000)));
     expectOneTable(race, riders({1, 2, 3}), 3);
