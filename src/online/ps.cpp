@@ -1,5 +1,7 @@
 #include "online/ps.h"
 
+#include <algorithm>
+
 #include "common/names.h"
 #include "engine/core/game.h"
 #include "engine/core/registry.h"
@@ -118,13 +120,16 @@ void ps::createquickgame(int n) {
         // No room will come and no notification follows. The platform's
         // screen says why; the player stays in the level select.
         std::string why = s.roomError();
-        game().log().line("quick game refused: " + (why.empty() ? std::string("the platform holds no rooms") : why));
+        game().log().line("quick game refused: " +
+                          (why.empty() ? std::string("the platform holds no rooms") : why));
         s.showWaitingRoom();
     }
     resetrace();
 }
 
-void ps::roomsetupprogress(float) { game().services().showWaitingRoom(); }
+void ps::roomsetupprogress(float) {
+    game().services().showWaitingRoom();
+}
 
 void ps::failedroom(const std::string& why) {
     game().log().line("room: " + why + ": treated as a failed connection");
@@ -154,13 +159,24 @@ void ps::roomconnected(bool success) {
         failedroom("the participant list does not hold the local participant");
         return;
     }
-    p1 = list[0].name;
-    p2 = list[1].name;
+    // The results table tells racers apart by name, so two players who go by
+    // the same name (or none) get one each, by slot: the same on every game.
+    std::array<std::string, 4> shown;
+    for (size_t i = 0; i < n; ++i) {
+        const std::string slot = std::to_string(i + 1);
+        std::string name = list[i].name.empty() ? "Player" + slot : list[i].name;
+        while (std::find(shown.begin(), shown.begin() + static_cast<long>(i), name) !=
+               shown.begin() + static_cast<long>(i))
+            name += " (" + slot + ")";
+        shown[i] = name;
+    }
+    p1 = shown[0];
+    p2 = shown[1];
     go3 = n < 3;
-    p3 = go3 ? "Player3" : list[2].name;
+    p3 = go3 ? "Player3" : shown[2];
     if (go3) ready3_ = true;
     go4 = n < 4;
-    p4 = go4 ? "Player4" : list[3].name;
+    p4 = go4 ? "Player4" : shown[3];
     if (go4) ready4_ = true;
     slotids_ = {};
     for (size_t i = 0; i < n; ++i) slotids_[i] = list[i].id;
@@ -199,9 +215,12 @@ int ps::slotof(const std::string& participantId) const {
     return 0;
 }
 
-bool ps::hasleft(int slot) const { return slot >= 1 && slot <= 4 && left_[static_cast<size_t>(slot - 1)]; }
+bool ps::hasleft(int slot) const {
+    return slot >= 1 && slot <= 4 && left_[static_cast<size_t>(slot - 1)];
+}
 
-void ps::messagereceived(bool isReliable, const std::string& senderId, std::span<const std::uint8_t> data) {
+void ps::messagereceived(bool isReliable, const std::string& senderId,
+                         std::span<const std::uint8_t> data) {
     if (isReliable) return;
     auto m = race::parse(data);
     if (!m) return;
@@ -341,5 +360,6 @@ void registerPsType(engine::TypeRegistry& types) {
         .op("anotheraccount", &ps::anotheraccount)
         .op("showldui", &ps::showldui);
     for (int n = 1; n <= 20; ++n)
-        b.op("CreateQuickGame" + std::to_string(n), std::function<void(ps&)>([n](ps& p) { p.createquickgame(n); }));
+        b.op("CreateQuickGame" + std::to_string(n),
+             std::function<void(ps&)>([n](ps& p) { p.createquickgame(n); }));
 }

@@ -95,6 +95,41 @@ TEST_F(RoomTest, ConnectionGivesEveryDeviceTheSameSlotsAndNames) {
     }
 }
 
+TEST_F(RoomTest, RacersWhoGoByOneNameOrNoneAreToldApartBySlot) {
+    struct Case {
+        std::vector<std::string> names;
+        std::vector<std::string> shown;  // p1 .. p(n)
+    } cases[] = {
+        {{"root", "root"}, {"root", "root (2)"}},
+        {{"Ann", "Ann", "Ann"}, {"Ann", "Ann (2)", "Ann (3)"}},
+        {{"", "Bob", ""}, {"Player1", "Bob", "Player3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.names[0] + "/" + c.names[1]);
+        rooms_->members.clear();
+        for (size_t k = 0; k < c.names.size(); ++k)
+            rooms_->members.push_back({"id" + std::to_string(k), c.names[k]});
+        rooms_->self = rooms_->members[0];
+        online()->createquickgame(2);
+        rooms_->connect(true);
+        ASSERT_TRUE(app::runUntilScene(game(), "level2"));
+        frames(1);
+        ps* o = online();
+        const std::string got[4] = {o->p1, o->p2, o->p3, o->p4};
+        for (size_t k = 0; k < c.shown.size(); ++k) EXPECT_EQ(got[k], c.shown[k]);
+        // Both finishes find a place: the local one under its label, the other under its slot's
+        // name.
+        o->finishseq(race()->playername->text, 40);
+        rooms_->deliver("id1", "finish:" + c.names[1] + ":41");
+        frames(1);
+        EXPECT_EQ(o->first, c.shown[0]);
+        EXPECT_EQ(o->second, c.shown[1]);
+        EXPECT_EQ(o->secondt, 41);
+        o->finishlevel();
+        ASSERT_TRUE(app::runUntilScene(game(), names::kLevelsScene));
+    }
+}
+
 TEST_F(RoomTest, ABrokenConnectionLeavesTheRoomAndGoesBackToTheLevelSelect) {
     struct Case {
         const char* what;
@@ -191,8 +226,15 @@ TEST_F(RoomTest, ReceivedMessagesActOnlyForTheSendersOwnSlot) {
         {"an empty finish name", {"finish::45.67"}},
         {"a name with \":\" leaves no time", {"finish:Bo:b:45.67"}},
         {"a stranger's finish", {"finish:Zed:1"}, "id-Zed"},
-        {"a finish under another racer's name is placed under the sender's", {"finish:Cid:1.5"}, "id-Bob", false,
-         std::nullopt, false, false, "Bob", 1.5f},
+        {"a finish under another racer's name is placed under the sender's",
+         {"finish:Cid:1.5"},
+         "id-Bob",
+         false,
+         std::nullopt,
+         false,
+         false,
+         "Bob",
+         1.5f},
         {"a reliable finish", {"finish:Bob:45.67"}, "id-Bob", true},
         {"nothing at all", {"", ":::", "player2", "hello:1:2"}},
     };
