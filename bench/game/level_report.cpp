@@ -298,7 +298,7 @@ int main(int argc, char** argv) {
         if (actors.empty()) actors = "-";
         char safe[64] = "none";
         if (r.safe > 0)
-            std::snprintf(safe, sizeof safe, "%.2f s (+%.0f %%)", r.safe, 100 * (r.safe / r.reference - 1));
+            std::snprintf(safe, sizeof safe, "%.2f s (%+.0f %%)", r.safe, 100 * (r.safe / r.reference - 1));
         std::printf("| %d | %.0f m | %d | %s | %.2f s | %s | %s | %.1f ms | %.3f / %.3f ms | %.2f | %.2f / %.2f ms |\n",
                     r.level, r.length, r.coins, actors.c_str(), r.reference, safe, r.hold.c_str(), r.loadMs,
                     r.frameMean, r.frameP99, r.ratio, r.drawP50, r.drawP99);

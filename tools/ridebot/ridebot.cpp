@@ -332,11 +332,11 @@ int main(int argc, char** argv) {
             const std::string base = "level" + std::to_string(level) + (cap > 0 ? ".safe" : ".ride");
             std::ofstream ride(out / (base + ".jsonl"));
             if (cap > 0)
-                ride << "# Safe ride of level " << level << " (tools/ridebot --cautious " << cap << "): finish in "
-                     << r.player->score;
+                ride << "# Safe ride of level " << level << " (tools/ridebot --cautious " << cap << ")";
             else
-                ride << "# Reference ride of level " << level << " (tools/ridebot): finish in " << r.player->score
-                 << " s with " << r.player->collectedcoins << " coins, save at upgrade level 0.\n";
+                ride << "# Reference ride of level " << level << " (tools/ridebot)";
+            ride << ": finish in " << r.player->score << " s with " << r.player->collectedcoins
+                 << " coins, save at upgrade level 0.\n";
             for (auto& a : r.actions) ride << json{{"frame", a.frame}, {a.verb, a.target}}.dump() << '\n';
             // One checkpoint a line, so a changed ride shows as a readable diff.
             std::ofstream check(out / (base + ".check.json"));
