@@ -139,7 +139,8 @@ void Server::serviceOnce(int waitMs) {
         got = enet_host_check_events(host_, &event);
     }
     matchmake(Clock::now());
-    enet_host_flush(host_);
+    // No flush here: the next enet_host_service sends what is queued before
+    // it waits, and each pass over the peers costs as many peers as the host holds.
 }
 
 void Server::onConnect(ENetPeer* peer) {

@@ -1,0 +1,378 @@
+// Load on the game server: rooms of four games each sending 60 position
+// messages a second, relayed by the real server (a process of its own,
+// pinned to one core). For each number of rooms it prints the delay the
+// relay adds (send to receipt, through the server, on loopback: p50, p99,
+// max), the messages lost, and the bytes a player sends and receives a
+// second. The largest room count whose p99 stays under 1 ms is what one core
+// carries.
+//
+//   relay_load [--rooms 50,100,200,250,300,400] [--seconds 4] [--server-cpu 2]
+//              [--client-cpus 4,5,6,7] [--server PATH] [--fifo]
+//
+// --fifo runs the server and the load threads at a real-time priority
+// (SCHED_FIFO, needs the right to), so that on a machine busy with other
+// work the figures show the relay, not the waits for a core.
+
+#include <enet/enet.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/net/protocol.h"
+
+namespace net = engine::net;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kRate = 60;             // position messages a second per game
+constexpr int kRoom = 4;              // games per room
+constexpr double kWarmUpSeconds = 1;  // left out of the figures
+
+std::vector<int> numbers(const std::string& list) {
+    std::vector<int> out;
+    std::stringstream in(list);
+    std::string item;
+    while (std::getline(in, item, ',')) out.push_back(std::stoi(item));
+    return out;
+}
+
+std::int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
+bool gFifo = false;
+constexpr int kFifoPriority = 20;
+
+void pin(int cpu) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+    if (gFifo) {
+        sched_param p{};
+        p.sched_priority = kFifoPriority;
+        if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) != 0)
+            std::fprintf(stderr, "no real-time priority\n");
+    }
+}
+
+// The server, started by this program on one core and stopped at the end.
+struct Server {
+    Server(const std::string& path, int cpu, const std::filesystem::path& data, int clients) {
+        std::string most = std::to_string(clients);
+        int out[2];
+        if (pipe(out) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            std::string core = std::to_string(cpu);
+            std::string priority = std::to_string(kFifoPriority);
+            if (gFifo)
+                execlp("chrt", "chrt", "-f", priority.c_str(), "taskset", "-c", core.c_str(),
+                       path.c_str(), "--port", "0", "--data", data.c_str(), "--match-wait", "30",
+                       "--max-clients", most.c_str(), nullptr);
+            else
+                execlp("taskset", "taskset", "-c", core.c_str(), path.c_str(), "--port", "0",
+                       "--data", data.c_str(), "--match-wait", "30", "--max-clients", most.c_str(),
+                       nullptr);
+            _exit(127);
+        }
+        close(out[1]);
+        std::string text;
+        char buf[256];
+        auto end = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < end && text.find('\n') == std::string::npos) {
+            ssize_t n = read(out[0], buf, sizeof buf);
+            if (n <= 0) break;
+            text.append(buf, static_cast<size_t>(n));
+        }
+        // The rest of its log goes unread: keep the pipe drained by a thread.
+        drain = std::thread([fd = out[0]] {
+            char b[4096];
+            while (read(fd, b, sizeof b) > 0) {
+            }
+            close(fd);
+        });
+        auto colon = text.rfind(':');
+        if (colon != std::string::npos)
+            port = static_cast<std::uint16_t>(std::atoi(text.c_str() + colon + 1));
+    }
+    ~Server() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        if (drain.joinable()) drain.join();
+    }
+    pid_t pid = -1;
+    std::uint16_t port = 0;
+    std::thread drain;
+};
+
+// Games on one thread, all on one ENet host (one socket), as peers of the server.
+struct Shard {
+    struct Game {
+        ENetPeer* peer = nullptr;
+        bool welcomed = false, inRoom = false;
+        std::int64_t nextSend = 0;  // ns
+    };
+    std::vector<Game> games;
+    ENetHost* host = nullptr;
+    std::vector<std::int64_t> delays;  // ns, after the warm-up
+    std::uint64_t sent = 0, received = 0;
+    std::uint64_t sentBytes = 0, receivedBytes = 0;
+    std::int64_t measureFrom = 0;
+};
+
+void send(ENetPeer* peer, const net::Message& m, bool race) {
+    auto bytes = net::encode(m);
+    ENetPacket* p =
+        enet_packet_create(bytes.data(), bytes.size(),
+                           race ? ENET_PACKET_FLAG_UNSEQUENCED : ENET_PACKET_FLAG_RELIABLE);
+    enet_peer_send(peer, race ? net::kRaceChannel : net::kControlChannel, p);
+}
+
+Shard::Game* gameOf(ENetPeer* peer) {
+    return static_cast<Shard::Game*>(peer->data);
+}
+
+void pump(Shard& s, int waitMs) {
+    ENetEvent e;
+    int got = enet_host_service(s.host, &e, static_cast<enet_uint32>(waitMs));
+    while (got > 0) {
+        Shard::Game* g = gameOf(e.peer);
+        if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+            std::int64_t now = nowNs();
+            auto d = net::decode({e.packet->data, e.packet->dataLength});
+            if (d.message) {
+                if (std::holds_alternative<net::Welcome>(*d.message)) g->welcomed = true;
+                if (std::holds_alternative<net::RoomReady>(*d.message)) g->inRoom = true;
+                if (auto* r = std::get_if<net::Relayed>(&*d.message); r && r->payload.size() >= 8) {
+                    std::int64_t sentAt = 0;
+                    std::memcpy(&sentAt, r->payload.data(), 8);
+                    if (sentAt >= s.measureFrom && s.measureFrom > 0) {
+                        s.delays.push_back(now - sentAt);
+                        ++s.received;
+                    }
+                }
+            }
+            enet_packet_destroy(e.packet);
+        }
+        got = enet_host_check_events(s.host, &e);
+    }
+}
+
+struct Figures {
+    double p50 = 0, p99 = 0, max = 0;   // ms
+    double lost = 0;                    // fraction of the relayed copies expected
+    double upBytes = 0, downBytes = 0;  // per player a second, UDP payload
+    bool ok = false;
+};
+
+Figures runRooms(const std::string& serverPath, int serverCpu, const std::vector<int>& clientCpus,
+                 int rooms, double seconds) {
+    Figures f;
+    std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("relay-load-" + std::to_string(getpid()));
+    std::filesystem::remove_all(data);
+    // A host as large as the load: ENet passes over every peer slot it has.
+    Server server(serverPath, serverCpu, data, std::min(4095, rooms * kRoom + 16));
+    if (!server.port) {
+        std::fprintf(stderr, "the server did not start\n");
+        return f;
+    }
+    const size_t shards = clientCpus.size();
+    std::vector<Shard> all(shards);
+    // Rooms go whole to one shard, so the four games of a room connect together.
+    for (int r = 0; r < rooms; ++r)
+        all[static_cast<size_t>(r) % shards].games.resize(
+            all[static_cast<size_t>(r) % shards].games.size() + kRoom);
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false}, stop{false};
+    std::atomic<std::int64_t> measureFrom{0};
+    std::vector<std::thread> threads;
+    for (size_t k = 0; k < shards; ++k) {
+        threads.emplace_back([&, k] {
+            pin(clientCpus[k]);
+            Shard& s = all[k];
+            s.host = enet_host_create(nullptr, s.games.size(), net::kChannels, 0, 0);
+            ENetAddress a{};
+            enet_address_set_host_ip(&a, "127.0.0.1");
+            a.port = server.port;
+            for (auto& g : s.games) {
+                g.peer = enet_host_connect(s.host, &a, net::kChannels, 0);
+                g.peer->data = &g;
+                enet_peer_timeout(g.peer, 0, 10000, 10000);
+            }
+            // Connect, sign in, and ask for a room of this shard's own variants.
+            auto deadline = Clock::now() + std::chrono::seconds(20);
+            std::vector<bool> hello(s.games.size()), asked(s.games.size());
+            int variantBase = static_cast<int>(k) * 100000;
+            while (Clock::now() < deadline) {
+                pump(s, 1);
+                size_t inRoom = 0;
+                for (size_t i = 0; i < s.games.size(); ++i) {
+                    auto& g = s.games[i];
+                    if (!hello[i] && g.peer->state == ENET_PEER_STATE_CONNECTED) {
+                        send(g.peer, net::Hello{std::nullopt, "Load" + std::to_string(i)}, false);
+                        hello[i] = true;
+                    }
+                    if (g.welcomed && !asked[i]) {
+                        send(g.peer,
+                             net::QuickGame{1, 3, variantBase + static_cast<int>(i / kRoom)},
+                             false);
+                        asked[i] = true;
+                    }
+                    inRoom += g.inRoom;
+                }
+                enet_host_flush(s.host);
+                if (inRoom == s.games.size()) break;
+            }
+            ++ready;
+            while (!go) pump(s, 1);
+            // Each game sends 60 a second, spread over the frame.
+            std::int64_t start = nowNs();
+            std::int64_t period = 1000000000LL / kRate;
+            for (size_t i = 0; i < s.games.size(); ++i)
+                s.games[i].nextSend = start + static_cast<std::int64_t>(i) * period /
+                                                  static_cast<std::int64_t>(s.games.size());
+            std::uint32_t sentBase = 0, recvBase = 0;
+            bool measuring = false;
+            std::vector<std::uint8_t> payload(8);
+            const char* text = "player2:123.4567:-3.456789:0.01234567";
+            payload.insert(payload.end(), text, text + std::strlen(text));
+            while (!stop) {
+                std::int64_t now = nowNs();
+                if (!measuring && measureFrom.load() > 0 && now >= measureFrom.load()) {
+                    measuring = true;
+                    s.measureFrom = measureFrom.load();
+                    sentBase = s.host->totalSentData;
+                    recvBase = s.host->totalReceivedData;
+                }
+                for (auto& g : s.games)
+                    while (g.nextSend <= now) {
+                        std::int64_t t = nowNs();
+                        std::memcpy(payload.data(), &t, 8);
+                        send(g.peer, net::Send{payload}, true);
+                        if (measuring) ++s.sent;
+                        g.nextSend += period;
+                    }
+                enet_host_flush(s.host);
+                pump(s, 0);
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+            s.sentBytes = s.host->totalSentData - sentBase;
+            s.receivedBytes = s.host->totalReceivedData - recvBase;
+            for (auto& g : s.games) enet_peer_disconnect_now(g.peer, 0);
+            enet_host_destroy(s.host);
+        });
+    }
+    while (ready < static_cast<int>(shards))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    go = true;
+    measureFrom = nowNs() + static_cast<std::int64_t>(kWarmUpSeconds * 1e9);
+    std::this_thread::sleep_for(std::chrono::duration<double>(kWarmUpSeconds + seconds));
+    stop = true;
+    for (auto& t : threads) t.join();
+
+    std::vector<std::int64_t> delays;
+    std::uint64_t sent = 0, received = 0, up = 0, down = 0;
+    for (auto& s : all) {
+        delays.insert(delays.end(), s.delays.begin(), s.delays.end());
+        sent += s.sent;
+        received += s.received;
+        up += s.sentBytes;
+        down += s.receivedBytes;
+    }
+    std::filesystem::remove_all(data);
+    if (delays.empty()) return f;
+    std::sort(delays.begin(), delays.end());
+    auto at = [&](double q) {
+        return delays[std::min(delays.size() - 1, static_cast<size_t>(q * delays.size()))] / 1e6;
+    };
+    f.p50 = at(0.50);
+    f.p99 = at(0.99);
+    f.max = delays.back() / 1e6;
+    double expected = static_cast<double>(sent) * (kRoom - 1);
+    f.lost = expected > 0 ? 1 - static_cast<double>(received) / expected : 0;
+    double players = rooms * kRoom;
+    f.upBytes = static_cast<double>(up) / seconds / players;
+    f.downBytes = static_cast<double>(down) / seconds / players;
+    f.ok = true;
+    return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string serverPath = SCOOTER_SERVER_PATH;
+    std::vector<int> rooms = {50, 100, 200, 250, 300, 400};
+    std::vector<int> clientCpus = {4, 5, 6, 7};
+    int serverCpu = 2;
+    double seconds = 4;
+    for (int i = 1; i < argc; i += 2) {
+        std::string a = argv[i];
+        if (a == "--fifo") {
+            gFifo = true;
+            --i;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "%s needs a value\n", a.c_str());
+            return 2;
+        }
+        std::string v = argv[i + 1];
+        if (a == "--rooms")
+            rooms = numbers(v);
+        else if (a == "--seconds")
+            seconds = std::stod(v);
+        else if (a == "--server-cpu")
+            serverCpu = std::stoi(v);
+        else if (a == "--client-cpus")
+            clientCpus = numbers(v);
+        else if (a == "--server")
+            serverPath = v;
+        else {
+            std::fprintf(stderr, "unknown option %s\n", a.c_str());
+            return 2;
+        }
+    }
+    if (enet_initialize() != 0) return 1;
+    std::printf("server on core %d; %zu generator threads; %d s measured per step%s\n", serverCpu,
+                clientCpus.size(), static_cast<int>(seconds), gFifo ? "; real-time priority" : "");
+    std::printf("%6s %8s %10s %10s %10s %8s %12s %12s\n", "rooms", "players", "p50 ms", "p99 ms",
+                "max ms", "lost", "up B/s/pl", "down B/s/pl");
+    int best = 0;
+    for (int r : rooms) {
+        Figures f = runRooms(serverPath, serverCpu, clientCpus, r, seconds);
+        if (!f.ok) {
+            std::printf("%6d   (no figures)\n", r);
+            continue;
+        }
+        std::printf("%6d %8d %10.3f %10.3f %10.3f %7.2f%% %12.0f %12.0f\n", r, r * kRoom, f.p50,
+                    f.p99, f.max, 100 * f.lost, f.upBytes, f.downBytes);
+        std::fflush(stdout);
+        if (f.p99 < 1.0 && f.lost < 0.01) best = std::max(best, r);
+    }
+    std::printf("largest room count with p99 under 1 ms and under 1%% lost: %d (%d players)\n",
+                best, best * kRoom);
+    enet_deinitialize();
+    return 0;
+}
