@@ -2,7 +2,6 @@
 #include "engine/platform/renderer.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "engine/platform/geometry.h"
+#include "engine/platform/image_files.h"
 #include "engine/platform/sdl_renderer_impl.h"
 
 namespace engine::gfx {
@@ -518,7 +518,7 @@ void Renderer::screenshot(const std::string& path) {
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormatFrom(
         img.pixels.data(), img.width, img.height, 32, img.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!shot) throwSdlError("screenshot surface");
-    int rc = IMG_SavePNG(shot, path.c_str());
+    int rc = detail::writePngFile(shot, path.c_str());
     SDL_FreeSurface(shot);
     if (rc != 0) throwSdlError(("screenshot " + path).c_str());
 }

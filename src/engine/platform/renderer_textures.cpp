@@ -1,7 +1,6 @@
 // The Renderer's textures: the handle table, loading, pixel buffers, render
 // targets and drawing; and its text drawing, which draws cached textures too.
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "engine/platform/renderer.h"
+#include "engine/platform/image_files.h"
 #include "engine/platform/sdl_renderer_impl.h"
 
 namespace engine::gfx {
@@ -91,7 +91,7 @@ TextureId fromSurface(Renderer::Impl& impl, SDL_Surface* surface, const char* wh
 }  // namespace
 
 TextureId Renderer::loadTexture(const std::string& path) {
-    SDL_Surface* s = IMG_Load(path.c_str());
+    SDL_Surface* s = detail::readImageFile(path.c_str());
     if (!s) throwSdlError(("image " + path).c_str());
     return fromSurface(*impl_, s, "texture");
 }

@@ -1,8 +1,8 @@
 #include "engine/platform/window_desktop.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
+#include "engine/platform/image_files.h"
 #include "engine/platform/renderer.h"
 
 namespace engine::gfx {
@@ -24,7 +24,7 @@ private:
 
 void setWindowIcon(Renderer& renderer, const std::string& iconPath) {
     if (SDL_Window* window = SDL_GetWindowFromID(renderer.windowId())) {
-        if (SDL_Surface* icon = IMG_Load(iconPath.c_str())) {
+        if (SDL_Surface* icon = detail::readImageFile(iconPath.c_str())) {
             SDL_SetWindowIcon(window, icon);
             SDL_FreeSurface(icon);
         }
