@@ -36,7 +36,7 @@ struct Options {
     double racePerSecond = 120;         // race messages a member may send, sustained
     double raceBurst = 120;             // ... and at once
     double controlPerSecond = 10;       // other requests (sign-in, scores) per client
-    double controlBurst = 20;
+    double controlBurst = 40;  // a leaderboard screen asks for its 20 boards at once
     int malformedLimit = 16;  // malformed packets before a client is sent away
     double floodLimit = 240;  // dropped over-rate messages, refilled at a tenth
                               // of that per second, before a client is sent away

@@ -112,7 +112,8 @@ TEST(NetServices, WithoutAReachableServerARequestFailsInWordsBetweenFrames) {
     far.services->showWaitingRoom();
     far.game->frame();
     ASSERT_TRUE(far.services->waitingRoom());
-    EXPECT_EQ(far.services->waitingRoom()->failure(), "cannot reach the game server at 127.0.0.1:9");
+    EXPECT_EQ(far.services->waitingRoom()->failure(),
+              "cannot reach the game server at 127.0.0.1:9");
     // Single-player play goes on: a time is kept on this machine.
     bool done = false, ok = false;
     far.services->reportScore(41000, "board-one", [&](bool r) { done = true, ok = r; });
@@ -158,7 +159,7 @@ TEST(NetServices, TwoGamesMeetInARoomAndHearEachOtherOnly) {
     EXPECT_TRUE(b.services->participants().empty());
 }
 
-TEST(NetServices, KeepsTheAccountTokenForItsUserAloneAndPostsScoresWithIt) {
+TEST(NetServices, KeepsTheAccountTokenForItsUserAloneAndUsesItForScoresAndBoards) {
     TempDir sdir, adir;
     ServerProcess server(sdir.path());
     std::string at = "127.0.0.1:" + std::to_string(server.port());
@@ -177,6 +178,29 @@ TEST(NetServices, KeepsTheAccountTokenForItsUserAloneAndPostsScoresWithIt) {
         a.services->reportScore(38500, "board-two", [&](bool r) { done = true, ok = r; });
         ASSERT_TRUE(until({&a}, [&] { return done; }));
         EXPECT_TRUE(ok);
+
+        // The leaderboard screen shows the server's boards (with another
+        // player's better time, which this machine never saw) under this
+        // machine's titles.
+        Client zed(server.port());
+        ASSERT_TRUE(zed.hello("Zed"));
+        zed.send(net::PostScore{2, 30000});
+        ASSERT_TRUE(zed.waitFor<net::ScoreTaken>());
+        a.services->showLeaderboards();
+        auto shown = [&] {
+            auto* screen = a.services->local().leaderboardScreen();
+            return screen && !screen->loading() ? screen : nullptr;
+        };
+        ASSERT_TRUE(until({&a}, [&] { return shown() != nullptr; }));
+        ASSERT_EQ(shown()->boards().size(), 2u);
+        EXPECT_EQ(shown()->boards()[1].title, "Level 2");
+        ASSERT_EQ(shown()->boards()[1].top.size(), 2u);
+        EXPECT_EQ(shown()->boards()[1].top[0].name, "Zed");
+        EXPECT_EQ(shown()->boards()[1].top[1].name, "Ann");
+        EXPECT_EQ(shown()->boards()[1].top[1].score, 38500);
+        ASSERT_TRUE(shown()->boards()[1].mine);
+        EXPECT_EQ(shown()->boards()[1].mine->rank, 2);
+        EXPECT_TRUE(shown()->boards()[0].top.empty());
     }
     // The next game on the same folder is the same account: no new token.
     NetGame again(adir.path(), at, "Ann");
@@ -191,8 +215,8 @@ TEST(NetServices, KeepsTheAccountTokenForItsUserAloneAndPostsScoresWithIt) {
     reader.send(net::QueryBoard{2});
     auto page = reader.waitFor<net::BoardPage>();
     ASSERT_TRUE(page);
-    ASSERT_EQ(page->top.size(), 1u);
-    EXPECT_EQ(page->top[0], (net::BoardEntry{1, "Ann", 38500}));
+    ASSERT_EQ(page->top.size(), 2u);
+    EXPECT_EQ(page->top[1], (net::BoardEntry{2, "Ann", 38500}));
     // The token goes nowhere but its file: not into the game's log.
     std::string token = firstFile.substr(firstFile.find(' ') + 1);
     for (const auto& l : again.game->log().recent())

@@ -288,6 +288,16 @@ void LocalServices::showWaitingRoom() {
 }
 
 void LocalServices::showLeaderboards() {
+    showScreen(std::nullopt);
+}
+
+void LocalServices::showBoards(std::vector<BoardView> boards) {
+    for (size_t i = 0; i < boards.size() && i < options_.leaderboards.size(); ++i)
+        boards[i].title = options_.leaderboards[i].title;
+    showScreen(std::move(boards));
+}
+
+void LocalServices::showScreen(std::optional<std::vector<BoardView>> given) {
     if (!initialised_ || !active_) {
         warn("leaderboards not shown: the platform is not ready");
         return;
@@ -298,11 +308,12 @@ void LocalServices::showLeaderboards() {
     note("leaderboard screen shown");
     auto boards = options_.leaderboards;
     auto achievements = options_.achievements;
-    submit([this, boards, achievements, player] {
-        std::vector<BoardView> views;
+    submit([this, boards, achievements, player, given = std::move(given)] {
+        std::vector<BoardView> views = given.value_or(std::vector<BoardView>{});
         std::vector<AchievementView> unlocks;
         std::string reason;
         for (const auto& b : boards) {
+            if (given) break;
             auto top = store_.top(b.id, static_cast<int>(LeaderboardScreen::kRows));
             auto mine = player.empty() ? std::optional<std::optional<Entry>>(std::nullopt)
                                        : store_.entryOf(b.id, player);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,10 @@ class LocalServices : public GameServices {
     void reportScore(std::int64_t score, const std::string& leaderboardId,
                      Completion done) override;
     void showLeaderboards() override;
+    // The same screen with boards read elsewhere (a game server), in the order
+    // of LocalOptions::leaderboards, whose titles they take; the achievements
+    // page still comes from this machine.
+    void showBoards(std::vector<BoardView> boards);
     // No rooms here: the waiting-room screen says so (roomError) and goes back.
     void showWaitingRoom() override;
     bool requestQuickGame(int, int, int, RoomListener*) override {
@@ -112,6 +117,7 @@ class LocalServices : public GameServices {
     void finishSignIn(bool success, const std::string& nameOrReason);
     void showPicker(std::vector<std::string> profiles);
     void showPopup(std::string text);
+    void showScreen(std::optional<std::vector<BoardView>> given);
     bool shown(const Overlay* overlay) const;
     void note(const std::string& text);  // a debug line
     void warn(const std::string& text);  // a failure: always logged

@@ -104,7 +104,7 @@ bool storeToken(const std::filesystem::path& file, const std::string& server,
     return true;
 }
 
-NetServices::NetServices(Game& game, std::unique_ptr<GameServices> local, NetOptions options)
+NetServices::NetServices(Game& game, std::unique_ptr<LocalServices> local, NetOptions options)
     : game_(game), local_(std::move(local)), options_(std::move(options)) {
     if (!options_.server.empty()) {
         address_ = net::parseServerAddress(options_.server);
@@ -113,7 +113,8 @@ NetServices::NetServices(Game& game, std::unique_ptr<GameServices> local, NetOpt
                              options_.server);
     }
     enet_initialize();
-    room_ = std::make_unique<WaitingRoomScreen>(*this, [this] { game_.removeOverlay(room_.get()); });
+    room_ =
+        std::make_unique<WaitingRoomScreen>(*this, [this] { game_.removeOverlay(room_.get()); });
 }
 
 const WaitingRoomScreen* NetServices::waitingRoom() const {
@@ -240,6 +241,9 @@ void NetServices::poll() {
     if (link_ == Link::kConnecting &&
         Clock::now() - connectStarted_ > std::chrono::milliseconds(options_.timeoutMs + 1000))
         onLinkLost("no answer");
+    if (pagesMissing_ > 0 &&
+        Clock::now() - pagesAsked_ > std::chrono::milliseconds(options_.timeoutMs))
+        boardsFailed("no answer");
     if (host_) {
         enet_host_flush(host_);
         schedulePoll();
@@ -287,6 +291,7 @@ void NetServices::onMessage(const net::Message& message) {
                     return;
                 }
                 game_.log().line("services: the game server refused: " + m.text);
+                boardsFailed(m.text);
                 if (roomOpen()) failRoom(m.text);
                 if (link_ == Link::kSigningIn) onLinkLost("it refused the sign-in");
             },
@@ -335,9 +340,46 @@ void NetServices::onMessage(const net::Message& message) {
                 scores_.erase(it);
                 if (done) done(m.ok);
             },
+            [&](const net::BoardPage& m) {
+                size_t i = m.board - 1u;
+                if (pagesMissing_ == 0 || i >= pages_.size() || pages_[i]) return;
+                BoardView view;
+                for (const auto& e : m.top)
+                    view.top.push_back({static_cast<int>(e.rank), e.name, e.score});
+                if (m.mine)
+                    view.mine = Entry{static_cast<int>(m.mine->rank), m.mine->name, m.mine->score};
+                pages_[i] = std::move(view);
+                if (--pagesMissing_ > 0) return;
+                std::vector<BoardView> views;
+                for (auto& p : pages_) views.push_back(std::move(*p));
+                pages_.clear();
+                local_->showBoards(std::move(views));
+            },
             [&](const auto&) {},
         },
         message);
+}
+
+void NetServices::showLeaderboards() {
+    if (!online() || options_.leaderboards.empty() || pagesMissing_ > 0) {
+        if (pagesMissing_ == 0) local_->showLeaderboards();
+        return;
+    }
+    pages_.assign(options_.leaderboards.size(), std::nullopt);
+    pagesMissing_ = pages_.size();
+    pagesAsked_ = Clock::now();
+    for (size_t i = 0; i < pages_.size(); ++i)
+        sendControl(net::QueryBoard{static_cast<std::uint8_t>(i + 1)});
+    enet_host_flush(host_);
+}
+
+void NetServices::boardsFailed(const std::string& why) {
+    if (pagesMissing_ == 0) return;
+    game_.log().line("services: the game server's leaderboards did not come (" + why +
+                     "); showing this machine's");
+    pagesMissing_ = 0;
+    pages_.clear();
+    local_->showLeaderboards();
 }
 
 void NetServices::onReady() {
@@ -359,6 +401,7 @@ void NetServices::onLinkLost(const std::string& why) {
     scores_.clear();
     for (auto& s : unsent)
         if (s.done) later([done = std::move(s.done)] { done(false); });
+    boardsFailed(why);
     if (roomOpen())
         failRoom(wasReady ? "lost the connection to the game server"
                           : "cannot reach the game server at " + where);

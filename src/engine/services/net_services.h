@@ -22,6 +22,7 @@
 #include "engine/core/services.h"
 #include "engine/net/address.h"
 #include "engine/net/protocol.h"
+#include "engine/services/local_services.h"
 #include "engine/services/waiting_room_screen.h"
 
 typedef struct _ENetHost ENetHost;
@@ -43,7 +44,7 @@ struct NetOptions {
 class NetServices : public GameServices {
   public:
     // Serves one game for its whole life; local answers what the server does not.
-    NetServices(Game& game, std::unique_ptr<GameServices> local, NetOptions options);
+    NetServices(Game& game, std::unique_ptr<LocalServices> local, NetOptions options);
     ~NetServices() override;
     NetServices(const NetServices&) = delete;
     NetServices& operator=(const NetServices&) = delete;
@@ -64,7 +65,9 @@ class NetServices : public GameServices {
     // one; the completion tells the server's answer then.
     void reportScore(std::int64_t score, const std::string& leaderboardId,
                      Completion done) override;
-    void showLeaderboards() override { local_->showLeaderboards(); }
+    // Online, the server's boards (with this machine's achievements page);
+    // offline, or when the server does not answer in time, this machine's.
+    void showLeaderboards() override;
 
     // Rooms, as GameServices describes them.
     bool requestQuickGame(int minOpponents, int maxOpponents, int variant,
@@ -79,7 +82,7 @@ class NetServices : public GameServices {
     void sendUnreliableToAll(std::span<const std::uint8_t> payload) override;
     std::uint64_t messagesSent() const override { return sent_; }
 
-    GameServices& local() { return *local_; }
+    LocalServices& local() { return *local_; }
     // The waiting-room screen while it is shown; null otherwise.
     const WaitingRoomScreen* waitingRoom() const;
     // True while signed in to the server.
@@ -109,9 +112,10 @@ class NetServices : public GameServices {
     void failRoom(std::string why);
     void later(FrameTask task);
     std::string helloName() const;
+    void boardsFailed(const std::string& why);
 
     Game& game_;
-    std::unique_ptr<GameServices> local_;
+    std::unique_ptr<LocalServices> local_;
     NetOptions options_;
     std::optional<net::ServerAddress> address_;
     ENetHost* host_ = nullptr;
@@ -130,6 +134,9 @@ class NetServices : public GameServices {
     std::vector<Participant> members_;
     std::uint64_t sent_ = 0;
     std::deque<PendingScore> scores_;
+    std::vector<std::optional<BoardView>> pages_;  // the boards asked for, as they come
+    size_t pagesMissing_ = 0;
+    std::chrono::steady_clock::time_point pagesAsked_;
     std::unique_ptr<WaitingRoomScreen> room_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // posted tasks check it first
 };
