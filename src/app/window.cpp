@@ -1,5 +1,6 @@
 #include "app/window.h"
 
+#include <memory>
 #include <string>
 #include <variant>
 
@@ -56,12 +57,15 @@ int runWindow(engine::Game& game, const WindowLaunch& launch) {
         return 1;
     }
     game.provide<engine::Desktop>(engine::gfx::makeWindowDesktop(*renderer, ""));
-    engine::input::EventPump pump(renderer.get());
+    // Made once the first frame is shown (no input is read before it): its
+    // game controllers take a while to look for.
+    std::unique_ptr<engine::input::EventPump> pump;
     engine::gfx::FrameClock clock(renderer->refreshRateHz(), !renderer->vsyncActive());
     engine::FrameScheduler scheduler;
     Translate translate{game};
     auto readInput = [&] {
-        for (const auto& ev : pump.poll()) std::visit(translate, ev);
+        if (!pump) pump = std::make_unique<engine::input::EventPump>(renderer.get());
+        for (const auto& ev : pump->poll()) std::visit(translate, ev);
     };
     bool started = false;
     for (long long ran = 0; !game.quitRequested() && (launch.frames < 0 || ran < launch.frames);) {
@@ -70,10 +74,12 @@ int runWindow(engine::Game& game, const WindowLaunch& launch) {
         renderer->present();
         if (!started) {
             // What the first frame need not wait for: the sound device (the
-            // sound server can take a while to answer) and the window's icon.
+            // sound server can take a while to answer), the window's icon and
+            // the input (the game's first frames come after it).
             started = true;
             game.sound().startOutput();
             engine::gfx::setWindowIcon(*renderer, game.files().asset("icon.png").string());
+            if (!pump) pump = std::make_unique<engine::input::EventPump>(renderer.get());
         }
     }
     game.releaseRenderer();
