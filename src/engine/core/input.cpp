@@ -4,8 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/game.h"
 #include "engine/core/object.h"
 #include "engine/core/overlay.h"
+#include "engine/core/scene.h"
 #include "engine/core/ui.h"
 
 namespace engine {
@@ -116,6 +118,21 @@ bool activation(const std::string& c) { return c == "Enter" || c == "KeypadEnter
 void Input::keepFocusValid() {
     if (focusUsable(focused_)) return;
     focused_ = nullptr;
+    // A race shows nothing focusable, frame after frame: the scene's lists of
+    // buttons and sliders say so without walking every canvas. A widget the
+    // walk would take is focusable, enabled, awake and on active objects.
+    if (game_) {
+        auto candidate = [](const Widget* w) {
+            if (!w->focusable() || !w->enabled() || !w->awoken()) return false;
+            for (const GameObject* o = &w->object(); o; o = o->parent())
+                if (!o->activeSelf()) return false;
+            return true;
+        };
+        const Scene& scene = game_->scene();
+        if (std::none_of(scene.all<Button>().begin(), scene.all<Button>().end(), candidate) &&
+            std::none_of(scene.all<Slider>().begin(), scene.all<Slider>().end(), candidate))
+            return;
+    }
     auto list = focusables(game_, buttons_, sliders_);
     if (!list.empty()) focused_ = list.front();
 }
