@@ -15,13 +15,6 @@ constexpr size_t kRoomSize = net::kMaxRoom;
 constexpr int kLongestWaitMs = 100;
 constexpr const char* kAccountsFile = "accounts.db";
 
-template <class... F>
-struct Overload : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
-
 bool fromServer(const net::Message& m) {
     return static_cast<std::uint8_t>(net::typeOf(m)) >=
            static_cast<std::uint8_t>(net::Type::kWelcome);
@@ -211,13 +204,14 @@ void Server::onPacket(Client& c, std::uint8_t channel, std::span<const std::uint
         malformed(c, "a request before sign-in");
         return;
     }
-    std::visit(Overload{[&](const net::Hello& h) { onHello(c, h); },
-                        [&](const net::QuickGame& q) { onQuickGame(c, q); },
-                        [&](const net::Leave&) { leave(c, "left"); },
-                        [&](const net::Send& s) { onRelay(c, s); },
-                        [&](const net::PostScore& p) { onPostScore(c, p); },
-                        [&](const net::QueryBoard& q) { onQueryBoard(c, q); }, [&](const auto&) {}},
-               m);
+    std::visit(
+        net::Overload{[&](const net::Hello& h) { onHello(c, h); },
+                      [&](const net::QuickGame& q) { onQuickGame(c, q); },
+                      [&](const net::Leave&) { leave(c, "left"); },
+                      [&](const net::Send& s) { onRelay(c, s); },
+                      [&](const net::PostScore& p) { onPostScore(c, p); },
+                      [&](const net::QueryBoard& q) { onQueryBoard(c, q); }, [&](const auto&) {}},
+        m);
 }
 
 void Server::onHello(Client& c, const net::Hello& m) {

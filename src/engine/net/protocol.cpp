@@ -215,13 +215,6 @@ class Reader {
     Fault fault_ = Fault::kNone;
 };
 
-template <class... F>
-struct Overload : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
-
 std::optional<Message> read(Type type, Reader& r) {
     switch (type) {
         case Type::kHello: {

@@ -192,6 +192,14 @@ Decoded decode(std::span<const std::uint8_t> packet);
 // True for a display name the server accepts: 1..kMaxName bytes of valid
 // UTF-8, no control characters.
 bool validName(std::string_view name);
+// Visits a Message with one lambda per type: std::visit(Overload{...}, m).
+template <class... F>
+struct Overload : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overload(F...) -> Overload<F...>;
+
 // The type of a message, for logs and counters.
 Type typeOf(const Message& message);
 const char* faultName(Fault fault);

@@ -18,13 +18,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-template <class... F>
-struct Overload : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
-
 std::string hex(const net::Token& t) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
@@ -271,7 +264,7 @@ void NetServices::sendHello() {
 
 void NetServices::onMessage(const net::Message& message) {
     std::visit(
-        Overload{
+        net::Overload{
             [&](const net::Welcome& m) {
                 if (m.token && !storeToken(options_.tokenFile, address_->text(), m.token))
                     game_.log().line("services: cannot keep the game server account in " +
@@ -417,6 +410,10 @@ void NetServices::failRoom(std::string why) {
     game_.log().line("services: quick game failed: " + why);
     error_ = std::move(why);
     status_.phase = RoomStatus::Phase::kFailed;
+    endRoom();
+}
+
+void NetServices::endRoom() {
     request_.reset();
     members_.clear();
     self_ = {};
@@ -482,17 +479,8 @@ void NetServices::leaveRoom() {
         sendControl(net::Leave{});
         enet_host_flush(host_);
     }
-    request_.reset();
-    members_.clear();
-    self_ = {};
     status_ = {};
-    leftFor_ = listener_;
-    listener_ = nullptr;
-    later([this] {
-        RoomListener* l = leftFor_;
-        leftFor_ = nullptr;
-        if (l) l->leftroom();
-    });
+    endRoom();
 }
 
 void NetServices::sendUnreliableToAll(std::span<const std::uint8_t> payload) {

@@ -110,6 +110,7 @@ class NetServices : public GameServices {
     void sendHello();
     bool roomOpen() const;
     void failRoom(std::string why);
+    void endRoom();  // forgets the room; its listener hears leftroom() next frame
     void later(FrameTask task);
     std::string helloName() const;
     void boardsFailed(const std::string& why);
