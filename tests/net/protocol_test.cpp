@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/net/address.h"
 #include "engine/net/protocol.h"
 
 namespace net = engine::net;
@@ -147,4 +148,15 @@ TEST(Protocol, NothingOutOfRangeIsWritten) {
     };
     for (const auto& m : bad)
         EXPECT_TRUE(net::encode(m).empty()) << static_cast<int>(net::typeOf(m));
+}
+
+TEST(ServerAddress, HostAndPortOrNothing) {
+    auto a = engine::net::parseServerAddress("games.example.org:7777");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->host, "games.example.org");
+    EXPECT_EQ(a->port, 7777);
+    EXPECT_EQ(engine::net::parseServerAddress("127.0.0.1:1")->text(), "127.0.0.1:1");
+    for (const char* bad : {"", "7777", ":7777", "host:", "host:0", "host:65536", "host:77a", "host:-1",
+                            "ho st:7777", "host;rm:7777", "a/b:7777", "host:+7"})
+        EXPECT_FALSE(engine::net::parseServerAddress(bad)) << bad;
 }
