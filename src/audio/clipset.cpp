@@ -71,6 +71,16 @@ void addGameClips(engine::Game& game) {
     // is drawn and shown before it, so start-up does not share the cores.
     game.post([&game, pending] {
         game.post([&game, pending] {
+            if (!game.sound().audible()) {
+                // The device turned out not to open: as for any silent system,
+                // the clips are only timed.
+                auto timed = audio::timedGameClips(kRate);
+                game.sound().exclusive([&] {
+                    for (std::size_t i = 0; i < timed.size() && i < pending->slots.size(); ++i)
+                        pending->slots[i]->length = timed[i].length;
+                });
+                return;
+            }
             pending->made = audio::synthesizeGameClipsAsync(kRate, true);
             game.post([&game, pending] { collect(game, pending); });
         });

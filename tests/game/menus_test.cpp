@@ -656,15 +656,19 @@ public:
     void destroySource(engine::sound::Source* s) override { inner_->destroySource(s); }
     engine::sound::Mixer& mixer() override { return inner_->mixer(); }
     void update(double s) override { inner_->update(s); }
-    bool audible() const override { return true; }
+    bool audible() const override { return !failed_; }
     void exclusive(const std::function<void()>& fn) override {
         ++exclusiveCalls;
         inner_->exclusive(fn);
     }
+    // As a device that is opened once the first frame shows and turns out not to be there.
+    void startOutput() override { failed_ = failsToOpen; }
     int exclusiveCalls = 0;
+    bool failsToOpen = false;
 
 private:
     std::unique_ptr<engine::sound::OfflineSoundSystem> inner_;
+    bool failed_ = false;
 };
 
 TEST(MenuSound, TheClipsArriveBehindTheSplashAndTheMenuPlaysTheIntro) {
@@ -687,6 +691,23 @@ TEST(MenuSound, TheClipsArriveBehindTheSplashAndTheMenuPlaysTheIntro) {
     auto* dj = audioman::Instance();
     EXPECT_EQ(dj->music->clip(), intro);
     EXPECT_TRUE(dj->music->isPlaying());
+}
+
+TEST(MenuSound, ADeviceThatDoesNotOpenLeavesTheClipsOnlyTimed) {
+    TempDir dir;
+    app::LaunchOptions o;
+    o.data = dir.path();
+    o.logToStderr = false;
+    auto sound = std::make_unique<HeardOffline>();
+    sound->failsToOpen = true;
+    auto game = app::startGame(o, std::move(sound));
+    game->sound().startOutput();  // what the window does after its first frame
+    ASSERT_TRUE(app::runUntilScene(*game, names::kStartScene, 300));
+    game->frame();
+    const auto* intro = game->clip("intromusic");
+    EXPECT_FALSE(intro->audible()) << "nothing synthesized for no one";
+    EXPECT_GT(intro->seconds(), 10.0);
+    EXPECT_TRUE(audioman::Instance()->music->isPlaying());
 }
 
 }  // namespace
