@@ -240,8 +240,12 @@ TEST(WholeRaceWithFaults, LosingAFifthOfThePackets) {
     if (std::getenv("SCOOTER_LOSSY_NETWORK")) GTEST_SKIP() << "already inside";
     if (std::system("unshare -rn true > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "network namespaces are not allowed here (unshare -rn failed)";
-    if (std::system("command -v nft > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "nftables (nft) is not installed";
+    if (std::system(
+            "unshare -rn sh -c 'ip link set lo up && nft add table inet probe' > /dev/null 2>&1") !=
+        0)
+        GTEST_SKIP() << "no loopback with nftables in a namespace here (ip or nft missing, or no "
+                        "nf_tables in "
+                        "the kernel)";
     // Loopback only, and every UDP packet leaving anything in the namespace
     // (both ways, then) dropped at random one time in five.
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
