@@ -42,6 +42,9 @@ shot results 3400 '[{"frame": 180, "press": "accelerator"}]' --level 1
 shot noserver 30 '[]' --online --level 3
 shot achievements 60 '[{"frame": 10, "click": "leaderboard"}, {"frame": 30, "key": "Left"}, {"frame": 32, "keyup": "Left"}]' --scene Start
 
+# Level 8's reference ride jumps the queue at the avenue's light from the kicker.
+shot traffic 560 "$(cat tools/levels/courses/level8.ride.jsonl)" --level 8
+
 # Every level half way along its reference ride.
 for ride in tools/levels/courses/level*.ride.jsonl; do
     level="$(basename "$ride" .ride.jsonl)"
