@@ -1,5 +1,6 @@
 #include "audio/clipset.h"
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -21,7 +22,11 @@ namespace {
 // at the latest when the first scene after the splash begins (the frame
 // thread then waits for them).
 struct PendingClips {
-    std::future<std::vector<engine::sound::Clip>> made;
+    // A game that ends before the clips arrive stops the work at the next clip.
+    ~PendingClips() { stop->store(true); }
+
+    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+    std::future<std::vector<engine::sound::Clip>> made;  // waited for when this goes
     std::vector<engine::sound::Clip*> slots;  // owned by the game, in kGameClipNames order
 };
 
@@ -81,7 +86,7 @@ void addGameClips(engine::Game& game) {
                 });
                 return;
             }
-            pending->made = audio::synthesizeGameClipsAsync(kRate, true);
+            pending->made = audio::synthesizeGameClipsAsync(kRate, true, pending->stop);
             game.post([&game, pending] { collect(game, pending); });
         });
     });

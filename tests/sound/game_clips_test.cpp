@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <set>
 #include <string>
@@ -157,6 +158,13 @@ TEST(GameClips, MadePackedTheyReadBackExactlyTheCompactedSamples) {
         packed[i].read16(0, packed[i].frames(), back.data());
         EXPECT_TRUE(back == expected.pcm16);
     }
+}
+
+TEST(GameClips, AStoppedWorkerLeavesTheClipsNotBegunEmpty) {
+    auto stop = std::make_shared<std::atomic<bool>>(true);
+    const auto clips = audio::synthesizeGameClipsAsync(48000, true, stop).get();
+    ASSERT_EQ(clips.size(), 17u);
+    for (const Clip& c : clips) EXPECT_FALSE(c.audible()) << c.name;
 }
 
 TEST(GameClips, TimedClipsHaveTheSynthesizedLengthsAndNoSamples) {

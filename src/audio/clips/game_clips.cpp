@@ -46,13 +46,16 @@ engine::sound::Clip synthesizeGameClip(std::string_view name, int sampleRate) {
     return makeClip(name, sampleRate, false);
 }
 
-std::vector<engine::sound::Clip> synthesizeGameClips(int sampleRate, bool kept) {
+namespace {
+
+std::vector<engine::sound::Clip> synthesize(int sampleRate, bool kept, const std::atomic<bool>* stop) {
     std::vector<engine::sound::Clip> clips(kGameClipNames.size());
     // Taken from the back of the list: the music, the longest work, goes first,
     // so the threads finish close together.
     std::atomic<std::size_t> taken{0};
     auto work = [&] {
         for (std::size_t n; (n = taken.fetch_add(1)) < clips.size();) {
+            if (stop && stop->load()) return;
             const std::size_t i = clips.size() - 1 - n;
             clips[i] = makeClip(kGameClipNames[i], sampleRate, kept);
         }
@@ -72,15 +75,22 @@ std::vector<engine::sound::Clip> synthesizeGameClips(int sampleRate, bool kept) 
     return clips;
 }
 
-std::future<std::vector<engine::sound::Clip>> synthesizeGameClipsAsync(int sampleRate, bool kept) {
-    return std::async(std::launch::async, [sampleRate, kept] {
+}  // namespace
+
+std::vector<engine::sound::Clip> synthesizeGameClips(int sampleRate, bool kept) {
+    return synthesize(sampleRate, kept, nullptr);
+}
+
+std::future<std::vector<engine::sound::Clip>> synthesizeGameClipsAsync(
+    int sampleRate, bool kept, std::shared_ptr<const std::atomic<bool>> stop) {
+    return std::async(std::launch::async, [sampleRate, kept, stop = std::move(stop)] {
 #ifdef __linux__
         // Background work behind a splash screen: on a machine with few cores
         // the frame thread (and the display server) come first. Linux gives
         // each thread its own nice value.
         setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
 #endif
-        return synthesizeGameClips(sampleRate, kept);
+        return synthesize(sampleRate, kept, stop.get());
     });
 }
 

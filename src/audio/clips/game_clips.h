@@ -2,6 +2,8 @@
 // The game's seventeen clips, made in code at start-up: no audio files ship.
 
 #include <array>
+#include <atomic>
+#include <memory>
 #include <future>
 #include <string_view>
 #include <vector>
@@ -30,7 +32,10 @@ std::vector<engine::sound::Clip> synthesizeGameClips(int sampleRate, bool kept =
 
 // The same on a worker thread, so start-up can go on (e.g. behind the splash
 // screen) and collect the clips with get() before the first sound plays.
-std::future<std::vector<engine::sound::Clip>> synthesizeGameClipsAsync(int sampleRate, bool kept = false);
+// Once `stop` is set, the clips not yet begun are left empty, so a game that
+// ends early waits at most for the clip under way.
+std::future<std::vector<engine::sound::Clip>> synthesizeGameClipsAsync(
+    int sampleRate, bool kept = false, std::shared_ptr<const std::atomic<bool>> stop = nullptr);
 
 // All seventeen, in kGameClipNames order, only timed: each has the length it
 // has when synthesized at that rate and no samples (for a sound system that is
