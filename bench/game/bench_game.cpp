@@ -390,9 +390,10 @@ class SummaryReporter : public benchmark::ConsoleReporter {
             if (!d) continue;
             if (!rides) std::printf("  drawn frame of each level's reference ride in a window, p50 / p99 (target <= 8):\n");
             rides = true;
-            std::printf("    level %2d: %.2f / %.2f ms (slowest %.2f ms at frame %.0f)\n", level,
+            std::printf("    level %2d: %.2f / %.2f ms (slowest %.2f ms at frame %.0f; CPU %.2f ms a frame)\n", level,
                         d->counters.at("draw_p50_ms"), d->counters.at("draw_p99_ms"),
-                        d->counters.at("draw_max_ms"), d->counters.at("slowest_frame"));
+                        d->counters.at("draw_max_ms"), d->counters.at("slowest_frame"),
+                        d->counters.at("cpu_mean_ms"));
         }
     }
 

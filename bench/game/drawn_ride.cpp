@@ -1,5 +1,6 @@
 #include "drawn_ride.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -75,6 +76,14 @@ std::string readText(const std::filesystem::path& p) {
     return s.str();
 }
 
+// CPU time of the whole process, microseconds: the software rasteriser's
+// threads do most of the drawing, and a busy machine stretches only the wall time.
+double processMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
 }  // namespace
 
 ReferenceRide::ReferenceRide(int level) {
@@ -114,6 +123,7 @@ bool ReferenceRide::inLevel() {
 
 void drawReferenceRide(benchmark::State& state, int level, engine::gfx::Renderer& renderer) {
     std::vector<double> draw;  // microseconds: render and present
+    double cpu = 0;            // microseconds of the process's CPU (all its threads) in them
     double slowest = -1;
     std::int64_t slowestFrame = 0;
     for (auto _ : state) {
@@ -123,9 +133,11 @@ void drawReferenceRide(benchmark::State& state, int level, engine::gfx::Renderer
         while (ride.frame()) {
             if (!ride.inLevel()) continue;
             auto t0 = Clock::now();
+            double c0 = processMicros();
             ride.game().render(renderer);
             renderer.present();
             double us = micros(Clock::now() - t0);
+            cpu += processMicros() - c0;
             draw.push_back(us);
             if (us > slowest) {
                 slowest = us;
@@ -137,6 +149,7 @@ void drawReferenceRide(benchmark::State& state, int level, engine::gfx::Renderer
     state.counters["draw_p50_ms"] = percentile(draw, 0.50) / 1000;
     state.counters["draw_p99_ms"] = percentile(draw, 0.99) / 1000;
     state.counters["draw_max_ms"] = slowest / 1000;
+    state.counters["cpu_mean_ms"] = draw.empty() ? 0 : cpu / static_cast<double>(draw.size()) / 1000;
     state.counters["slowest_frame"] = static_cast<double>(slowestFrame);
     state.SetLabel(renderer.backendName());
 }

@@ -170,8 +170,9 @@ TEST_F(View, SeedsGiveRepeatableClouds) {
 
 // Every scenery style (hills, trees, town blocks with lit windows) leaves out
 // what the opaque layers in front of it hide: the picture is exactly the one
-// every layer drawn whole gives. Offscreen, and through OpenGL where there is
-// a display (e.g. under xvfb-run -a).
+// every layer drawn whole gives, and every pixel of it is painted (the frame
+// is not cleared first). Offscreen, and through OpenGL where there is a
+// display (e.g. under xvfb-run -a).
 TEST_F(View, LeavingOutWhatTheLayersInFrontHideChangesNothing) {
     std::vector<std::unique_ptr<engine::gfx::Renderer>> renderers;
     renderers.push_back(engine::gfx::Renderer::createOffscreen());
@@ -191,8 +192,10 @@ TEST_F(View, LeavingOutWhatTheLayersInFrontHideChangesNothing) {
             frames(420);
             for (auto& r : renderers) {
                 SCOPED_TRACE("level " + std::to_string(level) + ", frame " + std::to_string(stretch) + ", " + r->backendName());
+                r->clear({1, 0, 1, 1});  // what is left unpainted shows
                 game().render(*r);
                 engine::gfx::Image left = r->readFrame();
+                r->clear({0, 1, 0, 1});
                 engine::renderScene(game(), *r, false);
                 engine::gfx::Image whole = r->readFrame();
                 ASSERT_EQ(left.pixels.size(), whole.pixels.size());

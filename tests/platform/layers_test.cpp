@@ -118,6 +118,27 @@ TEST_P(Layers, LeavingOutWhatTheFrontLayerCoversChangesNothing) {
     EXPECT_EQ(differing(whole, r->readFrame()), 0);
 }
 
+TEST_P(Layers, RoundedRectsPaintTheirOutlineBlendedOnce) {
+    // Panels and buttons: wide, tall, a pill, a tiny radius, at fractional places,
+    // half transparent so that a pixel filled twice would show.
+    const struct {
+        Rect rect;
+        float radius;
+    } cases[] = {{{30.4f, 560.2f, 200, 140}, 16}, {{300.7f, 40.1f, 90.5f, 300}, 22.5f},
+                 {{500.2f, 400.6f, 420, 36}, 18}, {{980.5f, 200.5f, 150, 90}, 0.6f}};
+    Color c{0.9f, 0.3f, 0.2f, 0.5f};
+    std::vector<Vec2> outline;
+    r->clear({0, 0, 0, 1});
+    for (const auto& k : cases) {
+        roundedRectOutline(k.rect, k.radius, outline);
+        r->fillPolygon(outline, c);
+    }
+    Image want = r->readFrame();
+    r->clear({0, 0, 0, 1});
+    for (const auto& k : cases) r->fillRoundedRect(k.rect, k.radius, c);
+    EXPECT_EQ(differing(want, r->readFrame()), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Renderers, Layers, ::testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "OpenGL" : "Offscreen"); });
 

@@ -316,6 +316,10 @@ void Backdrop::draw(DrawContext& ctx) {
                [&](Rect part) { r.drawTexture(picture, part, 0, color, part); });
 }
 
+bool Backdrop::paintsWholeFrame() const {
+    return toPixel(color).a == 255 && toPixel(tinted(top, color)).a == 255 && toPixel(tinted(bottom, color)).a == 255;
+}
+
 // ---- Hills
 
 

@@ -75,6 +75,9 @@ public:
     virtual bool usesCover() const { return false; }
     // False when this frame's draw() would put nothing inside the view.
     virtual bool inView(const View&) { return true; }
+    // True when draw() paints every pixel of the frame at full opacity that
+    // the cover it is given leaves visible: the frame then needs no clear.
+    virtual bool paintsWholeFrame() const { return false; }
 };
 
 // One piece of a shape, in the object's local metres.
@@ -142,6 +145,7 @@ public:
     void releaseTextures() override { texture_.release(); }
     void draw(DrawContext& ctx) override;
     bool usesCover() const override { return true; }
+    bool paintsWholeFrame() const override;
 
 private:
     CachedTexture texture_;

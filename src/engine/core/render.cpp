@@ -26,7 +26,8 @@ void renderScene(Game& game, gfx::Renderer& renderer, bool leaveOutHidden) {
         }
     DrawContext ctx{renderer};
     ctx.view.screen = {static_cast<float>(game.screenWidth()), static_cast<float>(game.screenHeight())};
-    renderer.clear(cam ? cam->background : Color{0.05f, 0.05f, 0.08f, 1});
+    const Color background = cam ? cam->background : Color{0.05f, 0.05f, 0.08f, 1};
+    if (!cam) renderer.clear(background);
     if (cam) {
         ctx.view.center = cam->object().drawnPose().position.xy() + cam->offset;
         ctx.view.pixelsPerMetre = ctx.view.screen.y * 0.5f / std::max(0.01f, cam->size);
@@ -49,6 +50,12 @@ void renderScene(Game& game, gfx::Renderer& renderer, bool leaveOutHidden) {
             if (a.z != b.z) return a.z > b.z;
             return a.seq < b.seq;
         });
+        // A sky that paints what the opaque layers in front leave visible
+        // makes the clear a wasted pass over every pixel (software OpenGL
+        // pays for each); bars around a letterboxed frame still need it.
+        bool whole = !renderer.letterboxed() &&
+                     std::any_of(items.begin(), items.end(), [](const Item& it) { return it.d->paintsWholeFrame(); });
+        if (!whole) renderer.clear(background);
         // Front to back, each layer that leaves things out gets what the
         // opaque layers in front of it cover.
         std::vector<gfx::CoverMap> covers;

@@ -47,32 +47,10 @@ void readBinding(Binding& b, const json& j, LoadContext& ctx) {
     });
 }
 
-// A convex rounded rectangle outline in pixels.
-void roundedRect(std::vector<Vec2>& pts, Rect r, float radius) {
-    pts.clear();
-    radius = std::clamp(radius, 0.f, std::min(r.w, r.h) * 0.5f);
-    if (radius < 1) {
-        pts = {{r.x, r.y}, {r.x + r.w, r.y}, {r.x + r.w, r.y + r.h}, {r.x, r.y + r.h}};
-        return;
-    }
-    constexpr int kSteps = 5;
-    const Vec2 centers[4] = {{r.x + r.w - radius, r.y + radius},
-                             {r.x + r.w - radius, r.y + r.h - radius},
-                             {r.x + radius, r.y + r.h - radius},
-                             {r.x + radius, r.y + radius}};
-    for (int corner = 0; corner < 4; ++corner) {
-        float a0 = -kPi / 2 + static_cast<float>(corner) * kPi / 2;
-        for (int i = 0; i <= kSteps; ++i) {
-            float a = a0 + (kPi / 2) * static_cast<float>(i) / kSteps;
-            pts.push_back({centers[corner].x + radius * std::cos(a), centers[corner].y + radius * std::sin(a)});
-        }
-    }
-}
-
 void drawPanel(DrawContext& ctx, Rect r, float radius, Color fill, Color outline, float outlineWidth) {
-    roundedRect(ctx.points, r, radius);
-    if (fill.a > 0) ctx.renderer.fillPolygon(ctx.points, fill);
+    if (fill.a > 0) ctx.renderer.fillRoundedRect(r, radius, fill);
     if (outline.a > 0 && outlineWidth > 0) {
+        gfx::roundedRectOutline(r, radius, ctx.points);
         for (size_t i = 0; i < ctx.points.size(); ++i)
             ctx.renderer.line(ctx.points[i], ctx.points[(i + 1) % ctx.points.size()], outlineWidth, outline);
     }

@@ -122,6 +122,55 @@ void triangulate(std::span<const Vec2> points, std::vector<int>& indices, int ba
     earClip(points, indices, base);
 }
 
+namespace {
+constexpr int kCornerSteps = 5;  // segments of a rounded corner
+}  // namespace
+
+void roundedRectOutline(Rect r, float radius, std::vector<Vec2>& pts) {
+    pts.clear();
+    radius = std::clamp(radius, 0.f, std::min(r.w, r.h) * 0.5f);
+    if (radius < 1) {
+        pts = {{r.x, r.y}, {r.x + r.w, r.y}, {r.x + r.w, r.y + r.h}, {r.x, r.y + r.h}};
+        return;
+    }
+    const Vec2 centers[4] = {{r.x + r.w - radius, r.y + radius},
+                             {r.x + r.w - radius, r.y + r.h - radius},
+                             {r.x + radius, r.y + r.h - radius},
+                             {r.x + radius, r.y + radius}};
+    for (int corner = 0; corner < 4; ++corner) {
+        float a0 = -kPi / 2 + static_cast<float>(corner) * kPi / 2;
+        for (int i = 0; i <= kCornerSteps; ++i) {
+            float a = a0 + (kPi / 2) * static_cast<float>(i) / kCornerSteps;
+            pts.push_back({centers[corner].x + radius * std::cos(a), centers[corner].y + radius * std::sin(a)});
+        }
+    }
+}
+
+void roundedRectTriangles(Rect r, float radius, std::vector<Vec2>& points, std::vector<int>& indices) {
+    indices.clear();
+    roundedRectOutline(r, radius, points);
+    const int n = static_cast<int>(points.size());
+    if (n == 4) {
+        indices = {0, 1, 2, 0, 2, 3};
+        return;
+    }
+    radius = std::clamp(radius, 0.f, std::min(r.w, r.h) * 0.5f);
+    points.insert(points.end(), {{r.x + r.w - radius, r.y + radius},
+                                 {r.x + r.w - radius, r.y + r.h - radius},
+                                 {r.x + radius, r.y + r.h - radius},
+                                 {r.x + radius, r.y + radius}});
+    constexpr int kPer = kCornerSteps + 1;  // outline points a corner
+    auto arc = [&](int corner, int i) { return corner * kPer + i; };
+    auto centre = [&](int corner) { return n + corner; };
+    for (int c = 0; c < 4; ++c) {
+        for (int i = 0; i < kCornerSteps; ++i) indices.insert(indices.end(), {centre(c), arc(c, i), arc(c, i + 1)});
+        // The side from this corner's last point to the next corner's first.
+        int d = (c + 1) % 4;
+        indices.insert(indices.end(), {arc(c, kCornerSteps), arc(d, 0), centre(d), arc(c, kCornerSteps), centre(d), centre(c)});
+    }
+    indices.insert(indices.end(), {centre(0), centre(1), centre(2), centre(0), centre(2), centre(3)});
+}
+
 void PolygonScanner::scan(std::span<const Vec2> points, int width, int height,
                           std::vector<Span>& out) {
     const std::size_t n = points.size();

@@ -21,6 +21,19 @@ bool isConvex(std::span<const Vec2> points);
 // (fewer than three points, zero area) adds nothing. Indices are offset by base.
 void triangulate(std::span<const Vec2> points, std::vector<int>& indices, int base = 0);
 
+// The outline of rect with rounded corners, the radius clamped to half the
+// shorter side: clockwise on screen from the right end of the top edge, six
+// points a corner; the four corners alone for a radius under a pixel.
+void roundedRectOutline(Rect rect, float radius, std::vector<Vec2>& out);
+
+// The same outline as triangles: points gets the outline and then the four
+// corners' centres, indices small fans over the corners, a band along each
+// side and the middle in two. Unlike a fan from one point, whose long slivers
+// cross many of a software rasteriser's tiles, nearly every edge inside is
+// short or axis-aligned; all of them join outline points or the centres, so
+// the pixels covered are those of the outline.
+void roundedRectTriangles(Rect rect, float radius, std::vector<Vec2>& points, std::vector<int>& indices);
+
 // A horizontal run of pixels x0 <= x < x1 on row y.
 struct Span {
     int y = 0;   // pixel row

@@ -135,6 +135,18 @@ void Renderer::clear(Color color) {
     SDL_RenderClear(impl_->sdl);
 }
 
+bool Renderer::letterboxed() const {
+    if (!impl_->window) return false;
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(impl_->sdl, &w, &h) != 0) return true;
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(impl_->sdl, &sx, &sy);
+    SDL_Rect vp;
+    SDL_RenderGetViewport(impl_->sdl, &vp);
+    return vp.x != 0 || vp.y != 0 || std::lround(static_cast<float>(vp.w) * sx) != w ||
+           std::lround(static_cast<float>(vp.h) * sy) != h;
+}
+
 void Renderer::present() {
     SDL_RenderPresent(impl_->sdl);
 }
@@ -395,6 +407,25 @@ void Renderer::fillRect(Rect rect, Color color) {
     useColor(impl_->sdl, sdlColor(color));
     SDL_FRect r{rect.x, rect.y, rect.w, rect.h};
     SDL_RenderFillRectF(impl_->sdl, &r);
+}
+
+void Renderer::fillRoundedRect(Rect rect, float radius, Color color) {
+    auto& im = *impl_;
+    if (im.spanRaster) {
+        roundedRectOutline(rect, radius, im.circleScratch);
+        fillSpans(im, im.circleScratch, color);
+        return;
+    }
+    auto& pts = im.circleScratch;
+    auto& idx = im.indexScratch;
+    roundedRectTriangles(rect, radius, pts, idx);
+    auto& verts = im.vertexScratch;
+    verts.resize(pts.size());
+    SDL_Color c = sdlColor(color);
+    useColor(im.sdl, c);
+    for (std::size_t i = 0; i < pts.size(); ++i) verts[i] = {{pts[i].x, pts[i].y}, c, {0, 0}};
+    SDL_RenderGeometry(im.sdl, nullptr, verts.data(), static_cast<int>(verts.size()), idx.data(),
+                       static_cast<int>(idx.size()));
 }
 
 void Renderer::fillVerticalGradient(Rect rect, Color top, Color bottom) {

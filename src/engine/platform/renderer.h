@@ -31,6 +31,9 @@ class Renderer {
 
     // --- frame -------------------------------------------------------------
     void clear(Color color);   // fills the whole frame (or the texture target)
+    // True when the logical frame leaves bars of the window uncovered, which
+    // only clear() paints.
+    bool letterboxed() const;
     void present();            // shows the frame in the window; a no-op offscreen
     bool isOffscreen() const;  // true for the in-memory frame
 
@@ -45,6 +48,9 @@ class Renderer {
     // A straight stroke of widthPx logical pixels (at least 1), cut flat at a and b.
     void line(Vec2 a, Vec2 b, float widthPx, Color color);
     void fillRect(Rect rect, Color color);
+    // rect with rounded corners (see roundedRectOutline): the pixels of that
+    // outline, drawn through OpenGL as triangles without long slivers.
+    void fillRoundedRect(Rect rect, float radius, Color color);
     // The area from the line `top` (points with increasing x) down to the row
     // `bottom`, in one colour, leaving out the rows that `cover` says later
     // layers hide. Drawn as a few large pieces: software OpenGL pays for
