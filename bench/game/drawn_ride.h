@@ -66,8 +66,10 @@ class ReferenceRide {
 };
 
 // Every frame of a level's reference ride drawn in the renderer from its
-// first frame in the level, once per iteration; reports the drawn frame's (render and present) p50, p99 and
-// max in milliseconds, and the ride's frame that drew slowest.
+// first frame in the level, once per iteration; reports the drawn frame's
+// (render and present) p50, p99 and max in milliseconds, the ride's frame
+// that drew slowest, and the mean CPU time of the process (every thread) a
+// drawn frame.
 void drawReferenceRide(benchmark::State& state, int level, engine::gfx::Renderer& renderer);
 
 }  // namespace game_bench
