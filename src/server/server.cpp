@@ -204,6 +204,18 @@ void Server::onPacket(Client& c, std::uint8_t channel, std::span<const std::uint
         malformed(c, "a request before sign-in");
         return;
     }
+    // The database is the one thing here that takes time: no client keeps it busy.
+    bool store =
+        std::holds_alternative<net::PostScore>(m) || std::holds_alternative<net::QueryBoard>(m);
+    if (store && !c.store.take(options_.storePerSecond, options_.storeBurst, now)) {
+        ++counters_.rateDropped;
+        if (auto* post = std::get_if<net::PostScore>(&m))
+            send(c, net::ScoreTaken{post->board, false});
+        else
+            refuse(c, net::Refused::Code::kLimited,
+                   "too many leaderboard requests; try again in a moment");
+        return;
+    }
     std::visit(
         net::Overload{[&](const net::Hello& h) { onHello(c, h); },
                       [&](const net::QuickGame& q) { onQuickGame(c, q); },

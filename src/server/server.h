@@ -36,10 +36,12 @@ struct Options {
     double racePerSecond = 120;         // race messages a member may send, sustained
     double raceBurst = 120;             // ... and at once
     double controlPerSecond = 10;       // other requests (sign-in, scores) per client
-    double controlBurst = 40;  // a leaderboard screen asks for its 20 boards at once
-    int malformedLimit = 16;  // malformed packets before a client is sent away
-    double floodLimit = 240;  // dropped over-rate messages, refilled at a tenth
-                              // of that per second, before a client is sent away
+    double controlBurst = 60;           // a leaderboard screen asks for its 20 boards at once
+    double storePerSecond = 2;          // of those, scores and boards (each a database visit)
+    double storeBurst = 45;             // ... and at once: two leaderboard screens and a few scores
+    int malformedLimit = 16;            // malformed packets before a client is sent away
+    double floodLimit = 240;            // dropped over-rate messages, refilled at a tenth
+                                        // of that per second, before a client is sent away
 };
 
 // What the server has dealt with since it started (for its log and tests).
@@ -81,7 +83,7 @@ class Server {
         bool waiting = false;
         std::uint64_t room = 0;  // 0: in no room
         Clock::time_point queued;
-        Bucket race, control, flood;
+        Bucket race, control, store, flood;
         int malformed = 0;
         bool expelled = false;
     };

@@ -124,6 +124,7 @@ TEST(Protocol, DamagedPacketsAreRefusedWithTheirReason) {
         {"five members", room("p1", {"p1", "p2", "p3", "p4", "p5"}), net::Fault::kValue},
         {"progress past 100", {net::kVersion, 34, 101, 0}, net::Fault::kValue},
         {"a refusal of code 0", {net::kVersion, 33, 0, 0}, net::Fault::kValue},
+        {"a refusal of code 7", {net::kVersion, 33, 7, 0}, net::Fault::kValue},
         {"a packet past the limit", Bytes(net::kMaxPacket + 1, net::kVersion),
          net::Fault::kTooLong},
     };

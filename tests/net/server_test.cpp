@@ -246,3 +246,35 @@ TEST(GameServer, AccountsAreTokensKeptAsDigestsAndScoresNeedThem) {
     EXPECT_EQ(page->top[1], (net::BoardEntry{2, "Bob", 40000}));
     EXPECT_EQ(page->mine, page->top[0]);
 }
+
+TEST(GameServer, NoClientKeepsTheDatabaseBusy) {
+    TempDir dir;
+    ServerProcess server(dir.path());
+    Client eager(server.port());
+    ASSERT_TRUE(eager.hello("Eager"));
+    // A leaderboard screen's worth at once is served; past it, posts are
+    // answered as not taken and board requests refused, and the client stays.
+    for (int i = 0; i < 50; ++i) eager.send(net::PostScore{1, 50000 - i});
+    int taken = 0, refused = 0;
+    for (int i = 0; i < 50; ++i) {
+        auto answer = eager.waitFor<net::ScoreTaken>();
+        ASSERT_TRUE(answer) << i;
+        (answer->ok ? taken : refused)++;
+    }
+    // 45 at once, and 2 a second more if the posts are slow to arrive.
+    EXPECT_GE(taken, 45);
+    EXPECT_LE(taken, 47);
+    EXPECT_EQ(taken + refused, 50);
+    eager.send(net::QueryBoard{1});
+    auto limited = eager.waitFor<net::Refused>();
+    ASSERT_TRUE(limited);
+    EXPECT_EQ(limited->code, net::Refused::Code::kLimited);
+    EXPECT_FALSE(eager.disconnected());
+    // Half a second later there is room for one more.
+    std::this_thread::sleep_for(Ms(600));
+    eager.send(net::QueryBoard{1});
+    auto page = eager.waitFor<net::BoardPage>();
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->top.size(), 1u);
+    EXPECT_EQ(page->top[0].score, 50000 - (taken - 1));
+}

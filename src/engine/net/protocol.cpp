@@ -255,7 +255,7 @@ std::optional<Message> read(Type type, Reader& r) {
         case Type::kRefused: {
             Refused m;
             std::uint8_t code = r.u8();
-            if (code < 1 || code > static_cast<std::uint8_t>(Refused::Code::kAbuse)) r.value();
+            if (code < 1 || code > static_cast<std::uint8_t>(Refused::Code::kLimited)) r.value();
             m.code = static_cast<Refused::Code>(code);
             m.text = r.text(kMaxText);
             return m;

@@ -104,7 +104,15 @@ struct Welcome {
 };
 // A request was refused or failed; the text is for the player.
 struct Refused {
-    enum class Code : std::uint8_t { kVersion = 1, kUnknownAccount, kBadRequest, kBusy, kAbuse };
+    // kLimited: a leaderboard asked for too often; the request is dropped, nothing else.
+    enum class Code : std::uint8_t {
+        kVersion = 1,
+        kUnknownAccount,
+        kBadRequest,
+        kBusy,
+        kAbuse,
+        kLimited
+    };
     Code code = Code::kBadRequest;
     std::string text;
     bool operator==(const Refused&) const = default;

@@ -17,6 +17,7 @@ namespace engine::services {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr auto kKnockInterval = std::chrono::seconds(1);
 
 std::string hex(const net::Token& t) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -180,19 +181,30 @@ void NetServices::connect() {
         return;
     }
     a.port = address_->port;
+    serverHost_ = a.host;
     host_ = enet_host_create(nullptr, 1, net::kChannels, 0, 0);
-    if (host_) peer_ = enet_host_connect(host_, &a, net::kChannels, 0);
-    if (!peer_) {
+    if (!host_ || !knock()) {
         onLinkLost("cannot open a connection");
         return;
     }
     host_->maximumPacketSize = net::kMaxPacket;
-    auto timeout = static_cast<enet_uint32>(options_.timeoutMs);
-    enet_peer_timeout(peer_, 0, timeout, timeout);
     link_ = Link::kConnecting;
     freshAccount_ = false;
     connectStarted_ = Clock::now();
     schedulePoll();
+}
+
+bool NetServices::knock() {
+    if (peer_) enet_peer_reset(peer_);
+    ENetAddress a{};
+    a.host = serverHost_;
+    a.port = address_->port;
+    peer_ = enet_host_connect(host_, &a, net::kChannels, 0);
+    if (!peer_) return false;
+    auto timeout = static_cast<enet_uint32>(options_.timeoutMs);
+    enet_peer_timeout(peer_, 0, timeout, timeout);
+    knocked_ = Clock::now();
+    return true;
 }
 
 void NetServices::disconnect() {
@@ -230,10 +242,16 @@ void NetServices::poll() {
                 break;
         }
     }
-    // ENet retries a connection for as long as its time-out; this is the backstop.
-    if (link_ == Link::kConnecting &&
-        Clock::now() - connectStarted_ > std::chrono::milliseconds(options_.timeoutMs + 1000))
-        onLinkLost("no answer");
+    // ENet resends a lost connection request later and later (after 0.5 s,
+    // 1 s, 2 s, ...); a fresh request each second keeps trying at that pace
+    // on a network that loses packets, until the time-out.
+    if (link_ == Link::kConnecting) {
+        auto now = Clock::now();
+        if (now - connectStarted_ > std::chrono::milliseconds(options_.timeoutMs))
+            onLinkLost("no answer");
+        else if (now - knocked_ > kKnockInterval && !knock())
+            onLinkLost("cannot open a connection");
+    }
     if (pagesMissing_ > 0 &&
         Clock::now() - pagesAsked_ > std::chrono::milliseconds(options_.timeoutMs))
         boardsFailed("no answer");
@@ -285,6 +303,8 @@ void NetServices::onMessage(const net::Message& message) {
                 }
                 game_.log().line("services: the game server refused: " + m.text);
                 boardsFailed(m.text);
+                if (m.code == net::Refused::Code::kLimited)
+                    return;  // a board request, not the room
                 if (roomOpen()) failRoom(m.text);
                 if (link_ == Link::kSigningIn) onLinkLost("it refused the sign-in");
             },

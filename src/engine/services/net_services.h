@@ -98,6 +98,7 @@ class NetServices : public GameServices {
     };
 
     void connect();
+    bool knock();  // (again) asks the server for a connection
     void disconnect();
     void schedulePoll();
     void poll();
@@ -123,7 +124,9 @@ class NetServices : public GameServices {
     ENetPeer* peer_ = nullptr;
     Link link_ = Link::kNone;
     std::chrono::steady_clock::time_point connectStarted_;
-    bool freshAccount_ = false;  // the stored token was refused: asked for a new account
+    std::chrono::steady_clock::time_point knocked_;
+    std::uint32_t serverHost_ = 0;  // the server's IPv4 address, as ENet keeps it
+    bool freshAccount_ = false;     // the stored token was refused: asked for a new account
     bool pollPosted_ = false;
 
     RoomListener* listener_ = nullptr;
