@@ -101,7 +101,10 @@ class ps : public engine::Component, public engine::RoomListener {
     // times in all. Real seconds: pauses and the frozen results do not stop them.
     static constexpr float kResendInterval = 0.5f;
     static constexpr float kReadyAfterStart = 3.0f;
-    static constexpr int kFinishSends = 5;
+    // Relayed through a server, a message crosses the network twice: with a
+    // fifth of the packets lost each way, a copy is lost 36% of the time, so
+    // five copies lose a finish one time in 170 and ten one time in 27,000.
+    static constexpr int kFinishSends = 10;
 
   private:
     void send(const std::string& text);

@@ -224,6 +224,16 @@ void NetServices::poll() {
                 onConnected();
                 break;
             case ENET_EVENT_TYPE_DISCONNECT:
+                // A connection that timed out before the server signed it in
+                // (after a frame that took long, say) is asked again while
+                // there is time left.
+                if (link_ != Link::kReady &&
+                    Clock::now() - connectStarted_ <
+                        std::chrono::milliseconds(options_.connectTimeoutMs) &&
+                    knock()) {
+                    link_ = Link::kConnecting;
+                    break;
+                }
                 onLinkLost(link_ == Link::kConnecting ? "no answer"
                                                       : "the server closed the connection");
                 break;
@@ -247,7 +257,7 @@ void NetServices::poll() {
     // on a network that loses packets, until the time-out.
     if (link_ == Link::kConnecting) {
         auto now = Clock::now();
-        if (now - connectStarted_ > std::chrono::milliseconds(options_.timeoutMs))
+        if (now - connectStarted_ > std::chrono::milliseconds(options_.connectTimeoutMs))
             onLinkLost("no answer");
         else if (now - knocked_ > kKnockInterval && !knock())
             onLinkLost("cannot open a connection");

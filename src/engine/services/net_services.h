@@ -39,6 +39,7 @@ struct NetOptions {
     std::filesystem::path tokenFile;        // the account tokens, one per server (mode 0600)
     std::vector<std::string> leaderboards;  // identifiers of the level boards, level 1 first
     int timeoutMs = 5000;                   // a server silent this long is out of reach
+    int connectTimeoutMs = 10000;           // ... and one that takes this long to answer at all
 };
 
 class NetServices : public GameServices {
