@@ -1,5 +1,5 @@
 #pragma once
-// SHA-256 (FIPS 180-4), for storing account tokens as digests only.
+// SHA-256, for storing account tokens as digests only (OpenSSL's libcrypto).
 
 #include <array>
 #include <cstdint>
