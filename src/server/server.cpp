@@ -2,6 +2,8 @@
 
 #include <enet/enet.h>
 
+#include "engine/net/peer.h"
+
 #include <algorithm>
 
 namespace server {
@@ -142,6 +144,7 @@ void Server::onConnect(ENetPeer* peer) {
     c->id = "p" + std::to_string(nextClient_++);
     auto timeout = static_cast<enet_uint32>(options_.peerTimeoutMs);
     enet_peer_timeout(peer, 0, timeout, timeout);
+    engine::net::holdThrottleOpen(peer);
     clients_[peer] = std::move(c);
 }
 
