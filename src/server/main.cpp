@@ -21,7 +21,7 @@ const char* kUsage = R"(usage: scooter-server --data DIR [options]
   --port N             UDP port, 0 for any free one (default 7777)
   --bind ADDRESS       IPv4 address to listen on (default 127.0.0.1; 0.0.0.0 for all)
   --match-wait S       seconds a quick game waits for a fourth player (default 10)
-  --peer-timeout MS    silence after which a client counts as gone (default 5000)
+  --peer-timeout MS    silence after which a client counts as gone (default 20000)
   --max-clients N      connections at once, 1 to 4095 (default 4000)
   --race-rate N        race messages a member may send a second, and at once
                        (default 120: a game sends 60)

@@ -31,7 +31,11 @@ struct Options {
     std::uint16_t port = 7777;          // 0: any free port (printed at start)
     std::filesystem::path data;         // folder of the accounts file
     double matchWait = 10;              // seconds a request waits for a fourth player
-    int peerTimeoutMs = 5000;           // silence after which a client counts as gone
+    // Silence after which a client counts as gone. ENet gives a connection up once one reliable packet stays unacknowledged this long, and it resends
+    // that packet later and later (each wait twice the last): on a network that loses a fifth of the
+    // packets each way, one packet in a few hundred fails five or six sends in a row, which takes
+    // longer than 5 s, so a shorter give-up drops players who are still there.
+    int peerTimeoutMs = 20000;
     size_t maxClients = 4000;           // connections at once (ENet allows 4095)
     double racePerSecond = 120;         // race messages a member may send, sustained
     double raceBurst = 120;             // ... and at once

@@ -62,6 +62,7 @@ struct NetGame {
         net.tokenFile = data / "server_accounts";
         net.leaderboards = {"board-one", "board-two"};
         net.timeoutMs = 500;
+        net.linkTimeoutMs = 500;
         net.connectTimeoutMs = 500;
         auto s = std::make_unique<NetServices>(
             *game, std::make_unique<engine::services::LocalServices>(*game, std::move(local)),

@@ -227,12 +227,13 @@ TEST(WholeRaceWithFaults, AGameKilledMidRaceLeavesTheOthersToFinish) {
 TEST(WholeRaceWithFaults, InsideALossyNetwork) {
     if (!std::getenv("SCOOTER_LOSSY_NETWORK"))
         GTEST_SKIP() << "runs inside LosingAFifthOfThePackets";
-    // A connection takes a few tries (seconds on a busy machine), so the room
-    // waits longer for its third player; a resent packet may be lost again,
-    // so the server waits longer before it gives a game up.
-    Race race(3, 16000, "9", "5000");
+    // A connection and its sign-in take a few tries (up to ten seconds when
+    // several packets in a row are lost), so the room waits longer for its
+    // third player; a resent packet may be lost again
+    // and again, so the server gives a game up only after its default wait.
+    Race race(3, 24000, "15", "20000");
     ASSERT_NE(race.server->port(), 0);
-    ASSERT_TRUE(race.finish(Ms(30000)));
+    ASSERT_TRUE(race.finish(Ms(40000)));
     expectOneTable(race, riders({1, 2, 3}), 3);
 }
 

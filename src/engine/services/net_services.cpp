@@ -201,7 +201,7 @@ bool NetServices::knock() {
     a.port = address_->port;
     peer_ = enet_host_connect(host_, &a, net::kChannels, 0);
     if (!peer_) return false;
-    auto timeout = static_cast<enet_uint32>(options_.timeoutMs);
+    auto timeout = static_cast<enet_uint32>(options_.linkTimeoutMs);
     enet_peer_timeout(peer_, 0, timeout, timeout);
     knocked_ = Clock::now();
     return true;
