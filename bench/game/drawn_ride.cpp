@@ -13,7 +13,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/boot.h"
-#include "save/savefile.h"
 
 namespace game_bench {
 
@@ -92,15 +91,7 @@ ReferenceRide::ReferenceRide(int level) {
     finish_ = nlohmann::json::parse(readText(kCourses / (scene_ + ".ride.check.json")))["finishFrame"].get<std::int64_t>();
     data_ = std::filesystem::temp_directory_path() /
             ("scooter-bench-ride-" + std::to_string(::getpid()) + "-" + std::to_string(level));
-    std::filesystem::remove_all(data_);
-    std::filesystem::create_directories(data_);
-    std::string error;
-    if (!save::writesavefile(data_ / "save.dat", save::warehouse{}, &error)) throw std::runtime_error(error);
-    app::LaunchOptions o;
-    o.data = data_;
-    o.level = level;
-    o.logToStderr = false;
-    game_ = app::startGame(o);
+    game_ = app::startGame(app::stockSaveLaunch(data_, level));
 }
 
 ReferenceRide::~ReferenceRide() {

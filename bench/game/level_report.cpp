@@ -40,7 +40,6 @@
 #include "engine/platform/renderer.h"
 #include "race/maestro.h"
 #include "rider/Player.h"
-#include "save/savefile.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -81,14 +80,7 @@ struct Session {
 
     explicit Session(int level) {
         data = fs::temp_directory_path() / ("scooter-report-" + std::to_string(getpid()));
-        fs::remove_all(data);
-        fs::create_directories(data);
-        std::string error;
-        if (!save::writesavefile(data / "save.dat", save::warehouse{}, &error)) throw std::runtime_error(error);
-        app::LaunchOptions o;
-        o.data = data;
-        o.level = level;
-        o.logToStderr = false;
+        const app::LaunchOptions o = app::stockSaveLaunch(data, level);
         game = app::startGame(o);
         // The scene's own load, timed on its own: the game loads it once more.
         auto t0 = Clock::now();

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <iostream>
+#include <stdexcept>
 
 #include "app/gametypes.h"
 #include "app/platforms.h"
@@ -88,6 +89,18 @@ bool runUntilScene(engine::Game& game, const std::string& name, int maxFrames) {
         game.frame();
     }
     return false;
+}
+
+LaunchOptions stockSaveLaunch(const std::filesystem::path& data, int level) {
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directories(data);
+    std::string error;
+    if (!save::writesavefile(data / "save.dat", save::warehouse{}, &error)) throw std::runtime_error(error);
+    LaunchOptions o;
+    o.data = data;
+    o.level = level;
+    o.logToStderr = false;
+    return o;
 }
 
 }  // namespace app

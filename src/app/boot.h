@@ -29,6 +29,12 @@ struct LaunchOptions {
 std::unique_ptr<engine::Game> startGame(const LaunchOptions& options,
                                         std::unique_ptr<engine::sound::SoundSystem> sound = nullptr);
 
+// Empties `data`, writes a save at upgrade level 0 into it and gives the quiet
+// headless launch of `level` there: the start every reference ride is
+// recorded and replayed from. Throws when the folder or the save cannot be
+// written.
+LaunchOptions stockSaveLaunch(const std::filesystem::path& data, int level);
+
 // Runs frames until the scene named (or any level, for "") is active; at most maxFrames.
 bool runUntilScene(engine::Game& game, const std::string& name, int maxFrames = 10);
 

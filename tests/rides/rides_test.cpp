@@ -15,7 +15,6 @@
 #include "app/boot.h"
 #include "app/runner.h"
 #include "engine/core/game.h"
-#include "save/savefile.h"
 
 namespace {
 
@@ -48,15 +47,7 @@ public:
     explicit Ride(int level) {
         static std::atomic<int> counter{0};
         data_ = fs::temp_directory_path() / ("scooter-ride-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(data_);
-        fs::create_directories(data_);
-        std::string error;
-        if (!save::writesavefile(data_ / "save.dat", save::warehouse{}, &error)) throw std::runtime_error(error);
-        app::LaunchOptions o;
-        o.data = data_;
-        o.level = level;
-        o.logToStderr = false;
-        game_ = app::startGame(o);
+        game_ = app::startGame(app::stockSaveLaunch(data_, level));
     }
     ~Ride() {
         game_.reset();

@@ -48,7 +48,6 @@
 #include "engine/core/physics_components.h"
 #include "race/maestro.h"
 #include "rider/Player.h"
-#include "save/savefile.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -249,16 +248,13 @@ int main(int argc, char** argv) {
     }
     fs::path out = argc == 3 ? fs::path(argv[2]) : fs::path(SCOOTER_SOURCE_DIR) / "tools/levels/courses";
     fs::path data = fs::temp_directory_path() / ("ridebot-" + std::to_string(getpid()));
-    fs::create_directories(data);
-    std::string error;
-    if (!save::writesavefile(data / "save.dat", save::warehouse{}, &error)) {
-        std::cerr << "ridebot: " << error << '\n';
+    app::LaunchOptions o;
+    try {
+        o = app::stockSaveLaunch(data, level);
+    } catch (const std::exception& e) {
+        std::cerr << "ridebot: " << e.what() << '\n';
         return 1;
     }
-    app::LaunchOptions o;
-    o.data = data;
-    o.level = level;
-    o.logToStderr = false;
     // One attempt rides from the start: the styles chosen so far are replayed
     // (the game is deterministic), then new ones are chosen. A ride that falls
     // or stalls goes back a few choices and bans the style taken there.
