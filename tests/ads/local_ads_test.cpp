@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../services/temp_dir.h"
 #include "engine/ads/full_screen_ad.h"
 #include "engine/ads/house_ad.h"
 #include "engine/ads/local_banner.h"
@@ -24,28 +25,12 @@
 
 namespace {
 
+using servicestest::TempDir;
+
 using engine::ads::AdRequest;
 using engine::ads::LocalAds;
 
 constexpr double kFrame = 1.0 / 60.0;  // headless frame, seconds
-
-class TempDir {
-  public:
-    TempDir() {
-        static std::atomic<int> counter{0};
-        path_ = std::filesystem::temp_directory_path() /
-                ("scooter-ads-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 // A headless game with the local network installed, as the app installs it.
 struct AdsGame {

@@ -17,31 +17,15 @@
 #include <thread>
 #include <vector>
 
+#include "../services/temp_dir.h"
 #include "engine/net/protocol.h"
 
 namespace nettest {
 
 namespace net = engine::net;
+using servicestest::TempDir;
 using Ms = std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
-
-// A fresh folder under the system's temporary folder, removed at the end.
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "scooter-net-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 // scooter-server with its standard output read line by line.
 class ServerProcess {
