@@ -227,13 +227,14 @@ TEST(WholeRaceWithFaults, AGameKilledMidRaceLeavesTheOthersToFinish) {
 TEST(WholeRaceWithFaults, InsideALossyNetwork) {
     if (!std::getenv("SCOOTER_LOSSY_NETWORK"))
         GTEST_SKIP() << "runs inside LosingAFifthOfThePackets";
-    // A connection and its sign-in take a few tries (up to ten seconds when
-    // several packets in a row are lost), so the room waits longer for its
-    // third player; a resent packet may be lost again
+    // A connection, its sign-in and the request each take a few tries: ENet
+    // resends a lost reliable packet after waits that start near a second
+    // and double, so three losses in a row cost ten seconds and more. The
+    // room waits 30 s for its third player; a resent packet may be lost again
     // and again, so the server gives a game up only after its default wait.
-    Race race(3, 24000, "15", "20000");
+    Race race(3, 42000, "30", "20000");
     ASSERT_NE(race.server->port(), 0);
-    ASSERT_TRUE(race.finish(Ms(40000)));
+    ASSERT_TRUE(race.finish(Ms(60000)));
     expectOneTable(race, riders({1, 2, 3}), 3);
 }
 
