@@ -171,15 +171,6 @@ Collider::~Collider() = default;
 void Collider::awake() {
     if (collider_) return;
     letGo_ = false;
-    physics::ColliderDef def;
-    def.density = density;
-    def.friction = friction;
-    def.bounciness = bounciness;
-    def.material = material;
-    def.isTrigger = isTrigger;
-    def.category = static_cast<uint16_t>(category);
-    def.mask = static_cast<uint16_t>(mask);
-    def.user = this;
     shared_ = false;
     if (auto* b = object().get<Body>()) {
         attached_ = b->ensure();
@@ -194,8 +185,21 @@ void Collider::awake() {
     } else {
         buildOwnBody();
     }
-    collider_ = build(*attached_, &def);
+    collider_ = buildShape();
     if (auto* b = object().get<Body>()) b->applyMass();
+}
+
+physics::Collider* Collider::buildShape() {
+    physics::ColliderDef def;
+    def.density = density;
+    def.friction = friction;
+    def.bounciness = bounciness;
+    def.material = material;
+    def.isTrigger = isTrigger;
+    def.category = static_cast<uint16_t>(category);
+    def.mask = static_cast<uint16_t>(mask);
+    def.user = this;
+    return build(*attached_, &def);
 }
 
 void Collider::buildOwnBody() {
@@ -226,17 +230,8 @@ void Collider::pushTransform() {
         collider_ = nullptr;
         object().removeTransformListener(this);
         shared_ = false;
-        physics::ColliderDef def;
-        def.density = density;
-        def.friction = friction;
-        def.bounciness = bounciness;
-        def.material = material;
-        def.isTrigger = isTrigger;
-        def.category = static_cast<uint16_t>(category);
-        def.mask = static_cast<uint16_t>(mask);
-        def.user = this;
         buildOwnBody();
-        collider_ = build(*attached_, &def);
+        collider_ = buildShape();
     }
 }
 

@@ -134,6 +134,8 @@ protected:
     float placedAngle() const { return shared_ ? placeAngle_ : 0.f; }
 
 private:
+    // Builds the shape from the fields on the attached body.
+    physics::Collider* buildShape();
     void buildOwnBody();
     physics::Body* attached_ = nullptr;
     physics::Body* ownBody_ = nullptr;
