@@ -27,7 +27,8 @@ struct Rig {
 Rig& rig() {
     static Rig* r = [] {
         auto* made = new Rig;
-        made->data = std::filesystem::temp_directory_path() / ("scooter-fuzz-" + std::to_string(::getpid()));
+        made->data =
+            std::filesystem::temp_directory_path() / ("scooter-fuzz-" + std::to_string(::getpid()));
         std::filesystem::create_directories(made->data);
         app::LaunchOptions o;
         o.data = made->data;

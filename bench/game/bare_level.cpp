@@ -232,7 +232,8 @@ bool BareLevel::frame() {
         im.accumulator -= kStep;
         // As the game: three solver sub-steps a step, the frame's torque acting through all.
         im.world.SetAutoClearForces(false);
-        for (int i = 0; i < kSubsteps; ++i) im.world.Step(kStep / kSubsteps, kVelocityIterations, kPositionIterations);
+        for (int i = 0; i < kSubsteps; ++i)
+            im.world.Step(kStep / kSubsteps, kVelocityIterations, kPositionIterations);
         im.world.ClearForces();
         stepped = true;
     }

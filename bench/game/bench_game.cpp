@@ -41,11 +41,11 @@
 
 #include "app/window.h"
 #include "bare_level.h"
-#include "long_level.h"
 #include "common/names.h"
+#include "drawn_ride.h"
 #include "engine/core/frame_scheduler.h"
 #include "engine/platform/renderer.h"
-#include "drawn_ride.h"
+#include "long_level.h"
 #include "ride.h"
 
 namespace {
@@ -275,26 +275,15 @@ void BM_LevelLoad(benchmark::State& state) {
     state.counters["objects"] = static_cast<double>(ride.game().scene().objects().size());
 }
 
-BENCHMARK(BM_Level1Frame)
-    ->Iterations(kRides* Ride::kRideFrames)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LongLevelFrame)
-    ->Iterations(kRides* Ride::kRideFrames)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Level1Frame)->Iterations(kRides* Ride::kRideFrames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LongLevelFrame)->Iterations(kRides* Ride::kRideFrames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WindowRide)->Arg(0)->Arg(1)->Iterations(1200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevelLoad)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Level1Bare)
-    ->Iterations(kRides* Ride::kRideFrames)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Level1Bare)->Iterations(kRides* Ride::kRideFrames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Level1GameOverBare)
     ->Iterations(kRides* Ride::kRideFrames / kBlock)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Level1Draw)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Iterations(600)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Level1Draw)->Arg(0)->Arg(1)->Arg(2)->Iterations(600)->Unit(benchmark::kMillisecond);
 void BM_LevelRideDraw(benchmark::State& state) {
     auto renderer = openRenderer(state, 1);
     if (!renderer) return;
@@ -302,18 +291,15 @@ void BM_LevelRideDraw(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LevelRideDraw)->DenseRange(1, 20)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Level1DrawAtRate)
-    ->Arg(144)
-    ->Arg(60)
-    ->Iterations(1440)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Level1DrawAtRate)->Arg(144)->Arg(60)->Iterations(1440)->Unit(benchmark::kMillisecond);
 
 // Prints every run, then one line per target from the medians.
 class SummaryReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
-            if (r.aggregate_name.empty() && !r.error_occurred) repetitions_ = std::max<long>(repetitions_, static_cast<long>(r.repetitions));
+            if (r.aggregate_name.empty() && !r.error_occurred)
+                repetitions_ = std::max<long>(repetitions_, static_cast<long>(r.repetitions));
             bool single = r.repetitions <= 1 && r.aggregate_name.empty();
             if ((r.aggregate_name != "median" && !single) || r.error_occurred) continue;
             Median& m = medians_[r.run_name.str()];
@@ -366,8 +352,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
             std::printf("\n");
         }
         if (auto l = find("BM_LevelLoad/0"))
-            std::printf("  level 1 loads in %.1f ms (%.0f objects)\n", l->counters.at("load_p50_ms"),
-                        l->counters.at("objects"));
+            std::printf("  level 1 loads in %.1f ms (%.0f objects)\n",
+                        l->counters.at("load_p50_ms"), l->counters.at("objects"));
         if (auto l = find("BM_LevelLoad/1"))
             std::printf("  long level loads in %.1f ms (%.0f objects; target <= 40)\n",
                         l->counters.at("load_p50_ms"), l->counters.at("objects"));
@@ -388,12 +374,17 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         for (int level = 1; level <= 20; ++level) {
             auto d = find("BM_LevelRideDraw/" + std::to_string(level));
             if (!d) continue;
-            if (!rides) std::printf("  drawn frame of each level's reference ride in a window, p50 / p99 (target <= 8):\n");
+            if (!rides)
+                std::printf(
+                    "  drawn frame of each level's reference ride in a window, p50 / p99 (target "
+                    "<= 8):\n");
             rides = true;
-            std::printf("    level %2d: %.2f / %.2f ms (slowest %.2f ms at frame %.0f; CPU %.2f ms a frame)\n", level,
-                        d->counters.at("draw_p50_ms"), d->counters.at("draw_p99_ms"),
-                        d->counters.at("draw_max_ms"), d->counters.at("slowest_frame"),
-                        d->counters.at("cpu_mean_ms"));
+            std::printf(
+                "    level %2d: %.2f / %.2f ms (slowest %.2f ms at frame %.0f; CPU %.2f ms a "
+                "frame)\n",
+                level, d->counters.at("draw_p50_ms"), d->counters.at("draw_p99_ms"),
+                d->counters.at("draw_max_ms"), d->counters.at("slowest_frame"),
+                d->counters.at("cpu_mean_ms"));
         }
     }
 

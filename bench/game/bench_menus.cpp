@@ -5,11 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <time.h>
-#include <unistd.h>
 #include <vector>
 
 #include "app/boot.h"
@@ -47,7 +47,8 @@ double percentile(std::vector<double> v, double p) {
 
 void BM_MenuDraw(benchmark::State& state) {
     const Screen& screen = kScreens[state.range(0)];
-    auto data = std::filesystem::temp_directory_path() / ("scooter-bench-menus-" + std::to_string(::getpid()));
+    auto data = std::filesystem::temp_directory_path() /
+                ("scooter-bench-menus-" + std::to_string(::getpid()));
     std::filesystem::remove_all(data);
     app::LaunchOptions o;
     o.data = data;
@@ -90,7 +91,8 @@ void BM_MenuDraw(benchmark::State& state) {
     state.counters["draw_p50_ms"] = percentile(draw, 0.50) / 1000;
     state.counters["draw_p99_ms"] = percentile(draw, 0.99) / 1000;
     state.counters["cpu_p50_ms"] = percentile(cpu, 0.50) / 1000;
-    state.SetLabel(std::string(screen.scene) + (screen.open ? std::string(" > ") + screen.open : ""));
+    state.SetLabel(std::string(screen.scene) +
+                   (screen.open ? std::string(" > ") + screen.open : ""));
     game.reset();
     std::filesystem::remove_all(data);
 }

@@ -106,9 +106,9 @@ Stats stats(std::vector<double> v) {
 struct Figures {
     bool ok = false;
     bool refused = false;  // drawn on a driver that is no real display
-    Stats time;  // exec to the probe's mark, or to exit without a probe; ms
-    Stats exit;  // exec to exit, ms
-    Stats mib;   // peak resident set
+    Stats time;            // exec to the probe's mark, or to exit without a probe; ms
+    Stats exit;            // exec to exit, ms
+    Stats mib;             // peak resident set
 };
 
 // Runs the command `runs` times (after one run that warms the file cache).
@@ -126,7 +126,8 @@ Figures measure(const char* what, const std::vector<std::string>& args, const st
         std::fprintf(stderr,
                      "%s: refused: SDL drew on the \"%s\" video driver, which is no real display "
                      "(DISPLAY=%s); run under xvfb-run -a or on a desktop\n",
-                     what, s.driver.c_str(), std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "unset");
+                     what, s.driver.c_str(),
+                     std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "unset");
         f.refused = true;
         return f;
     }
@@ -197,7 +198,8 @@ int main(int argc, char** argv) {
         auto window = common;
         window.push_back("--no-vsync");
         Figures game = measure("window", window, SCOOTER_PROBE, data / "first-frame", runs, true);
-        Figures bare = measure("minimal window", {MIN_WINDOW}, SCOOTER_PROBE, data / "first-frame", runs, true);
+        Figures bare = measure("minimal window", {MIN_WINDOW}, SCOOTER_PROBE, data / "first-frame",
+                               runs, true);
         if (game.refused || bare.refused) {
             std::error_code ec;
             std::filesystem::remove_all(data, ec);

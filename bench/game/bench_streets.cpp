@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "bare_level.h"
-#include "engine/platform/renderer.h"
 #include "drawn_ride.h"
+#include "engine/platform/renderer.h"
 #include "ride.h"
 
 namespace {

@@ -65,7 +65,8 @@ void drawRide(benchmark::State& state, Ride& ride, engine::gfx::Renderer& render
 
 namespace {
 
-const std::filesystem::path kCourses = std::filesystem::path(SCOOTER_SOURCE_DIR) / "tools/levels/courses";
+const std::filesystem::path kCourses =
+    std::filesystem::path(SCOOTER_SOURCE_DIR) / "tools/levels/courses";
 
 std::string readText(const std::filesystem::path& p) {
     std::ifstream in(p);
@@ -88,7 +89,9 @@ double processMicros() {
 ReferenceRide::ReferenceRide(int level) {
     scene_ = "level" + std::to_string(level);
     script_ = app::readScript(readText(kCourses / (scene_ + ".ride.jsonl")));
-    finish_ = nlohmann::json::parse(readText(kCourses / (scene_ + ".ride.check.json")))["finishFrame"].get<std::int64_t>();
+    finish_ =
+        nlohmann::json::parse(readText(kCourses / (scene_ + ".ride.check.json")))["finishFrame"]
+            .get<std::int64_t>();
     data_ = std::filesystem::temp_directory_path() /
             ("scooter-bench-ride-" + std::to_string(::getpid()) + "-" + std::to_string(level));
     game_ = app::startGame(app::stockSaveLaunch(data_, level));
@@ -102,7 +105,8 @@ ReferenceRide::~ReferenceRide() {
 
 bool ReferenceRide::frame() {
     if (frame_ >= finish_) return false;
-    while (next_ < script_.size() && script_[next_].frame <= frame_) app::apply(*game_, script_[next_++]);
+    while (next_ < script_.size() && script_[next_].frame <= frame_)
+        app::apply(*game_, script_[next_++]);
     game_->frame();
     ++frame_;
     return true;
@@ -140,7 +144,8 @@ void drawReferenceRide(benchmark::State& state, int level, engine::gfx::Renderer
     state.counters["draw_p50_ms"] = percentile(draw, 0.50) / 1000;
     state.counters["draw_p99_ms"] = percentile(draw, 0.99) / 1000;
     state.counters["draw_max_ms"] = slowest / 1000;
-    state.counters["cpu_mean_ms"] = draw.empty() ? 0 : cpu / static_cast<double>(draw.size()) / 1000;
+    state.counters["cpu_mean_ms"] =
+        draw.empty() ? 0 : cpu / static_cast<double>(draw.size()) / 1000;
     state.counters["slowest_frame"] = static_cast<double>(slowestFrame);
     state.SetLabel(renderer.backendName());
 }

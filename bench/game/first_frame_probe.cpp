@@ -1,10 +1,10 @@
 // Preloaded into the game by bench_startup: notes the moment the first frame
 // is done and writes it, as steady clock nanoseconds, to the file named by
 // BENCH_FIRST_FRAME_FILE, followed by SDL's video driver ("x11", or
-// "offscreen" and "dummy", which draw nowhere; "none" before video starts). In a window that is the return of the first
-// SDL_RenderPresent; offscreen, where nothing is presented, the first read
-// back of a drawn frame (SDL_RenderReadPixels, as a screenshot starts). The
-// game itself is unchanged; the calls go on to SDL as usual.
+// "offscreen" and "dummy", which draw nowhere; "none" before video starts). In a window that is the
+// return of the first SDL_RenderPresent; offscreen, where nothing is presented, the first read back
+// of a drawn frame (SDL_RenderReadPixels, as a screenshot starts). The game itself is unchanged;
+// the calls go on to SDL as usual.
 
 #include <dlfcn.h>
 
@@ -25,7 +25,8 @@ void note() {
     const char* driver = driverOf ? driverOf() : nullptr;
     if (const char* path = std::getenv("BENCH_FIRST_FRAME_FILE")) {
         if (FILE* f = std::fopen(path, "w")) {
-            std::fprintf(f, "%lld %s\n", static_cast<long long>(std::chrono::nanoseconds(now).count()),
+            std::fprintf(f, "%lld %s\n",
+                         static_cast<long long>(std::chrono::nanoseconds(now).count()),
                          driver && *driver ? driver : "none");
             std::fclose(f);
         }
@@ -46,8 +47,8 @@ void SDL_RenderPresent(SDL_Renderer* renderer) {
     note();
 }
 
-int SDL_RenderReadPixels(SDL_Renderer* renderer, const SDL_Rect* rect, unsigned format, void* pixels,
-                         int pitch) {
+int SDL_RenderReadPixels(SDL_Renderer* renderer, const SDL_Rect* rect, unsigned format,
+                         void* pixels, int pitch) {
     note();
     using Read = int (*)(SDL_Renderer*, const SDL_Rect*, unsigned, void*, int);
     static Read real = reinterpret_cast<Read>(dlsym(RTLD_NEXT, "SDL_RenderReadPixels"));

@@ -29,9 +29,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/boot.h"
 #include "actors/lightpole.h"
 #include "actors/police.h"
+#include "app/boot.h"
 #include "app/runner.h"
 #include "bare_level.h"
 #include "common/names.h"
@@ -50,7 +50,9 @@ namespace {
 const fs::path kCourses = fs::path(SCOOTER_SOURCE_DIR) / "tools/levels/courses";
 constexpr int kBareBlock = 120;  // frames between copies of the game's bodies into bare Box2D
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
@@ -130,7 +132,8 @@ std::string holdOnly(int level) {
             return buf;
         }
         if (m->paused) {
-            std::snprintf(buf, sizeof buf, "falls at %.0f m", static_cast<double>(s.scooter()->position().x));
+            std::snprintf(buf, sizeof buf, "falls at %.0f m",
+                          static_cast<double>(s.scooter()->position().x));
             return buf;
         }
         float x = s.scooter()->position().x;
@@ -270,9 +273,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "level_report: no %s to draw into (%s); drawing not measured\n",
                      window ? "window" : "offscreen frame", e.what());
     }
-    std::printf("| Level | Length | Coins | Actors | Reference ride | Safe ride | Holding the accelerator | Load | "
-                "Frame mean / p99 | Game / bare Box2D | Drawn frame p50 / p99 (%s) |\n",
-                renderer ? renderer->backendName().c_str() : "not measured");
+    std::printf(
+        "| Level | Length | Coins | Actors | Reference ride | Safe ride | Holding the accelerator "
+        "| Load | "
+        "Frame mean / p99 | Game / bare Box2D | Drawn frame p50 / p99 (%s) |\n",
+        renderer ? renderer->backendName().c_str() : "not measured");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (int level = from; level <= to; ++level) {
         if (!fs::exists(kCourses / ("level" + std::to_string(level) + ".ride.jsonl"))) continue;
@@ -290,10 +295,13 @@ int main(int argc, char** argv) {
         if (actors.empty()) actors = "-";
         char safe[64] = "none";
         if (r.safe > 0)
-            std::snprintf(safe, sizeof safe, "%.2f s (%+.0f %%)", r.safe, 100 * (r.safe / r.reference - 1));
-        std::printf("| %d | %.0f m | %d | %s | %.2f s | %s | %s | %.1f ms | %.3f / %.3f ms | %.2f | %.2f / %.2f ms |\n",
-                    r.level, r.length, r.coins, actors.c_str(), r.reference, safe, r.hold.c_str(), r.loadMs,
-                    r.frameMean, r.frameP99, r.ratio, r.drawP50, r.drawP99);
+            std::snprintf(safe, sizeof safe, "%.2f s (%+.0f %%)", r.safe,
+                          100 * (r.safe / r.reference - 1));
+        std::printf(
+            "| %d | %.0f m | %d | %s | %.2f s | %s | %s | %.1f ms | %.3f / %.3f ms | %.2f | %.2f / "
+            "%.2f ms |\n",
+            r.level, r.length, r.coins, actors.c_str(), r.reference, safe, r.hold.c_str(), r.loadMs,
+            r.frameMean, r.frameP99, r.ratio, r.drawP50, r.drawP99);
         std::fflush(stdout);
     }
     return 0;

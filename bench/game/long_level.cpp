@@ -51,7 +51,8 @@ LongLevel::LongLevel() {
     fs::create_directories(assets_ / "scenes");
     const fs::path shipped = SCOOTER_DATA_DIR;
     for (const auto& e : fs::directory_iterator(shipped))
-        if (e.path().filename() != "scenes") fs::create_symlink(fs::absolute(e.path()), assets_ / e.path().filename());
+        if (e.path().filename() != "scenes")
+            fs::create_symlink(fs::absolute(e.path()), assets_ / e.path().filename());
     for (const auto& e : fs::directory_iterator(shipped / "scenes"))
         if (e.path().filename() != "level1.json")
             fs::create_symlink(fs::absolute(e.path()), assets_ / "scenes" / e.path().filename());
@@ -62,9 +63,12 @@ LongLevel::LongLevel() {
     json* ground = nullptr;
     for (auto& o : level["objects"]) {
         std::string prefab = o.value("prefab", "");
-        if (prefab == "coin") coins.push_back(o);
-        else if (prefab == "cloud") clouds.push_back(o);
-        else objects.push_back(o);
+        if (prefab == "coin")
+            coins.push_back(o);
+        else if (prefab == "cloud")
+            clouds.push_back(o);
+        else
+            objects.push_back(o);
     }
     for (auto& o : objects)
         if (o.value("name", "") == "ground") ground = &o;
@@ -93,7 +97,8 @@ LongLevel::LongLevel() {
     (*chain)["points"] = points;
     roadMetres_ = path.back().first - path.front().first;
     for (auto& o : objects)
-        if (o.value("prefab", "") == "finish") o["position"][0] = o["position"][0].get<float>() + shift * (kRoadRepeats - 1);
+        if (o.value("prefab", "") == "finish")
+            o["position"][0] = o["position"][0].get<float>() + shift * (kRoadRepeats - 1);
     // The clouds over every copy of the road.
     for (int k = 0; k < kRoadRepeats; ++k)
         for (json c : clouds) {

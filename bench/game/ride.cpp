@@ -1,8 +1,8 @@
 #include "ride.h"
 
 #include <unistd.h>
-#include <stdexcept>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -12,9 +12,9 @@
 namespace game_bench {
 
 Ride::Ride(int level, std::filesystem::path assets) : assets_(std::move(assets)), level_(level) {
-    data_ =
-        std::filesystem::temp_directory_path() /
-        ("scooter-bench-" + std::to_string(::getpid()) + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    data_ = std::filesystem::temp_directory_path() /
+            ("scooter-bench-" + std::to_string(::getpid()) + "-" +
+             std::to_string(reinterpret_cast<std::uintptr_t>(this)));
     std::filesystem::remove_all(data_);
     std::filesystem::create_directories(data_);
 }

@@ -44,7 +44,9 @@ int main(int argc, char** argv) {
         } else if (auto colon = a.find(':'); colon != std::string::npos && colon > 0) {
             run.screenshots[std::atoll(a.substr(0, colon).c_str())] = a.substr(colon + 1);
         } else {
-            std::fprintf(stderr, "usage: window_shot [--level N] [--assets DIR] [--window WxH] [--software] FRAME:PATH...\n");
+            std::fprintf(stderr,
+                         "usage: window_shot [--level N] [--assets DIR] [--window WxH] "
+                         "[--software] FRAME:PATH...\n");
             return 2;
         }
     }
@@ -52,7 +54,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "window_shot: no FRAME:PATH given\n");
         return 2;
     }
-    auto data = std::filesystem::temp_directory_path() / ("scooter-shot-" + std::to_string(::getpid()));
+    auto data =
+        std::filesystem::temp_directory_path() / ("scooter-shot-" + std::to_string(::getpid()));
     std::filesystem::create_directories(data);
     launch.data = data;
     int rc = 0;
@@ -66,7 +69,8 @@ int main(int argc, char** argv) {
         run.renderer = renderer.get();
         app::RunResult result = app::run(*game, run);
         if (!result.loadError.empty() || !result.writeError.empty() || result.unresolved != 0) {
-            std::fprintf(stderr, "window_shot: %s%s%s\n", result.loadError.c_str(), result.writeError.c_str(),
+            std::fprintf(stderr, "window_shot: %s%s%s\n", result.loadError.c_str(),
+                         result.writeError.c_str(),
                          result.unresolved ? "a scripted button never came" : "");
             rc = 1;
         }

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "engine/core/game.h"
-#include "engine/sound/sound.h"
 #include "engine/services/local_services.h"
 #include "engine/services/score_store.h"
+#include "engine/sound/sound.h"
 
 namespace {
 

@@ -40,7 +40,8 @@ void mixFiveSources(benchmark::State& state, int clipRate, bool kept = false) {
             for (const auto& c : keptClips())
                 if (c.name == n) resampled.push_back(c);
         } else {
-            resampled.push_back(clipRate == kRate ? named(n) : audio::synthesizeGameClip(n, clipRate));
+            resampled.push_back(clipRate == kRate ? named(n)
+                                                  : audio::synthesizeGameClip(n, clipRate));
         }
     }
     auto system = engine::sound::makeOfflineSoundSystem(kRate);

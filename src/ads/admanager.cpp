@@ -45,8 +45,10 @@ void admanager::start() {
     if (duplicate_ || !service) return;
     rewardad = &service->rewardedVideo();
     renewInterstitial();
-    if (game().scenes().activeIndex() == names::kMainMenuIndex) requestbanner();
-    else bannerPending_ = true;
+    if (game().scenes().activeIndex() == names::kMainMenuIndex)
+        requestbanner();
+    else
+        bannerPending_ = true;
     rewarded = false;
     requestad();
     handlers_.push_back(rewardad->onLoaded([this] { videoloaded(); }));

@@ -57,7 +57,7 @@ class admanager : public engine::Component {
     // A new interstitial for Interstitialid, loading.
     void renewInterstitial();
 
-    bool duplicate_ = false;  // a later copy, on its way out
+    bool duplicate_ = false;      // a later copy, on its way out
     bool bannerPending_ = false;  // started outside the main menu; the banner waits for it
     std::vector<engine::ads::Connection> handlers_;
 };

@@ -6,11 +6,11 @@
 
 #include "app/gametypes.h"
 #include "app/platforms.h"
+#include "app/save_notice.h"
 #include "audio/clipset.h"
 #include "common/names.h"
 #include "engine/core/desktop.h"
 #include "engine/sound/sound.h"
-#include "app/save_notice.h"
 #include "online/ps.h"
 #include "save/savefile.h"
 
@@ -45,7 +45,8 @@ std::unique_ptr<engine::Game> startGame(const LaunchOptions& options,
     if (std::string problem = game->files().writeProblem(); !problem.empty()) {
         const std::string line = "Nothing will be saved: " + problem;
         game->log().line(line);
-        if (!options.logToStderr) std::cerr << line << '\n';  // --quiet or not, the player hears of it
+        if (!options.logToStderr)
+            std::cerr << line << '\n';  // --quiet or not, the player hears of it
         auto notice = std::make_unique<SaveNotice>(problem);
         game->addOverlay(notice.get());
         game->provide<SaveNotice>(std::move(notice));
@@ -61,7 +62,8 @@ std::unique_ptr<engine::Game> startGame(const LaunchOptions& options,
     addGameClips(*game);
     game->scenes().loadNow(0);
     game->frame();
-    if (options.level >= 1 && options.level <= names::kLevelCount && ps::instance && options.online) {
+    if (options.level >= 1 && options.level <= names::kLevelCount && ps::instance &&
+        options.online) {
         // As ONLINE on the level select does, from there: the race loads when
         // the room connects, and a failed request comes back to it.
         ps::instance->single = false;
@@ -72,12 +74,16 @@ std::unique_ptr<engine::Game> startGame(const LaunchOptions& options,
         ps::instance->single = true;
         ps::instance->launchsingle(options.level);
     } else if (options.level != 0) {
-        game->log().line("There is no level " + std::to_string(options.level) + " (levels are 1 to 20)");
+        game->log().line("There is no level " + std::to_string(options.level) +
+                         " (levels are 1 to 20)");
     } else if (!options.scene.empty()) {
         int index = -1;
-        auto [end, ec] = std::from_chars(options.scene.data(), options.scene.data() + options.scene.size(), index);
-        if (ec == std::errc() && end == options.scene.data() + options.scene.size()) game->scenes().load(index);
-        else game->scenes().load(options.scene);
+        auto [end, ec] = std::from_chars(options.scene.data(),
+                                         options.scene.data() + options.scene.size(), index);
+        if (ec == std::errc() && end == options.scene.data() + options.scene.size())
+            game->scenes().load(index);
+        else
+            game->scenes().load(options.scene);
     }
     return game;
 }
@@ -85,7 +91,9 @@ std::unique_ptr<engine::Game> startGame(const LaunchOptions& options,
 bool runUntilScene(engine::Game& game, const std::string& name, int maxFrames) {
     for (int i = 0; i < maxFrames; ++i) {
         const std::string& active = game.scenes().activeName();
-        if (!game.scenes().hasPending() && (name.empty() ? active.rfind("level", 0) == 0 : active == name)) return true;
+        if (!game.scenes().hasPending() &&
+            (name.empty() ? active.rfind("level", 0) == 0 : active == name))
+            return true;
         game.frame();
     }
     return false;
@@ -95,7 +103,8 @@ LaunchOptions stockSaveLaunch(const std::filesystem::path& data, int level) {
     std::filesystem::remove_all(data);
     std::filesystem::create_directories(data);
     std::string error;
-    if (!save::writesavefile(data / "save.dat", save::warehouse{}, &error)) throw std::runtime_error(error);
+    if (!save::writesavefile(data / "save.dat", save::warehouse{}, &error))
+        throw std::runtime_error(error);
     LaunchOptions o;
     o.data = data;
     o.level = level;

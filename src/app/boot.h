@@ -17,17 +17,17 @@ struct LaunchOptions {
     bool headless = true;                             // fixed 1/60 s frames, no device
     std::uint64_t seed = 1;                           // random seed
     std::filesystem::path assets = SCOOTER_DATA_DIR;  // the shipped data folder
-    std::filesystem::path data;                       // persistent data folder; empty for the default
-    int level = 0;                                    // 1..20: launch that level single-player
-    bool online = false;                              // launch the level as an online quick game instead
-    std::string scene;                                // a scene name or build index to load instead
-    std::string server;                               // game server HOST:PORT; empty: the settings file's
+    std::filesystem::path data;  // persistent data folder; empty for the default
+    int level = 0;               // 1..20: launch that level single-player
+    bool online = false;         // launch the level as an online quick game instead
+    std::string scene;           // a scene name or build index to load instead
+    std::string server;          // game server HOST:PORT; empty: the settings file's
     bool logToStderr = true;
 };
 
 // Creates the game and runs its first frame. Throws on a broken build list.
-std::unique_ptr<engine::Game> startGame(const LaunchOptions& options,
-                                        std::unique_ptr<engine::sound::SoundSystem> sound = nullptr);
+std::unique_ptr<engine::Game> startGame(
+    const LaunchOptions& options, std::unique_ptr<engine::sound::SoundSystem> sound = nullptr);
 
 // Empties `data`, writes a save at upgrade level 0 into it and gives the quiet
 // headless launch of `level` there: the start every reference ride is

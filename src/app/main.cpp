@@ -58,7 +58,8 @@ Options:
 long long number(const std::string& opt, const std::string& v, long long lo, long long hi) {
     long long n = 0;
     auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-    if (ec == std::errc::result_out_of_range || (ec == std::errc() && end == v.data() + v.size() && (n < lo || n > hi)))
+    if (ec == std::errc::result_out_of_range ||
+        (ec == std::errc() && end == v.data() + v.size() && (n < lo || n > hi)))
         usage(opt + " takes " + std::to_string(lo) + " to " + std::to_string(hi) + ", not " + v);
     if (ec != std::errc() || end != v.data() + v.size() || v.empty())
         usage(opt + " needs a whole number, not \"" + v + "\"");
@@ -70,7 +71,8 @@ double positive(const std::string& opt, const std::string& v, double hi) {
     double n = 0;
     auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
     if (v.empty() || ec != std::errc() || end != v.data() + v.size() || !(n > 0 && n <= hi))
-        usage(opt + " takes a number above 0 and up to " + std::to_string(static_cast<int>(hi)) + ", not \"" + v + "\"");
+        usage(opt + " takes a number above 0 and up to " + std::to_string(static_cast<int>(hi)) +
+              ", not \"" + v + "\"");
     return n;
 }
 
@@ -92,8 +94,10 @@ std::string unwritable(const std::string& path) {
     fs::path dir = fs::path(path).parent_path();
     if (dir.empty()) dir = ".";
     if (!fs::is_directory(dir, ec)) return "there is no folder " + dir.string();
-    if (::access(dir.c_str(), W_OK) != 0) return "cannot write in " + dir.string() + ": " + std::strerror(errno);
-    if (fs::exists(path, ec) && ::access(path.c_str(), W_OK) != 0) return path + ": " + std::strerror(errno);
+    if (::access(dir.c_str(), W_OK) != 0)
+        return "cannot write in " + dir.string() + ": " + std::strerror(errno);
+    if (fs::exists(path, ec) && ::access(path.c_str(), W_OK) != 0)
+        return path + ": " + std::strerror(errno);
     return "";
 }
 
@@ -116,50 +120,67 @@ int main(int argc, char** argv) {
         if (a == "--help" || a == "-h") {
             std::cout << kHelp;
             return 0;
-        } else if (a == "--level") launch.level = static_cast<int>(number(a, value(), 1, 20));
-        else if (a == "--online") launch.online = true;
-        else if (a == "--scene") launch.scene = value();
-        else if (a == "--headless") launch.headless = true;
-        else if (a == "--frames") frames = number(a, value(), 0, std::numeric_limits<std::int64_t>::max());
-        else if (a == "--seed") launch.seed = unsignedNumber(a, value());
-        else if (a == "--script") scriptPath = value();
-        else if (a == "--trace") tracePath = value();
+        } else if (a == "--level")
+            launch.level = static_cast<int>(number(a, value(), 1, 20));
+        else if (a == "--online")
+            launch.online = true;
+        else if (a == "--scene")
+            launch.scene = value();
+        else if (a == "--headless")
+            launch.headless = true;
+        else if (a == "--frames")
+            frames = number(a, value(), 0, std::numeric_limits<std::int64_t>::max());
+        else if (a == "--seed")
+            launch.seed = unsignedNumber(a, value());
+        else if (a == "--script")
+            scriptPath = value();
+        else if (a == "--trace")
+            tracePath = value();
         else if (a == "--screenshot") {
             std::string v = value();
             auto colon = v.find(':');
             if (colon == std::string::npos) usage("--screenshot takes FRAME:PATH");
             std::string path = v.substr(colon + 1);
-            if (std::string why = unwritable(path); !why.empty()) usage("--screenshot " + v + ": " + why);
-            shots[number(a, v.substr(0, colon), 0, std::numeric_limits<std::int64_t>::max())] = path;
-        } else if (a == "--data") launch.data = value();
-        else if (a == "--assets") launch.assets = value();
+            if (std::string why = unwritable(path); !why.empty())
+                usage("--screenshot " + v + ": " + why);
+            shots[number(a, v.substr(0, colon), 0, std::numeric_limits<std::int64_t>::max())] =
+                path;
+        } else if (a == "--data")
+            launch.data = value();
+        else if (a == "--assets")
+            launch.assets = value();
         else if (a == "--server") {
             launch.server = value();
             if (!engine::net::parseServerAddress(launch.server)) usage("--server takes HOST:PORT");
-        }
-        else if (a == "--window") {
+        } else if (a == "--window") {
             std::string v = value();
             auto x = v.find('x');
             if (x == std::string::npos) usage("--window takes WIDTHxHEIGHT");
             window.width = static_cast<int>(number(a, v.substr(0, x), 1, 16384));
             window.height = static_cast<int>(number(a, v.substr(x + 1), 1, 16384));
-        } else if (a == "--fullscreen") window.fullscreen = true;
-        else if (a == "--no-vsync") window.vsync = false;
-        else if (a == "--quiet") launch.logToStderr = false;
-        else if (a == "--pace") pace = positive(a, value(), 1000);
-        else usage("unknown option " + a);
+        } else if (a == "--fullscreen")
+            window.fullscreen = true;
+        else if (a == "--no-vsync")
+            window.vsync = false;
+        else if (a == "--quiet")
+            launch.logToStderr = false;
+        else if (a == "--pace")
+            pace = positive(a, value(), 1000);
+        else
+            usage("unknown option " + a);
     }
     if (launch.level && !launch.scene.empty()) usage("--level and --scene exclude each other");
     if (launch.online && !launch.level) usage("--online needs --level N");
     if (!shots.empty() && !launch.headless) usage("--screenshot works with --headless");
     std::int64_t runFrames = frames < 0 ? 600 : frames;
     if (!shots.empty() && shots.rbegin()->first >= runFrames)
-        usage("--screenshot " + std::to_string(shots.rbegin()->first) + ": the run has frames 0 to " +
-              std::to_string(runFrames - 1));
+        usage("--screenshot " + std::to_string(shots.rbegin()->first) +
+              ": the run has frames 0 to " + std::to_string(runFrames - 1));
     std::string scriptText;
     if (!scriptPath.empty()) {
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(scriptPath, ec)) usage("the script " + scriptPath + " is not a file");
+        if (!std::filesystem::is_regular_file(scriptPath, ec))
+            usage("the script " + scriptPath + " is not a file");
         std::ifstream in(scriptPath);
         if (!in) usage("cannot read the script " + scriptPath + ": " + std::strerror(errno));
         scriptText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -173,7 +194,8 @@ int main(int argc, char** argv) {
             // The window opens the device once its first frame is shown.
             engine::sound::DeviceSettings device;
             device.openLater = true;
-            sound = engine::sound::makeDeviceSoundSystem([](const std::string& s) { std::cerr << s << '\n'; }, device);
+            sound = engine::sound::makeDeviceSoundSystem(
+                [](const std::string& s) { std::cerr << s << '\n'; }, device);
         }
         game = app::startGame(launch, std::move(sound));
     } catch (const std::exception& e) {
@@ -197,9 +219,11 @@ int main(int argc, char** argv) {
     run.frames = runFrames;
     run.pace = pace;
     std::ofstream traceFile;
-    if (tracePath == "-") run.trace = &std::cout;
+    if (tracePath == "-")
+        run.trace = &std::cout;
     else if (!tracePath.empty()) {
-        if (std::string why = unwritable(tracePath); !why.empty() && tracePath.rfind("/dev/", 0) != 0)
+        if (std::string why = unwritable(tracePath);
+            !why.empty() && tracePath.rfind("/dev/", 0) != 0)
             usage("cannot write the trace " + tracePath + ": " + why);
         traceFile.open(tracePath);
         if (!traceFile) usage("cannot write the trace " + tracePath + ": " + std::strerror(errno));
@@ -218,7 +242,8 @@ int main(int argc, char** argv) {
     if (run.trace) {
         run.trace->flush();
         if (!*run.trace) {
-            std::cerr << "scooter: cannot write the trace " << tracePath << " (" << std::strerror(errno) << ")\n";
+            std::cerr << "scooter: cannot write the trace " << tracePath << " ("
+                      << std::strerror(errno) << ")\n";
             return 1;
         }
     }

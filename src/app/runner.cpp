@@ -30,43 +30,54 @@ ScriptAction parseAction(const json& j, const std::string& where) {
     auto fail = [&](const std::string& why) { throw std::runtime_error(where + ": " + why); };
     static const char* const kVerbs[] = {"press", "release", "click", "key", "keyup", "tap"};
     for (auto& [key, value] : j.items())
-        if (key != "frame" && key != "time" && std::find(std::begin(kVerbs), std::end(kVerbs), key) == std::end(kVerbs))
+        if (key != "frame" && key != "time" &&
+            std::find(std::begin(kVerbs), std::end(kVerbs), key) == std::end(kVerbs))
             fail("an action has no key \"" + key + "\"");
     ScriptAction a;
-    if (j.contains("frame") && j.contains("time")) fail("an action has a \"frame\" or a \"time\", not both");
+    if (j.contains("frame") && j.contains("time"))
+        fail("an action has a \"frame\" or a \"time\", not both");
     if (j.contains("frame") && j["frame"].is_number_integer()) {
-        if (j["frame"].is_number_unsigned() ? j["frame"].get<std::uint64_t>() > kMaxScriptSeconds * 60
-                                            : j["frame"].get<std::int64_t>() < 0 ||
-                                                  j["frame"].get<std::int64_t>() > kMaxScriptSeconds * 60)
-            fail("\"frame\" is out of range (0 to " + std::to_string(static_cast<std::int64_t>(kMaxScriptSeconds * 60)) + ")");
+        if (j["frame"].is_number_unsigned()
+                ? j["frame"].get<std::uint64_t>() > kMaxScriptSeconds * 60
+                : j["frame"].get<std::int64_t>() < 0 ||
+                      j["frame"].get<std::int64_t>() > kMaxScriptSeconds * 60)
+            fail("\"frame\" is out of range (0 to " +
+                 std::to_string(static_cast<std::int64_t>(kMaxScriptSeconds * 60)) + ")");
         a.frame = j["frame"].get<std::int64_t>();
     } else if (j.contains("time") && j["time"].is_number()) {
         double t = j["time"].get<double>();
         if (!(t >= 0 && t <= kMaxScriptSeconds))
-            fail("\"time\" is out of range (0 to " + std::to_string(static_cast<std::int64_t>(kMaxScriptSeconds)) + " s)");
+            fail("\"time\" is out of range (0 to " +
+                 std::to_string(static_cast<std::int64_t>(kMaxScriptSeconds)) + " s)");
         a.frame = static_cast<std::int64_t>(t * 60.0 + 0.5);
     } else {
         fail("an action needs \"frame\" (whole number) or \"time\" (seconds)");
     }
     for (const char* verb : {"press", "release", "click", "key", "keyup"}) {
         if (j.contains(verb)) {
-            if (!a.verb.empty()) fail("an action does one thing, not both \"" + a.verb + "\" and \"" + verb + "\"");
-            if (!j[verb].is_string()) fail(std::string("\"") + verb + "\" names an object or control");
+            if (!a.verb.empty())
+                fail("an action does one thing, not both \"" + a.verb + "\" and \"" + verb + "\"");
+            if (!j[verb].is_string())
+                fail(std::string("\"") + verb + "\" names an object or control");
             a.verb = verb;
             a.target = j[verb].get<std::string>();
             if ((a.verb == "key" || a.verb == "keyup") && !knownControl(a.target))
-                fail("\"" + a.target + "\" is no control (keys such as \"Right\", \"Escape\", \"Enter\", \"A\"; gamepad buttons such as \"pad:A\")");
+                fail("\"" + a.target +
+                     "\" is no control (keys such as \"Right\", \"Escape\", \"Enter\", \"A\"; "
+                     "gamepad buttons such as \"pad:A\")");
         }
     }
     if (j.contains("tap")) {
-        if (!a.verb.empty()) fail("an action does one thing, not both \"" + a.verb + "\" and \"tap\"");
+        if (!a.verb.empty())
+            fail("an action does one thing, not both \"" + a.verb + "\" and \"tap\"");
         const json& t = j["tap"];
         if (!t.is_array() || t.size() != 2 || !t[0].is_number() || !t[1].is_number())
             fail("\"tap\" is [x, y] in logical pixels");
         a.verb = "tap";
         a.x = t[0].get<double>();
         a.y = t[1].get<double>();
-        if (!(std::fabs(a.x) <= 1e5 && std::fabs(a.y) <= 1e5)) fail("\"tap\" is out of range (within +-100000 pixels)");
+        if (!(std::fabs(a.x) <= 1e5 && std::fabs(a.y) <= 1e5))
+            fail("\"tap\" is out of range (within +-100000 pixels)");
     }
     if (a.verb.empty()) fail("no press, release, click, key, keyup or tap");
     return a;
@@ -77,7 +88,9 @@ engine::Button* buttonNamed(engine::Game& game, const std::string& name) {
     return obj ? obj->get<engine::Button>() : nullptr;
 }
 
-std::string textOf(engine::Text* t) { return t ? t->text : std::string(); }
+std::string textOf(engine::Text* t) {
+    return t ? t->text : std::string();
+}
 
 }  // namespace
 
@@ -94,20 +107,26 @@ std::vector<ScriptAction> readScript(const std::string& text) {
     std::vector<ScriptAction> out;
     json whole = json::parse(text, nullptr, false);
     if (!whole.is_discarded() && whole.is_array()) {
-        for (size_t i = 0; i < whole.size(); ++i) out.push_back(parseAction(whole[i], "entry " + std::to_string(i + 1)));
+        for (size_t i = 0; i < whole.size(); ++i)
+            out.push_back(parseAction(whole[i], "entry " + std::to_string(i + 1)));
     } else {
         std::istringstream in(text);
         std::string line;
         int n = 0;
         while (std::getline(in, line)) {
             ++n;
-            if (line.find_first_not_of(" \t\r") == std::string::npos || line[line.find_first_not_of(" \t")] == '#') continue;
+            if (line.find_first_not_of(" \t\r") == std::string::npos ||
+                line[line.find_first_not_of(" \t")] == '#')
+                continue;
             json j = json::parse(line, nullptr, false);
-            if (j.is_discarded()) throw std::runtime_error("line " + std::to_string(n) + ": not valid JSON");
+            if (j.is_discarded())
+                throw std::runtime_error("line " + std::to_string(n) + ": not valid JSON");
             out.push_back(parseAction(j, "line " + std::to_string(n)));
         }
     }
-    std::stable_sort(out.begin(), out.end(), [](const ScriptAction& a, const ScriptAction& b) { return a.frame < b.frame; });
+    std::stable_sort(out.begin(), out.end(), [](const ScriptAction& a, const ScriptAction& b) {
+        return a.frame < b.frame;
+    });
     return out;
 }
 
@@ -129,9 +148,12 @@ bool apply(engine::Game& game, const ScriptAction& a) {
     }
     engine::Button* b = buttonNamed(game, a.target);
     if (!b) return false;
-    if (a.verb == "press") in.pressButton(b);
-    else if (a.verb == "release") in.releaseButton(b);
-    else in.clickButton(b);
+    if (a.verb == "press")
+        in.pressButton(b);
+    else if (a.verb == "release")
+        in.releaseButton(b);
+    else
+        in.clickButton(b);
     return true;
 }
 
@@ -164,8 +186,10 @@ json traceFrame(engine::Game& game, std::int64_t frame) {
         if (m->finished && ps::instance) {
             const ps& s = *ps::instance;
             j["results"] = json::array();
-            for (auto [name, time] : {std::pair{&s.first, s.firstt}, {&s.second, s.secondt},
-                                      {&s.third, s.thirdt}, {&s.fourth, s.fourtht}})
+            for (auto [name, time] : {std::pair{&s.first, s.firstt},
+                                      {&s.second, s.secondt},
+                                      {&s.third, s.thirdt},
+                                      {&s.fourth, s.fourtht}})
                 if (time != 0) j["results"].push_back({*name, time});
         }
     }
@@ -183,7 +207,8 @@ RunResult run(engine::Game& game, const RunOptions& options) {
     auto loadFailed = [&] {
         if (game.scenes().failedLoads() == failedLoads) return false;
         result.loadError = game.scenes().lastLoadError();
-        if (!game.options().logToStderr) std::cerr << result.loadError << '\n';  // the log has it already
+        if (!game.options().logToStderr)
+            std::cerr << result.loadError << '\n';  // the log has it already
         return true;
     };
     if (loadFailed()) return result;
@@ -191,15 +216,18 @@ RunResult run(engine::Game& game, const RunOptions& options) {
     std::int64_t waitingSince = -1;  // frame the first action in line began to wait for its button
     auto fail = [&](const ScriptAction& a) {
         ++result.unresolved;
-        report("script: frame " + std::to_string(a.frame) + ": no active button \"" + a.target + "\"" +
-               (waitingSince >= 0 ? " (waited " + std::to_string(kButtonWaitFrames) + " frames)" : ""));
+        report("script: frame " + std::to_string(a.frame) + ": no active button \"" + a.target +
+               "\"" +
+               (waitingSince >= 0 ? " (waited " + std::to_string(kButtonWaitFrames) + " frames)"
+                                  : ""));
     };
     using Clock = std::chrono::steady_clock;
     const auto started = Clock::now();
     for (std::int64_t f = 0; f < options.frames && !game.quitRequested(); ++f) {
         if (options.pace > 0)
             std::this_thread::sleep_until(
-                started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(f / (60.0 * options.pace))));
+                started + std::chrono::duration_cast<Clock::duration>(
+                              std::chrono::duration<double>(f / (60.0 * options.pace))));
         while (next < options.script.size() && options.script[next].frame <= f) {
             const ScriptAction& a = options.script[next];
             if (apply(game, a)) {
@@ -216,7 +244,8 @@ RunResult run(engine::Game& game, const RunOptions& options) {
         game.frame();
         if (loadFailed()) return result;
         if (options.trace) *options.trace << traceFrame(game, f).dump() << '\n';
-        if (auto it = options.screenshots.find(f); it != options.screenshots.end() && options.renderer) {
+        if (auto it = options.screenshots.find(f);
+            it != options.screenshots.end() && options.renderer) {
             game.render(*options.renderer);
             try {
                 options.renderer->screenshot(it->second);

@@ -31,9 +31,9 @@ namespace app {
 //   "time": 3.5 may stand for "frame" (seconds at 60 frames a second)
 struct ScriptAction {
     std::int64_t frame = 0;
-    std::string verb;    // press, release, click, key, keyup, tap
-    std::string target;  // object or control name
-    double x = 0, y = 0; // tap position, logical pixels
+    std::string verb;     // press, release, click, key, keyup, tap
+    std::string target;   // object or control name
+    double x = 0, y = 0;  // tap position, logical pixels
 };
 
 inline constexpr std::int64_t kButtonWaitFrames = 120;  // 2 s: a scene load and a loading screen
@@ -48,11 +48,11 @@ std::vector<ScriptAction> readScript(const std::string& text);
 nlohmann::json traceFrame(engine::Game& game, std::int64_t frame);
 
 struct RunOptions {
-    std::int64_t frames = 600;                         // frames to run
-    std::vector<ScriptAction> script;                  // sorted by frame
-    std::ostream* trace = nullptr;                     // JSON lines, one per frame
-    std::map<std::int64_t, std::string> screenshots;   // frame -> PNG path
-    engine::gfx::Renderer* renderer = nullptr;         // needed for screenshots
+    std::int64_t frames = 600;                        // frames to run
+    std::vector<ScriptAction> script;                 // sorted by frame
+    std::ostream* trace = nullptr;                    // JSON lines, one per frame
+    std::map<std::int64_t, std::string> screenshots;  // frame -> PNG path
+    engine::gfx::Renderer* renderer = nullptr;        // needed for screenshots
     // Above 0: at most pace x 60 frames a second of real time, so games racing
     // each other online wait for the network as a player's game would.
     double pace = 0;

@@ -10,14 +10,14 @@
 namespace app {
 
 class SaveNotice : public engine::Overlay {
-public:
+  public:
     explicit SaveNotice(std::string problem);
     bool modal() const override { return false; }
     void draw(engine::gfx::Renderer& renderer) override;
     // The words shown.
     const std::string& text() const { return text_; }
 
-private:
+  private:
     std::string text_;
 };
 

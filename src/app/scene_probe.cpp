@@ -7,7 +7,8 @@
 
 namespace app {
 
-std::string probeScene(engine::Game& game, const std::string& text, int frames, engine::gfx::Renderer* renderer) {
+std::string probeScene(engine::Game& game, const std::string& text, int frames,
+                       engine::gfx::Renderer* renderer) {
     using nlohmann::json;
     std::set<engine::GameObject*> before;
     for (auto& o : game.scene().objects()) before.insert(o.get());

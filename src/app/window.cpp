@@ -4,8 +4,8 @@
 #include <string>
 #include <variant>
 
-#include "engine/core/frame_scheduler.h"
 #include "engine/core/desktop.h"
+#include "engine/core/frame_scheduler.h"
 #include "engine/core/game.h"
 #include "engine/platform/event_pump.h"
 #include "engine/platform/frame_clock.h"
@@ -22,7 +22,9 @@ struct Translate {
     void operator()(const engine::input::KeyDown& e) {
         if (!e.repeat) game.input().controlDown(std::string(engine::input::keyName(e.key)));
     }
-    void operator()(const engine::input::KeyUp& e) { game.input().controlUp(std::string(engine::input::keyName(e.key))); }
+    void operator()(const engine::input::KeyUp& e) {
+        game.input().controlUp(std::string(engine::input::keyName(e.key)));
+    }
     void operator()(const engine::input::TextInput& e) { game.input().textInput(e.utf8); }
     void operator()(const engine::input::PointerDown& e) {
         if (e.button == 1) game.input().pointerDown(e.id, e.pos);
@@ -31,8 +33,12 @@ struct Translate {
     void operator()(const engine::input::PointerUp& e) {
         if (e.button == 1) game.input().pointerUp(e.id, e.pos);
     }
-    void operator()(const engine::input::GamepadButtonDown& e) { game.input().controlDown(std::string(engine::input::padName(e.button))); }
-    void operator()(const engine::input::GamepadButtonUp& e) { game.input().controlUp(std::string(engine::input::padName(e.button))); }
+    void operator()(const engine::input::GamepadButtonDown& e) {
+        game.input().controlDown(std::string(engine::input::padName(e.button)));
+    }
+    void operator()(const engine::input::GamepadButtonUp& e) {
+        game.input().controlUp(std::string(engine::input::padName(e.button)));
+    }
     void operator()(const engine::input::Quit&) { game.requestQuit(); }
     template <class T>
     void operator()(const T&) {}
@@ -53,7 +59,8 @@ int runWindow(engine::Game& game, const WindowLaunch& launch) {
         ro.fontPath = SCOOTER_FONT;
         renderer = engine::gfx::Renderer::createWindow(wo, ro);
     } catch (const std::exception& e) {
-        game.log().line(std::string("Cannot open a window: ") + e.what() + " (use --headless without a display)");
+        game.log().line(std::string("Cannot open a window: ") + e.what() +
+                        " (use --headless without a display)");
         return 1;
     }
     game.provide<engine::Desktop>(engine::gfx::makeWindowDesktop(*renderer, ""));
@@ -69,7 +76,8 @@ int runWindow(engine::Game& game, const WindowLaunch& launch) {
     };
     bool started = false;
     for (long long ran = 0; !game.quitRequested() && (launch.frames < 0 || ran < launch.frames);) {
-        ran += runDueFrames(game, scheduler, clock.tick(), readInput, launch.frames < 0 ? -1 : launch.frames - ran);
+        ran += runDueFrames(game, scheduler, clock.tick(), readInput,
+                            launch.frames < 0 ? -1 : launch.frames - ran);
         game.render(*renderer, scheduler.fraction());
         renderer->present();
         if (!started) {

@@ -13,11 +13,11 @@ class FrameScheduler;
 namespace app {
 
 struct WindowLaunch {
-    int width = 1280;        // initial window size, pixels
+    int width = 1280;  // initial window size, pixels
     int height = 720;
     bool fullscreen = false;
     bool vsync = true;
-    long long frames = -1;   // stop after this many game frames (-1: until closed)
+    long long frames = -1;  // stop after this many game frames (-1: until closed)
 };
 
 // One drawn frame's share of the game, apart from the window: runs the game

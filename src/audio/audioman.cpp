@@ -26,30 +26,64 @@ void audioman::playOn(engine::AudioSource* source, Clip clip) {
     source->play();
 }
 
-void audioman::playintro() { playOn(music, intromusic); }
-void audioman::clicksound() { playOn(sfx, click); }
-void audioman::hitsound() { playOn(sfx2, hit); }
-void audioman::birdssound() { playOn(sfx2, birds); }
-void audioman::carssound() { playOn(sfx2, cars); }
-void audioman::gotpowersound() { playOn(powersfx, gotpower); }
-void audioman::gotstarssound() { playOn(sfx, gotstars); }
-void audioman::harleysound() { playOn(sfx, harley); }
-void audioman::policesound() { playOn(sfx2, police); }
-void audioman::powerstartsound() { playOn(powersfx, powerstart); }
-void audioman::powerupsound() { playOn(sfx, powerup); }
-void audioman::scootersound() { playOn(sfx, scooter); }
-void audioman::timeendingsound() { playOn(sfx2, timeending); }
-void audioman::chasedmusicsound() { playOn(music2, chasedmusic); }
-void audioman::donutsmusicsound() { playOn(sfx2, donutsmusic); }
-void audioman::energymusicsound() { playOn(music, energymusic); }
-void audioman::gameplaymusicsound() { playOn(music, gameplaymusic); }
+void audioman::playintro() {
+    playOn(music, intromusic);
+}
+void audioman::clicksound() {
+    playOn(sfx, click);
+}
+void audioman::hitsound() {
+    playOn(sfx2, hit);
+}
+void audioman::birdssound() {
+    playOn(sfx2, birds);
+}
+void audioman::carssound() {
+    playOn(sfx2, cars);
+}
+void audioman::gotpowersound() {
+    playOn(powersfx, gotpower);
+}
+void audioman::gotstarssound() {
+    playOn(sfx, gotstars);
+}
+void audioman::harleysound() {
+    playOn(sfx, harley);
+}
+void audioman::policesound() {
+    playOn(sfx2, police);
+}
+void audioman::powerstartsound() {
+    playOn(powersfx, powerstart);
+}
+void audioman::powerupsound() {
+    playOn(sfx, powerup);
+}
+void audioman::scootersound() {
+    playOn(sfx, scooter);
+}
+void audioman::timeendingsound() {
+    playOn(sfx2, timeending);
+}
+void audioman::chasedmusicsound() {
+    playOn(music2, chasedmusic);
+}
+void audioman::donutsmusicsound() {
+    playOn(sfx2, donutsmusic);
+}
+void audioman::energymusicsound() {
+    playOn(music, energymusic);
+}
+void audioman::gameplaymusicsound() {
+    playOn(music, gameplaymusic);
+}
 
 void registerAudiomanType(engine::TypeRegistry& types) {
     using engine::LoadContext;
     using nlohmann::json;
     types.add<audioman>("audioman")
-        .field("mixer",
-               [](audioman& a, const json&, LoadContext& ctx) { a.mixer = &ctx.game->sound().mixer(); })
+        .field("mixer", [](audioman& a, const json&,
+                           LoadContext& ctx) { a.mixer = &ctx.game->sound().mixer(); })
         .field("click", &audioman::click)
         .field("hit", &audioman::hit)
         .field("birds", &audioman::birds)

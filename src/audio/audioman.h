@@ -15,16 +15,17 @@ class Mixer;
 }  // namespace engine
 
 class audioman : public engine::Component {
-public:
+  public:
     using Clip = const engine::sound::Clip*;
     static audioman* instance;
     static audioman* Instance() { return instance; }
 
     engine::sound::Mixer* mixer = nullptr;  // exposes "musicvol" and "sfxvol" (dB)
-    Clip click = nullptr, hit = nullptr, birds = nullptr, cars = nullptr, gotpower = nullptr, gotstars = nullptr,
-         harley = nullptr, police = nullptr, powerstart = nullptr, powerup = nullptr, scooter = nullptr,
-         timeending = nullptr, chasedmusic = nullptr, donutsmusic = nullptr, energymusic = nullptr,
-         gameplaymusic = nullptr, intromusic = nullptr;
+    Clip click = nullptr, hit = nullptr, birds = nullptr, cars = nullptr, gotpower = nullptr,
+         gotstars = nullptr, harley = nullptr, police = nullptr, powerstart = nullptr,
+         powerup = nullptr, scooter = nullptr, timeending = nullptr, chasedmusic = nullptr,
+         donutsmusic = nullptr, energymusic = nullptr, gameplaymusic = nullptr,
+         intromusic = nullptr;
     engine::AudioSource* music = nullptr;     // menu and race music
     engine::AudioSource* music2 = nullptr;    // chase music
     engine::AudioSource* sfx = nullptr;       // engine sound, clicks, upgrade sound
@@ -52,7 +53,7 @@ public:
     void energymusicsound();
     void gameplaymusicsound();
 
-private:
+  private:
     static void playOn(engine::AudioSource* source, Clip clip);
 };
 

@@ -14,8 +14,8 @@ inline constexpr const char* kGroundTag = "ground";    // geometry that makes th
 inline constexpr const char* kCarTag = "car";          // a traffic car
 inline constexpr const char* kRedLightTag = "red light";
 inline constexpr const char* kUntagged = "Untagged";
-inline constexpr const char* kPinsstTag = "pinsst";        // zones that slow the police and end its chase
-inline constexpr const char* kUpLongTag = "uplongst";      // ramp zones that lift traffic cars
+inline constexpr const char* kPinsstTag = "pinsst";  // zones that slow the police and end its chase
+inline constexpr const char* kUpLongTag = "uplongst";  // ramp zones that lift traffic cars
 inline constexpr const char* kUpShortTag = "upshortst";
 inline constexpr const char* kUpCurveTag = "upcurvest";
 

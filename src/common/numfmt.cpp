@@ -9,12 +9,14 @@
 namespace numfmt {
 
 std::string fixed(double value, int decimals) {
-    if (!std::isfinite(value)) return std::isnan(value) ? "NaN" : (value > 0 ? "Infinity" : "-Infinity");
+    if (!std::isfinite(value))
+        return std::isnan(value) ? "NaN" : (value > 0 ? "Infinity" : "-Infinity");
     // printf rounds exact halves to even; the game's texts round them away
     // from zero, so print more digits and round the decimal string ourselves.
     // Worked in place: the clock and speed texts are made every frame.
     char buf[512];
-    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed, decimals + 12);
+    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed,
+                             decimals + 12);
     const char* dot = std::find(buf, res.ptr, '.');
     const auto kept = static_cast<size_t>(decimals);
     const auto intLen = static_cast<size_t>(dot - buf);
@@ -47,9 +49,11 @@ std::string fixed(double value, int decimals) {
 
 std::string g7(float value) {
     // to_chars, unlike printf, ignores the process's locale: "." on every machine.
-    if (!std::isfinite(value)) return std::isnan(value) ? "NaN" : (value > 0 ? "Infinity" : "-Infinity");
+    if (!std::isfinite(value))
+        return std::isnan(value) ? "NaN" : (value > 0 ? "Infinity" : "-Infinity");
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::general, 7);
+    auto res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value),
+                             std::chars_format::general, 7);
     std::string s(buf, res.ptr);
     for (char& c : s)
         if (c == 'e') c = 'E';

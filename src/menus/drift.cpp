@@ -5,7 +5,9 @@
 #include "engine/core/game.h"
 #include "engine/core/registry.h"
 
-void drift::start() { baseY_ = object().position().y; }
+void drift::start() {
+    baseY_ = object().position().y;
+}
 
 void drift::update() {
     // Real time: a menu keeps moving whatever the time scale was left at.

@@ -11,7 +11,7 @@ class TypeRegistry;
 }  // namespace engine
 
 class drift : public engine::Component {
-public:
+  public:
     float speed = 6;                       // world units per second of real time
     float bob = 0;                         // up and down, world units (a scooter on a road)
     engine::GameObject* around = nullptr;  // wrap relative to this object
@@ -19,7 +19,7 @@ public:
     void start() override;
     void update() override;
 
-private:
+  private:
     float baseY_ = 0;
     float phase_ = 0;
 };

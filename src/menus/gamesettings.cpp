@@ -17,7 +17,7 @@ namespace menus {
 
 namespace {
 constexpr const char* kNames[kActionCount] = {"accelerate", "brake", "pause"};
-constexpr std::size_t kMaxControls = 8;     // per list
+constexpr std::size_t kMaxControls = 8;      // per list
 constexpr std::size_t kMaxControlName = 40;  // characters
 
 bool readList(const nlohmann::json& j, bool pad, std::vector<std::string>& out, std::string& why) {
@@ -33,7 +33,8 @@ bool readList(const nlohmann::json& j, bool pad, std::vector<std::string>& out, 
         }
         std::string s = v.get<std::string>();
         if (s.empty() || s.size() > kMaxControlName || (s.rfind("pad:", 0) == 0) != pad) {
-            why = "\"" + s.substr(0, kMaxControlName) + "\" is no " + (pad ? "gamepad" : "keyboard") + " control";
+            why = "\"" + s.substr(0, kMaxControlName) + "\" is no " +
+                  (pad ? "gamepad" : "keyboard") + " control";
             return false;
         }
         out.push_back(std::move(s));
@@ -42,7 +43,9 @@ bool readList(const nlohmann::json& j, bool pad, std::vector<std::string>& out, 
 }
 }  // namespace
 
-const char* actionName(Action a) { return kNames[static_cast<int>(a)]; }
+const char* actionName(Action a) {
+    return kNames[static_cast<int>(a)];
+}
 
 Settings Settings::defaults() {
     Settings s;
@@ -72,7 +75,8 @@ bool parseSettings(const std::string& text, Settings& out, std::string& why) {
     }
     if (j.contains("server")) {
         if (!j["server"].is_string() ||
-            (!j["server"].get<std::string>().empty() && !engine::net::parseServerAddress(j["server"].get<std::string>()))) {
+            (!j["server"].get<std::string>().empty() &&
+             !engine::net::parseServerAddress(j["server"].get<std::string>()))) {
             why = "\"server\" must be \"HOST:PORT\"";
             return false;
         }
@@ -91,8 +95,10 @@ bool parseSettings(const std::string& text, Settings& out, std::string& why) {
                 why = std::string("\"") + kNames[a] + "\" must be an object";
                 return false;
             }
-            if (e.contains("keys") && !readList(e["keys"], false, s.controls[a].keys, why)) return false;
-            if (e.contains("pad") && !readList(e["pad"], true, s.controls[a].pad, why)) return false;
+            if (e.contains("keys") && !readList(e["keys"], false, s.controls[a].keys, why))
+                return false;
+            if (e.contains("pad") && !readList(e["pad"], true, s.controls[a].pad, why))
+                return false;
         }
     }
     out = std::move(s);
@@ -104,7 +110,8 @@ std::string settingsText(const Settings& s) {
     j["format"] = 1;
     j["fullscreen"] = s.fullscreen;
     if (!s.server.empty()) j["server"] = s.server;
-    for (int a = 0; a < kActionCount; ++a) j["controls"][kNames[a]] = {{"keys", s.controls[a].keys}, {"pad", s.controls[a].pad}};
+    for (int a = 0; a < kActionCount; ++a)
+        j["controls"][kNames[a]] = {{"keys", s.controls[a].keys}, {"pad", s.controls[a].pad}};
     return j.dump(1) + "\n";
 }
 
@@ -210,7 +217,8 @@ std::string shownName(const std::string& control) {
 
 std::string listName(const std::vector<std::string>& controls) {
     std::string s;
-    for (std::size_t i = 0; i < controls.size() && i < 2; ++i) s += (i ? " / " : "") + shownName(controls[i]);
+    for (std::size_t i = 0; i < controls.size() && i < 2; ++i)
+        s += (i ? " / " : "") + shownName(controls[i]);
     return s;
 }
 }  // namespace
@@ -226,13 +234,16 @@ void controlsmenu::refresh() {
             padbuttons[a]->label = waiting_ == a && waitingPad_ ? "..." : listName(c.pad);
     }
     if (prompt)
-        prompt->text = waiting_ < 0 ? std::string("CHOOSE A CONTROL TO CHANGE IT")
+        prompt->text = waiting_ < 0  ? std::string("CHOOSE A CONTROL TO CHANGE IT")
                        : waitingPad_ ? std::string("PRESS A GAMEPAD BUTTON  (ESCAPE CANCELS)")
                                      : std::string("PRESS A KEY  (ESCAPE CANCELS)");
-    if (fullscreenb) fullscreenb->label = g->settings.fullscreen ? "FULLSCREEN : ON" : "FULLSCREEN : OFF";
+    if (fullscreenb)
+        fullscreenb->label = g->settings.fullscreen ? "FULLSCREEN : ON" : "FULLSCREEN : OFF";
 }
 
-void controlsmenu::update() { refresh(); }
+void controlsmenu::update() {
+    refresh();
+}
 
 void controlsmenu::onDestroy() {
     if (waiting_ >= 0) game().input().captureNextControl(nullptr);
@@ -283,8 +294,9 @@ void controlsmenu::rebind(int action, bool pad) {
             auto& list = waitingPad_ ? s.controls[a].pad : s.controls[a].keys;
             if (a != waiting_ && std::find(list.begin(), list.end(), control) != list.end()) {
                 std::erase(list, control);
-                if (list.empty()) list = waitingPad_ ? menus::Settings::defaults().controls[a].pad
-                                                     : menus::Settings::defaults().controls[a].keys;
+                if (list.empty())
+                    list = waitingPad_ ? menus::Settings::defaults().controls[a].pad
+                                       : menus::Settings::defaults().controls[a].keys;
                 std::erase(list, control);
             }
         }
@@ -300,7 +312,9 @@ void registerSettingsTypes(engine::TypeRegistry& types) {
     using C = controlsmenu;
     auto b = types.add<C>("controlsmenu");
     auto buttons = [](std::vector<engine::Button*> C::*m) {
-        return [m](C& c, const nlohmann::json& j, engine::LoadContext& ctx) { menus::readObjects(c.*m, j, ctx); };
+        return [m](C& c, const nlohmann::json& j, engine::LoadContext& ctx) {
+            menus::readObjects(c.*m, j, ctx);
+        };
     };
     b.field("panel", &C::panel)
         .field("settingspanel", &C::settingspanel)

@@ -48,7 +48,7 @@ std::string settingsText(const Settings& s);
 // Lives for the whole run: loads the file, hands the controls to the input,
 // switches the window when it appears, and saves changes.
 class gamesettings : public engine::Component {
-public:
+  public:
     static constexpr const char* kFileName = "settings.json";
     menus::Settings settings;
 
@@ -61,7 +61,7 @@ public:
     // The surviving instance of the game, or null.
     static gamesettings* find(engine::Game& game);
 
-private:
+  private:
     void apply();
     bool duplicate_ = false;
     bool desktopApplied_ = false;
@@ -71,14 +71,14 @@ private:
 // and gamepad button and rebinds one when its button is used and a new
 // control is pressed.
 class controlsmenu : public engine::Component {
-public:
-    engine::GameObject* panel = nullptr;        // this screen
+  public:
+    engine::GameObject* panel = nullptr;          // this screen
     engine::GameObject* settingspanel = nullptr;  // the settings screen it came from
     engine::GameObject* settingsback = nullptr;   // the settings screen's back button
-    std::vector<engine::Button*> keybuttons;  // per action: shows and rebinds the key
-    std::vector<engine::Button*> padbuttons;  // per action: shows and rebinds the pad button
-    engine::Text* prompt = nullptr;            // "PRESS A KEY ..." while waiting
-    engine::Button* fullscreenb = nullptr;     // the settings screen's fullscreen switch
+    std::vector<engine::Button*> keybuttons;      // per action: shows and rebinds the key
+    std::vector<engine::Button*> padbuttons;      // per action: shows and rebinds the pad button
+    engine::Text* prompt = nullptr;               // "PRESS A KEY ..." while waiting
+    engine::Button* fullscreenb = nullptr;        // the settings screen's fullscreen switch
 
     void update() override;
     void onDestroy() override;
@@ -88,7 +88,7 @@ public:
     void togglefullscreen();
     void rebind(int action, bool pad);
 
-private:
+  private:
     void refresh();
     int waiting_ = -1;  // action waiting for a control, -1 none
     bool waitingPad_ = false;

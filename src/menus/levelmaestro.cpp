@@ -11,7 +11,9 @@
 #include "online/ps.h"
 #include "save/savefile.h"
 
-::ps* levelmaestro::online() const { return ps ? ps->get<::ps>() : nullptr; }
+::ps* levelmaestro::online() const {
+    return ps ? ps->get<::ps>() : nullptr;
+}
 
 void levelmaestro::click() const {
     if (auto* a = dj ? dj->get<audioman>() : nullptr) a->clicksound();
@@ -107,12 +109,14 @@ void registerLevelmaestroType(engine::TypeRegistry& types) {
     b.field("starimg", &L::starimg)
         .field("canvas1", &L::canvas1)
         .field("canvas2", &L::canvas2)
-        .field("levels", [](L& l, const nlohmann::json& j, engine::LoadContext& ctx) { menus::readObjects(l.levels, j, ctx); })
+        .field("levels", [](L& l, const nlohmann::json& j,
+                            engine::LoadContext& ctx) { menus::readObjects(l.levels, j, ctx); })
         .field("unlocked", &L::unlocked)
         .field("levelnum", &L::levelnum)
         .field("scoret", &L::scoret)
         .field("c3", &L::c3)
-        .field("times", [](L& l, const nlohmann::json& j, engine::LoadContext& ctx) { menus::readObjects(l.times, j, ctx); })
+        .field("times", [](L& l, const nlohmann::json& j,
+                           engine::LoadContext& ctx) { menus::readObjects(l.times, j, ctx); })
         .field("singlemark", &L::singlemark)
         .field("multimark", &L::multimark)
         .field("searching", &L::searching)

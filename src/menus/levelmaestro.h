@@ -16,23 +16,24 @@ class TypeRegistry;
 class ps;
 
 class levelmaestro : public engine::Component {
-public:
+  public:
     // The panel's line under ONLINE after a launch.
     static constexpr const char* kSearching = "LOOKING FOR PLAYERS...";
     static constexpr const char* kUnavailable = "ONLINE RACES ARE NOT AVAILABLE";
-    engine::GameObject* starimg = nullptr;  // not read
-    engine::GameObject* canvas1 = nullptr;  // the level list
-    engine::GameObject* canvas2 = nullptr;  // the chosen level's panel
+    engine::GameObject* starimg = nullptr;    // not read
+    engine::GameObject* canvas1 = nullptr;    // the level list
+    engine::GameObject* canvas2 = nullptr;    // the chosen level's panel
     std::vector<engine::GameObject*> levels;  // the twenty level buttons, index = level - 1
-    engine::GameObject* unlocked = nullptr;  // not read
+    engine::GameObject* unlocked = nullptr;   // not read
     engine::Text* levelnum = nullptr;
     engine::Text* scoret = nullptr;
     bool levelselected = false;
     int levelload = 0;  // the chosen level, 1 to 20
-    std::vector<float> score = std::vector<float>(save::warehouse::asize, 0.f);  // seconds, 0 = no time
-    engine::GameObject* adman = nullptr;  // "ADmanager"
-    engine::GameObject* dj = nullptr;     // "audioman"
-    engine::GameObject* ps = nullptr;     // "ps"
+    std::vector<float> score =
+        std::vector<float>(save::warehouse::asize, 0.f);  // seconds, 0 = no time
+    engine::GameObject* adman = nullptr;                  // "ADmanager"
+    engine::GameObject* dj = nullptr;                     // "audioman"
+    engine::GameObject* ps = nullptr;                     // "ps"
     std::string destination;
     engine::GameObject* c3 = nullptr;  // hidden when the screen opens
     // Beyond the screen's own fields: the best time under each level button
@@ -51,7 +52,7 @@ public:
     void back();
     void launchlevel();
 
-private:
+  private:
     ::ps* online() const;
     void click() const;
 };

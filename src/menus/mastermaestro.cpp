@@ -25,13 +25,18 @@ struct LineText {
 };
 
 constexpr LineText kLineTexts[mastermaestro::kLineCount] = {
-    {"% Tires Friction", "+100% Tires Friction", 20},   {"% Balance Control", "+100% Balance Control", 20},
-    {"% siren time", "+5% siren time", 1},              {"% Engine Torque", "+100% Engine Torque", 20},
-    {"% Max Speed", "+100% Max Speed", 20},             {"% Suspension Frequency", "+100% Suspension Frequency", 20},
+    {"% Tires Friction", "+100% Tires Friction", 20},
+    {"% Balance Control", "+100% Balance Control", 20},
+    {"% siren time", "+5% siren time", 1},
+    {"% Engine Torque", "+100% Engine Torque", 20},
+    {"% Max Speed", "+100% Max Speed", 20},
+    {"% Suspension Frequency", "+100% Suspension Frequency", 20},
 };
 
 // The coins a step from level L to L + 1 costs.
-constexpr int price(int level) { return 30 * level + 30; }
+constexpr int price(int level) {
+    return 30 * level + 30;
+}
 
 // The limit below which a volume counts as off, decibels.
 constexpr float kOffBelowDb = -49.f;
@@ -48,8 +53,12 @@ std::string timesText(std::span<const float> times) {
 
 }  // namespace
 
-audioman* mastermaestro::audio() const { return dj ? dj->get<audioman>() : nullptr; }
-saveman* mastermaestro::saver() const { return save ? save->get<saveman>() : nullptr; }
+audioman* mastermaestro::audio() const {
+    return dj ? dj->get<audioman>() : nullptr;
+}
+saveman* mastermaestro::saver() const {
+    return save ? save->get<saveman>() : nullptr;
+}
 
 void mastermaestro::click() const {
     if (auto* a = audio()) a->clicksound();
@@ -77,8 +86,10 @@ void mastermaestro::start() {
     game().log().line("game launched");
     checksave();
     if (playercoins) playercoins->text = std::to_string(coins);
-    if (openon == "store") store();
-    else if (openon == "settings") settingscreen();
+    if (openon == "store")
+        store();
+    else if (openon == "settings")
+        settingscreen();
 }
 
 void mastermaestro::checksave() {
@@ -94,10 +105,12 @@ void mastermaestro::checksave() {
             auto* s = saver();
             auto kept = s ? s->keepunreadable() : std::nullopt;
             if (!kept) {
-                if (notice) notice->text = "YOUR SAVE FILE CANNOT BE READ; PROGRESS IS NOT SAVED THIS TIME";
+                if (notice)
+                    notice->text = "YOUR SAVE FILE CANNOT BE READ; PROGRESS IS NOT SAVED THIS TIME";
                 return;
             }
-            if (notice) notice->text = "OLD SAVE COULD NOT BE READ: KEPT AS " + kept->filename().string();
+            if (notice)
+                notice->text = "OLD SAVE COULD NOT BE READ: KEPT AS " + kept->filename().string();
         }
     }
     if (!read.record) {
@@ -108,7 +121,8 @@ void mastermaestro::checksave() {
     data = std::move(*read.record);
     coins = data.coins;
     currentname = data.name.value_or("");
-    const int levels[kLineCount] = {data.energy, data.pins, data.siren, data.engine, data.maxspeed, data.suspension};
+    const int levels[kLineCount] = {data.energy, data.pins,     data.siren,
+                                    data.engine, data.maxspeed, data.suspension};
     for (int i = 0; i < kLineCount; ++i) lines[i].next = levels[i];
     if (sound) sound->setValue(data.sound);
     if (music) music->setValue(data.music);
@@ -120,9 +134,9 @@ void mastermaestro::checksave() {
     log.line(currentname);
     log.line(std::to_string(coins));
     if (auto* s = saver())
-        s->saveload(coins, currentname, lines[kEnergy].next, lines[kPins].next, lines[kSiren].next, lines[kEngine].next,
-                    lines[kMaxspeed].next, lines[kSuspension].next, music ? music->value : 0.f,
-                    sound ? sound->value : 0.f, score);
+        s->saveload(coins, currentname, lines[kEnergy].next, lines[kPins].next, lines[kSiren].next,
+                    lines[kEngine].next, lines[kMaxspeed].next, lines[kSuspension].next,
+                    music ? music->value : 0.f, sound ? sound->value : 0.f, score);
 }
 
 void mastermaestro::update() {
@@ -147,7 +161,8 @@ void mastermaestro::update() {
         if (namefield) namefield->text = ps::instance->username;
         if (namefield && !namefield->text.empty() && savebutton) savebutton->interactable = true;
         if (signedin)
-            signedin->text = ps::instance->username.empty() ? std::string("NOT SIGNED IN") : ps::instance->username;
+            signedin->text = ps::instance->username.empty() ? std::string("NOT SIGNED IN")
+                                                            : ps::instance->username;
     }
 }
 
@@ -195,8 +210,8 @@ void mastermaestro::backward() {
     auto* s = saver();
     if (issettings && s) s->settingsback(music ? music->value : 0.f, sound ? sound->value : 0.f);
     if (s)
-        s->buysave(coins, currentname, lines[kEnergy].next, lines[kPins].next, lines[kSiren].next, lines[kEngine].next,
-                   lines[kMaxspeed].next, lines[kSuspension].next);
+        s->buysave(coins, currentname, lines[kEnergy].next, lines[kPins].next, lines[kSiren].next,
+                   lines[kEngine].next, lines[kMaxspeed].next, lines[kSuspension].next);
     issettings = false;
     show(notebook2, false);
 }
@@ -227,7 +242,9 @@ void mastermaestro::credits() {
     click();
 }
 
-void mastermaestro::rechecksave() { checksave(); }
+void mastermaestro::rechecksave() {
+    checksave();
+}
 
 void mastermaestro::deletesave() {
     std::string error;
@@ -255,7 +272,8 @@ void mastermaestro::display(int line, int level) {
     } else if (level >= 1) {
         if (l.price) l.price->text = std::to_string(price(level));
         if (l.description)
-            l.description->text = "+" + std::to_string(kLineTexts[line].perStep * (level + 1)) + kLineTexts[line].suffix;
+            l.description->text = "+" + std::to_string(kLineTexts[line].perStep * (level + 1)) +
+                                  kLineTexts[line].suffix;
     }
 }
 
@@ -264,7 +282,8 @@ void mastermaestro::indicators() {
         Line& l = lines[i];
         if (l.next <= 0) continue;
         for (int k = 0; k < l.next && k < static_cast<int>(l.upgrade.size()); ++k)
-            if (auto* img = l.upgrade[k] ? l.upgrade[k]->get<engine::Image>() : nullptr) img->color = yes;
+            if (auto* img = l.upgrade[k] ? l.upgrade[k]->get<engine::Image>() : nullptr)
+                img->color = yes;
         display(i, l.next);
     }
 }
@@ -304,8 +323,8 @@ void mastermaestro::buy(int line) {
     coins -= price(level);
     l.next = level + 1;
     if (auto* s = saver())
-        s->buysave(coins, currentname, lines[kEnergy].next, lines[kPins].next, lines[kSiren].next, lines[kEngine].next,
-                   lines[kMaxspeed].next, lines[kSuspension].next);
+        s->buysave(coins, currentname, lines[kEnergy].next, lines[kPins].next, lines[kSiren].next,
+                   lines[kEngine].next, lines[kMaxspeed].next, lines[kSuspension].next);
 }
 
 void registerMastermaestroType(engine::TypeRegistry& types) {
@@ -326,7 +345,8 @@ void registerMastermaestroType(engine::TypeRegistry& types) {
         .field("nameslist", &M::nameslist)
         .field("namefield", &M::namefield)
         .field("playercoins", &M::playercoins);
-    static constexpr const char* kPrefix[M::kLineCount] = {"energy", "pins", "siren", "engine", "maxspeed", "suspension"};
+    static constexpr const char* kPrefix[M::kLineCount] = {"energy", "pins",     "siren",
+                                                           "engine", "maxspeed", "suspension"};
     for (int i = 0; i < M::kLineCount; ++i) {
         std::string p = kPrefix[i];
         b.field(p + "description", [i](M& m, const nlohmann::json& j, engine::LoadContext& ctx) {
@@ -344,9 +364,10 @@ void registerMastermaestroType(engine::TypeRegistry& types) {
         .field("yes", &M::yes)
         .field("adman", &M::adman)
         .field("savebutton", &M::savebutton)
-        .field("mainextras", [](M& m, const nlohmann::json& j, engine::LoadContext& ctx) {
-            menus::readObjects(m.mainextras, j, ctx);
-        })
+        .field("mainextras",
+               [](M& m, const nlohmann::json& j, engine::LoadContext& ctx) {
+                   menus::readObjects(m.mainextras, j, ctx);
+               })
         .field("signedin", &M::signedin)
         .field("notice", &M::notice)
         .field("openon", &M::openon)

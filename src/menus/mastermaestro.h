@@ -24,7 +24,7 @@ class audioman;
 class saveman;
 
 class mastermaestro : public engine::Component {
-public:
+  public:
     // One upgrade line of the store: what it shows and how many steps it holds.
     struct Line {
         engine::Text* description = nullptr;
@@ -51,12 +51,12 @@ public:
     engine::Text* namefield = nullptr;        // the signed-in display name
     engine::Text* playercoins = nullptr;
     Line lines[kLineCount];
-    engine::Slider* sound = nullptr;  // decibels
-    engine::Slider* music = nullptr;  // decibels
+    engine::Slider* sound = nullptr;          // decibels
+    engine::Slider* music = nullptr;          // decibels
     engine::Color yes{1.0f, 0.82f, 0.2f, 1};  // colour of a bought step's mark
     int coins = 0;
     std::string currentname;
-    engine::GameObject* dj = nullptr;     // "audioman"
+    engine::GameObject* dj = nullptr;  // "audioman"
     std::vector<float> score = std::vector<float>(save::warehouse::asize, 0.f);
     engine::GameObject* adman = nullptr;  // "ADmanager"
     engine::Button* savebutton = nullptr;
@@ -97,7 +97,7 @@ public:
 
     bool issettingsopen() const { return issettings; }
 
-private:
+  private:
     void buy(int line);
     void display(int line, int level);
     void mainscreen(bool on);

@@ -54,12 +54,15 @@ std::string creditcontroller::address() const {
     return "file://" + (ec ? page : absolute).lexically_normal().string();
 }
 
-void creditcontroller::back() { game().scenes().load(names::kMainMenuIndex); }
+void creditcontroller::back() {
+    game().scenes().load(names::kMainMenuIndex);
+}
 
 void creditcontroller::privacypolicy() {
     auto* desktop = game().platform<engine::Desktop>();
     const std::string url = address();
-    if (!desktop || !desktop->openUrl(url)) game().log().line("creditcontroller: could not open " + url);
+    if (!desktop || !desktop->openUrl(url))
+        game().log().line("creditcontroller: could not open " + url);
 }
 
 void gameovermaestro::start() {
@@ -71,7 +74,9 @@ void gameovermaestro::update() {
     if (waitedOut(game(), timer, 2.4f, loading_)) game().scenes().load(names::kMainMenuIndex);
 }
 
-void dntdestroy::awake() { object().keepOnLoad(); }
+void dntdestroy::awake() {
+    object().keepOnLoad();
+}
 
 void registerScreenTypes(engine::TypeRegistry& types) {
     types.add<logocontroller>("logocontroller").field("timer", &logocontroller::timer);

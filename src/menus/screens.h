@@ -15,18 +15,18 @@ class TypeRegistry;
 
 // The splash: after 4 s of game time, loads "Start".
 class logocontroller : public engine::Component {
-public:
+  public:
     float timer = 0;  // seconds since the splash started
     void start() override { timer = 0; }
     void update() override;
 
-private:
+  private:
     bool loading_ = false;
 };
 
 // Loads "Start" in the background and shows its progress on a bar.
 class loading : public engine::Component {
-public:
+  public:
     engine::Slider* loadingBar = nullptr;
     std::shared_ptr<engine::AsyncLoad> async;
     bool onstart = true;  // begin the load as the screen opens (else a control calls ClickAsync)
@@ -34,14 +34,14 @@ public:
     void update() override;
     void ClickAsync();
 
-private:
+  private:
     void LoadLevelWithBar();
     bool running_ = false;
 };
 
 // Back to the main menu, and the privacy policy in the player's browser.
 class creditcontroller : public engine::Component {
-public:
+  public:
     // The privacy page's address (a build setting); a relative file path
     // names a page shipped in the game's data folder.
     std::string privacyurl = SCOOTER_PRIVACY_URL;
@@ -53,18 +53,18 @@ public:
 
 // The game-over screen: after 2.4 s, back to the main menu.
 class gameovermaestro : public engine::Component {
-public:
+  public:
     float timer = 0;  // seconds since the screen started
     void start() override;
     void update() override;
 
-private:
+  private:
     bool loading_ = false;
 };
 
 // Keeps its object across scene loads (no guard against copies).
 class dntdestroy : public engine::Component {
-public:
+  public:
     void awake() override;
 };
 

@@ -50,8 +50,10 @@ void achievements::upgrades() {
     const auto& r = *read.record;
     if (r.scoreb()) times_ = *r.scoreb();
     std::array<int, 6> lines{r.energy, r.pins, r.siren, r.engine, r.maxspeed, r.suspension};
-    if (std::any_of(lines.begin(), lines.end(), [](int l) { return l >= kTopUpgrade; })) unlock("fullupgrade");
-    if (std::all_of(lines.begin(), lines.end(), [](int l) { return l >= kTopUpgrade; })) unlock("allupgrades");
+    if (std::any_of(lines.begin(), lines.end(), [](int l) { return l >= kTopUpgrade; }))
+        unlock("fullupgrade");
+    if (std::all_of(lines.begin(), lines.end(), [](int l) { return l >= kTopUpgrade; }))
+        unlock("allupgrades");
     if (r.coins >= 100) unlock("coins100");
 }
 

@@ -49,17 +49,17 @@ inline constexpr std::array<Achievement, 13> kAchievements{{
 }  // namespace online
 
 class achievements : public engine::Component {
-public:
+  public:
     float reference = 0;  // the level's reference ride time, seconds (scene); 0 for none
 
     void start() override;
     void update() override;
 
-    int falls = 0;        // falls seen in this ride
-    int coinsInLevel = 0; // coins lying in the level at the start
-    bool chased = false;  // the level has a police chase (checkpoints that end it)
+    int falls = 0;         // falls seen in this ride
+    int coinsInLevel = 0;  // coins lying in the level at the start
+    bool chased = false;   // the level has a police chase (checkpoints that end it)
 
-private:
+  private:
     void unlock(std::string_view id);
     void finished();
     void upgrades();
@@ -68,7 +68,8 @@ private:
     Player* player_ = nullptr;
     ps* ps_ = nullptr;
     engine::GameObject* fallPanel_ = nullptr;
-    save::warehouse::scorearray times_{};  // best times per level in the record at the start, seconds
+    save::warehouse::scorearray
+        times_{};  // best times per level in the record at the start, seconds
     bool wasFallen_ = false;
     bool done_ = false;
 };

@@ -115,14 +115,14 @@ class ps : public engine::Component, public engine::RoomListener {
     // The slot 1..4 of a participant of the room, 0 when it holds none.
     int slotof(const std::string& participantId) const;
     bool ready1_ = false, ready2_ = false, ready3_ = false, ready4_ = false;
-    std::array<std::string, 4> slotids_;         // participant identifier by slot; empty: nobody
-    std::array<bool, 4> finished_{};             // a finish of that slot was placed
-    std::array<bool, 4> left_{};                 // that slot's racer left the room
-    int readyslot_ = 0;                          // slot announced by sendready; 0: nothing to repeat
-    float readyclock_ = 0;                       // real seconds since "ready" last went
-    float sincestart_ = 0;                       // real seconds since the gate opened
-    std::string finishtext_;                     // the last "finish" sent, while it is repeated
-    int finishleft_ = 0;                         // repeats of it still to send
+    std::array<std::string, 4> slotids_;  // participant identifier by slot; empty: nobody
+    std::array<bool, 4> finished_{};      // a finish of that slot was placed
+    std::array<bool, 4> left_{};          // that slot's racer left the room
+    int readyslot_ = 0;                   // slot announced by sendready; 0: nothing to repeat
+    float readyclock_ = 0;                // real seconds since "ready" last went
+    float sincestart_ = 0;                // real seconds since the gate opened
+    std::string finishtext_;              // the last "finish" sent, while it is repeated
+    int finishleft_ = 0;                  // repeats of it still to send
     float finishclock_ = 0;
 };
 

@@ -13,8 +13,8 @@
 #include "engine/core/registry.h"
 #include "engine/core/ui.h"
 #include "online/ps.h"
-#include "save/saveman.h"
 #include "save/savefile.h"
+#include "save/saveman.h"
 
 namespace {
 void setActive(engine::GameObject* o, bool on) {
@@ -25,8 +25,12 @@ void setText(engine::Text* t, const std::string& s) {
 }
 }  // namespace
 
-::ps* maestro::online() const { return ps ? ps->get<::ps>() : nullptr; }
-audioman* maestro::audio() const { return dj ? dj->get<audioman>() : nullptr; }
+::ps* maestro::online() const {
+    return ps ? ps->get<::ps>() : nullptr;
+}
+audioman* maestro::audio() const {
+    return dj ? dj->get<audioman>() : nullptr;
+}
 
 void maestro::setLoop(bool on) const {
     if (auto* a = audio(); a && a->sfx) a->sfx->setLoop(on);
@@ -95,7 +99,8 @@ void maestro::update() {
     if (!online) return;
     allready = online->allready;
     if (!online->single && online->pnum >= 1 && online->pnum <= 4) {
-        engine::GameObject* markers[4] = {online->player1, online->player2, online->player3, online->player4};
+        engine::GameObject* markers[4] = {online->player1, online->player2, online->player3,
+                                          online->player4};
         int own = online->pnum - 1;
         if (markers[own] && player) markers[own]->setPosition(player->position());
         engine::GameObject* others[3] = {player2, player3, player4};
@@ -104,9 +109,11 @@ void maestro::update() {
         bool skip[3] = {false, online->go3, online->go4};
         for (int slot = 0, k = 0; slot < 4; ++slot) {
             if (slot == own) continue;
-            if (!skip[k] && others[k] && markers[slot]) others[k]->setPosition(markers[slot]->position());
+            if (!skip[k] && others[k] && markers[slot])
+                others[k]->setPosition(markers[slot]->position());
             // A racer who left stays where it was last seen, marked as gone.
-            if (online->hasleft(slot + 1) && labels[k] && labels[k]->text.size() == names[slot]->size())
+            if (online->hasleft(slot + 1) && labels[k] &&
+                labels[k]->text.size() == names[slot]->size())
                 labels[k]->text = *names[slot] + kLeftMark;
             ++k;
         }
@@ -144,8 +151,10 @@ void maestro::unpause() {
 
 void maestro::quitlevel() {
     ::ps* online = this->online();
-    if (online && !online->single) online->finishlevel();
-    else game().scenes().load(names::kLevelSelectIndex);
+    if (online && !online->single)
+        online->finishlevel();
+    else
+        game().scenes().load(names::kLevelSelectIndex);
     setLoop(false);
     clickAndIntro();
     if (online) online->finishlevel();
@@ -200,7 +209,9 @@ void maestro::yespay() {
     riderdown = false;
 }
 
-void maestro::nopay() { setActive(paypanel, false); }
+void maestro::nopay() {
+    setActive(paypanel, false);
+}
 
 void maestro::showad() {
     if (auto* ads = adman ? adman->get<admanager>() : nullptr) ads->onclickshowad();
@@ -256,7 +267,8 @@ void maestro::levelend(int addcoins, float score) {
     if (best <= score && best != 0) score = best;
     showbest(score, beaten);
     if (auto* writer = save ? save->get<saveman>() : nullptr)
-        writer->finishlevel(coins, score, pname, penergy, ppins, psiren, pengine, pmaxspeed, psuspension, slot);
+        writer->finishlevel(coins, score, pname, penergy, ppins, psiren, pengine, pmaxspeed,
+                            psuspension, slot);
     postbest(score, slot + 1);
 }
 
@@ -269,7 +281,8 @@ void maestro::nofinish(int slot) {
     setText(coinssingle, numfmt::coins(kept));
     const bool level = slot >= 0 && slot < static_cast<int>(score0.size());
     showbest(level ? score0[static_cast<size_t>(slot)] : 0.f, false);
-    game().log().line("maestro: the scooter crossed the finish with the rider down: no finish, nothing saved");
+    game().log().line(
+        "maestro: the scooter crossed the finish with the rider down: no finish, nothing saved");
 }
 
 void maestro::showbest(float best, bool beaten) {
@@ -279,7 +292,8 @@ void maestro::showbest(float best, bool beaten) {
 
 // The level's best time, in whole milliseconds, to its leaderboard.
 void maestro::postbest(float best, int level) {
-    if (::ps* online = this->online()) online->addscoretoleaderboard(static_cast<std::int64_t>(best * 1000.0f), level);
+    if (::ps* online = this->online())
+        online->addscoretoleaderboard(static_cast<std::int64_t>(best * 1000.0f), level);
 }
 
 void maestro::clickAndIntro() const {
@@ -291,8 +305,10 @@ void maestro::clickAndIntro() const {
 
 void maestro::finishquit() {
     ::ps* online = this->online();
-    if (online && !online->single) online->finishlevel();
-    else game().scenes().load(names::kLevelsScene);
+    if (online && !online->single)
+        online->finishlevel();
+    else
+        game().scenes().load(names::kLevelsScene);
     if (auto* ads = adman ? adman->get<admanager>() : nullptr) ads->showinter();
     setLoop(false);
     clickAndIntro();

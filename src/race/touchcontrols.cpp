@@ -13,7 +13,8 @@ void touchcontrols::update() {
     const bool away = game().input().keysUsedLast();
     for (engine::Button* b : {brake, gas, pause}) {
         if (!b) continue;
-        b->fade = away ? std::max(0.f, b->fade - dt / kFadeOutSeconds) : std::min(1.f, b->fade + dt / kFadeInSeconds);
+        b->fade = away ? std::max(0.f, b->fade - dt / kFadeOutSeconds)
+                       : std::min(1.f, b->fade + dt / kFadeInSeconds);
     }
 }
 

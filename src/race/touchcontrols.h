@@ -11,7 +11,7 @@ class TypeRegistry;
 }  // namespace engine
 
 class touchcontrols : public engine::Component {
-public:
+  public:
     engine::Button* brake = nullptr;  // the BRAKE pedal (scene)
     engine::Button* gas = nullptr;    // the GAS pedal (scene)
     engine::Button* pause = nullptr;  // the pause button (scene)

@@ -23,8 +23,9 @@ constexpr int kTopUpgrade = 5;
 int applicable(engine::Log& log, const char* line, int level) {
     int clamped = std::clamp(level, 0, kTopUpgrade);
     if (clamped != level)
-        log.line("Player: upgrade " + std::string(line) + " level " + std::to_string(level) + " is outside 0 to " +
-                 std::to_string(kTopUpgrade) + "; riding with " + std::to_string(clamped));
+        log.line("Player: upgrade " + std::string(line) + " level " + std::to_string(level) +
+                 " is outside 0 to " + std::to_string(kTopUpgrade) + "; riding with " +
+                 std::to_string(clamped));
     return clamped;
 }
 
@@ -73,7 +74,9 @@ void Player::start() {
     if (rearwheel) rearwheel->setUseMotor(true);
 }
 
-bool Player::riderdown() const { return race_ && race_->riderdown; }
+bool Player::riderdown() const {
+    return race_ && race_->riderdown;
+}
 
 void Player::update() {
     if (collectedcoinst) collectedcoinst->text = numfmt::coins(collectedcoins);
@@ -101,7 +104,8 @@ void Player::update() {
     if (starttime <= -0.5f && starttimer) starttimer->setEnabled(false);
     if (speedt && rb2d) {
         engine::Vec2 v = rb2d->velocity();
-        double speed = std::sqrt(static_cast<double>(v.x) * v.x + static_cast<double>(v.y) * v.y) * 3.6;
+        double speed =
+            std::sqrt(static_cast<double>(v.x) * v.x + static_cast<double>(v.y) * v.y) * 3.6;
         speedt->text = numfmt::f0(speed);
     }
     if (timert) timert->text = numfmt::f2(timer);

@@ -23,7 +23,9 @@ void backgroud::update() {
     object().drawWith(player, engine::GameObject::Follow::X);
 }
 
-void layercont::start() { player = game().scene().findWithTag(names::kPlayerTag); }
+void layercont::start() {
+    player = game().scene().findWithTag(names::kPlayerTag);
+}
 
 void layercont::update() {
     if (!player) return;

@@ -13,21 +13,21 @@ class TypeRegistry;
 
 // Places its object 6 ahead of, 2 above and 8 in front of `player`.
 class camera : public engine::Component {
-public:
+  public:
     engine::GameObject* player = nullptr;  // the followed object (scene)
     void update() override;
 };
 
 // Keeps its object under `player` at height 3, depth 0.
 class backgroud : public engine::Component {
-public:
+  public:
     engine::GameObject* player = nullptr;  // the followed object (scene)
     void update() override;
 };
 
 // Carries its object along with the scooter, keeping its own height.
 class layercont : public engine::Component {
-public:
+  public:
     engine::GameObject* player = nullptr;  // the object tagged "Player"
     void start() override;
     void update() override;
@@ -35,7 +35,7 @@ public:
 
 // Drifts forward for 5 s and back for 5 s at a random speed.
 class clouds : public engine::Component {
-public:
+  public:
     engine::Body* rbcloud = nullptr;  // the cloud's own body
     float ctimer = 0;                 // seconds into the drift cycle
     float x = 0;                      // drift speed, world units per second

@@ -14,12 +14,12 @@ class WheelJoint;
 }  // namespace engine
 
 class tib : public engine::Component {
-public:
-    engine::GameObject* maestro = nullptr;     // the race controller's object (scene)
-    engine::FixedJoint* waistjoint = nullptr;  // waist fixed to the scooter (scene)
-    engine::SpringJoint* torsojoint = nullptr; // torso held by a spring (scene)
-    engine::WheelJoint* rearwheel = nullptr;   // the scooter's driven wheel (scene)
-    engine::WheelJoint* frontwheel = nullptr;  // the scooter's front wheel (scene)
+  public:
+    engine::GameObject* maestro = nullptr;      // the race controller's object (scene)
+    engine::FixedJoint* waistjoint = nullptr;   // waist fixed to the scooter (scene)
+    engine::SpringJoint* torsojoint = nullptr;  // torso held by a spring (scene)
+    engine::WheelJoint* rearwheel = nullptr;    // the scooter's driven wheel (scene)
+    engine::WheelJoint* frontwheel = nullptr;   // the scooter's front wheel (scene)
 
     void onTriggerEnter(engine::Collider& other) override;
 };

@@ -205,7 +205,8 @@ std::vector<std::string> removestaletemps(const std::filesystem::path& folder) {
     std::vector<std::string> removed;
     const std::string prefix = savepath(folder).filename().string() + ".tmp-";
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.rfind(prefix, 0) != 0) continue;
         // "<pid>-<n>", both whole numbers.

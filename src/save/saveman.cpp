@@ -56,8 +56,8 @@ bool saveman::rewrite(const char* operation, const std::string& path, Patch patc
         return false;
     }
     if (before.status == save::readstatus::unreadable && !setaside(path, before.error)) {
-        log.line(std::string("saveman: ") + operation + " failed, nothing saved: the unreadable " + path +
-                 " cannot be kept aside");
+        log.line(std::string("saveman: ") + operation + " failed, nothing saved: the unreadable " +
+                 path + " cannot be kept aside");
         return false;
     }
     if (!synced_ && before.record) adopt(*before.record);
@@ -78,8 +78,8 @@ bool saveman::rewrite(const char* operation, const std::string& path, Patch patc
 
 // Field by field, so data keeps its own best-time array.
 void saveman::adopt(const save::warehouse& file) {
-    data.warehousestore(file.coins, file.name, file.energy, file.pins, file.siren, file.engine, file.maxspeed,
-                        file.suspension);
+    data.warehousestore(file.coins, file.name, file.energy, file.pins, file.siren, file.engine,
+                        file.maxspeed, file.suspension);
     data.settingss(file.music, file.sound);
     if (auto times = file.scoreb())
         for (int i = 0; i < save::warehouse::asize; ++i)
@@ -175,7 +175,8 @@ std::optional<std::filesystem::path> saveman::keepunreadable() {
     return setaside(destination, read.error);
 }
 
-std::optional<std::filesystem::path> saveman::setaside(const std::string& path, const std::string& why) {
+std::optional<std::filesystem::path> saveman::setaside(const std::string& path,
+                                                       const std::string& why) {
     auto& log = game().log();
     std::string error;
     auto aside = save::moveunreadableaside(path, &error);

@@ -31,21 +31,22 @@ struct Options {
     std::uint16_t port = 7777;          // 0: any free port (printed at start)
     std::filesystem::path data;         // folder of the accounts file
     double matchWait = 10;              // seconds a request waits for a fourth player
-    // Silence after which a client counts as gone. ENet gives a connection up once one reliable packet stays unacknowledged this long, and it resends
-    // that packet later and later (each wait twice the last): on a network that loses a fifth of the
-    // packets each way, one packet in a few hundred fails five or six sends in a row, which takes
-    // longer than 5 s, so a shorter give-up drops players who are still there.
+    // Silence after which a client counts as gone. ENet gives a connection up once one reliable
+    // packet stays unacknowledged this long, and it resends that packet later and later (each wait
+    // twice the last): on a network that loses a fifth of the packets each way, one packet in a few
+    // hundred fails five or six sends in a row, which takes longer than 5 s, so a shorter give-up
+    // drops players who are still there.
     int peerTimeoutMs = 20000;
-    size_t maxClients = 4000;           // connections at once (ENet allows 4095)
-    double racePerSecond = 120;         // race messages a member may send, sustained
-    double raceBurst = 120;             // ... and at once
-    double controlPerSecond = 10;       // other requests (sign-in, scores) per client
-    double controlBurst = 60;           // a leaderboard screen asks for its 20 boards at once
-    double storePerSecond = 2;          // of those, scores and boards (each a database visit)
-    double storeBurst = 45;             // ... and at once: two leaderboard screens and a few scores
-    int malformedLimit = 16;            // malformed packets before a client is sent away
-    double floodLimit = 240;            // dropped over-rate messages, refilled at a tenth
-                                        // of that per second, before a client is sent away
+    size_t maxClients = 4000;      // connections at once (ENet allows 4095)
+    double racePerSecond = 120;    // race messages a member may send, sustained
+    double raceBurst = 120;        // ... and at once
+    double controlPerSecond = 10;  // other requests (sign-in, scores) per client
+    double controlBurst = 60;      // a leaderboard screen asks for its 20 boards at once
+    double storePerSecond = 2;     // of those, scores and boards (each a database visit)
+    double storeBurst = 45;        // ... and at once: two leaderboard screens and a few scores
+    int malformedLimit = 16;       // malformed packets before a client is sent away
+    double floodLimit = 240;       // dropped over-rate messages, refilled at a tenth
+                                   // of that per second, before a client is sent away
 };
 
 // What the server has dealt with since it started (for its log and tests).

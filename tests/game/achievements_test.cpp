@@ -18,15 +18,15 @@ namespace {
 using testing_support::RaceTest;
 
 class Achievements : public RaceTest {
-protected:
+  protected:
     void writeSave(const save::warehouse& record) {
         std::string error;
         ASSERT_TRUE(save::writesavefile(data_.path() / "save.dat", record, &error)) << error;
     }
     // Rides the reference ride of the level to its finish.
     void rideToTheFinish(int level) {
-        std::ifstream in(std::string(SCOOTER_SOURCE_DIR) + "/tools/levels/courses/level" + std::to_string(level) +
-                         ".ride.jsonl");
+        std::ifstream in(std::string(SCOOTER_SOURCE_DIR) + "/tools/levels/courses/level" +
+                         std::to_string(level) + ".ride.jsonl");
         std::stringstream text;
         text << in.rdbuf();
         auto script = app::readScript(text.str());
@@ -84,7 +84,8 @@ TEST_F(Achievements, TheSaveRecordUnlocksTheLongerGoals) {
     writeSave(record);
     rideToTheFinish(4);
     auto got = unlocked();
-    for (const char* name : {"Fully Tuned", "Piggy Bank", "Five Down", "Grand Tour", "First Finish"})
+    for (const char* name :
+         {"Fully Tuned", "Piggy Bank", "Five Down", "Grand Tour", "First Finish"})
         EXPECT_TRUE(got.count(name)) << name;
     EXPECT_FALSE(got.count("Showroom Scooter"));
     EXPECT_FALSE(got.count("Back on Track"));

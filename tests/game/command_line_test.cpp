@@ -23,8 +23,9 @@ struct Outcome {
 // Runs the game with a shell command line of arguments, in its own data folder.
 Outcome scooter(const std::string& args, const TempDir& dir) {
     const auto out = dir.path() / "stdout", err = dir.path() / "stderr";
-    const std::string cmd = std::string(SCOOTER_PATH) + " --data " + (dir.path() / "data").string() + " " + args +
-                            " </dev/null >" + out.string() + " 2>" + err.string();
+    const std::string cmd = std::string(SCOOTER_PATH) + " --data " +
+                            (dir.path() / "data").string() + " " + args + " </dev/null >" +
+                            out.string() + " 2>" + err.string();
     const int raw = std::system(cmd.c_str());
     auto slurp = [](const std::filesystem::path& p) {
         std::ifstream in(p);
@@ -57,32 +58,35 @@ TEST(CommandLine, BadOptionsAndPathsFailAtOnceWithStatusTwo) {
         return (dir.path() / name).string();
     };
     const std::string unknownKey = script("key.json", R"([{"frame": 5, "key": "Rigth"}])");
-    const std::string hugeTime = script("time.json", R"([{"time": 1e300, "press": "accelerator"}])");
+    const std::string hugeTime =
+        script("time.json", R"([{"time": 1e300, "press": "accelerator"}])");
     const std::string negative = script("neg.json", R"([{"frame": -3, "press": "accelerator"}])");
-    const std::string twoVerbs = script("two.json", R"([{"frame": 3, "press": "accelerator", "key": "Right"}])");
-    expectAll({
-                  {"--level 0", 2, "--level takes 1 to 20"},
-                  {"--level 21", 2, "--level takes 1 to 20"},
-                  {"--level 4294967297", 2, "--level takes 1 to 20"},
-                  {"--level 99999999999999999999", 2, "--level takes 1 to 20"},
-                  {"--frames -5", 2, "--frames takes 0 to"},
-                  {"--seed -1", 2, "--seed needs a whole number from 0 to 18446744073709551615"},
-                  {"--seed 18446744073709551616", 2, "--seed needs"},
-                  {"--window 0x720", 2, "--window takes 1 to 16384"},
-                  {"--headless --screenshot 10:/nonexistent/x.png", 2, "there is no folder /nonexistent"},
-                  {("--headless --screenshot 10:" + folder).c_str(), 2, "is a folder"},
-                  {"--headless --screenshot -1:x.png", 2, "--screenshot takes 0 to"},
-                  {"--headless --frames 100 --screenshot 100:x.png", 2, "the run has frames 0 to 99"},
-                  {"--screenshot 10:x.png", 2, "--screenshot works with --headless"},
-                  {("--headless --script " + folder).c_str(), 2, "is not a file"},
-                  {"--headless --script /nonexistent/ride.json", 2, "is not a file"},
-                  {("--headless --script " + unknownKey).c_str(), 2, "\"Rigth\" is no control"},
-                  {("--headless --script " + hugeTime).c_str(), 2, "\"time\" is out of range"},
-                  {("--headless --script " + negative).c_str(), 2, "\"frame\" is out of range"},
-                  {("--headless --script " + twoVerbs).c_str(), 2, "does one thing"},
-                  {("--headless --trace " + folder + "/no/t.jsonl").c_str(), 2, "cannot write the trace"},
-              },
-              dir);
+    const std::string twoVerbs =
+        script("two.json", R"([{"frame": 3, "press": "accelerator", "key": "Right"}])");
+    expectAll(
+        {
+            {"--level 0", 2, "--level takes 1 to 20"},
+            {"--level 21", 2, "--level takes 1 to 20"},
+            {"--level 4294967297", 2, "--level takes 1 to 20"},
+            {"--level 99999999999999999999", 2, "--level takes 1 to 20"},
+            {"--frames -5", 2, "--frames takes 0 to"},
+            {"--seed -1", 2, "--seed needs a whole number from 0 to 18446744073709551615"},
+            {"--seed 18446744073709551616", 2, "--seed needs"},
+            {"--window 0x720", 2, "--window takes 1 to 16384"},
+            {"--headless --screenshot 10:/nonexistent/x.png", 2, "there is no folder /nonexistent"},
+            {("--headless --screenshot 10:" + folder).c_str(), 2, "is a folder"},
+            {"--headless --screenshot -1:x.png", 2, "--screenshot takes 0 to"},
+            {"--headless --frames 100 --screenshot 100:x.png", 2, "the run has frames 0 to 99"},
+            {"--screenshot 10:x.png", 2, "--screenshot works with --headless"},
+            {("--headless --script " + folder).c_str(), 2, "is not a file"},
+            {"--headless --script /nonexistent/ride.json", 2, "is not a file"},
+            {("--headless --script " + unknownKey).c_str(), 2, "\"Rigth\" is no control"},
+            {("--headless --script " + hugeTime).c_str(), 2, "\"time\" is out of range"},
+            {("--headless --script " + negative).c_str(), 2, "\"frame\" is out of range"},
+            {("--headless --script " + twoVerbs).c_str(), 2, "does one thing"},
+            {("--headless --trace " + folder + "/no/t.jsonl").c_str(), 2, "cannot write the trace"},
+        },
+        dir);
     // A seed from 2^63 up is a seed like any other.
     Outcome big = scooter("--headless --frames 2 --quiet --seed 18446744073709551615", dir);
     EXPECT_EQ(big.status, 0) << big.err;
@@ -93,18 +97,25 @@ TEST(CommandLine, FailedWritesAndFailedLoadsExitOneWithTheReasonEvenWhenQuiet) {
     // A copy of the shipped data with a broken level 1.
     const auto assets = dir.path() / "assets";
     std::filesystem::copy(SCOOTER_DATA_DIR, assets, std::filesystem::copy_options::recursive);
-    std::ofstream(assets / "scenes" / "level1.json", std::ios::trunc) << "{\"format\": 1, \"objects\": [{\"name\": 5}]}";
+    std::ofstream(assets / "scenes" / "level1.json", std::ios::trunc)
+        << "{\"format\": 1, \"objects\": [{\"name\": 5}]}";
     const std::string broken = "--assets " + assets.string();
-    expectAll({
-                  {"--headless --frames 5 --quiet --trace /dev/full", 1, "cannot write the trace /dev/full"},
-                  {"--headless --frames 5 --quiet --scene nosuch", 1, "Scene \"nosuch\" is not in the build list"},
-                  {"--headless --frames 5 --quiet --scene 99", 1, "Scene index 99 is not in the build list"},
-                  {"--headless --frames 5 --quiet --scene -1", 1, "Scene index -1 is not in the build list"},
-                  {("--headless --frames 5 --quiet --level 1 " + broken).c_str(), 1,
-                   "level1.json: object \"objects[0]\", field \"name\": \"name\" must be a text"},
-                  {("--headless --frames 5 --level 1 " + broken).c_str(), 1, "level1.json: object \"objects[0]\""},
-              },
-              dir);
+    expectAll(
+        {
+            {"--headless --frames 5 --quiet --trace /dev/full", 1,
+             "cannot write the trace /dev/full"},
+            {"--headless --frames 5 --quiet --scene nosuch", 1,
+             "Scene \"nosuch\" is not in the build list"},
+            {"--headless --frames 5 --quiet --scene 99", 1,
+             "Scene index 99 is not in the build list"},
+            {"--headless --frames 5 --quiet --scene -1", 1,
+             "Scene index -1 is not in the build list"},
+            {("--headless --frames 5 --quiet --level 1 " + broken).c_str(), 1,
+             "level1.json: object \"objects[0]\", field \"name\": \"name\" must be a text"},
+            {("--headless --frames 5 --level 1 " + broken).c_str(), 1,
+             "level1.json: object \"objects[0]\""},
+        },
+        dir);
 }
 
 TEST(CommandLine, ActionsWaitForTheirButtonAndAMissingOneIsReportedEvenWhenQuiet) {
@@ -117,10 +128,12 @@ TEST(CommandLine, ActionsWaitForTheirButtonAndAMissingOneIsReportedEvenWhenQuiet
     // button (status 0, not 3) and lands on the level's first frame, as one at
     // frame 1 does.
     auto ride = [&](int frame) {
-        const std::string s = write("at" + std::to_string(frame) + ".json",
-                                    R"([{"frame": )" + std::to_string(frame) + R"(, "click": "pauseb"}])");
+        const std::string s =
+            write("at" + std::to_string(frame) + ".json",
+                  R"([{"frame": )" + std::to_string(frame) + R"(, "click": "pauseb"}])");
         const std::string trace = (dir.path() / ("t" + std::to_string(frame) + ".jsonl")).string();
-        Outcome o = scooter("--headless --level 1 --frames 30 --quiet --script " + s + " --trace " + trace, dir);
+        Outcome o = scooter(
+            "--headless --level 1 --frames 30 --quiet --script " + s + " --trace " + trace, dir);
         EXPECT_EQ(o.status, 0) << o.err;
         std::ifstream in(trace);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -129,10 +142,13 @@ TEST(CommandLine, ActionsWaitForTheirButtonAndAMissingOneIsReportedEvenWhenQuiet
     EXPECT_FALSE(atZero.empty());
     EXPECT_EQ(atZero, atOne);
 
-    const std::string missing = write("missing.json", R"([{"frame": 10, "click": "nosuchbutton"}, {"frame": 11, "key": "Right"}])");
+    const std::string missing =
+        write("missing.json",
+              R"([{"frame": 10, "click": "nosuchbutton"}, {"frame": 11, "key": "Right"}])");
     Outcome o = scooter("--headless --level 1 --frames 300 --quiet --script " + missing, dir);
     EXPECT_EQ(o.status, 3);
-    EXPECT_NE(o.err.find("script: frame 10: no active button \"nosuchbutton\" (waited 120 frames)"), std::string::npos)
+    EXPECT_NE(o.err.find("script: frame 10: no active button \"nosuchbutton\" (waited 120 frames)"),
+              std::string::npos)
         << o.err;
 }
 

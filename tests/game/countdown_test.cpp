@@ -26,7 +26,9 @@ TEST_F(Countdown, RunsThreeTwoOneGoThenHides) {
     auto firstIndex = [&](const std::string& s) {
         return static_cast<int>(std::find(shown.begin(), shown.end(), s) - shown.begin());
     };
-    auto count = [&](const std::string& s) { return static_cast<int>(std::count(shown.begin(), shown.end(), s)); };
+    auto count = [&](const std::string& s) {
+        return static_cast<int>(std::count(shown.begin(), shown.end(), s));
+    };
     int start = firstIndex("3");
     ASSERT_LT(start, 5);
     // Game time from the gate: 3 for 0.9 s, 2 and 1 for 1 s each, GO for 1 s.
@@ -103,10 +105,14 @@ TEST_F(Countdown, KeysAndGamepadDriveThePedals) {
     struct Case {
         const char* control;
         bool Player::*flag;
-    } cases[] = {{"Right", &Player::rotateforward}, {"D", &Player::rotateforward},
-                 {"pad:RightTrigger", &Player::rotateforward}, {"pad:A", &Player::rotateforward},
-                 {"Left", &Player::rotatebackward}, {"A", &Player::rotatebackward},
-                 {"pad:LeftTrigger", &Player::rotatebackward}, {"pad:B", &Player::rotatebackward}};
+    } cases[] = {{"Right", &Player::rotateforward},
+                 {"D", &Player::rotateforward},
+                 {"pad:RightTrigger", &Player::rotateforward},
+                 {"pad:A", &Player::rotateforward},
+                 {"Left", &Player::rotatebackward},
+                 {"A", &Player::rotatebackward},
+                 {"pad:LeftTrigger", &Player::rotatebackward},
+                 {"pad:B", &Player::rotatebackward}};
     for (const auto& c : cases) {
         game().input().controlDown(c.control);
         frames(1);
@@ -121,7 +127,8 @@ TEST_F(Countdown, TwoFingersHoldBothPedals) {
     launch(1);
     untilGo();
     Player* p = player();
-    engine::Vec2 gas = button("accelerator")->screenCenter(), brk = button("brakepedal")->screenCenter();
+    engine::Vec2 gas = button("accelerator")->screenCenter(),
+                 brk = button("brakepedal")->screenCenter();
     game().input().pointerDown(1, gas);
     game().input().pointerDown(2, brk);
     frames(1);

@@ -28,10 +28,12 @@ std::unique_ptr<engine::Game> start(const std::filesystem::path& data) {
 // Runs the game binary; returns its status and standard error.
 std::pair<int, std::string> scooter(const std::string& args, const TempDir& scratch) {
     const auto err = scratch.path() / "stderr";
-    const std::string cmd = std::string(SCOOTER_PATH) + " " + args + " </dev/null >/dev/null 2>" + err.string();
+    const std::string cmd =
+        std::string(SCOOTER_PATH) + " " + args + " </dev/null >/dev/null 2>" + err.string();
     const int raw = std::system(cmd.c_str());
     std::ifstream in(err);
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, std::string(std::istreambuf_iterator<char>(in), {})};
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1,
+            std::string(std::istreambuf_iterator<char>(in), {})};
 }
 
 TEST(DataFolder, OneGameAtATimeAndASecondSaysSoAndExits) {
@@ -42,18 +44,21 @@ TEST(DataFolder, OneGameAtATimeAndASecondSaysSoAndExits) {
         start(dir.path());
         ADD_FAILURE() << "a second game started on a held folder";
     } catch (const engine::FolderInUse& e) {
-        EXPECT_NE(std::string(e.what()).find("is in use by another game"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("is in use by another game"), std::string::npos)
+            << e.what();
     }
     // ...and from another one.
     auto [status, err] = scooter("--headless --frames 2 --data " + dir.path().string(), scratch);
     EXPECT_EQ(status, 1);
-    EXPECT_NE(err.find("scooter: the data folder " + dir.path().string() + " is in use by another game"),
-              std::string::npos)
+    EXPECT_NE(
+        err.find("scooter: the data folder " + dir.path().string() + " is in use by another game"),
+        std::string::npos)
         << err;
     // Once the first game is gone, the folder is free again.
     first.reset();
     EXPECT_NO_THROW(start(dir.path()));
-    EXPECT_EQ(scooter("--headless --frames 2 --quiet --data " + dir.path().string(), scratch).first, 0);
+    EXPECT_EQ(scooter("--headless --frames 2 --quiet --data " + dir.path().string(), scratch).first,
+              0);
 }
 
 TEST(DataFolder, StaleTemporarySavesOfGoneWritersAreRemovedAtStartUp) {
@@ -63,15 +68,18 @@ TEST(DataFolder, StaleTemporarySavesOfGoneWritersAreRemovedAtStartUp) {
     if (gone == 0) ::_exit(0);
     ::waitpid(gone, nullptr, 0);
     const std::string stale = "save.dat.tmp-" + std::to_string(gone) + "-0";
-    const std::string live = "save.dat.tmp-" + std::to_string(::getppid()) + "-3";  // a writer still running
-    const std::vector<std::string> kept = {live, "save.dat.tmp-x-1", "save.dat.tmp-12", "notes.tmp-1-1"};
+    const std::string live =
+        "save.dat.tmp-" + std::to_string(::getppid()) + "-3";  // a writer still running
+    const std::vector<std::string> kept = {live, "save.dat.tmp-x-1", "save.dat.tmp-12",
+                                           "notes.tmp-1-1"};
     for (const auto& name : kept) std::ofstream(dir.path() / name) << "x";
     std::ofstream(dir.path() / stale) << "half a save";
     auto game = start(dir.path());
     EXPECT_FALSE(std::filesystem::exists(dir.path() / stale));
     for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(dir.path() / name)) << name;
     bool logged = false;
-    for (const auto& line : game->log().recent()) logged |= line.find("Removed " + stale) != std::string::npos;
+    for (const auto& line : game->log().recent())
+        logged |= line.find("Removed " + stale) != std::string::npos;
     EXPECT_TRUE(logged);
 }
 
@@ -101,7 +109,8 @@ TEST(DataFolder, AFolderThatCannotBeWrittenIsToldOnStderrAndOnScreen) {
         EXPECT_GT(px.r, px.g + 60) << "no notice at the bottom of the screen";
         game->releaseRenderer();
         game.reset();  // it holds the folder
-        auto [status, err] = scooter("--headless --frames 3 --quiet --data " + c.data.string(), scratch);
+        auto [status, err] =
+            scooter("--headless --frames 3 --quiet --data " + c.data.string(), scratch);
         EXPECT_EQ(status, 0);
         EXPECT_NE(err.find("Nothing will be saved: "), std::string::npos) << err;
         EXPECT_NE(err.find(c.why), std::string::npos) << err;

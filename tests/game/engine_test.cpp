@@ -15,7 +15,7 @@ using testing_support::TempDir;
 
 // Records what the frame loop did to it.
 class Probe : public engine::Component {
-public:
+  public:
     std::string label;
     engine::GameObject* target = nullptr;
     int awakes = 0, starts = 0, updates = 0, fixed = 0, enters = 0, exits = 0, destroys = 0;
@@ -35,16 +35,21 @@ public:
 };
 
 class Engine : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         game_ = testing_support::testDataGame(dir_.path());
-        game_->types().add<Probe>("Probe").field("label", &Probe::label).field("target", &Probe::target);
+        game_->types()
+            .add<Probe>("Probe")
+            .field("label", &Probe::label)
+            .field("target", &Probe::target);
     }
     Probe* probe(const std::string& name) {
         auto* o = game_->scene().findAny(name);
         return o ? o->get<Probe>() : nullptr;
     }
-    std::string lastLog() { return game_->log().recent().empty() ? "" : game_->log().recent().back(); }
+    std::string lastLog() {
+        return game_->log().recent().empty() ? "" : game_->log().recent().back();
+    }
 
     TempDir dir_;
     std::unique_ptr<engine::Game> game_;
@@ -124,7 +129,8 @@ TEST_F(Engine, PhysicsStepsFollowTheScaledTime) {
         game_->time().timeScale = c.scale;
         uint64_t before = game_->time().fixedStepCount;
         for (int i = 0; i < c.frames; ++i) game_->frame();
-        EXPECT_NEAR(static_cast<double>(game_->time().fixedStepCount - before), c.steps, 1) << c.scale;
+        EXPECT_NEAR(static_cast<double>(game_->time().fixedStepCount - before), c.steps, 1)
+            << c.scale;
     }
 }
 
@@ -155,8 +161,9 @@ TEST_F(Engine, ABackgroundLoadReportsProgressAndReplacesTheScene) {
 
 // An overlay that counts its updates and may close itself on the first.
 class CountingOverlay : public engine::Overlay {
-public:
-    CountingOverlay(engine::Game& g, bool modal, bool closeOnUpdate) : game_(g), modal_(modal), close_(closeOnUpdate) {}
+  public:
+    CountingOverlay(engine::Game& g, bool modal, bool closeOnUpdate)
+        : game_(g), modal_(modal), close_(closeOnUpdate) {}
     bool modal() const override { return modal_; }
     void update(double) override {
         ++updates;
@@ -166,7 +173,7 @@ public:
     bool controlDown(const std::string&) override { return ++keys, true; }
     int updates = 0, keys = 0;
 
-private:
+  private:
     engine::Game& game_;
     bool modal_, close_;
 };
@@ -182,8 +189,8 @@ TEST_F(Engine, AModalOverlaySuspendsTheGameAndOverlaysMayCloseThemselves) {
     game_->input().controlDown("Escape");
     game_->frame();
     EXPECT_EQ(closing.updates, 1);
-    EXPECT_EQ(modal.updates, 1);  // not skipped when the one before it closed
-    EXPECT_EQ(modal.keys, 1);     // input goes to the modal overlay
+    EXPECT_EQ(modal.updates, 1);         // not skipped when the one before it closed
+    EXPECT_EQ(modal.keys, 1);            // input goes to the modal overlay
     EXPECT_EQ(keeper->updates, before);  // and no game frame ran
     game_->removeOverlay(&modal);
     game_->frame();

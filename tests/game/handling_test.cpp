@@ -9,7 +9,7 @@ using testing_support::RaceTest;
 namespace {
 
 class Handling : public RaceTest {
-protected:
+  protected:
     // Full throttle from "GO" over the flat first 30 m: the highest speed (km/h) and the
     // largest tilt (degrees) on the way.
     std::pair<float, float> flatRun() {
@@ -84,7 +84,7 @@ TEST_F(Handling, EveryUpgradeFinishesAndTheUpgradedScooterIsFaster) {
         int energy, pins, engine, maxspeed, suspension;
     };
     const Case single[] = {
-        {"grip", 5, 0, 0, 0, 0}, {"lean", 0, 5, 0, 0, 0}, {"engine", 0, 0, 5, 0, 0},
+        {"grip", 5, 0, 0, 0, 0},      {"lean", 0, 5, 0, 0, 0},       {"engine", 0, 0, 5, 0, 0},
         {"top speed", 0, 0, 0, 5, 0}, {"suspension", 0, 0, 0, 0, 5},
     };
     for (const Case& c : single) {

@@ -19,7 +19,7 @@ using testing_support::RaceTest;
 namespace {
 
 class LevelEnd : public RaceTest {
-protected:
+  protected:
     // Writes a save file into the test's data folder before the level starts.
     void writeSave(int coins, float best1 = 0) {
         save::warehouse w;
@@ -109,7 +109,9 @@ TEST_F(LevelEnd, TheBetterOfTheStoredAndTheNewTimeIsKeptAndShown) {
     struct Case {
         float stored, run, kept;
         bool newbest;  // the mark shows only when this run set the best
-    } cases[] = {{0, 42.5f, 42.5f, true}, {30, 42.5f, 30, false}, {50, 42.5f, 42.5f, true},
+    } cases[] = {{0, 42.5f, 42.5f, true},
+                 {30, 42.5f, 30, false},
+                 {50, 42.5f, 42.5f, true},
                  {42.5f, 42.5f, 42.5f, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -166,7 +168,7 @@ TEST_F(LevelEnd, ContinueCostsFiveCoinsAndNeedsThem) {
     m->zerohealth();
     m->payforhealth();
     EXPECT_FALSE(button("yesb")->interactable);  // greyed: 4 coins cannot pay
-    m->yespay();  // 4 coins: nothing happens, the offer stays open
+    m->yespay();                                 // 4 coins: nothing happens, the offer stays open
     click("yesb");
     game().input().controlDown("Y");
     frames(1);
@@ -256,7 +258,8 @@ TEST_F(LevelEnd, AFinishWithTheRiderDownIsNoFinish) {
         const char* what;
         bool single;
         int continues;  // paid before the last fall
-    } cases[] = {{"alone", true, 0}, {"alone, after a paid continue", true, 1}, {"online", false, 0}};
+    } cases[] = {
+        {"alone", true, 0}, {"alone, after a paid continue", true, 1}, {"online", false, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         writeSave(12, 40.f);

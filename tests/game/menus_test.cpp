@@ -8,10 +8,10 @@
 #include <fstream>
 
 #include "ads/admanager.h"
-#include "engine/ads/local_banner.h"
 #include "audio/audioman.h"
 #include "common/names.h"
 #include "common/numfmt.h"
+#include "engine/ads/local_banner.h"
 #include "engine/core/audio_source.h"
 #include "engine/core/desktop.h"
 #include "menus/gamesettings.h"
@@ -26,7 +26,7 @@ using testing_support::TempDir;
 namespace {
 
 class MenuTest : public ::testing::Test {
-protected:
+  protected:
     // Starts the game as a player does (the splash) and, unless empty, goes to a scene.
     void boot(const std::string& scene = "Start") {
         app::LaunchOptions o;
@@ -86,7 +86,8 @@ protected:
     }
     void writeSave(int coins, const std::array<int, 6>& levels = {}, float best1 = 0) {
         save::warehouse w;
-        w.warehousestore(coins, std::string("RIDER"), levels[0], levels[1], levels[2], levels[3], levels[4], levels[5]);
+        w.warehousestore(coins, std::string("RIDER"), levels[0], levels[1], levels[2], levels[3],
+                         levels[4], levels[5]);
         if (best1 > 0) {
             EXPECT_TRUE(w.levels(best1, 0));
         }
@@ -97,7 +98,9 @@ protected:
             if (l.find(needle) != std::string::npos) return true;
         return false;
     }
-    engine::RecordingDesktop* desktop() { return dynamic_cast<engine::RecordingDesktop*>(game_->platform<engine::Desktop>()); }
+    engine::RecordingDesktop* desktop() {
+        return dynamic_cast<engine::RecordingDesktop*>(game_->platform<engine::Desktop>());
+    }
 
     TempDir data_;
     std::unique_ptr<engine::Game> game_;
@@ -185,9 +188,7 @@ TEST_F(MenuTest, FirstLaunchWritesTibWithNoCoinsAndShowsThem) {
 }
 
 TEST_F(MenuTest, AnUnreadableSaveIsKeptAsideAndTheMenuStartsAfresh) {
-    {
-        std::ofstream(savePath(), std::ios::binary) << "this is not a save record";
-    }
+    { std::ofstream(savePath(), std::ios::binary) << "this is not a save record"; }
     boot();
     EXPECT_EQ(saved().name.value_or(""), "TIB");
     int kept = 0;
@@ -328,12 +329,13 @@ TEST_F(MenuTest, TheStoreShowsEachLinesStepsPriceAndBonus) {
         const char* price;
         const char* description;
     };
-    for (const Case& c : {Case{mastermaestro::kEnergy, 4, "energy", "150", "+100% Tires Friction"},
-                          Case{mastermaestro::kSiren, 4, "siren", "150", "+5% siren time"},
-                          Case{mastermaestro::kEnergy, 1, "energy", "60", "+40% Tires Friction"},
-                          Case{mastermaestro::kSiren, 2, "siren", "90", "+3% siren time"},
-                          Case{mastermaestro::kSuspension, 5, "suspension", "MAX", "+100% Suspension Frequency"},
-                          Case{mastermaestro::kEngine, 0, "engine", "30", "+20% Engine Torque"}}) {
+    for (const Case& c :
+         {Case{mastermaestro::kEnergy, 4, "energy", "150", "+100% Tires Friction"},
+          Case{mastermaestro::kSiren, 4, "siren", "150", "+5% siren time"},
+          Case{mastermaestro::kEnergy, 1, "energy", "60", "+40% Tires Friction"},
+          Case{mastermaestro::kSiren, 2, "siren", "90", "+3% siren time"},
+          Case{mastermaestro::kSuspension, 5, "suspension", "MAX", "+100% Suspension Frequency"},
+          Case{mastermaestro::kEngine, 0, "engine", "30", "+20% Engine Torque"}}) {
         std::array<int, 6> levels{};
         levels[c.line] = c.level;
         writeSave(0, levels);
@@ -344,7 +346,8 @@ TEST_F(MenuTest, TheStoreShowsEachLinesStepsPriceAndBonus) {
         const auto& marks = menu()->lines[c.line].upgrade;
         ASSERT_EQ(marks.size(), 5u);
         for (int k = 0; k < 5; ++k)
-            EXPECT_EQ(marks[k]->get<engine::Image>()->color == menu()->yes, k < c.level) << c.key << " mark " << k;
+            EXPECT_EQ(marks[k]->get<engine::Image>()->color == menu()->yes, k < c.level)
+                << c.key << " mark " << k;
     }
 }
 
@@ -369,7 +372,8 @@ TEST_F(MenuTest, BuyingStepsChargesTheirPricesAndSavesEachOne) {
     EXPECT_EQ(saved().coins, 0);
     EXPECT_EQ(saved().energy, 5);
     EXPECT_EQ(text("energyprice"), "MAX");
-    EXPECT_EQ(menu()->lines[mastermaestro::kEnergy].upgrade[4]->get<engine::Image>()->color, menu()->yes);
+    EXPECT_EQ(menu()->lines[mastermaestro::kEnergy].upgrade[4]->get<engine::Image>()->color,
+              menu()->yes);
     // A sixth step: only the click, nothing spent or saved.
     menu()->coins = 1000;
     auto before = std::filesystem::last_write_time(savePath());
@@ -386,7 +390,8 @@ TEST_F(MenuTest, BuyingStepsChargesTheirPricesAndSavesEachOne) {
         for (int i = 0; i < 6; ++i) click(std::string("buy") + line);
     auto w = saved();
     EXPECT_EQ(w.coins, 300);
-    for (int level : {w.energy, w.pins, w.siren, w.engine, w.maxspeed, w.suspension}) EXPECT_EQ(level, 5);
+    for (int level : {w.energy, w.pins, w.siren, w.engine, w.maxspeed, w.suspension})
+        EXPECT_EQ(level, 5);
 }
 
 // ---- the level select
@@ -480,8 +485,9 @@ TEST_F(MenuTest, SettingsFileMissingOrBrokenGivesTheDefaults) {
     boot();
     EXPECT_TRUE(logged("settings: no "));
     EXPECT_EQ(gamesettings::find(game())->settings, menus::Settings::defaults());
-    for (const char* broken : {"{not json", R"({"format": 2})", R"({"format": 1, "fullscreen": "yes"})",
-                               R"({"format": 1, "controls": {"accelerate": {"keys": ["pad:A"]}}})"}) {
+    for (const char* broken :
+         {"{not json", R"({"format": 2})", R"({"format": 1, "fullscreen": "yes"})",
+          R"({"format": 1, "controls": {"accelerate": {"keys": ["pad:A"]}}})"}) {
         std::ofstream(file) << broken;
         boot();
         EXPECT_TRUE(logged("using the defaults")) << broken;
@@ -526,7 +532,9 @@ TEST_F(MenuTest, ARebindingIsSavedAndDrivesTheRaceNextTime) {
     EXPECT_EQ(button("acceleratekey")->label, "RIGHT / D");
     menus::Settings s;
     std::string why;
-    ASSERT_TRUE(menus::parseSettings(*engine::Files::readAll(data_.path() / gamesettings::kFileName), s, why)) << why;
+    ASSERT_TRUE(menus::parseSettings(
+        *engine::Files::readAll(data_.path() / gamesettings::kFileName), s, why))
+        << why;
     EXPECT_EQ(s, menus::Settings::defaults());
 }
 
@@ -554,7 +562,7 @@ struct Controls {
 };
 
 class Journey : public MenuTest, public ::testing::WithParamInterface<Controls> {
-protected:
+  protected:
     // Moves the focus to a button with the direction controls alone, as a
     // player looking at the screen would.
     void focusOn(const std::string& name) {
@@ -563,8 +571,10 @@ protected:
         for (int i = 0; i < 12 && game().input().focused() != target; ++i) {
             auto* f = game().input().focused();
             ASSERT_NE(f, nullptr);
-            engine::Vec2 d{target->screenCenter().x - f->screenCenter().x, target->screenCenter().y - f->screenCenter().y};
-            tap(std::abs(d.x) > std::abs(d.y) ? (d.x > 0 ? c.right : c.left) : (d.y > 0 ? c.down : c.up));
+            engine::Vec2 d{target->screenCenter().x - f->screenCenter().x,
+                           target->screenCenter().y - f->screenCenter().y};
+            tap(std::abs(d.x) > std::abs(d.y) ? (d.x > 0 ? c.right : c.left)
+                                              : (d.y > 0 ? c.down : c.up));
         }
         ASSERT_EQ(game().input().focused(), target) << name;
     }
@@ -637,11 +647,12 @@ TEST_P(Journey, FromTheSplashThroughTheStoreAndARaceBackToTheMenu) {
     EXPECT_FALSE(audioman::Instance()->sfx->loop());  // no engine sound left running under the menu
 }
 
-INSTANTIATE_TEST_SUITE_P(Alone, Journey,
-                         ::testing::Values(Controls{"Up", "Down", "Left", "Right", "Enter", "Escape", "Right"},
-                                           Controls{"pad:DpadUp", "pad:DpadDown", "pad:DpadLeft", "pad:DpadRight",
-                                                    "pad:A", "pad:B", "pad:RightTrigger"}),
-                         [](const auto& info) { return info.index == 0 ? "Keyboard" : "Gamepad"; });
+INSTANTIATE_TEST_SUITE_P(
+    Alone, Journey,
+    ::testing::Values(Controls{"Up", "Down", "Left", "Right", "Enter", "Escape", "Right"},
+                      Controls{"pad:DpadUp", "pad:DpadDown", "pad:DpadLeft", "pad:DpadRight",
+                               "pad:A", "pad:B", "pad:RightTrigger"}),
+    [](const auto& info) { return info.index == 0 ? "Keyboard" : "Gamepad"; });
 
 }  // namespace
 
@@ -650,7 +661,7 @@ namespace {
 // A sound system that is heard (so the clips are made at the full rate behind
 // the splash), rendered offline.
 class HeardOffline : public engine::sound::SoundSystem {
-public:
+  public:
     HeardOffline() : inner_(engine::sound::makeOfflineSoundSystem(8000)) {}
     engine::sound::Source* createSource() override { return inner_->createSource(); }
     void destroySource(engine::sound::Source* s) override { inner_->destroySource(s); }
@@ -666,7 +677,7 @@ public:
     int exclusiveCalls = 0;
     bool failsToOpen = false;
 
-private:
+  private:
     std::unique_ptr<engine::sound::OfflineSoundSystem> inner_;
     bool failed_ = false;
 };

@@ -14,12 +14,12 @@ using nlohmann::json;
 using testing_support::TempDir;
 
 class Label : public engine::Component {
-public:
+  public:
     std::string label;
 };
 
 class Prefabs : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         game_ = testing_support::testDataGame(dir_.path());
         game_->types().add<Label>("Probe").field("label", &Label::label);
@@ -32,7 +32,8 @@ protected:
         size_t from = 0;
         while (o) {
             size_t slash = path.find('/', from);
-            std::string part = path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+            std::string part =
+                path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
             engine::GameObject* next = nullptr;
             for (auto* c : o->children())
                 if (c->name() == part) next = c;
@@ -42,7 +43,9 @@ protected:
         }
         return o;
     }
-    static std::string label(engine::GameObject* o) { return o && o->get<Label>() ? o->get<Label>()->label : "?"; }
+    static std::string label(engine::GameObject* o) {
+        return o && o->get<Label>() ? o->get<Label>()->label : "?";
+    }
 
     TempDir dir_;
     std::unique_ptr<engine::Game> game_;
@@ -93,11 +96,15 @@ TEST_F(Prefabs, FaultyOverridesNameTheFaultAndLeaveNothing) {
         const char* objects;
         const char* mustSay;
     } cases[] = {
-        {R"([{"prefab": "cart", "override": {"wing": {"active": false}}}])", "no child object \"wing\""},
-        {R"([{"prefab": "train", "override": {"car1/front/axle": {"active": false}}}])", "no child object \"axle\""},
+        {R"([{"prefab": "cart", "override": {"wing": {"active": false}}}])",
+         "no child object \"wing\""},
+        {R"([{"prefab": "train", "override": {"car1/front/axle": {"active": false}}}])",
+         "no child object \"axle\""},
         {R"([{"prefab": "cart", "override": {"body": {"name": "x"}}}])", "may not rename"},
-        {R"([{"prefab": "cart", "override": {"body": {"fields": {"Body": {"mass": 1}}}}}])", "\"Body\""},
-        {R"([{"prefab": "cart", "override": {"body": {"fields": {"Probe": {"colour": 1}}}}}])", "no field \"colour\""},
+        {R"([{"prefab": "cart", "override": {"body": {"fields": {"Body": {"mass": 1}}}}}])",
+         "\"Body\""},
+        {R"([{"prefab": "cart", "override": {"body": {"fields": {"Probe": {"colour": 1}}}}}])",
+         "no field \"colour\""},
         {R"([{"prefab": "loop"}])", "nested too deeply"},
         {R"([{"prefab": "cart", "override": [1]}])", "\"override\" must map"},
         {R"([{"name": "plain", "override": {"body": {"active": false}}}])", "names no \"prefab\""},

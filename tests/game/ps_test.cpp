@@ -43,14 +43,25 @@ TEST_F(PsTest, FinishSequencePlacesInOrderOfArrival) {
         std::vector<std::string> names;
         std::vector<float> times;
     } cases[] = {
-        {"in arrival order, not by time", {{"Ann", 30}, {"Bob", 20}, {"Cid", 25}, {"Dee", 40}},
-         {"Ann", "Bob", "Cid", "Dee"}, {30, 20, 25, 40}},
-        {"a second finish under a placed name changes nothing", {{"Ann", 30}, {"Ann", 31}}, {"Ann", "2nd", "3rd", "4th"},
+        {"in arrival order, not by time",
+         {{"Ann", 30}, {"Bob", 20}, {"Cid", 25}, {"Dee", 40}},
+         {"Ann", "Bob", "Cid", "Dee"},
+         {30, 20, 25, 40}},
+        {"a second finish under a placed name changes nothing",
+         {{"Ann", 30}, {"Ann", 31}},
+         {"Ann", "2nd", "3rd", "4th"},
          {30, 0, 0, 0}},
-        {"a racer named after an empty place skips it", {{"Ann", 30}, {"3rd", 31}}, {"Ann", "2nd", "3rd", "4th"},
+        {"a racer named after an empty place skips it",
+         {{"Ann", 30}, {"3rd", 31}},
+         {"Ann", "2nd", "3rd", "4th"},
          {30, 0, 31, 0}},
-        {"a time of 0 leaves the place empty", {{"Ann", 0}, {"Bob", 12}}, {"Bob", "2nd", "3rd", "4th"}, {12, 0, 0, 0}},
-        {"a fifth finisher is not placed", {{"A", 1}, {"B", 2}, {"C", 3}, {"D", 4}, {"E", 5}}, {"A", "B", "C", "D"},
+        {"a time of 0 leaves the place empty",
+         {{"Ann", 0}, {"Bob", 12}},
+         {"Bob", "2nd", "3rd", "4th"},
+         {12, 0, 0, 0}},
+        {"a fifth finisher is not placed",
+         {{"A", 1}, {"B", 2}, {"C", 3}, {"D", 4}, {"E", 5}},
+         {"A", "B", "C", "D"},
          {1, 2, 3, 4}},
     };
     for (const auto& c : cases) {

@@ -170,13 +170,16 @@ TEST_F(RaceController, MultiplayerNamesAndRelayFollowTheLocalSlot) {
         EXPECT_EQ(m->player3name->text, c.others[1]);
         EXPECT_EQ(m->player4name->text, c.others[2]);
         EXPECT_TRUE(m->player2->activeSelf());
-        engine::GameObject* markers[4] = {online->player1, online->player2, online->player3, online->player4};
-        for (int s = 0; s < 4; ++s) markers[s]->setPosition({10.f * static_cast<float>(s + 1), 3, 0});
+        engine::GameObject* markers[4] = {online->player1, online->player2, online->player3,
+                                          online->player4};
+        for (int s = 0; s < 4; ++s)
+            markers[s]->setPosition({10.f * static_cast<float>(s + 1), 3, 0});
         frames(1);
         EXPECT_EQ(markers[c.pnum - 1]->position(), m->player->position());
         engine::GameObject* opponents[3] = {m->player2, m->player3, m->player4};
         for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(opponents[k]->position(), markers[c.markerOf[k]]->position()) << "player" << k + 2;
+            EXPECT_EQ(opponents[k]->position(), markers[c.markerOf[k]]->position())
+                << "player" << k + 2;
     }
 }
 

@@ -1,7 +1,7 @@
 #include "race_fixture.h"
 
-#include <atomic>
 #include <unistd.h>
+#include <atomic>
 
 #include "common/names.h"
 #include "save/savefile.h"

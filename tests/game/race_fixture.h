@@ -20,12 +20,12 @@ namespace testing_support {
 
 // A fresh folder under the system's temporary folder, removed afterwards.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -34,7 +34,7 @@ private:
 std::unique_ptr<engine::Game> testDataGame(const std::filesystem::path& data);
 
 class RaceTest : public ::testing::Test {
-protected:
+  protected:
     // Starts the game and launches the level; runs until the level scene is active.
     void launch(int level = 1, std::uint64_t seed = 1);
     void frames(int n);

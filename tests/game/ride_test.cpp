@@ -6,10 +6,10 @@
 #include <sstream>
 
 #include "app/runner.h"
-#include "common/names.h"
-#include "engine/physics/world.h"
 #include "audio/audioman.h"
+#include "common/names.h"
 #include "engine/core/audio_source.h"
+#include "engine/physics/world.h"
 #include "online/ps.h"
 
 using testing_support::RaceTest;
@@ -36,7 +36,7 @@ TEST_F(Ride, HoldingTheAcceleratorReachesTheFinishOfLevelOne) {
         trace << app::traceFrame(game(), f).dump() << '\n';
     }
     EXPECT_EQ(unresolved, 0);
-    EXPECT_GT(p->score, 25.f);   // a real ride, not a teleport
+    EXPECT_GT(p->score, 25.f);  // a real ride, not a teleport
     EXPECT_LT(p->score, 60.f);
     EXPECT_GT(p->collectedcoins, 10);
     EXPECT_LE(p->collectedcoins, 36);
@@ -137,7 +137,8 @@ TEST(GameLifecycle, EveryBuildSceneLoads) {
         EXPECT_EQ(scenes.activeIndex(), i);
         EXPECT_GT(game->scene().objects().size(), 2u) << scenes.entry(i)->name;
     }
-    for (const auto& line : game->log().recent()) EXPECT_EQ(line.find("scenes/"), std::string::npos) << line;
+    for (const auto& line : game->log().recent())
+        EXPECT_EQ(line.find("scenes/"), std::string::npos) << line;
 }
 
 }  // namespace

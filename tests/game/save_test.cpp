@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/names.h"
-#include "engine/services/local_services.h"
 #include "engine/physics/material.h"
+#include "engine/services/local_services.h"
 #include "online/ps.h"
 #include "save/codec.h"
 #include "save/savefile.h"
@@ -205,7 +205,8 @@ TEST_F(SaveTest, AFolderThatCannotBeWrittenLeavesDataAndTheGameGoingOn) {
         const save::warehouse before = m.data;
         // The services platform writes its database in the same folder on a
         // worker thread: let it finish before the folder is broken.
-        if (auto* local = dynamic_cast<engine::services::LocalServices*>(&game_->services())) local->waitIdle();
+        if (auto* local = dynamic_cast<engine::services::LocalServices*>(&game_->services()))
+            local->waitIdle();
         c.breakit(data_.path());
         auto t = fixturetimes();
         EXPECT_FALSE(m.namesave(0, "Bo"));
@@ -317,9 +318,10 @@ TEST_F(SaveTest, ALevelAppliesTheStoredUpgradesAndReadsTheRecord) {
         // Every line at a level of its own, so a line read from the wrong field shows.
         {2, 3, 1, 4, 5, 1, 0.9f, 0.7f, 8, 9, 10000},
         // A hand-edited file: the scooter rides the nearest level the store sells.
-        {-3, 11, 99, std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), 1000, 0.5f, 0.5f, 10, 10,
-         5000},
-        {std::numeric_limits<int>::min(), -1, 0, -7, std::numeric_limits<int>::max(), 6, 0.5f, 0.5f, 5, 5, 10000},
+        {-3, 11, 99, std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), 1000, 0.5f,
+         0.5f, 10, 10, 5000},
+        {std::numeric_limits<int>::min(), -1, 0, -7, std::numeric_limits<int>::max(), 6, 0.5f, 0.5f,
+         5, 5, 10000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("energy " + std::to_string(c.energy) + ", suspension " +
@@ -346,8 +348,8 @@ TEST_F(SaveTest, ALevelAppliesTheStoredUpgradesAndReadsTheRecord) {
         const int levels[] = {c.suspension, c.energy, c.pins, c.engine, c.maxspeed};
         const char* lines[] = {"suspension", "energy", "pins", "engine", "maxspeed"};
         for (int k = 0; k < 5; ++k)
-            EXPECT_EQ(logged(std::string("Player: upgrade ") + lines[k] + " level " + std::to_string(levels[k]) +
-                             " is outside 0 to 5"),
+            EXPECT_EQ(logged(std::string("Player: upgrade ") + lines[k] + " level " +
+                             std::to_string(levels[k]) + " is outside 0 to 5"),
                       levels[k] < 0 || levels[k] > 5)
                 << lines[k];
 
@@ -381,7 +383,8 @@ TEST_F(SaveTest, AFinishReachedWithoutTheMenuKeepsTheOtherTimesAndTheVolumes) {
     ASSERT_TRUE(after.scoreb());
     const save::warehouse::scorearray& times = *after.scoreb();
     EXPECT_FLOAT_EQ(times[0], time);
-    for (int i = 1; i < save::warehouse::asize; ++i) EXPECT_FLOAT_EQ(times[static_cast<std::size_t>(i)], fixturetime(i)) << i;
+    for (int i = 1; i < save::warehouse::asize; ++i)
+        EXPECT_FLOAT_EQ(times[static_cast<std::size_t>(i)], fixturetime(i)) << i;
     EXPECT_FLOAT_EQ(after.music, -12.5f);
     EXPECT_FLOAT_EQ(after.sound, -30);
     EXPECT_EQ(after.name.value_or(""), "Rider");
@@ -410,7 +413,8 @@ namespace {
 std::vector<std::filesystem::path> keptaside(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> out;
     for (auto& e : std::filesystem::directory_iterator(folder))
-        if (e.path().filename().string().rfind("save.dat.unreadable-", 0) == 0) out.push_back(e.path());
+        if (e.path().filename().string().rfind("save.dat.unreadable-", 0) == 0)
+            out.push_back(e.path());
     return out;
 }
 
@@ -428,7 +432,8 @@ TEST_F(SaveTest, AnUnreadableFileIsKeptAsideBeforeEverySave) {
              auto t = fixturetimes();
              return m.saveload(3, "Bo", 1, 1, 1, 1, 1, 1, 0, 0, t);
          }},
-        {"finishlevel", [](saveman& m) { return m.finishlevel(3, 31.5f, "Bo", 0, 0, 0, 0, 0, 0, 0); }},
+        {"finishlevel",
+         [](saveman& m) { return m.finishlevel(3, 31.5f, "Bo", 0, 0, 0, 0, 0, 0, 0); }},
     };
     for (const Op& op : ops) {
         SCOPED_TRACE(op.name);

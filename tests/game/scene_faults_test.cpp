@@ -8,21 +8,21 @@
 #include <fstream>
 #include <limits>
 
+#include "app/boot.h"
+#include "app/gametypes.h"
 #include "engine/core/drawables.h"
 #include "engine/core/game.h"
 #include "engine/core/loader.h"
-#include "app/boot.h"
-#include "app/gametypes.h"
-#include "rider/followers.h"
 #include "engine/platform/renderer.h"
 #include "race_fixture.h"
+#include "rider/followers.h"
 
 namespace {
 
 using testing_support::TempDir;
 
 class SceneFaults : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::GameOptions o;
         o.assetFolder = SCOOTER_DATA_DIR;  // the shipped prefabs
@@ -36,14 +36,18 @@ protected:
     std::string loadError(const std::string& text) {
         size_t before = game_->scene().objects().size();
         try {
-            engine::SceneLoader(*game_).instantiate(engine::parseJson(text, "case.json"), "case.json");
+            engine::SceneLoader(*game_).instantiate(engine::parseJson(text, "case.json"),
+                                                    "case.json");
         } catch (const engine::SceneError& e) {
-            EXPECT_EQ(game_->scene().objects().size(), before) << "objects of the faulty file stayed";
+            EXPECT_EQ(game_->scene().objects().size(), before)
+                << "objects of the faulty file stayed";
             return e.what();
         }
         return "";
     }
-    std::string lastLog() { return game_->log().recent().empty() ? "" : game_->log().recent().back(); }
+    std::string lastLog() {
+        return game_->log().recent().empty() ? "" : game_->log().recent().back();
+    }
 
     TempDir dir_;
     std::unique_ptr<engine::Game> game_;
@@ -54,7 +58,8 @@ std::string scene(const std::string& objects, const std::string& head = "\"forma
     return "{" + head + ", \"objects\": [" + objects + "]}";
 }
 std::string body(const std::string& components, const std::string& extra = "") {
-    return R"({"name": "thing", "position": [0, 1])" + extra + R"(, "components": [)" + components + "]}";
+    return R"({"name": "thing", "position": [0, 1])" + extra + R"(, "components": [)" + components +
+           "]}";
 }
 const std::string kBox = R"({"type": "BoxCollider", "size": [1, 1]})";
 
@@ -67,81 +72,143 @@ struct FaultCase {
 TEST_F(SceneFaults, EveryFaultNamesFileObjectAndFieldAndLeavesNothing) {
     const FaultCase cases[] = {
         // Faults that used to escape as other exceptions and abort the game.
-        {"format as text", scene("", R"("format": "1")"), {"case.json", "(scene)", "\"format\"", "unsupported"}},
+        {"format as text",
+         scene("", R"("format": "1")"),
+         {"case.json", "(scene)", "\"format\"", "unsupported"}},
         {"format true", scene("", R"("format": true)"), {"\"format\"", "unsupported"}},
         {"format 1.5", scene("", R"("format": 1.5)"), {"\"format\"", "unsupported"}},
-        {"reference index out of range", scene(R"({"name": "scooter", "components": [{"type": "Player", "rearwheel": "scooter#99999999999"}]})"),
+        {"reference index out of range",
+         scene(
+             R"({"name": "scooter", "components": [{"type": "Player", "rearwheel": "scooter#99999999999"}]})"),
          {"\"scooter\"", "Player.rearwheel", "out of range"}},
         // Numbers that reached Box2D and aborted or hung it.
-        {"position 1e39", scene(R"({"name": "thing", "position": [1e39, 0], "components": [{"type": "Body"}]})"),
+        {"position 1e39",
+         scene(R"({"name": "thing", "position": [1e39, 0], "components": [{"type": "Body"}]})"),
          {"\"thing\"", "\"position\"", "out of range"}},
-        {"angle 1e39", scene(body(kBox, R"(, "angle": 1e39)")), {"\"thing\"", "\"angle\"", "out of range"}},
+        {"angle 1e39",
+         scene(body(kBox, R"(, "angle": 1e39)")),
+         {"\"thing\"", "\"angle\"", "out of range"}},
         {"parent and child sum beyond the world",
-         scene(R"({"name": "p", "position": [9e5, 0], "children": [{"name": "c", "position": [9e5, 0]}]})"),
+         scene(
+             R"({"name": "p", "position": [9e5, 0], "children": [{"name": "c", "position": [9e5, 0]}]})"),
          {"\"c\"", "\"position\"", "world coordinates"}},
-        {"mass 1e39", scene(body(R"({"type": "Body", "mass": 1e39}, )" + kBox)), {"\"thing\"", "Body.mass", "out of range"}},
-        {"radius 1e30", scene(body(R"({"type": "CircleCollider", "radius": 1e30})")), {"CircleCollider.radius", "out of range"}},
-        {"density 0 on a dynamic body", scene(body(R"({"type": "Body"}, {"type": "BoxCollider", "density": 0})")),
+        {"mass 1e39",
+         scene(body(R"({"type": "Body", "mass": 1e39}, )" + kBox)),
+         {"\"thing\"", "Body.mass", "out of range"}},
+        {"radius 1e30",
+         scene(body(R"({"type": "CircleCollider", "radius": 1e30})")),
+         {"CircleCollider.radius", "out of range"}},
+        {"density 0 on a dynamic body",
+         scene(body(R"({"type": "Body"}, {"type": "BoxCollider", "density": 0})")),
          {"\"thing\"", "BoxCollider", "density must be above 0"}},
-        {"negative density", scene(body(R"({"type": "BoxCollider", "density": -2})")), {"BoxCollider.density", "out of range"}},
-        {"chain point 1e39", scene(body(R"({"type": "ChainCollider", "points": [[0, 0], [1e39, 0]]})")),
+        {"negative density",
+         scene(body(R"({"type": "BoxCollider", "density": -2})")),
+         {"BoxCollider.density", "out of range"}},
+        {"chain point 1e39",
+         scene(body(R"({"type": "ChainCollider", "points": [[0, 0], [1e39, 0]]})")),
          {"ChainCollider.points", "out of range"}},
-        {"gravity -1e39", scene("", R"("format": 1, "gravity": [0, -1e39])"), {"(scene)", "\"gravity\"", "out of range"}},
-        {"gravity beyond the bound", scene("", R"("format": 1, "gravity": [0, -5000])"), {"\"gravity\"", "-1000 to 1000"}},
+        {"gravity -1e39",
+         scene("", R"("format": 1, "gravity": [0, -1e39])"),
+         {"(scene)", "\"gravity\"", "out of range"}},
+        {"gravity beyond the bound",
+         scene("", R"("format": 1, "gravity": [0, -5000])"),
+         {"\"gravity\"", "-1000 to 1000"}},
         // Loops that stop advancing.
         {"smoothed chain step 1e-7",
-         scene(body(R"({"type": "ChainCollider", "smooth": true, "step": 1e-7, "points": [[0, 0], [5, 1], [10, 0]]})")),
+         scene(body(
+             R"({"type": "ChainCollider", "smooth": true, "step": 1e-7, "points": [[0, 0], [5, 1], [10, 0]]})")),
          {"ChainCollider.step", "out of range"}},
         {"smoothed chain with too many samples",
-         scene(body(R"({"type": "ChainCollider", "smooth": true, "step": 0.01, "points": [[0, 0], [5000, 1], [9000, 0]]})")),
+         scene(body(
+             R"({"type": "ChainCollider", "smooth": true, "step": 0.01, "points": [[0, 0], [5000, 1], [9000, 0]]})")),
          {"ChainCollider", "smoothed chain would have", "larger"}},
-        {"camera size 1e39", scene(body(R"({"type": "Camera2D", "size": 1e39})")), {"Camera2D.size", "out of range"}},
-        {"hills period 0", scene(body(R"({"type": "Hills", "period": 0})")), {"Hills.period", "out of range"}},
-        {"lane dashes 1e-7 apart", scene(body(R"({"type": "Terrain", "dashLength": 1e-7, "dashGap": 0})")),
+        {"camera size 1e39",
+         scene(body(R"({"type": "Camera2D", "size": 1e39})")),
+         {"Camera2D.size", "out of range"}},
+        {"hills period 0",
+         scene(body(R"({"type": "Hills", "period": 0})")),
+         {"Hills.period", "out of range"}},
+        {"lane dashes 1e-7 apart",
+         scene(body(R"({"type": "Terrain", "dashLength": 1e-7, "dashGap": 0})")),
          {"\"thing\"", "Terrain", "0.1 m"}},
         // Blamed on the wrong object or field before.
         {"name of the wrong kind after another object",
-         scene(R"({"name": "finishgate", "components": [{"type": "BoxCollider", "size": [2, 3]}]}, {"prefab": "coin", "name": 5})"),
+         scene(
+             R"({"name": "finishgate", "components": [{"type": "BoxCollider", "size": [2, 3]}]}, {"prefab": "coin", "name": 5})"),
          {"\"objects[1]\"", "\"name\"", "must be a text"}},
         {"missing prefab after another object",
-         scene(R"({"name": "finishgate", "components": [{"type": "BoxCollider", "size": [2, 3]}]}, {"prefab": "nosuchcoin", "name": "coin1"})"),
+         scene(
+             R"({"name": "finishgate", "components": [{"type": "BoxCollider", "size": [2, 3]}]}, {"prefab": "nosuchcoin", "name": "coin1"})"),
          {"\"coin1\"", "\"prefab\"", "nosuchcoin", "not found"}},
         {"children of the wrong kind after a component",
-         scene(R"({"name": "ground", "components": [{"type": "Terrain", "road": "#333333"}], "children": 5})"),
+         scene(
+             R"({"name": "ground", "components": [{"type": "Terrain", "road": "#333333"}], "children": 5})"),
          {"\"ground\"", "\"children\"", "must be a list"}},
-        {"no objects after the materials", R"({"format": 1, "materials": {"tyrefront": {"friction": 0.9}}})",
+        {"no objects after the materials",
+         R"({"format": 1, "materials": {"tyrefront": {"friction": 0.9}}})",
          {"(scene)", "\"objects\"", "needs an \"objects\" list"}},
-        {"unnamed child", scene(R"({"name": "p", "children": [{}, {"position": "left"}]})"),
+        {"unnamed child",
+         scene(R"({"name": "p", "children": [{}, {"position": "left"}]})"),
          {"\"p/children[1]\"", "\"position\""}},
         // Leniencies.
-        {"colour with signs", scene(body(R"({"type": "Shape", "parts": [{"circle": [0, 0], "radius": 1, "color": "#+f-f+f"}]})")),
+        {"colour with signs",
+         scene(body(
+             R"({"type": "Shape", "parts": [{"circle": [0, 0], "radius": 1, "color": "#+f-f+f"}]})")),
          {"Shape.parts", "bad colour \"#+f-f+f\""}},
-        {"whole number cut", scene(body(R"({"type": "BoxCollider", "category": 99999999999999})")),
+        {"whole number cut",
+         scene(body(R"({"type": "BoxCollider", "category": 99999999999999})")),
          {"BoxCollider.category", "does not fit"}},
-        {"category beyond 16 bits", scene(body(R"({"type": "BoxCollider", "category": 65536})")),
+        {"category beyond 16 bits",
+         scene(body(R"({"type": "BoxCollider", "category": 65536})")),
          {"BoxCollider.category", "out of range"}},
-        {"negative box size", scene(body(R"({"type": "BoxCollider", "size": [-1, 1]})")), {"BoxCollider.size", "out of range"}},
-        {"negative circle radius", scene(body(R"({"type": "CircleCollider", "radius": -0.5})")),
+        {"negative box size",
+         scene(body(R"({"type": "BoxCollider", "size": [-1, 1]})")),
+         {"BoxCollider.size", "out of range"}},
+        {"negative circle radius",
+         scene(body(R"({"type": "CircleCollider", "radius": -0.5})")),
          {"CircleCollider.radius", "out of range"}},
-        {"chain of no points", scene(body(R"({"type": "ChainCollider", "points": []})")), {"ChainCollider.points", "at least two"}},
-        {"chain of one point", scene(body(R"({"type": "ChainCollider", "points": [[1, 1]]})")), {"at least two"}},
-        {"chain of repeated points", scene(body(R"({"type": "ChainCollider", "points": [[1, 1], [1, 1.001]]})")),
+        {"chain of no points",
+         scene(body(R"({"type": "ChainCollider", "points": []})")),
+         {"ChainCollider.points", "at least two"}},
+        {"chain of one point",
+         scene(body(R"({"type": "ChainCollider", "points": [[1, 1]]})")),
+         {"at least two"}},
+        {"chain of repeated points",
+         scene(body(R"({"type": "ChainCollider", "points": [[1, 1], [1, 1.001]]})")),
          {"ChainCollider.points", "point 1 repeats"}},
-        {"degenerate polygon", scene(body(R"({"type": "PolygonCollider", "points": [[0, 0], [1, 0], [2, 0]]})")),
+        {"degenerate polygon",
+         scene(body(R"({"type": "PolygonCollider", "points": [[0, 0], [1, 0], [2, 0]]})")),
          {"PolygonCollider.points", "no area"}},
-        {"zero camera size", scene(body(R"({"type": "Camera2D", "size": 0})")), {"Camera2D.size", "out of range"}},
-        {"negative camera size", scene(body(R"({"type": "Camera2D", "size": -5})")), {"Camera2D.size"}},
-        {"duplicate object names", scene(body(kBox) + "," + body(kBox)), {"\"thing\"", "another object of the scene has this name"}},
-        {"duplicate child names", scene(R"({"name": "p", "children": [{"name": "a"}, {"name": "a"}]})"),
+        {"zero camera size",
+         scene(body(R"({"type": "Camera2D", "size": 0})")),
+         {"Camera2D.size", "out of range"}},
+        {"negative camera size",
+         scene(body(R"({"type": "Camera2D", "size": -5})")),
+         {"Camera2D.size"}},
+        {"duplicate object names",
+         scene(body(kBox) + "," + body(kBox)),
+         {"\"thing\"", "another object of the scene has this name"}},
+        {"duplicate child names",
+         scene(R"({"name": "p", "children": [{"name": "a"}, {"name": "a"}]})"),
          {"\"a\"", "another child of \"p\""}},
-        {"unknown body type", scene(body(R"({"type": "Body", "bodyType": "dynamc"}, )" + kBox)), {"Body", "\"dynamc\""}},
-        {"misspelt object key", scene(R"({"name": "p", "postion": [1, 2]})"), {"\"objects[0]\"", "\"postion\""}},
+        {"unknown body type",
+         scene(body(R"({"type": "Body", "bodyType": "dynamc"}, )" + kBox)),
+         {"Body", "\"dynamc\""}},
+        {"misspelt object key",
+         scene(R"({"name": "p", "postion": [1, 2]})"),
+         {"\"objects[0]\"", "\"postion\""}},
         {"unknown scene key", scene("", R"("format": 1, "gravty": [0, -9.81])"), {"\"gravty\""}},
-        {"fields for a component the prefab lacks", scene(R"({"prefab": "coin", "name": "c", "fields": {"Body": {"mass": 2}}})"),
+        {"fields for a component the prefab lacks",
+         scene(R"({"prefab": "coin", "name": "c", "fields": {"Body": {"mass": 2}}})"),
          {"\"c\"", "\"fields\"", "no \"Body\""}},
-        {"fields on a plain object", scene(R"({"name": "c", "fields": {}})"), {"\"c\"", "no prefab instance"}},
-        {"prefab path", scene(R"({"prefab": "../scenes/level1", "name": "x"})"), {"\"x\"", "not a prefab name"}},
-        {"suspension typo", scene(body(R"({"type": "WheelJoint", "suspension": {"frequncy": 4}})")),
+        {"fields on a plain object",
+         scene(R"({"name": "c", "fields": {}})"),
+         {"\"c\"", "no prefab instance"}},
+        {"prefab path",
+         scene(R"({"prefab": "../scenes/level1", "name": "x"})"),
+         {"\"x\"", "not a prefab name"}},
+        {"suspension typo",
+         scene(body(R"({"type": "WheelJoint", "suspension": {"frequncy": 4}})")),
          {"WheelJoint.suspension", "\"frequncy\""}},
     };
     for (const auto& c : cases) {
@@ -155,24 +222,31 @@ TEST_F(SceneFaults, EveryFaultNamesFileObjectAndFieldAndLeavesNothing) {
 
 TEST_F(SceneFaults, SyntaxErrorsGiveLineAndColumnInScenesPrefabsAndTheBuildList) {
     try {
-        engine::parseJson("{\"format\": 1,\n \"objects\": [\n    {\"name\" \"x\"}]}", "broken.json");
+        engine::parseJson("{\"format\": 1,\n \"objects\": [\n    {\"name\" \"x\"}]}",
+                          "broken.json");
         FAIL() << "parsed";
     } catch (const engine::SceneError& e) {
-        EXPECT_NE(std::string(e.what()).find("broken.json: not valid JSON at line 3, column 15"), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("broken.json: not valid JSON at line 3, column 15"),
+                  std::string::npos)
             << e.what();
     }
     try {
         engine::parseJson("{\"format\": 1, \"gravity\": [0, -1e400]}", "huge.json");
         ADD_FAILURE() << "parsed";
     } catch (const engine::SceneError& e) {
-        EXPECT_NE(std::string(e.what()).find("huge.json: not valid JSON: number overflow"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("huge.json: not valid JSON: number overflow"),
+                  std::string::npos)
+            << e.what();
     }
     TempDir assets;
     std::filesystem::create_directories(assets.path() / "scenes");
     std::filesystem::create_directories(assets.path() / "prefabs");
-    std::ofstream(assets.path() / "prefabs" / "bad.json") << "{\n  \"name\": \"bad\",\n  \"tag\": }\n";
-    std::ofstream(assets.path() / "build.json") << R"({"format": 1, "scenes": [{"name": "a", "file": "scenes/a.json"}]})";
-    std::ofstream(assets.path() / "scenes" / "a.json") << scene(R"({"name": "first"}, {"prefab": "bad", "name": "b1"})");
+    std::ofstream(assets.path() / "prefabs" / "bad.json")
+        << "{\n  \"name\": \"bad\",\n  \"tag\": }\n";
+    std::ofstream(assets.path() / "build.json")
+        << R"({"format": 1, "scenes": [{"name": "a", "file": "scenes/a.json"}]})";
+    std::ofstream(assets.path() / "scenes" / "a.json")
+        << scene(R"({"name": "first"}, {"prefab": "bad", "name": "b1"})");
     engine::GameOptions o;
     o.assetFolder = assets.path();
     o.dataFolder = dir_.path() / "other";
@@ -192,7 +266,8 @@ TEST_F(SceneFaults, SyntaxErrorsGiveLineAndColumnInScenesPrefabsAndTheBuildList)
         const char* mustName;
     } lists[] = {
         {"{\"format\": 1,\n \"scenes\": [,]}", "line 2, column 13"},
-        {R"({"format": 1, "scenes": [{"name": "a", "file": "x"}, {"name": "a", "file": "y"}]})", "\"a\" is taken by scene 0"},
+        {R"({"format": 1, "scenes": [{"name": "a", "file": "x"}, {"name": "a", "file": "y"}]})",
+         "\"a\" is taken by scene 0"},
         {R"({"format": true, "scenes": []})", "unsupported format"},
     };
     for (const auto& l : lists) {
@@ -219,19 +294,38 @@ TEST_F(SceneFaults, ValuesAtTheEdgesOfTheRangesSimulate) {
 }
 
 TEST_F(SceneFaults, PositionsWrittenAtRunTimeAreCheckedToo) {
-    ASSERT_EQ(loadError(scene(R"({"name": "p", "position": [1, 2], "components": [{"type": "Body"}, {"type": "BoxCollider"}], "children": [{"name": "c", "position": [0, 1]}]})")), "");
+    ASSERT_EQ(
+        loadError(scene(
+            R"({"name": "p", "position": [1, 2], "components": [{"type": "Body"}, {"type": "BoxCollider"}], "children": [{"name": "c", "position": [0, 1]}]})")),
+        "");
     engine::GameObject* p = game_->scene().findAny("p");
     engine::GameObject* c = game_->scene().findAny("c");
-    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity(),
+                nan = std::numeric_limits<float>::quiet_NaN();
     struct {
         const char* what;
         std::function<void()> write;
     } writes[] = {
-        {"position", [&] { p->setPosition({1e30f, 0, 0}); }},
-        {"position", [&] { p->setPosition({nan, 0, 0}); }},
-        {"position", [&] { p->setPosition({0, -inf, 0}); }},
-        {"local position", [&] { c->setLocalPosition({2e6f, 0, 0}); }},
-        {"local position", [&] { c->setLocalPosition({0, nan, 0}); }},
+        {"position",
+         [&] {
+             p->setPosition({1e30f, 0, 0});
+         }},
+        {"position",
+         [&] {
+             p->setPosition({nan, 0, 0});
+         }},
+        {"position",
+         [&] {
+             p->setPosition({0, -inf, 0});
+         }},
+        {"local position",
+         [&] {
+             c->setLocalPosition({2e6f, 0, 0});
+         }},
+        {"local position",
+         [&] {
+             c->setLocalPosition({0, nan, 0});
+         }},
         {"angle", [&] { p->setAngle(inf); }},
         {"local angle", [&] { c->setLocalAngle(nan); }},
     };
@@ -241,7 +335,8 @@ TEST_F(SceneFaults, PositionsWrittenAtRunTimeAreCheckedToo) {
         w.write();
         EXPECT_EQ(p->position(), before);
         EXPECT_EQ(c->position(), childBefore);
-        EXPECT_NE(lastLog().find(std::string("object \"") + (w.what[0] == 'l' ? "c" : "p") + "\": " + w.what),
+        EXPECT_NE(lastLog().find(std::string("object \"") + (w.what[0] == 'l' ? "c" : "p") +
+                                 "\": " + w.what),
                   std::string::npos)
             << lastLog();
         game_->frame();
@@ -253,16 +348,17 @@ TEST_F(SceneFaults, PositionsWrittenAtRunTimeAreCheckedToo) {
 TEST_F(SceneFaults, SceneryDrawingStaysBoundedAtAnyView) {
     // Views a camera in the data can no longer give, but code might: the
     // loops that walk them must end, whatever the floats do.
-    ASSERT_EQ(loadError(scene(
-                  R"({"name": "h", "components": [{"type": "Hills", "style": "hills"}, {"type": "Hills", "style": "trees"}, {"type": "Hills", "style": "city"}]},)"
-                  R"({"name": "g", "components": [{"type": "Terrain", "points": [[-1e6, 0], [1e6, 0]], "dashLength": 0.05, "dashGap": 0.05}]})")),
-              "");
+    ASSERT_EQ(
+        loadError(scene(
+            R"({"name": "h", "components": [{"type": "Hills", "style": "hills"}, {"type": "Hills", "style": "trees"}, {"type": "Hills", "style": "city"}]},)"
+            R"({"name": "g", "components": [{"type": "Terrain", "points": [[-1e6, 0], [1e6, 0]], "dashLength": 0.05, "dashGap": 0.05}]})")),
+        "");
     auto renderer = engine::gfx::Renderer::createOffscreen();
     engine::GameObject* hills = game_->scene().findAny("h");
     const engine::View views[] = {
         {{1e30f, 0}, 1e-30f},  // the scooter far out, a camera of size 1e39
         {{0, 0}, 1e-35f},
-        {{9e5f, 0}, 0.05f},    // floats at 1e6 move in steps of 1/16 m
+        {{9e5f, 0}, 0.05f},  // floats at 1e6 move in steps of 1/16 m
     };
     for (const auto& v : views) {
         engine::DrawContext ctx{*renderer, v, {}, {}};

@@ -20,7 +20,8 @@ using nlohmann::json;
 std::vector<std::string> seeds() {
     std::vector<std::string> out;
     for (const char* dir : {"scenes", "prefabs"})
-        for (auto& e : std::filesystem::directory_iterator(std::filesystem::path(SCOOTER_DATA_DIR) / dir)) {
+        for (auto& e :
+             std::filesystem::directory_iterator(std::filesystem::path(SCOOTER_DATA_DIR) / dir)) {
             std::ifstream in(e.path());
             out.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
@@ -41,10 +42,21 @@ void mutate(json& doc, std::mt19937& rng) {
     std::vector<json*> all;
     nodes(doc, all);
     json& n = *all[std::uniform_int_distribution<size_t>(0, all.size() - 1)(rng)];
-    static const json kNumbers[] = {1e39, -1e39, 1e300, 3e38, 0, -1, 1e-7, 2147483648LL, 99999999999999LL, -0.0, 1e6, 1e7};
-    static const json kOthers[] = {"x", "", "#+f-f+f", "scooter#99999999999", true, nullptr, json::array(), json::object(), 5,
+    static const json kNumbers[] = {
+        1e39, -1e39, 1e300, 3e38, 0, -1, 1e-7, 2147483648LL, 99999999999999LL, -0.0, 1e6, 1e7};
+    static const json kOthers[] = {"x",
+                                   "",
+                                   "#+f-f+f",
+                                   "scooter#99999999999",
+                                   true,
+                                   nullptr,
+                                   json::array(),
+                                   json::object(),
+                                   5,
                                    json::array({1e39, 0})};
-    auto pick = [&](const auto& list) { return list[std::uniform_int_distribution<size_t>(0, std::size(list) - 1)(rng)]; };
+    auto pick = [&](const auto& list) {
+        return list[std::uniform_int_distribution<size_t>(0, std::size(list) - 1)(rng)];
+    };
     switch (std::uniform_int_distribution<int>(0, 4)(rng)) {
         case 0:
             n = n.is_number() ? pick(kNumbers) : pick(kOthers);
@@ -53,8 +65,12 @@ void mutate(json& doc, std::mt19937& rng) {
             n = pick(kOthers);
             break;
         case 2:
-            if (n.is_object() && !n.empty()) n.erase(std::next(n.begin(), std::uniform_int_distribution<long>(0, static_cast<long>(n.size()) - 1)(rng)).key());
-            else if (n.is_array() && !n.empty()) n.erase(n.begin());
+            if (n.is_object() && !n.empty())
+                n.erase(std::next(n.begin(), std::uniform_int_distribution<long>(
+                                                 0, static_cast<long>(n.size()) - 1)(rng))
+                            .key());
+            else if (n.is_array() && !n.empty())
+                n.erase(n.begin());
             break;
         case 3:
             if (n.is_array() && !n.empty()) n.push_back(n.front());
@@ -83,11 +99,14 @@ TEST(SceneMutation, MutatedShippedFilesLoadAndRunOrFailWithTheLoadersError) {
             // Bytes, for the syntax errors: a cut or a stray character.
             text = seed;
             size_t at = std::uniform_int_distribution<size_t>(0, text.size() - 1)(rng);
-            if (i % 2) text.resize(at);
-            else text[at] = "{}[],:\"0"[at % 8];
+            if (i % 2)
+                text.resize(at);
+            else
+                text[at] = "{}[],:\"0"[at % 8];
         } else {
             json doc = json::parse(seed);
-            for (int k = std::uniform_int_distribution<int>(1, 3)(rng); k > 0; --k) mutate(doc, rng);
+            for (int k = std::uniform_int_distribution<int>(1, 3)(rng); k > 0; --k)
+                mutate(doc, rng);
             text = doc.dump();
         }
         std::string error = app::probeScene(*game, text, 2, i % 3 == 0 ? renderer.get() : nullptr);
@@ -95,7 +114,8 @@ TEST(SceneMutation, MutatedShippedFilesLoadAndRunOrFailWithTheLoadersError) {
             ++loaded;
         } else {
             ++failed;
-            EXPECT_NE(error.find("probe.json"), std::string::npos) << "mutant " << i << ": " << error;
+            EXPECT_NE(error.find("probe.json"), std::string::npos)
+                << "mutant " << i << ": " << error;
         }
     }
     // Both outcomes occur, so the mutants reach past the first check.

@@ -18,7 +18,7 @@ using testing_support::RaceTest;
 namespace {
 
 class View : public RaceTest {
-protected:
+  protected:
     // The scooter's outline and its seated rider on the logical screen, as the camera shows them.
     std::vector<engine::Vec2> scooterOnScreen() {
         engine::GameObject* cam = find("maincamera");
@@ -85,7 +85,8 @@ TEST_F(View, TheScooterRidesClearOfThePedalsAllTheWay) {
 TEST_F(View, ThePedalsFadeWhileTheKeysRideAndComeBackAtATouch) {
     launch(1);
     untilGo();
-    std::vector<engine::Button*> controls = {button("brakepedal"), button("accelerator"), button("pauseb")};
+    std::vector<engine::Button*> controls = {button("brakepedal"), button("accelerator"),
+                                             button("pauseb")};
     frames(30);
     for (auto* b : controls) EXPECT_EQ(b->fade, 1.f);  // shown from the start
     game().input().controlDown("Right");
@@ -191,7 +192,8 @@ TEST_F(View, LeavingOutWhatTheLayersInFrontHideChangesNothing) {
         for (int stretch = 0; stretch < 2; ++stretch) {
             frames(420);
             for (auto& r : renderers) {
-                SCOPED_TRACE("level " + std::to_string(level) + ", frame " + std::to_string(stretch) + ", " + r->backendName());
+                SCOPED_TRACE("level " + std::to_string(level) + ", frame " +
+                             std::to_string(stretch) + ", " + r->backendName());
                 r->clear({1, 0, 1, 1});  // what is left unpainted shows
                 game().render(*r);
                 engine::gfx::Image left = r->readFrame();
@@ -200,7 +202,8 @@ TEST_F(View, LeavingOutWhatTheLayersInFrontHideChangesNothing) {
                 engine::gfx::Image whole = r->readFrame();
                 ASSERT_EQ(left.pixels.size(), whole.pixels.size());
                 size_t differing = 0;
-                for (size_t i = 0; i < left.pixels.size(); ++i) differing += left.pixels[i] == whole.pixels[i] ? 0 : 1;
+                for (size_t i = 0; i < left.pixels.size(); ++i)
+                    differing += left.pixels[i] == whole.pixels[i] ? 0 : 1;
                 EXPECT_EQ(differing, 0u);
             }
         }

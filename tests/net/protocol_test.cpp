@@ -157,7 +157,7 @@ TEST(ServerAddress, HostAndPortOrNothing) {
     EXPECT_EQ(a->host, "games.example.org");
     EXPECT_EQ(a->port, 7777);
     EXPECT_EQ(engine::net::parseServerAddress("127.0.0.1:1")->text(), "127.0.0.1:1");
-    for (const char* bad : {"", "7777", ":7777", "host:", "host:0", "host:65536", "host:77a", "host:-1",
-                            "ho st:7777", "host;rm:7777", "a/b:7777", "host:+7"})
+    for (const char* bad : {"", "7777", ":7777", "host:", "host:0", "host:65536", "host:77a",
+                            "host:-1", "ho st:7777", "host;rm:7777", "a/b:7777", "host:+7"})
         EXPECT_FALSE(engine::net::parseServerAddress(bad)) << bad;
 }

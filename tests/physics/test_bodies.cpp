@@ -37,8 +37,8 @@ TEST(Body, ForceAndTorqueActForOneStep) {
 TEST(Body, ShapelessKinematicBodiesMoveAsBox2DMovesThem) {
     struct Case {
         const char* name;
-        Vec2 velocity;   // m/s
-        float spin;      // rad/s
+        Vec2 velocity;  // m/s
+        float spin;     // rad/s
         bool staysAwake;
     } cases[] = {
         {"drifting cloud", {0.37f, 0}, 0, true},

@@ -109,7 +109,10 @@ TEST(Triangulate, RoundedRectTrianglesTileTheOutline) {
     const struct {
         engine::Rect rect;
         float radius;
-    } cases[] = {{{30.4f, 560.2f, 200, 140}, 16}, {{3, 4, 90.5f, 300}, 22.5f}, {{5, 6, 420, 36}, 18}, {{1, 2, 150, 90}, 0.6f}};
+    } cases[] = {{{30.4f, 560.2f, 200, 140}, 16},
+                 {{3, 4, 90.5f, 300}, 22.5f},
+                 {{5, 6, 420, 36}, 18},
+                 {{1, 2, 150, 90}, 0.6f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.radius);
         std::vector<Vec2> outline, pts;
@@ -120,12 +123,14 @@ TEST(Triangulate, RoundedRectTrianglesTileTheOutline) {
         for (std::size_t i = 0; i < outline.size(); ++i) EXPECT_EQ(pts[i], outline[i]);
         float area = 0;
         for (std::size_t t = 0; t + 2 < idx.size(); t += 3) {
-            Vec2 a = pts[static_cast<std::size_t>(idx[t])], b = pts[static_cast<std::size_t>(idx[t + 1])],
+            Vec2 a = pts[static_cast<std::size_t>(idx[t])],
+                 b = pts[static_cast<std::size_t>(idx[t + 1])],
                  d = pts[static_cast<std::size_t>(idx[t + 2])];
             float tri = std::fabs(engine::cross(b - a, d - a)) * 0.5f;
             area += tri;
             if (tri > 1e-3f) {
-                EXPECT_TRUE(inside(outline, {(a.x + b.x + d.x) / 3, (a.y + b.y + d.y) / 3})) << "triangle " << t / 3;
+                EXPECT_TRUE(inside(outline, {(a.x + b.x + d.x) / 3, (a.y + b.y + d.y) / 3}))
+                    << "triangle " << t / 3;
             }
         }
         EXPECT_NEAR(area, std::fabs(signedArea2(outline)) * 0.5f, 0.05f);

@@ -48,9 +48,11 @@ std::vector<Vec2> ridge(float base, float amp, float step, float phase) {
 
 int differing(const Image& a, const Image& b) {
     int n = 0;
-    for (std::size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i) n += a.pixels[i] == b.pixels[i] ? 0 : 1;
-    return n + static_cast<int>(a.pixels.size() > b.pixels.size() ? a.pixels.size() - b.pixels.size()
-                                                                  : b.pixels.size() - a.pixels.size());
+    for (std::size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i)
+        n += a.pixels[i] == b.pixels[i] ? 0 : 1;
+    return n + static_cast<int>(a.pixels.size() > b.pixels.size()
+                                    ? a.pixels.size() - b.pixels.size()
+                                    : b.pixels.size() - a.pixels.size());
 }
 
 TEST_P(Layers, FlatTrianglesMeetWithoutCracksOrDoubleBlends) {
@@ -124,8 +126,10 @@ TEST_P(Layers, RoundedRectsPaintTheirOutlineBlendedOnce) {
     const struct {
         Rect rect;
         float radius;
-    } cases[] = {{{30.4f, 560.2f, 200, 140}, 16}, {{300.7f, 40.1f, 90.5f, 300}, 22.5f},
-                 {{500.2f, 400.6f, 420, 36}, 18}, {{980.5f, 200.5f, 150, 90}, 0.6f}};
+    } cases[] = {{{30.4f, 560.2f, 200, 140}, 16},
+                 {{300.7f, 40.1f, 90.5f, 300}, 22.5f},
+                 {{500.2f, 400.6f, 420, 36}, 18},
+                 {{980.5f, 200.5f, 150, 90}, 0.6f}};
     Color c{0.9f, 0.3f, 0.2f, 0.5f};
     std::vector<Vec2> outline;
     r->clear({0, 0, 0, 1});
@@ -139,16 +143,17 @@ TEST_P(Layers, RoundedRectsPaintTheirOutlineBlendedOnce) {
     EXPECT_EQ(differing(want, r->readFrame()), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Renderers, Layers, ::testing::Values(false, true),
-                         [](const auto& info) { return std::string(info.param ? "OpenGL" : "Offscreen"); });
+INSTANTIATE_TEST_SUITE_P(Renderers, Layers, ::testing::Values(false, true), [](const auto& info) {
+    return std::string(info.param ? "OpenGL" : "Offscreen");
+});
 
 TEST(CoverMap, CountsOnlyWhatReachesTheCoveredPartBelow) {
     CoverMap m(64, 100);  // four columns of 16 pixels
     EXPECT_FALSE(m.any());
     EXPECT_EQ(m.coveredFrom(0, 63), 100);
-    m.add(0, 64, 70, 100);   // reaches the bottom: all four columns from row 70
-    m.add(0, 40, 20, 60);    // floats above the covered part: ignored
-    m.add(8, 64, 50, 70);    // joins it, but spans columns 1 to 3 only whole
+    m.add(0, 64, 70, 100);  // reaches the bottom: all four columns from row 70
+    m.add(0, 40, 20, 60);   // floats above the covered part: ignored
+    m.add(8, 64, 50, 70);   // joins it, but spans columns 1 to 3 only whole
     EXPECT_TRUE(m.any());
     EXPECT_EQ(m.coveredFrom(0, 15), 70);
     EXPECT_EQ(m.coveredFrom(16, 63), 50);

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "app/boot.h"
 #include "app/runner.h"
@@ -35,7 +35,8 @@ std::vector<int> levels(bool withSource) {
     std::vector<int> out;
     for (int n = 1; n <= 20; ++n) {
         std::string base = "level" + std::to_string(n);
-        if (fs::exists(kCourses / (base + ".ride.jsonl")) || (withSource && fs::exists(kCourses / (base + ".py"))))
+        if (fs::exists(kCourses / (base + ".ride.jsonl")) ||
+            (withSource && fs::exists(kCourses / (base + ".py"))))
             out.push_back(n);
     }
     return out;
@@ -43,10 +44,11 @@ std::vector<int> levels(bool withSource) {
 
 // A game in a fresh data folder holding a save at upgrade level 0.
 class Ride {
-public:
+  public:
     explicit Ride(int level) {
         static std::atomic<int> counter{0};
-        data_ = fs::temp_directory_path() / ("scooter-ride-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+        data_ = fs::temp_directory_path() /
+                ("scooter-ride-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
         game_ = app::startGame(app::stockSaveLaunch(data_, level));
     }
     ~Ride() {
@@ -55,7 +57,8 @@ public:
         fs::remove_all(data_, ec);
     }
     // Runs the script; one parsed trace line per frame.
-    std::vector<json> run(const std::vector<app::ScriptAction>& script, std::int64_t frames, int* unresolved) {
+    std::vector<json> run(const std::vector<app::ScriptAction>& script, std::int64_t frames,
+                          int* unresolved) {
         app::RunOptions r;
         r.frames = frames;
         r.script = script;
@@ -68,7 +71,7 @@ public:
         return out;
     }
 
-private:
+  private:
     fs::path data_;
     std::unique_ptr<engine::Game> game_;
 };
@@ -78,7 +81,8 @@ class ReferenceRide : public ::testing::TestWithParam<int> {};
 TEST_P(ReferenceRide, FinishesWithItsRecordedTime) {
     const int level = GetParam();
     const std::string base = "level" + std::to_string(level);
-    ASSERT_TRUE(fs::exists(kCourses / (base + ".ride.jsonl"))) << "level " << level << " has no reference ride";
+    ASSERT_TRUE(fs::exists(kCourses / (base + ".ride.jsonl")))
+        << "level " << level << " has no reference ride";
     auto script = app::readScript(readFile(kCourses / (base + ".ride.jsonl")));
     json check = json::parse(readFile(kCourses / (base + ".ride.check.json")));
     const std::int64_t finishFrame = check["finishFrame"].get<std::int64_t>();
@@ -92,12 +96,14 @@ TEST_P(ReferenceRide, FinishesWithItsRecordedTime) {
         const json& t = trace[static_cast<size_t>(f)];
         ASSERT_TRUE(t.contains("x")) << "level " << level << ": no scooter at frame " << f;
         double x = t["x"].get<double>(), y = t["y"].get<double>();
-        ASSERT_TRUE(std::abs(x - cp[1].get<double>()) < 0.002 && std::abs(y - cp[2].get<double>()) < 0.002)
-            << "level " << level << ": the ride went wrong at frame " << f << " (the scooter is at " << x << ", " << y
-            << "; the reference ride was at " << cp[1] << ", " << cp[2] << ")";
+        ASSERT_TRUE(std::abs(x - cp[1].get<double>()) < 0.002 &&
+                    std::abs(y - cp[2].get<double>()) < 0.002)
+            << "level " << level << ": the ride went wrong at frame " << f << " (the scooter is at "
+            << x << ", " << y << "; the reference ride was at " << cp[1] << ", " << cp[2] << ")";
     }
     const json& end = trace[static_cast<size_t>(finishFrame)];
-    ASSERT_TRUE(end.value("finished", false)) << "level " << level << ": no finish at frame " << finishFrame;
+    ASSERT_TRUE(end.value("finished", false))
+        << "level " << level << ": no finish at frame " << finishFrame;
     EXPECT_FALSE(trace[static_cast<size_t>(finishFrame - 1)].value("finished", true))
         << "level " << level << ": finished before frame " << finishFrame;
     EXPECT_EQ(end["score"].get<float>(), check["score"].get<float>()) << "level " << level;
@@ -120,7 +126,8 @@ TEST_P(HoldingTheAccelerator, DoesNotFinish) {
     EXPECT_NE(trace[300]["clock"], "0.00") << "level " << level << ": the race did not start";
     const json& last = trace.back();
     EXPECT_FALSE(last.value("finished", false))
-        << "level " << level << ": holding the accelerator alone finishes in " << last["score"] << " s";
+        << "level " << level << ": holding the accelerator alone finishes in " << last["score"]
+        << " s";
 }
 
 std::vector<int> fromFour() {

@@ -103,16 +103,22 @@ TEST(SaveTool, WriteRefusesWhatTheGameCannotReadAndAsksForForceOutsideTheGamesRa
         std::string err;
     };
     const std::vector<c> cases = {
-        {"a name past the reader's limit", [](auto& j) { j["name"] = std::string(1100000, 'x'); }, false,
-         "the game reads save files of at most 1048576"},
+        {"a name past the reader's limit", [](auto& j) { j["name"] = std::string(1100000, 'x'); },
+         false, "the game reads save files of at most 1048576"},
         {"coins below 0", [](auto& j) { j["coins"] = -5; }, true, "coins -5 is below 0"},
-        {"an upgrade level of 6", [](auto& j) { j["suspension"] = 6; }, true, "suspension 6 is outside the upgrade levels 0 to 5"},
+        {"an upgrade level of 6", [](auto& j) { j["suspension"] = 6; }, true,
+         "suspension 6 is outside the upgrade levels 0 to 5"},
         {"an upgrade level of -1", [](auto& j) { j["energy"] = -1; }, true, "energy -1 is outside"},
-        {"a negative time", [](auto& j) { j["score"][4] = -1.5; }, true, "score[4] -1.500000 is no time"},
-        {"a time that is not finite", [](auto& j) { j["score"][0] = "NaN"; }, true, "score[0] nan is no time"},
-        {"an infinite time", [](auto& j) { j["score"][19] = "Infinity"; }, true, "score[19] inf is no time"},
-        {"a volume above the slider", [](auto& j) { j["music"] = 3; }, true, "music 3.000000 is outside -50 to 0 dB"},
-        {"a volume below the slider", [](auto& j) { j["sound"] = -80; }, true, "sound -80.000000 is outside"},
+        {"a negative time", [](auto& j) { j["score"][4] = -1.5; }, true,
+         "score[4] -1.500000 is no time"},
+        {"a time that is not finite", [](auto& j) { j["score"][0] = "NaN"; }, true,
+         "score[0] nan is no time"},
+        {"an infinite time", [](auto& j) { j["score"][19] = "Infinity"; }, true,
+         "score[19] inf is no time"},
+        {"a volume above the slider", [](auto& j) { j["music"] = 3; }, true,
+         "music 3.000000 is outside -50 to 0 dB"},
+        {"a volume below the slider", [](auto& j) { j["sound"] = -80; }, true,
+         "sound -80.000000 is outside"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -124,9 +130,11 @@ TEST(SaveTool, WriteRefusesWhatTheGameCannotReadAndAsksForForceOutsideTheGamesRa
         EXPECT_EQ(plain.status, 1);
         EXPECT_NE(plain.err.find(k.err), std::string::npos) << plain.err;
         EXPECT_EQ(*save::readsavefile(file).record, *original) << "the file changed";
-        const run forced = savetool("write --force " + json.string() + " " + file.string(), dir.path());
+        const run forced =
+            savetool("write --force " + json.string() + " " + file.string(), dir.path());
         EXPECT_EQ(forced.status, k.forceWrites ? 0 : 1) << forced.err;
-        EXPECT_NE(forced.err.find(k.err), std::string::npos) << "a forced write still says what is odd: " << forced.err;
+        EXPECT_NE(forced.err.find(k.err), std::string::npos)
+            << "a forced write still says what is odd: " << forced.err;
         if (k.forceWrites) {
             ASSERT_TRUE(save::writesavefile(file, sample(), nullptr));
         } else {

@@ -249,14 +249,18 @@ TEST(WaitingRoomScreenDrawing, ShowsProgressAndTheSeatsTaken) {
     screen.reset();
     renderer->clear({0, 1, 0, 1});
     screen.draw(*renderer);
-    if (const char* dir = std::getenv("SCOOTER_SCREEN_SHOTS")) renderer->screenshot(std::string(dir) + "/waiting.png");
+    if (const char* dir = std::getenv("SCOOTER_SCREEN_SHOTS"))
+        renderer->screenshot(std::string(dir) + "/waiting.png");
     const engine::Rect p = WaitingRoomScreen::kPanel;
     // The bar is filled to the left of its middle, empty to the right.
     const int barY = static_cast<int>(p.y) + 169;
     EXPECT_NE(renderer->readPixel(static_cast<int>(p.x + p.w / 2) - 20, barY),
               renderer->readPixel(static_cast<int>(p.x + p.w / 2) + 20, barY));
     // Two seats taken, two waiting: the second and third rows differ.
-    auto seat = [&](int k) { return renderer->readPixel(static_cast<int>(p.x) + 600, static_cast<int>(p.y) + 230 + 44 * k); };
+    auto seat = [&](int k) {
+        return renderer->readPixel(static_cast<int>(p.x) + 600,
+                                   static_cast<int>(p.y) + 230 + 44 * k);
+    };
     EXPECT_EQ(seat(0), seat(1));
     EXPECT_NE(seat(1), seat(2));
     EXPECT_EQ(seat(2), seat(3));

@@ -230,7 +230,8 @@ TEST(CompactClip, PlaysAsTheFloatOriginalWithinOneStep) {
         sa->play();
         sb->play();
         const auto fa = a->render(700), fb = b->render(700);
-        for (std::size_t i = 0; i < fa.size(); ++i) ASSERT_NEAR(fa[i], fb[i], 1.5f / 32767) << clipRate << " " << i;
+        for (std::size_t i = 0; i < fa.size(); ++i)
+            ASSERT_NEAR(fa[i], fb[i], 1.5f / 32767) << clipRate << " " << i;
         EXPECT_FALSE(sb->isPlaying());
     }
     Clip loud{"loud", kRate, 1, {2.0f, -3.0f, 0.5f}};

@@ -27,7 +27,8 @@ std::vector<std::int16_t> testSound(std::int64_t frames, int channels, std::uint
         for (int ch = 0; ch < channels; ++ch) {
             seed = seed * 1664525u + 1013904223u;
             const int noise = static_cast<int>(seed >> 24) - 128;
-            int v = static_cast<int>(9000.0 * std::sin(0.01 * static_cast<double>(i) * (ch + 1))) + noise;
+            int v = static_cast<int>(9000.0 * std::sin(0.01 * static_cast<double>(i) * (ch + 1))) +
+                    noise;
             if (i % 997 == 3) v = ch ? -32768 : 32767;
             if (i % 997 == 4) v = ch ? 32767 : -32768;
             out.push_back(static_cast<std::int16_t>(v));
@@ -49,7 +50,8 @@ TEST(PackedClip, ReadsBackExactlyWhatWentIn) {
                           {3 * kBlock - 1, 2, 3 * kBlock},
                           {kBlock + 5, 1, 7}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.frames) + " frames, " + std::to_string(c.channels) + " channels");
+        SCOPED_TRACE(std::to_string(c.frames) + " frames, " + std::to_string(c.channels) +
+                     " channels");
         const auto in = testSound(c.frames, c.channels, 7);
         Pcm16Packer packer(c.channels);
         for (std::int64_t at = 0; at < c.frames; at += c.appendedAtATime)
@@ -64,7 +66,8 @@ TEST(PackedClip, ReadsBackExactlyWhatWentIn) {
         if (c.frames > kBlock + 10) {
             std::vector<std::int16_t> part(20 * static_cast<std::size_t>(c.channels));
             clip.read16(kBlock - 10, 20, part.data());
-            EXPECT_TRUE(std::equal(part.begin(), part.end(), in.begin() + (kBlock - 10) * c.channels));
+            EXPECT_TRUE(
+                std::equal(part.begin(), part.end(), in.begin() + (kBlock - 10) * c.channels));
         }
     }
 }
@@ -77,7 +80,8 @@ TEST(PackedClip, MixesBitForBitAsThePlain16BitClip) {
         int channels;
     };
     for (const Case c : {Case{48000, 2}, Case{44100, 2}, Case{22050, 1}}) {
-        SCOPED_TRACE(std::to_string(c.clipRate) + " Hz, " + std::to_string(c.channels) + " channels");
+        SCOPED_TRACE(std::to_string(c.clipRate) + " Hz, " + std::to_string(c.channels) +
+                     " channels");
         Clip plain{"plain", c.clipRate, c.channels, {}};
         plain.pcm16 = testSound(2 * kBlock + 300, c.channels, 3);
         Clip packed{"packed", c.clipRate, c.channels, {}};

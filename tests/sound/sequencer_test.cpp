@@ -82,27 +82,34 @@ namespace {
 // A song as it plays: any stretch, in any order, holds exactly what the whole
 // pass holds there, and only the notes sounding in the stretch are kept.
 TEST(Sequencer, WindowsInAnyOrderMatchTheWholePassAndHoldOnlyTheirNotes) {
-    const Voice lead{.wave = Wave::Pulse, .duty = 0.25f, .release = 0.2f, .vibratoHz = 5.0f, .vibratoSemis = 0.1f};
+    const Voice lead{.wave = Wave::Pulse,
+                     .duty = 0.25f,
+                     .release = 0.2f,
+                     .vibratoHz = 5.0f,
+                     .vibratoSemis = 0.1f};
     const Voice bass{.wave = Wave::Triangle, .release = 0.05f};
     // An echoed lead over the whole pass, a one-bar bass that repeats (and
     // rings over its period's end) and a drum beat of another period.
-    const Song song{"windows",
-                    120.0,
-                    4,
-                    {Part{lead, 0.3f, 0.2f, true, {"C5 - E5 G5", "A5 - - .", "F5 E5 D5 C5", "B4 - - -"}},
-                     Part{bass, 0.5f, 0.0f, false, {"C3 - - G2"}},
-                     Part{Voice{.wave = Wave::Kick}, 0.5f, 0.0f, false, {"x . x .", "x x . x"}}}};
+    const Song song{
+        "windows",
+        120.0,
+        4,
+        {Part{lead, 0.3f, 0.2f, true, {"C5 - E5 G5", "A5 - - .", "F5 E5 D5 C5", "B4 - - -"}},
+         Part{bass, 0.5f, 0.0f, false, {"C3 - - G2"}},
+         Part{Voice{.wave = Wave::Kick}, 0.5f, 0.0f, false, {"x . x .", "x x . x"}}}};
     constexpr int kRate = 8000;
     const audio::synth::SongRenderer renderer(song, kRate);
     std::vector<float> whole(static_cast<std::size_t>(2 * renderer.frames()));
     renderer.render(0, renderer.frames(), whole.data());
     const std::size_t wholeNotes = renderer.heldSamples();
-    const std::int64_t starts[] = {renderer.frames() - 300, 0, 5000, 123, renderer.frames() / 2, 4000};
+    const std::int64_t starts[] = {renderer.frames() - 300, 0,   5000, 123,
+                                   renderer.frames() / 2,   4000};
     for (std::int64_t from : starts) {
         const std::int64_t count = std::min<std::int64_t>(700, renderer.frames() - from);
         std::vector<float> window(static_cast<std::size_t>(2 * count));
         renderer.render(from, count, window.data());
-        ASSERT_TRUE(std::equal(window.begin(), window.end(), whole.begin() + 2 * from)) << "from " << from;
+        ASSERT_TRUE(std::equal(window.begin(), window.end(), whole.begin() + 2 * from))
+            << "from " << from;
         EXPECT_LT(renderer.heldSamples(), wholeNotes / 2) << "from " << from;
     }
     const auto clip = renderSong(song, kRate, 0.5f);

@@ -54,11 +54,11 @@ using nlohmann::json;
 
 namespace {
 
-constexpr int kWindow = 30;       // frames ridden in one style before choosing again
-constexpr int kLookahead = 150;   // frames of the default style after a trial window
+constexpr int kWindow = 30;      // frames ridden in one style before choosing again
+constexpr int kLookahead = 150;  // frames of the default style after a trial window
 constexpr int kMaxFrames = 60 * 150;
-constexpr int kCheckEvery = 30;   // frames between recorded checkpoints
-constexpr int kAttempts = 40;     // rides from the start before giving up
+constexpr int kCheckEvery = 30;  // frames between recorded checkpoints
+constexpr int kAttempts = 40;    // rides from the start before giving up
 
 // Riding styles: what the pedals do given the scooter's angle (degrees,
 // positive nose up) and its spin (degrees per second).
@@ -67,9 +67,9 @@ struct Style {
     int kind;      // 0 hold gas, 1 coast, 2 brake, 3 lean
     float target;  // lean: the angle to hold
 };
-const Style kStyles[] = {{"gas", 0, 0},        {"coast", 1, 0},      {"brake", 2, 0},
-                         {"lean-25", 3, -25},  {"lean-10", 3, -10},  {"lean0", 3, 0},
-                         {"lean10", 3, 10},    {"lean20", 3, 20},    {"lean32", 3, 32}};
+const Style kStyles[] = {{"gas", 0, 0},       {"coast", 1, 0},     {"brake", 2, 0},
+                         {"lean-25", 3, -25}, {"lean-10", 3, -10}, {"lean0", 3, 0},
+                         {"lean10", 3, 10},   {"lean20", 3, 20},   {"lean32", 3, 32}};
 constexpr int kStyleCount = static_cast<int>(sizeof(kStyles) / sizeof(kStyles[0]));
 constexpr int kDefaultStyle = 6;  // lean10
 
@@ -79,9 +79,12 @@ struct Pedals {
 
 Pedals decide(const Style& s, float angle, float spin) {
     switch (s.kind) {
-        case 0: return {true, false};
-        case 1: return {false, false};
-        case 2: return {false, true};
+        case 0:
+            return {true, false};
+        case 1:
+            return {false, false};
+        case 2:
+            return {false, true};
         default: {
             // Where the angle will be in a fifth of a second.
             float ahead = angle + spin * 0.2f;
@@ -139,7 +142,8 @@ struct Rider {
     void step(std::int64_t frame, const Style& s) {
         if (player->cango) {
             Pedals want = decide(s, angle(), spin());
-            if (capKmh > 0 && body->velocity().length() * 3.6f > capKmh && !inRunUp()) want.gas = false;
+            if (capKmh > 0 && body->velocity().length() * 3.6f > capKmh && !inRunUp())
+                want.gas = false;
             set(frame, want);
         }
         game.frame();
@@ -155,7 +159,8 @@ double trialScore(Rider& r, std::int64_t frame, int style, int then) {
     const float y0 = r.scooter->position().y;
     for (int i = 0; i < kWindow + kLookahead; ++i, ++frame) {
         r.step(frame, kStyles[i < kWindow ? style : then]);
-        if (r.fallen() || r.scooter->position().y < y0 - kPitDrop) return r.scooter->position().x - 10000.0 + i;
+        if (r.fallen() || r.scooter->position().y < y0 - kPitDrop)
+            return r.scooter->position().x - 10000.0 + i;
         if (r.scooter->position().x > r.finishX) return 1e6 - static_cast<double>(frame);
         if (i == kWindow + kLookahead - 60) lastSecond = r.scooter->position().x;
     }
@@ -194,7 +199,9 @@ int chooseStyle(Rider& r, std::int64_t frame, const std::set<int>& banned) {
         double score = banned.count(s) ? -1e18 : -1e17;
         pollfd p{pipes[t], POLLIN, 0};
         double got = 0;
-        if (poll(&p, 1, 20000) == 1 && read(pipes[t], &got, sizeof got) == sizeof got && !banned.count(s)) score = got;
+        if (poll(&p, 1, 20000) == 1 && read(pipes[t], &got, sizeof got) == sizeof got &&
+            !banned.count(s))
+            score = got;
         close(pipes[t]);
         kill(kids[t], SIGKILL);
         waitpid(kids[t], nullptr, 0);
@@ -246,7 +253,8 @@ int main(int argc, char** argv) {
         std::cerr << "ridebot: LEVEL is 1 to 20\n";
         return 2;
     }
-    fs::path out = argc == 3 ? fs::path(argv[2]) : fs::path(SCOOTER_SOURCE_DIR) / "tools/levels/courses";
+    fs::path out =
+        argc == 3 ? fs::path(argv[2]) : fs::path(SCOOTER_SOURCE_DIR) / "tools/levels/courses";
     fs::path data = fs::temp_directory_path() / ("ridebot-" + std::to_string(getpid()));
     app::LaunchOptions o;
     try {
@@ -265,16 +273,26 @@ int main(int argc, char** argv) {
         auto game = app::startGame(o);
         // Frames count from the start of the game, as the runner counts them.
         std::int64_t f = 0;
-        for (; f < 60 && game->scenes().activeName() != "level" + std::to_string(level); ++f) game->frame();
+        for (; f < 60 && game->scenes().activeName() != "level" + std::to_string(level); ++f)
+            game->frame();
         engine::GameObject* scooter = game->scene().findWithTag(names::kPlayerTag);
         engine::GameObject* fin = game->scene().findWithTag(names::kFinishTag);
         engine::GameObject* mo = game->scene().findWithTag(names::kMaestroTag);
         if (!scooter || !fin || !mo) {
-            std::cerr << "ridebot: level " << level << " has no scooter, finish or race controller\n";
+            std::cerr << "ridebot: level " << level
+                      << " has no scooter, finish or race controller\n";
             return 1;
         }
-        Rider r{*game, scooter, scooter->get<engine::Body>(), scooter->get<Player>(), mo->get<maestro>(),
-                fin->position().x, {}, {}, cap, {}};
+        Rider r{*game,
+                scooter,
+                scooter->get<engine::Body>(),
+                scooter->get<Player>(),
+                mo->get<maestro>(),
+                fin->position().x,
+                {},
+                {},
+                cap,
+                {}};
         if (cap > 0) r.runUps = runUps(game->scene());
         json checkpoints = json::array();
         int style = kDefaultStyle;
@@ -292,27 +310,37 @@ int main(int argc, char** argv) {
                 progress.push_back(scooter->position().x);
                 // No metre of progress in four seconds: stuck.
                 size_t back = 4 * 60 / kWindow;
-                stalled = progress.size() > back && progress.back() - progress[progress.size() - 1 - back] < 1.f;
+                stalled = progress.size() > back &&
+                          progress.back() - progress[progress.size() - 1 - back] < 1.f;
                 ++window;
             }
             r.step(f, kStyles[style]);
             if (f % kCheckEvery == 0) {
                 auto p = scooter->position();
-                auto mm = [](float v) { return std::round(static_cast<double>(v) * 1000.0) / 1000.0; };
+                auto mm = [](float v) {
+                    return std::round(static_cast<double>(v) * 1000.0) / 1000.0;
+                };
                 checkpoints.push_back({f, mm(p.x), mm(p.y)});
             }
         }
         if (!r.finished()) {
             // What it rode, to look at: the runner replays it with --screenshot.
-            fs::path tried = fs::temp_directory_path() / ("ridebot-level" + std::to_string(level) + ".jsonl");
+            fs::path tried =
+                fs::temp_directory_path() / ("ridebot-level" + std::to_string(level) + ".jsonl");
             std::ofstream ride(tried);
-            for (auto& a : r.actions) ride << json{{"frame", a.frame}, {a.verb, a.target}}.dump() << '\n';
-            std::cerr << "ridebot: level " << level << ": attempt " << attempt + 1 << ": no finish ("
-                      << (r.fallen() ? "fell" : stalled ? "stuck" : "out of time") << " at frame " << f << ", x "
-                      << scooter->position().x << "); the ride is in " << tried.string() << "\n";
+            for (auto& a : r.actions)
+                ride << json{{"frame", a.frame}, {a.verb, a.target}}.dump() << '\n';
+            std::cerr << "ridebot: level " << level << ": attempt " << attempt + 1
+                      << ": no finish ("
+                      << (r.fallen() ? "fell"
+                          : stalled  ? "stuck"
+                                     : "out of time")
+                      << " at frame " << f << ", x " << scooter->position().x
+                      << "); the ride is in " << tried.string() << "\n";
             // Go back from where it went wrong (a stall began four seconds before
             // it was seen), further each time the same stretch fails again.
-            size_t failed = stalled ? window - std::min(window, static_cast<size_t>(4 * 60 / kWindow)) : window;
+            size_t failed =
+                stalled ? window - std::min(window, static_cast<size_t>(4 * 60 / kWindow)) : window;
             size_t depth = 1 + static_cast<size_t>(attempt % 8);
             size_t at = failed > depth ? failed - depth : 0;
             if (at < choices.size()) {
@@ -325,25 +353,29 @@ int main(int argc, char** argv) {
         } else {
             fs::create_directories(out);
             // A cautious ride is kept beside the reference ride as the level's safe ride.
-            const std::string base = "level" + std::to_string(level) + (cap > 0 ? ".safe" : ".ride");
+            const std::string base =
+                "level" + std::to_string(level) + (cap > 0 ? ".safe" : ".ride");
             std::ofstream ride(out / (base + ".jsonl"));
             if (cap > 0)
-                ride << "# Safe ride of level " << level << " (tools/ridebot --cautious " << cap << ")";
+                ride << "# Safe ride of level " << level << " (tools/ridebot --cautious " << cap
+                     << ")";
             else
                 ride << "# Reference ride of level " << level << " (tools/ridebot)";
             ride << ": finish in " << r.player->score << " s with " << r.player->collectedcoins
                  << " coins, save at upgrade level 0.\n";
-            for (auto& a : r.actions) ride << json{{"frame", a.frame}, {a.verb, a.target}}.dump() << '\n';
+            for (auto& a : r.actions)
+                ride << json{{"frame", a.frame}, {a.verb, a.target}}.dump() << '\n';
             // One checkpoint a line, so a changed ride shows as a readable diff.
             std::ofstream check(out / (base + ".check.json"));
             check << "{\"level\": " << level << ", \"score\": " << json(r.player->score).dump()
                   << ", \"coins\": " << r.player->collectedcoins << ", \"finishFrame\": " << f - 1
                   << ",\n \"checkpoints\": [\n";
             for (size_t i = 0; i < checkpoints.size(); ++i)
-                check << "  " << checkpoints[i].dump() << (i + 1 < checkpoints.size() ? ",\n" : "\n");
+                check << "  " << checkpoints[i].dump()
+                      << (i + 1 < checkpoints.size() ? ",\n" : "\n");
             check << " ]}\n";
-            std::cout << "level " << level << ": finish " << r.player->score << " s, " << r.player->collectedcoins
-                      << " coins, " << r.actions.size() << " actions\n";
+            std::cout << "level " << level << ": finish " << r.player->score << " s, "
+                      << r.player->collectedcoins << " coins, " << r.actions.size() << " actions\n";
             rc = 0;
         }
         game.reset();

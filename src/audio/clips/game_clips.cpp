@@ -48,7 +48,8 @@ engine::sound::Clip synthesizeGameClip(std::string_view name, int sampleRate) {
 
 namespace {
 
-std::vector<engine::sound::Clip> synthesize(int sampleRate, bool kept, const std::atomic<bool>* stop) {
+std::vector<engine::sound::Clip> synthesize(int sampleRate, bool kept,
+                                            const std::atomic<bool>* stop) {
     std::vector<engine::sound::Clip> clips(kGameClipNames.size());
     // Taken from the back of the list: the music, the longest work, goes first,
     // so the threads finish close together.

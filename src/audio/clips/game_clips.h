@@ -3,8 +3,8 @@
 
 #include <array>
 #include <atomic>
-#include <memory>
 #include <future>
+#include <memory>
 #include <string_view>
 #include <vector>
 

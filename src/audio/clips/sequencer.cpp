@@ -10,7 +10,6 @@
 #include <tuple>
 #include <utility>
 
-
 namespace audio::synth {
 
 namespace {
@@ -97,7 +96,8 @@ SongRenderer::SongRenderer(const Song& song, int sampleRate)
             auto [at, fresh] = known.try_emplace({e.hz, e.length, seed}, notes_.size());
             if (fresh) {
                 const double gate = static_cast<double>(e.length) / sampleRate;
-                notes_.push_back({part.voice, e.hz, gate, seed, noteFrames(part.voice, gate, sampleRate)});
+                notes_.push_back(
+                    {part.voice, e.hz, gate, seed, noteFrames(part.voice, gate, sampleRate)});
             }
             const std::size_t note = at->second;
             add(e.start, note, part.gain, part.pan);
@@ -157,10 +157,12 @@ void SongRenderer::render(std::int64_t from, std::int64_t count, float* out) con
         for (std::int64_t at = from; at < to;) {
             const std::int64_t tile = at / period.frames * period.frames;
             const std::int64_t end = std::min(to, tile + period.frames);
-            add(period.placements, period.frames, at - tile, end - tile, periodMix_.data() + 2 * (at - from));
+            add(period.placements, period.frames, at - tile, end - tile,
+                periodMix_.data() + 2 * (at - from));
             at = end;
         }
-        for (std::int64_t i = 0; i < 2 * count; ++i) out[i] += periodMix_[static_cast<std::size_t>(i)];
+        for (std::int64_t i = 0; i < 2 * count; ++i)
+            out[i] += periodMix_[static_cast<std::size_t>(i)];
     }
     // Notes this window did not need are let go: windows come in order.
     for (std::size_t n = 0; n < made_.size(); ++n)
@@ -194,10 +196,12 @@ class SongStream final : public engine::sound::ClipStream {
     int readBlock(std::int64_t block, std::int16_t* out) const override {
         const std::int64_t from = block * kBlockFrames;
         if (block < 0 || from >= renderer_.frames()) return 0;
-        const auto count = static_cast<int>(std::min<std::int64_t>(kBlockFrames, renderer_.frames() - from));
+        const auto count =
+            static_cast<int>(std::min<std::int64_t>(kBlockFrames, renderer_.frames() - from));
         std::lock_guard lock(mutex_);
         renderer_.render(from, count, window_.data());
-        for (int i = 0; i < 2 * count; ++i) out[i] = engine::sound::toPcm16(window_[static_cast<std::size_t>(i)] * scale_);
+        for (int i = 0; i < 2 * count; ++i)
+            out[i] = engine::sound::toPcm16(window_[static_cast<std::size_t>(i)] * scale_);
         return count;
     }
 

@@ -78,8 +78,8 @@ class SongRenderer {
 
     // Adds every placement overlapping loop positions [lo, hi) of a loop
     // `space` frames long into out (position lo at out[0]), in list order.
-    void add(const std::vector<Placement>& list, std::int64_t space, std::int64_t lo, std::int64_t hi,
-             float* out) const;
+    void add(const std::vector<Placement>& list, std::int64_t space, std::int64_t lo,
+             std::int64_t hi, float* out) const;
     const std::vector<float>& samplesOf(std::size_t note) const;
 
     int rate_;

@@ -22,22 +22,32 @@ void AudioSource::onDestroy() {
 }
 
 void AudioSource::setClip(const sound::Clip* c) {
-    if (source_) source_->setClip(c);
-    else initialClip = c;
+    if (source_)
+        source_->setClip(c);
+    else
+        initialClip = c;
 }
-const sound::Clip* AudioSource::clip() const { return source_ ? source_->clip() : initialClip; }
+const sound::Clip* AudioSource::clip() const {
+    return source_ ? source_->clip() : initialClip;
+}
 void AudioSource::play() {
     if (source_) source_->play();
 }
 void AudioSource::stop() {
     if (source_) source_->stop();
 }
-bool AudioSource::isPlaying() const { return source_ && source_->isPlaying(); }
-void AudioSource::setLoop(bool on) {
-    if (source_) source_->setLoop(on);
-    else initialLoop = on;
+bool AudioSource::isPlaying() const {
+    return source_ && source_->isPlaying();
 }
-bool AudioSource::loop() const { return source_ ? source_->loop() : initialLoop; }
+void AudioSource::setLoop(bool on) {
+    if (source_)
+        source_->setLoop(on);
+    else
+        initialLoop = on;
+}
+bool AudioSource::loop() const {
+    return source_ ? source_->loop() : initialLoop;
+}
 
 void registerAudioSourceType(TypeRegistry& types) {
     types.add<AudioSource>("AudioSource")

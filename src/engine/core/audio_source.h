@@ -14,7 +14,7 @@ class Source;
 class TypeRegistry;
 
 class AudioSource : public Component {
-public:
+  public:
     const sound::Clip* initialClip = nullptr;  // clip assigned in the scene
     bool initialLoop = false;                  // loop setting from the scene
     float volumeValue = 1;                     // linear 0..1
@@ -33,7 +33,7 @@ public:
     void setLoop(bool on);
     bool loop() const;
 
-private:
+  private:
     sound::Source* source_ = nullptr;
 };
 

@@ -7,7 +7,8 @@
 
 namespace engine {
 
-gfx::TextureId CachedTexture::get(gfx::Renderer& r, const std::function<gfx::TextureId(gfx::Renderer&)>& make) {
+gfx::TextureId CachedTexture::get(gfx::Renderer& r,
+                                  const std::function<gfx::TextureId(gfx::Renderer&)>& make) {
     if (owner_ != &r || !id_.valid()) {
         owner_ = &r;
         id_ = make(r);
@@ -15,7 +16,8 @@ gfx::TextureId CachedTexture::get(gfx::Renderer& r, const std::function<gfx::Tex
     return id_;
 }
 
-gfx::TextureId CachedTexture::picture(gfx::Renderer& r, Game& game, const std::string& path, const std::string& who) {
+gfx::TextureId CachedTexture::picture(gfx::Renderer& r, Game& game, const std::string& path,
+                                      const std::string& who) {
     if (failed_) return {};
     return get(r, [&](gfx::Renderer& rr) -> gfx::TextureId {
         try {

@@ -13,7 +13,7 @@ class GameObject;
 struct TypeInfo;
 
 class Component {
-public:
+  public:
     virtual ~Component() = default;
 
     GameObject& object() const { return *object_; }
@@ -28,9 +28,9 @@ public:
     virtual void onTriggerEnter(Collider& /*other*/) {}  // another collider began to overlap
     virtual void onTriggerStay(Collider& /*other*/) {}   // ...still overlaps, once per physics step
     virtual void onTriggerExit(Collider& /*other*/) {}   // ...stopped overlapping
-    virtual void onEnable() {}     // became active in the hierarchy (also right after awake)
-    virtual void onDisable() {}    // stopped being active in the hierarchy
-    virtual void onDestroy() {}    // about to be freed
+    virtual void onEnable() {}   // became active in the hierarchy (also right after awake)
+    virtual void onDisable() {}  // stopped being active in the hierarchy
+    virtual void onDestroy() {}  // about to be freed
 
     // The component's own switch (a disabled text is hidden, a disabled joint holds nothing).
     bool enabled() const { return enabled_; }
@@ -44,7 +44,7 @@ public:
     void wake();
     void notifyEnabled();
 
-private:
+  private:
     friend class GameObject;
     friend class Scene;
     friend class Game;

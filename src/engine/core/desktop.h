@@ -10,7 +10,7 @@
 namespace engine {
 
 class Desktop {
-public:
+  public:
     virtual ~Desktop() = default;
     // Hands the address to the system's opener; false when it refused.
     virtual bool openUrl(const std::string& url) = 0;
@@ -20,7 +20,7 @@ public:
 
 // Records the addresses and the fullscreen switch; opens nothing.
 class RecordingDesktop : public Desktop {
-public:
+  public:
     bool openUrl(const std::string& url) override {
         opened.push_back(url);
         return true;
@@ -29,7 +29,7 @@ public:
     bool fullscreen() const override { return fullscreen_; }
     std::vector<std::string> opened;  // every address asked for, in order
 
-private:
+  private:
     bool fullscreen_ = false;
 };
 

@@ -10,8 +10,8 @@
 
 namespace engine {
 
-using nlohmann::json;
 using gfx::toPixel;
+using nlohmann::json;
 
 namespace {
 
@@ -19,7 +19,9 @@ namespace {
 // steps, whether or not the float still advances.
 constexpr int kMaxDrawSteps = 20000;
 
-Color tinted(Color c, Color t) { return {c.r * t.r, c.g * t.g, c.b * t.b, c.a * t.a}; }
+Color tinted(Color c, Color t) {
+    return {c.r * t.r, c.g * t.g, c.b * t.b, c.a * t.a};
+}
 
 void readParts(Shape& s, const json& j, LoadContext& ctx) {
     if (!j.is_array()) ctx.fail("\"parts\" must be a list");
@@ -43,7 +45,10 @@ void readParts(Shape& s, const json& j, LoadContext& ctx) {
             checkRange(r[2], {0, limits::kMaxSize}, ctx);
             checkRange(r[3], {0, limits::kMaxSize}, ctx);
             float hw = r[2] / 2, hh = r[3] / 2;
-            p.points = {{r[0] - hw, r[1] - hh}, {r[0] + hw, r[1] - hh}, {r[0] + hw, r[1] + hh}, {r[0] - hw, r[1] + hh}};
+            p.points = {{r[0] - hw, r[1] - hh},
+                        {r[0] + hw, r[1] - hh},
+                        {r[0] + hw, r[1] + hh},
+                        {r[0] - hw, r[1] + hh}};
         } else if (pj.contains("circle")) {
             p.kind = ShapePart::Kind::Circle;
             readField(p.center, pj["circle"], ctx);
@@ -63,7 +68,8 @@ void readParts(Shape& s, const json& j, LoadContext& ctx) {
             readField(p.points, pj["fan"], ctx);
             checkRange(p.points, kCoordinate, ctx);
             if (p.points.size() < 3) ctx.fail("a fan needs a centre and two points");
-            if (!pj.contains("colors") || !pj["colors"].is_array() || pj["colors"].size() != p.points.size())
+            if (!pj.contains("colors") || !pj["colors"].is_array() ||
+                pj["colors"].size() != p.points.size())
                 ctx.fail("a fan needs one colour per point");
             for (auto& cj : pj["colors"]) {
                 Color c;
@@ -104,7 +110,8 @@ void Shape::draw(DrawContext& ctx) {
                 break;
             case ShapePart::Kind::Line:
                 for (size_t i = 0; i + 1 < p.points.size(); ++i)
-                    ctx.renderer.line(toScreen(p.points[i]), toScreen(p.points[i + 1]), std::max(1.f, p.width * ppm), col);
+                    ctx.renderer.line(toScreen(p.points[i]), toScreen(p.points[i + 1]),
+                                      std::max(1.f, p.width * ppm), col);
                 break;
             case ShapePart::Kind::Gradient: {
                 ctx.vertices.clear();
@@ -113,7 +120,8 @@ void Shape::draw(DrawContext& ctx) {
                 for (size_t i = 1; i + 1 < p.points.size(); ++i) {
                     ctx.vertices.push_back({center, cc});
                     ctx.vertices.push_back({toScreen(p.points[i]), tinted(p.colors[i], color)});
-                    ctx.vertices.push_back({toScreen(p.points[i + 1]), tinted(p.colors[i + 1], color)});
+                    ctx.vertices.push_back(
+                        {toScreen(p.points[i + 1]), tinted(p.colors[i + 1], color)});
                 }
                 ctx.renderer.fillTriangles(ctx.vertices);
                 break;
@@ -125,8 +133,8 @@ void Shape::draw(DrawContext& ctx) {
 namespace {
 // True if a disc of `radius` metres about `centre` reaches into the view.
 bool discInView(const View& view, Vec2 centre, float radius) {
-    return centre.x + radius >= view.left() && centre.x - radius <= view.right() && centre.y + radius >= view.bottom() &&
-           centre.y - radius <= view.top();
+    return centre.x + radius >= view.left() && centre.x - radius <= view.right() &&
+           centre.y + radius >= view.bottom() && centre.y - radius <= view.top();
 }
 }  // namespace
 
@@ -137,7 +145,8 @@ bool Shape::inView(const View& view) {
         for (const auto& p : parts) {
             for (Vec2 v : p.points) r2 = std::max(r2, v.x * v.x + v.y * v.y);
             if (p.kind == ShapePart::Kind::Circle)
-                extra = std::max(extra, std::sqrt(p.center.x * p.center.x + p.center.y * p.center.y) + p.radius);
+                extra = std::max(
+                    extra, std::sqrt(p.center.x * p.center.x + p.center.y * p.center.y) + p.radius);
             if (p.kind == ShapePart::Kind::Line) extra = std::max(extra, std::sqrt(r2) + p.width);
         }
         reach_ = std::max(std::sqrt(r2), extra);
@@ -150,8 +159,10 @@ bool Shape::inView(const View& view) {
 // ---- Terrain
 
 void Terrain::start() {
-    if (auto* chain = object().get<ChainCollider>()) path_ = &chain->path();
-    else path_ = &points;
+    if (auto* chain = object().get<ChainCollider>())
+        path_ = &chain->path();
+    else
+        path_ = &points;
 }
 
 void Terrain::surface(const View& view, std::vector<Vec2>& out) {
@@ -161,7 +172,8 @@ void Terrain::surface(const View& view, std::vector<Vec2>& out) {
     if (path.size() < 2) return;
     Vec3 pos = object().position();
     float left = view.left() - pos.x, right = view.right() - pos.x;
-    auto first = std::lower_bound(path.begin(), path.end(), left, [](Vec2 p, float v) { return p.x < v; });
+    auto first =
+        std::lower_bound(path.begin(), path.end(), left, [](Vec2 p, float v) { return p.x < v; });
     size_t i0 = first == path.begin() ? 0 : static_cast<size_t>(first - path.begin()) - 1;
     // Up to and with the first point past the right edge.
     for (size_t i = i0; i < path.size(); ++i) {
@@ -215,14 +227,16 @@ void Terrain::draw(DrawContext& ctx) {
     auto& v = ctx.vertices;
     v.clear();
     Color kerbC = tinted(kerb, color);
-    for (size_t i = 0; i + 1 < top.size(); ++i) stroke(v, top[i], top[i + 1], std::max(1.f, kerbWidth * ppm), kerbC);
+    for (size_t i = 0; i + 1 < top.size(); ++i)
+        stroke(v, top[i], top[i + 1], std::max(1.f, kerbWidth * ppm), kerbC);
     ctx.renderer.fillTriangles(v);
     if (dashLength <= 0) return;
     v.clear();
     Color dashC = tinted(dash, color);
     float period = dashLength + dashGap;
     auto height = [&](float x) {
-        auto it = std::lower_bound(path.begin(), path.end(), x, [](Vec2 p, float val) { return p.x < val; });
+        auto it = std::lower_bound(path.begin(), path.end(), x,
+                                   [](Vec2 p, float val) { return p.x < val; });
         if (it == path.begin()) return path.front().y;
         if (it == path.end()) return path.back().y;
         Vec2 hb = *it, ha = *(it - 1);
@@ -233,17 +247,20 @@ void Terrain::draw(DrawContext& ctx) {
     float mid = roadDepth * 0.5f;
     // Counted as well: at large x a small period may not change x at all.
     int dashes = 0;
-    for (float x = start; x < std::min(right, path.back().x) && dashes < kMaxDrawSteps; x += period, ++dashes) {
+    for (float x = start; x < std::min(right, path.back().x) && dashes < kMaxDrawSteps;
+         x += period, ++dashes) {
         float x2 = std::min(x + dashLength, path.back().x);
         // No dash down a wall or over the edge of a pit: only along the road.
         float y0 = height(x);
         bool wall = std::abs(height(x2) - y0) > 0.5f * dashLength;
-        for (auto it = std::lower_bound(path.begin(), path.end(), x, [](Vec2 p, float val) { return p.x < val; });
+        for (auto it = std::lower_bound(path.begin(), path.end(), x,
+                                        [](Vec2 p, float val) { return p.x < val; });
              !wall && it != path.end() && it->x < x2; ++it)
             wall = std::abs(it->y - y0) > 0.5f * dashLength;
         if (wall) continue;
         stroke(v, ctx.view.toScreen({pos.x + x, pos.y + height(x) - mid}),
-               ctx.view.toScreen({pos.x + x2, pos.y + height(x2) - mid}), std::max(1.f, 0.08f * ppm), dashC);
+               ctx.view.toScreen({pos.x + x2, pos.y + height(x2) - mid}),
+               std::max(1.f, 0.08f * ppm), dashC);
     }
     ctx.renderer.fillTriangles(v);
 }
@@ -261,7 +278,8 @@ void visibleTop(const gfx::CoverMap* cover, int w, int h, F&& part) {
     }
     constexpr int kStretch = 64;
     auto reach = [&](int x0) {
-        float from = cover->coveredFrom(static_cast<float>(x0), static_cast<float>(std::min(w, x0 + kStretch) - 1));
+        float from = cover->coveredFrom(static_cast<float>(x0),
+                                        static_cast<float>(std::min(w, x0 + kStretch) - 1));
         return std::clamp(static_cast<int>(std::ceil(from)), 0, h);
     };
     int x0 = 0, rows = reach(0);
@@ -269,7 +287,9 @@ void visibleTop(const gfx::CoverMap* cover, int w, int h, F&& part) {
         int next = x < w ? reach(x) : -1;
         if (next == rows) continue;
         int x1 = std::min(x, w);
-        if (rows > 0) part(Rect{static_cast<float>(x0), 0, static_cast<float>(x1 - x0), static_cast<float>(rows)});
+        if (rows > 0)
+            part(Rect{static_cast<float>(x0), 0, static_cast<float>(x1 - x0),
+                      static_cast<float>(rows)});
         x0 = x1;
         rows = next;
     }
@@ -317,18 +337,19 @@ void Backdrop::draw(DrawContext& ctx) {
 }
 
 bool Backdrop::paintsWholeFrame() const {
-    return toPixel(color).a == 255 && toPixel(tinted(top, color)).a == 255 && toPixel(tinted(bottom, color)).a == 255;
+    return toPixel(color).a == 255 && toPixel(tinted(top, color)).a == 255 &&
+           toPixel(tinted(bottom, color)).a == 255;
 }
 
 // ---- Hills
-
 
 namespace {
 // A smooth pseudo-random profile, periodic over [0, 1), values 0..1.
 float profile(float u, int seed, int harmonics) {
     float v = 0, norm = 0;
     for (int k = 1; k <= harmonics; ++k) {
-        float phase = std::fmod(static_cast<float>(seed) * 12.9898f * static_cast<float>(k), 6.2831853f);
+        float phase =
+            std::fmod(static_cast<float>(seed) * 12.9898f * static_cast<float>(k), 6.2831853f);
         float amp = 1.f / static_cast<float>(k);
         v += amp * std::sin(6.2831853f * static_cast<float>(k) * u + phase);
         norm += amp;
@@ -353,7 +374,8 @@ float Hills::ridgeLine(const View& view, std::vector<Vec2>& out) const {
     float stepM = std::max(0.25f, 6.f / ppm);
     out.push_back(view.toScreen({left, ridge(left)}));
     int samples = 0;
-    for (float x = left + stepM; x <= right + stepM && samples < kMaxDrawSteps; x += stepM, ++samples)
+    for (float x = left + stepM; x <= right + stepM && samples < kMaxDrawSteps;
+         x += stepM, ++samples)
         out.push_back(view.toScreen({x, ridge(x)}));
     float baseY = view.toScreen({0, pos.y}).y;
     float bottom = std::min(view.screen.y, baseY + depthBelow * ppm);
@@ -369,12 +391,14 @@ void Hills::cityBlocks(const View& view, F&& each) const {
     // Blocks of buildings of varying width and height.
     constexpr float kBlock = 4.f;
     int blocks = 0;
-    for (float k = std::floor((left - origin) / kBlock); origin + k * kBlock < right && blocks < kMaxDrawSteps;
-         k += 1, ++blocks) {
+    for (float k = std::floor((left - origin) / kBlock);
+         origin + k * kBlock < right && blocks < kMaxDrawSteps; k += 1, ++blocks) {
         float x0 = origin + k * kBlock;
         int idx = static_cast<int>(k) & 1023;
-        float h = height * (0.35f + 0.65f * profile(static_cast<float>(idx % 97) * 0.173f, seed, 3));
-        float w = kBlock * (0.7f + 0.28f * profile(static_cast<float>(idx % 89) * 0.311f, seed + 5, 2));
+        float h =
+            height * (0.35f + 0.65f * profile(static_cast<float>(idx % 97) * 0.173f, seed, 3));
+        float w =
+            kBlock * (0.7f + 0.28f * profile(static_cast<float>(idx % 89) * 0.311f, seed + 5, 2));
         each(x0, w, h, idx);
     }
 }
@@ -428,17 +452,23 @@ void Hills::draw(DrawContext& ctx) {
             Vec2 tl = ctx.view.toScreen({x0, pos.y + h}), br = ctx.view.toScreen({x0 + w, pos.y});
             float hidden = hiddenFrom(tl.x, br.x);
             if (hidden <= tl.y) return;
-            quad(tl, {br.x, tl.y}, {br.x, std::min(br.y, hidden)}, {tl.x, std::min(br.y, hidden)}, (idx % 2) ? f : a);
+            quad(tl, {br.x, tl.y}, {br.x, std::min(br.y, hidden)}, {tl.x, std::min(br.y, hidden)},
+                 (idx % 2) ? f : a);
             for (float wy = 0.8f; wy < h - 0.4f && budget > 0; wy += 0.9f)
                 for (float wx = 0.4f; wx < w - 0.5f && --budget > 0; wx += 0.8f)
-                    if (profile(wx * 0.37f + wy * 0.23f + static_cast<float>(idx) * 0.07f, seed, 2) > 0.55f) {
+                    if (profile(wx * 0.37f + wy * 0.23f + static_cast<float>(idx) * 0.07f, seed,
+                                2) > 0.55f) {
                         Vec2 q0 = ctx.view.toScreen({x0 + wx, pos.y + wy + 0.45f});
                         Vec2 q1 = ctx.view.toScreen({x0 + wx + 0.3f, pos.y + wy});
                         float low = std::min(q1.y, hidden);
                         if (low <= q0.y) continue;
                         Color c{1.f, 0.93f, 0.62f, 0.85f * f.a};
-                        lit.insert(lit.end(), {{q0, c}, {{q1.x, q0.y}, c}, {{q1.x, low}, c},
-                                               {q0, c}, {{q1.x, low}, c}, {{q0.x, low}, c}});
+                        lit.insert(lit.end(), {{q0, c},
+                                               {{q1.x, q0.y}, c},
+                                               {{q1.x, low}, c},
+                                               {q0, c},
+                                               {{q1.x, low}, c},
+                                               {{q0.x, low}, c}});
                     }
         });
         float bottom = std::min(ctx.view.screen.y, baseY + depthBelow * ppm);
@@ -448,7 +478,8 @@ void Hills::draw(DrawContext& ctx) {
         for (float x0 = 0; bottom > baseY && x0 < ctx.view.screen.x; x0 += kStretch) {
             float x1 = std::min(x0 + kStretch, ctx.view.screen.x);
             float low = std::min(bottom, hiddenFrom(x0, x1));
-            if (low > baseY - 0.5f) quad({x0, baseY - 0.5f}, {x1, baseY - 0.5f}, {x1, low}, {x0, low}, f);
+            if (low > baseY - 0.5f)
+                quad({x0, baseY - 0.5f}, {x1, baseY - 0.5f}, {x1, low}, {x0, low}, f);
         }
         ctx.renderer.fillTriangles(v);
         ctx.renderer.fillTriangles(lit);
@@ -463,14 +494,17 @@ void Hills::draw(DrawContext& ctx) {
             float t = (x - origin) / period;
             return t - std::floor(t);
         };
-        auto ridge = [&](float x) { return pos.y + height * (0.25f + 0.75f * profile(u(x), seed, 4)); };
+        auto ridge = [&](float x) {
+            return pos.y + height * (0.25f + 0.75f * profile(u(x), seed, 4));
+        };
         constexpr float kSpacing = 2.2f;
         int trees = 0;
-        for (float x = std::floor((left - origin) / kSpacing) * kSpacing + origin; x < right && trees < kMaxDrawSteps;
-             x += kSpacing, ++trees) {
+        for (float x = std::floor((left - origin) / kSpacing) * kSpacing + origin;
+             x < right && trees < kMaxDrawSteps; x += kSpacing, ++trees) {
             float top = ridge(x);
             float th = 0.9f + 1.1f * profile(u(x) * 7.f, seed + 3, 3), tw = th * 0.3f;
-            Vec2 p0 = ctx.view.toScreen({x - tw, top - 0.3f}), p1 = ctx.view.toScreen({x + tw, top - 0.3f}),
+            Vec2 p0 = ctx.view.toScreen({x - tw, top - 0.3f}),
+                 p1 = ctx.view.toScreen({x + tw, top - 0.3f}),
                  p2 = ctx.view.toScreen({x, top + th});
             if (p2.y >= hiddenFrom(p0.x, p1.x)) continue;  // wholly behind the layers in front
             v.insert(v.end(), {{p0, a}, {p1, a}, {p2, a}});
@@ -483,7 +517,8 @@ void Hills::draw(DrawContext& ctx) {
 
 void Sprite::draw(DrawContext& ctx) {
     auto& r = ctx.renderer;
-    gfx::TextureId picture = texture_.picture(r, game(), image, "Sprite \"" + object().name() + "\"");
+    gfx::TextureId picture =
+        texture_.picture(r, game(), image, "Sprite \"" + object().name() + "\"");
     if (!picture.valid()) return;
     Pose pose = object().drawnPose();
     Vec2 c = ctx.view.toScreen(pose.position.xy());
@@ -493,7 +528,8 @@ void Sprite::draw(DrawContext& ctx) {
 }
 
 bool Sprite::inView(const View& view) {
-    return discInView(view, object().drawnPose().position.xy(), 0.5f * std::sqrt(size.x * size.x + size.y * size.y));
+    return discInView(view, object().drawnPose().position.xy(),
+                      0.5f * std::sqrt(size.x * size.x + size.y * size.y));
 }
 
 // ---- registration
@@ -501,10 +537,10 @@ bool Sprite::inView(const View& view) {
 void registerDrawableTypes(TypeRegistry& types) {
     // Ranges keep every loop over the view short and every vertex finite; see
     // the limits in fieldio.h.
-    const Range kDepth{0, 1e3};     // metres of road or earth below the surface
-    const Range kHeight{0, 1e3};    // metres of a scenery band
-    const Range kPixels{0, 1e4};    // logical pixels
-    const Range kFraction{-10, 10}; // shares of the screen or of the camera's motion
+    const Range kDepth{0, 1e3};      // metres of road or earth below the surface
+    const Range kHeight{0, 1e3};     // metres of a scenery band
+    const Range kPixels{0, 1e4};     // logical pixels
+    const Range kFraction{-10, 10};  // shares of the screen or of the camera's motion
     // At least half a metre: closer in, a point a whole world away would land
     // beyond the renderer's integer pixel range.
     types.add<Camera2D>("Camera2D")
@@ -513,10 +549,13 @@ void registerDrawableTypes(TypeRegistry& types) {
         .field("background", &Camera2D::background);
     auto common = [](auto b) {
         using T = typename decltype(b)::Type;
-        b.field("order", static_cast<int T::*>(&Drawable::order)).field("color", static_cast<Color T::*>(&Drawable::color));
+        b.field("order", static_cast<int T::*>(&Drawable::order))
+            .field("color", static_cast<Color T::*>(&Drawable::color));
         return b;
     };
-    common(types.add<Shape>("Shape")).field("parts", [](Shape& s, const json& j, LoadContext& ctx) { readParts(s, j, ctx); });
+    common(types.add<Shape>("Shape")).field("parts", [](Shape& s, const json& j, LoadContext& ctx) {
+        readParts(s, j, ctx);
+    });
     common(types.add<Terrain>("Terrain"))
         .field("points", &Terrain::points, kCoordinate)
         .field("earth", &Terrain::earth)
@@ -543,7 +582,7 @@ void registerDrawableTypes(TypeRegistry& types) {
         .field("style",
                [](Hills& h, const json& j, LoadContext& ctx) {
                    readField(h.style, j, ctx);
-                   h.kind = h.style == "city" ? Hills::Style::City
+                   h.kind = h.style == "city"    ? Hills::Style::City
                             : h.style == "trees" ? Hills::Style::Trees
                                                  : Hills::Style::Hills;
                })
@@ -558,7 +597,9 @@ void registerDrawableTypes(TypeRegistry& types) {
             if (h.style != "hills" && h.style != "trees" && h.style != "city")
                 ctx.fail("style is \"hills\", \"trees\" or \"city\", not \"" + h.style + "\"");
         });
-    common(types.add<Sprite>("Sprite")).field("image", &Sprite::image).field("size", &Sprite::size, kSize);
+    common(types.add<Sprite>("Sprite"))
+        .field("image", &Sprite::image)
+        .field("size", &Sprite::size, kSize);
 }
 
 }  // namespace engine

@@ -27,7 +27,8 @@ struct View {
     Vec2 screen{1280, 720};  // logical screen size, pixels
 
     Vec2 toScreen(Vec2 w) const {
-        return {screen.x * 0.5f + (w.x - center.x) * pixelsPerMetre, screen.y * 0.5f - (w.y - center.y) * pixelsPerMetre};
+        return {screen.x * 0.5f + (w.x - center.x) * pixelsPerMetre,
+                screen.y * 0.5f - (w.y - center.y) * pixelsPerMetre};
     }
     // Visible world x range.
     float left() const { return center.x - screen.x * 0.5f / pixelsPerMetre; }
@@ -37,33 +38,34 @@ struct View {
 };
 
 struct DrawContext {
-    explicit DrawContext(gfx::Renderer& r, View v = {}, std::vector<Vec2> pts = {}, std::vector<gfx::Vertex> verts = {})
+    explicit DrawContext(gfx::Renderer& r, View v = {}, std::vector<Vec2> pts = {},
+                         std::vector<gfx::Vertex> verts = {})
         : renderer(r), view(v), points(std::move(pts)), vertices(std::move(verts)) {}
 
     gfx::Renderer& renderer;
     View view;
-    std::vector<Vec2> points;          // scratch, reused between draws
-    std::vector<gfx::Vertex> vertices; // scratch, reused between draws
+    std::vector<Vec2> points;           // scratch, reused between draws
+    std::vector<gfx::Vertex> vertices;  // scratch, reused between draws
     // What the opaque layers in front of the one being drawn will paint over;
     // null when nothing is known.
     const gfx::CoverMap* cover = nullptr;
-    std::vector<Vec2> line2;           // scratch, reused between draws
-    std::vector<Vec2> line3;           // scratch, reused between draws
-    std::vector<gfx::Vertex> vertices2; // scratch, reused between draws
+    std::vector<Vec2> line2;             // scratch, reused between draws
+    std::vector<Vec2> line3;             // scratch, reused between draws
+    std::vector<gfx::Vertex> vertices2;  // scratch, reused between draws
 };
 
 // The orthographic camera: the view's centre is the object's position moved by offset.
 class Camera2D : public Component {
-public:
-    float size = 5;               // half the view's height, metres
-    Vec2 offset{0, 0};            // metres from the object's position to the view's centre
-    Color background{0, 0, 0, 1}; // clear colour
+  public:
+    float size = 5;                // half the view's height, metres
+    Vec2 offset{0, 0};             // metres from the object's position to the view's centre
+    Color background{0, 0, 0, 1};  // clear colour
 };
 
 class Drawable : public Component {
-public:
-    int order = 0;           // drawing order: higher draws on top
-    Color color{1, 1, 1, 1}; // tint multiplied into every colour (a sprite's colour)
+  public:
+    int order = 0;            // drawing order: higher draws on top
+    Color color{1, 1, 1, 1};  // tint multiplied into every colour (a sprite's colour)
 
     virtual void draw(DrawContext& ctx) = 0;
     // Frees what it keeps in the renderer, which is about to go away.
@@ -83,23 +85,24 @@ public:
 // One piece of a shape, in the object's local metres.
 struct ShapePart {
     enum class Kind { Polygon, Circle, Line, Gradient } kind = Kind::Polygon;
-    std::vector<Vec2> points;  // polygon outline, line ends, gradient fan (first point is the centre)
-    std::vector<Color> colors; // per-point colours of a gradient fan
-    Vec2 center;               // circle centre
-    float radius = 0;          // circle radius, metres
-    float width = 0.05f;       // line width, metres
+    std::vector<Vec2>
+        points;  // polygon outline, line ends, gradient fan (first point is the centre)
+    std::vector<Color> colors;  // per-point colours of a gradient fan
+    Vec2 center;                // circle centre
+    float radius = 0;           // circle radius, metres
+    float width = 0.05f;        // line width, metres
     Color color;
 };
 
 // Vector art: polygons, circles, lines and gradient fans in depth order.
 class Shape : public Drawable {
-public:
+  public:
     std::vector<ShapePart> parts;
     void draw(DrawContext& ctx) override;
     bool inView(const View& view) override;
 
-private:
-    float reach_ = -1;             // metres from the origin to the farthest part; below 0 unknown
+  private:
+    float reach_ = -1;               // metres from the origin to the farthest part; below 0 unknown
     const void* reachOf_ = nullptr;  // parts.data() when reach_ was measured
     size_t reachCount_ = 0;          // parts.size() then
 };
@@ -107,25 +110,25 @@ private:
 // The filled ground under a ChainCollider on the same object (or under its own
 // points): earth, a road band along the surface, a kerb line and lane dashes.
 class Terrain : public Drawable {
-public:
-    std::vector<Vec2> points;         // used when the object has no ChainCollider
-    Color earth{0.45f, 0.32f, 0.2f};  // fill below the road
+  public:
+    std::vector<Vec2> points;              // used when the object has no ChainCollider
+    Color earth{0.45f, 0.32f, 0.2f};       // fill below the road
     Color earthDeep{0.33f, 0.22f, 0.14f};  // fill deeper down
-    Color road{0.22f, 0.22f, 0.25f};  // the road band
-    Color kerb{0.55f, 0.75f, 0.3f};   // the thin top edge (grass)
-    Color dash{0.95f, 0.9f, 0.6f};    // lane dashes
-    float roadDepth = 0.45f;          // metres of road below the surface
-    float kerbWidth = 0.12f;          // metres
-    float dashLength = 1.5f;          // metres; 0 for none
-    float dashGap = 2.0f;             // metres
-    float deepOffset = 3.0f;          // metres below the surface where the deeper earth starts
+    Color road{0.22f, 0.22f, 0.25f};       // the road band
+    Color kerb{0.55f, 0.75f, 0.3f};        // the thin top edge (grass)
+    Color dash{0.95f, 0.9f, 0.6f};         // lane dashes
+    float roadDepth = 0.45f;               // metres of road below the surface
+    float kerbWidth = 0.12f;               // metres
+    float dashLength = 1.5f;               // metres; 0 for none
+    float dashGap = 2.0f;                  // metres
+    float deepOffset = 3.0f;               // metres below the surface where the deeper earth starts
 
     void start() override;
     void draw(DrawContext& ctx) override;
     void addCover(const View& view, gfx::CoverMap& cover) override;
     bool usesCover() const override { return true; }
 
-private:
+  private:
     // The visible stretch of the surface, in screen pixels.
     void surface(const View& view, std::vector<Vec2>& out);
     const std::vector<Vec2>* path_ = nullptr;
@@ -134,7 +137,7 @@ private:
 // A picture that fills the screen behind everything: a vertical sky gradient
 // with a sun, pre-rendered once into a texture.
 class Backdrop : public Drawable {
-public:
+  public:
     Color top{0.35f, 0.6f, 0.95f};
     Color bottom{0.85f, 0.93f, 1.0f};
     Color sun{1.0f, 0.95f, 0.7f, 0.9f};
@@ -147,7 +150,7 @@ public:
     bool usesCover() const override { return true; }
     bool paintsWholeFrame() const override;
 
-private:
+  private:
     CachedTexture texture_;
 };
 
@@ -155,23 +158,24 @@ private:
 // triangles. The band's phase scrolls with the object's x at `parallax`, so a
 // band carried along with the scooter still drifts slowly.
 class Hills : public Drawable {
-public:
+  public:
     enum class Style { Hills, Trees, City };
     std::string style = "hills";  // "hills", "trees" or "city", as the scene gives it
     Style kind = Style::Hills;    // style, read once at load
     Color fill{0.4f, 0.6f, 0.45f};
     Color accent{0.3f, 0.5f, 0.35f};
-    float height = 6;        // metres from the band's base to its highest point
-    float period = 40;       // metres before the pattern repeats
-    float parallax = 0.3f;   // share of the camera's motion the band shows (0 fixed, 1 like the road)
-    float depthBelow = 20;   // metres of solid fill below the base
+    float height = 6;   // metres from the band's base to its highest point
+    float period = 40;  // metres before the pattern repeats
+    float parallax =
+        0.3f;  // share of the camera's motion the band shows (0 fixed, 1 like the road)
+    float depthBelow = 20;  // metres of solid fill below the base
     int seed = 1;
 
     void draw(DrawContext& ctx) override;
     void addCover(const View& view, gfx::CoverMap& cover) override;
     bool usesCover() const override { return true; }
 
-private:
+  private:
     // The ridge across the view in screen pixels; returns the row the band
     // is filled down to.
     float ridgeLine(const View& view, std::vector<Vec2>& out) const;
@@ -182,7 +186,7 @@ private:
 
 // A picture file drawn at the object, `size` metres, rotated with it.
 class Sprite : public Drawable {
-public:
+  public:
     std::string image;  // path under the asset folder
     Vec2 size{1, 1};    // metres
     bool inView(const View& view) override;
@@ -191,7 +195,7 @@ public:
     void releaseTextures() override { texture_.release(); }
     void draw(DrawContext& ctx) override;
 
-private:
+  private:
     CachedTexture texture_;
 };
 

@@ -16,7 +16,9 @@ std::string LoadContext::where() const {
     return msg;
 }
 
-void LoadContext::fail(const std::string& what) const { throw SceneError(where() + ": " + what); }
+void LoadContext::fail(const std::string& what) const {
+    throw SceneError(where() + ": " + what);
+}
 
 const sound::Clip* LoadContext::clip(const std::string& name) const {
     const sound::Clip* c = game->clip(name);
@@ -40,7 +42,8 @@ std::pair<std::string, int> splitReference(const std::string& ref, LoadContext& 
     int index = 0;
     auto [end, ec] = std::from_chars(ref.data() + hash + 1, ref.data() + ref.size(), index);
     if (ec != std::errc() || end != ref.data() + ref.size() || index > kMaxIndex)
-        ctx.fail("component index in \"" + ref + "\" is out of range (0 to " + std::to_string(kMaxIndex) + ")");
+        ctx.fail("component index in \"" + ref + "\" is out of range (0 to " +
+                 std::to_string(kMaxIndex) + ")");
     return {ref.substr(0, hash), index};
 }
 
@@ -65,7 +68,9 @@ double wideNumber(const json& j, LoadContext& ctx) {
                  shown(limits::kMaxMagnitude) + ")");
     return d;
 }
-float number(const json& j, LoadContext& ctx) { return static_cast<float>(wideNumber(j, ctx)); }
+float number(const json& j, LoadContext& ctx) {
+    return static_cast<float>(wideNumber(j, ctx));
+}
 }  // namespace
 
 void checkRange(double v, Range r, LoadContext& ctx) {
@@ -77,7 +82,9 @@ void checkRange(float v, Range r, LoadContext& ctx) {
     if (v >= static_cast<float>(r.lo) && v <= static_cast<float>(r.hi)) return;
     checkRange(static_cast<double>(v), r, ctx);
 }
-void checkRange(int v, Range r, LoadContext& ctx) { checkRange(static_cast<double>(v), r, ctx); }
+void checkRange(int v, Range r, LoadContext& ctx) {
+    checkRange(static_cast<double>(v), r, ctx);
+}
 void checkRange(Vec2 v, Range r, LoadContext& ctx) {
     checkRange(v.x, r, ctx);
     checkRange(v.y, r, ctx);
@@ -120,14 +127,20 @@ json parseJson(const std::string& text, const std::string& file) {
     }
 }
 
-void readField(float& v, const json& j, LoadContext& ctx) { v = number(j, ctx); }
-void readField(double& v, const json& j, LoadContext& ctx) { v = wideNumber(j, ctx); }
+void readField(float& v, const json& j, LoadContext& ctx) {
+    v = number(j, ctx);
+}
+void readField(double& v, const json& j, LoadContext& ctx) {
+    v = wideNumber(j, ctx);
+}
 void readField(int& v, const json& j, LoadContext& ctx) {
     if (!j.is_number_integer()) ctx.fail("expected a whole number");
-    bool fits = j.is_number_unsigned() ? j.get<std::uint64_t>() <= std::numeric_limits<int>::max()
-                                       : j.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
-                                             j.get<std::int64_t>() <= std::numeric_limits<int>::max();
-    if (!fits) ctx.fail(j.dump() + " does not fit a whole-number field (-2147483648 to 2147483647)");
+    bool fits = j.is_number_unsigned()
+                    ? j.get<std::uint64_t>() <= std::numeric_limits<int>::max()
+                    : j.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+                          j.get<std::int64_t>() <= std::numeric_limits<int>::max();
+    if (!fits)
+        ctx.fail(j.dump() + " does not fit a whole-number field (-2147483648 to 2147483647)");
     v = static_cast<int>(j.get<std::int64_t>());
 }
 void readField(bool& v, const json& j, LoadContext& ctx) {
@@ -150,19 +163,25 @@ void readField(Color& v, const json& j, LoadContext& ctx) {
     if (j.is_string()) {
         // "#rrggbb" or "#rrggbbaa"
         std::string s = j.get<std::string>();
-        if ((s.size() != 7 && s.size() != 9) || s[0] != '#') ctx.fail("expected a colour \"#rrggbb\"");
+        if ((s.size() != 7 && s.size() != 9) || s[0] != '#')
+            ctx.fail("expected a colour \"#rrggbb\"");
         auto digit = [&](char c) -> int {
             if (c >= '0' && c <= '9') return c - '0';
             if (c >= 'a' && c <= 'f') return c - 'a' + 10;
             if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-            ctx.fail("bad colour \"" + s + "\" (expected \"#rrggbb\" or \"#rrggbbaa\" in hexadecimal digits)");
+            ctx.fail("bad colour \"" + s +
+                     "\" (expected \"#rrggbb\" or \"#rrggbbaa\" in hexadecimal digits)");
         };
-        auto byte = [&](size_t i) { return static_cast<float>(digit(s[i]) * 16 + digit(s[i + 1])) / 255.f; };
+        auto byte = [&](size_t i) {
+            return static_cast<float>(digit(s[i]) * 16 + digit(s[i + 1])) / 255.f;
+        };
         v = {byte(1), byte(3), byte(5), s.size() == 9 ? byte(7) : 1.f};
         return;
     }
-    if (!j.is_array() || (j.size() != 3 && j.size() != 4)) ctx.fail("expected a colour [r, g, b, a]");
-    v = {number(j[0], ctx), number(j[1], ctx), number(j[2], ctx), j.size() == 4 ? number(j[3], ctx) : 1.f};
+    if (!j.is_array() || (j.size() != 3 && j.size() != 4))
+        ctx.fail("expected a colour [r, g, b, a]");
+    v = {number(j[0], ctx), number(j[1], ctx), number(j[2], ctx),
+         j.size() == 4 ? number(j[3], ctx) : 1.f};
 }
 void readField(std::vector<float>& v, const json& j, LoadContext& ctx) {
     if (!j.is_array()) ctx.fail("expected a list of numbers");

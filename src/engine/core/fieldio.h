@@ -26,7 +26,7 @@ class Material;
 
 // A fault in a scene file; the message names the file and the object.
 class SceneError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -34,14 +34,15 @@ public:
 // in size; a field that reaches physics or drawing narrows that further with
 // a Range of its own, so Box2D and the renderer only ever see sane values.
 namespace limits {
-inline constexpr double kMaxMagnitude = 1e7;   // any number in a scene file
-inline constexpr double kMaxCoordinate = 1e6;  // metres: positions, offsets, anchors, points (world too)
-inline constexpr double kMinSize = 1e-3;       // metres: the smallest side, radius or step
-inline constexpr double kMaxSize = 1e4;        // metres: the largest side or radius
-inline constexpr double kMaxAngle = 1e6;       // degrees
-inline constexpr double kMaxGravity = 1e3;     // m/s^2 on each axis
-inline constexpr int kMaxObjects = 100000;     // objects one scene file may build (prefabs included)
-inline constexpr int kMaxChainPoints = 200000; // points of one chain after smoothing
+inline constexpr double kMaxMagnitude = 1e7;  // any number in a scene file
+inline constexpr double kMaxCoordinate =
+    1e6;                                  // metres: positions, offsets, anchors, points (world too)
+inline constexpr double kMinSize = 1e-3;  // metres: the smallest side, radius or step
+inline constexpr double kMaxSize = 1e4;   // metres: the largest side or radius
+inline constexpr double kMaxAngle = 1e6;  // degrees
+inline constexpr double kMaxGravity = 1e3;  // m/s^2 on each axis
+inline constexpr int kMaxObjects = 100000;  // objects one scene file may build (prefabs included)
+inline constexpr int kMaxChainPoints = 200000;  // points of one chain after smoothing
 }  // namespace limits
 
 // A closed interval a number (or every coordinate of a point) must lie in.
@@ -104,7 +105,8 @@ GameObject* resolveObject(const std::string& name, LoadContext& ctx);
 
 // Fails unless the value (each coordinate, each entry) lies in the range.
 void checkRange(double v, Range r, LoadContext& ctx);
-void checkRange(float v, Range r, LoadContext& ctx);  // against the bounds as floats: 0.01 passes 0.01
+void checkRange(float v, Range r,
+                LoadContext& ctx);  // against the bounds as floats: 0.01 passes 0.01
 void checkRange(int v, Range r, LoadContext& ctx);
 void checkRange(Vec2 v, Range r, LoadContext& ctx);
 void checkRange(Vec3 v, Range r, LoadContext& ctx);
@@ -116,7 +118,7 @@ nlohmann::json parseJson(const std::string& text, const std::string& file);
 
 // A reference to a component: "object" or "object#n" (the n-th of that type).
 template <class T>
-    requires std::is_base_of_v<Component, T>
+requires std::is_base_of_v<Component, T>
 void readField(T*& v, const nlohmann::json& j, LoadContext& ctx) {
     if (j.is_null()) {
         v = nullptr;

@@ -26,7 +26,8 @@ Files::Files(std::filesystem::path dataFolder, std::filesystem::path assetFolder
         lockFd_ = -1;
         if (err == EWOULDBLOCK)
             throw FolderInUse("the data folder " + data_.string() +
-                              " is in use by another game; close that one, or give this one another folder with --data");
+                              " is in use by another game; close that one, or give this one "
+                              "another folder with --data");
     }
 }
 
@@ -37,7 +38,8 @@ Files::~Files() {
 std::string Files::writeProblem() const {
     std::error_code ec;
     if (!std::filesystem::is_directory(data_, ec))
-        return data_.string() + (std::filesystem::exists(data_, ec) ? " is not a folder" : " cannot be made");
+        return data_.string() +
+               (std::filesystem::exists(data_, ec) ? " is not a folder" : " cannot be made");
     const auto probe = data_ / (".write-test-" + std::to_string(::getpid()));
     int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) {  // left by a killed game that had our process id
@@ -51,7 +53,8 @@ std::string Files::writeProblem() const {
 }
 
 std::filesystem::path Files::defaultDataFolder(const std::string& gameName) {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / gameName;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::filesystem::path(xdg) / gameName;
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::filesystem::path(home) / ".local" / "share" / gameName;
     return std::filesystem::current_path() / ("." + gameName);

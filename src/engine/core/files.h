@@ -10,12 +10,12 @@ namespace engine {
 
 // Thrown when another game holds the data folder.
 class FolderInUse : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class Files {
-public:
+  public:
     // dataFolder: where saves, the log and databases live; created if missing,
     // and held for this game alone (an exclusive advisory lock on the folder)
     // until the Files goes. Throws FolderInUse when another game (in this
@@ -44,7 +44,7 @@ public:
     // Whole-file read; nullopt when the file cannot be opened.
     static std::optional<std::string> readAll(const std::filesystem::path& path);
 
-private:
+  private:
     std::filesystem::path data_;
     std::filesystem::path assets_;
     int lockFd_ = -1;  // the data folder, opened to hold its lock

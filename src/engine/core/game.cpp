@@ -76,7 +76,9 @@ void Game::addOverlay(Overlay* o) {
     if (std::find(overlays_.begin(), overlays_.end(), o) == overlays_.end()) overlays_.push_back(o);
 }
 
-void Game::removeOverlay(Overlay* o) { overlays_.erase(std::remove(overlays_.begin(), overlays_.end(), o), overlays_.end()); }
+void Game::removeOverlay(Overlay* o) {
+    overlays_.erase(std::remove(overlays_.begin(), overlays_.end(), o), overlays_.end());
+}
 
 bool Game::suspended() const {
     for (auto* o : overlays_)
@@ -126,9 +128,15 @@ void Game::dispatchTriggers() {
                 Component* comp = obj.components()[i].get();
                 if (!comp->isActive()) continue;
                 switch (ev.kind) {
-                    case physics::TriggerEvent::Kind::Enter: comp->onTriggerEnter(*other); break;
-                    case physics::TriggerEvent::Kind::Stay: comp->onTriggerStay(*other); break;
-                    case physics::TriggerEvent::Kind::Leave: comp->onTriggerExit(*other); break;
+                    case physics::TriggerEvent::Kind::Enter:
+                        comp->onTriggerEnter(*other);
+                        break;
+                    case physics::TriggerEvent::Kind::Stay:
+                        comp->onTriggerStay(*other);
+                        break;
+                    case physics::TriggerEvent::Kind::Leave:
+                        comp->onTriggerExit(*other);
+                        break;
                 }
             }
         };

@@ -41,17 +41,17 @@ class Renderer;
 
 struct GameOptions {
     std::string gameName = "ScooterRush";  // folder name under the data home, window title
-    std::filesystem::path assetFolder;      // the shipped data/ folder
-    std::filesystem::path dataFolder;       // empty: the default XDG data folder
-    bool headless = false;                  // fixed frame time, no window, no sound device
-    uint64_t seed = 1;                      // random seed
-    bool logToStderr = true;                // echo log lines to stderr
-    int screenWidth = 1280;                 // logical screen size, pixels
+    std::filesystem::path assetFolder;     // the shipped data/ folder
+    std::filesystem::path dataFolder;      // empty: the default XDG data folder
+    bool headless = false;                 // fixed frame time, no window, no sound device
+    uint64_t seed = 1;                     // random seed
+    bool logToStderr = true;               // echo log lines to stderr
+    int screenWidth = 1280;                // logical screen size, pixels
     int screenHeight = 720;
 };
 
 class Game {
-public:
+  public:
     // Takes the sound system to use (silent, offline or device).
     Game(GameOptions options, std::unique_ptr<sound::SoundSystem> sound);
     ~Game();
@@ -77,7 +77,8 @@ public:
     // Platform layers (ads, ...) by their interface type; null if none was provided.
     template <class T>
     void provide(std::unique_ptr<T> p) {
-        platforms_[std::type_index(typeid(T))] = std::shared_ptr<void>(p.release(), [](void* q) { delete static_cast<T*>(q); });
+        platforms_[std::type_index(typeid(T))] =
+            std::shared_ptr<void>(p.release(), [](void* q) { delete static_cast<T*>(q); });
     }
     template <class T>
     T* platform() const {
@@ -126,7 +127,7 @@ public:
     bool quitRequested() const { return quit_; }
     void requestQuit() { quit_ = true; }
 
-private:
+  private:
     void runPosted();
     void runStarts();
     void runFixedSteps();
@@ -141,7 +142,8 @@ private:
     Time time_;
     TypeRegistry types_;
     std::unique_ptr<sound::SoundSystem> sound_;
-    std::map<std::type_index, std::shared_ptr<void>> platforms_;  // outlive the objects that use them
+    std::map<std::type_index, std::shared_ptr<void>>
+        platforms_;  // outlive the objects that use them
     std::unique_ptr<physics::World> physics_;
     std::map<std::string, std::unique_ptr<physics::Material>> materials_;
     std::map<std::string, std::unique_ptr<sound::Clip>> clips_;
@@ -152,9 +154,9 @@ private:
     Input input_;
     std::vector<std::function<void()>> posted_;
     std::vector<Overlay*> overlays_;
-    std::vector<Overlay*> overlayPass_;  // the overlays being updated this frame
+    std::vector<Overlay*> overlayPass_;                 // the overlays being updated this frame
     std::vector<physics::TriggerEvent> triggerEvents_;  // the step's events, reused
-    double accumulator_ = 0;  // game seconds not yet simulated
+    double accumulator_ = 0;                            // game seconds not yet simulated
     // Game time at the end of the previous and of the last game frame, in
     // physics steps (steps run plus the part of a step owed).
     double drawFrom_ = 0, drawTo_ = 0;

@@ -12,8 +12,12 @@
 
 namespace engine {
 
-void Input::add(Button* b) { buttons_.push_back(b); }
-void Input::add(Slider* s) { sliders_.push_back(s); }
+void Input::add(Button* b) {
+    buttons_.push_back(b);
+}
+void Input::add(Slider* s) {
+    sliders_.push_back(s);
+}
 
 void Input::remove(Button* b) {
     if (focused_ == b) focused_ = nullptr;
@@ -86,7 +90,8 @@ bool Input::focusUsable(const Widget* w) const {
 }
 
 namespace {
-std::vector<Widget*> focusables(Game* game, const std::vector<Button*>& buttons, const std::vector<Slider*>& sliders) {
+std::vector<Widget*> focusables(Game* game, const std::vector<Button*>& buttons,
+                                const std::vector<Slider*>& sliders) {
     std::vector<Widget*> out;
     if (game) {
         shownWidgets(*game, out);
@@ -103,16 +108,24 @@ std::vector<Widget*> focusables(Game* game, const std::vector<Button*>& buttons,
 // Navigation controls: a direction on screen (y down), or Tab.
 bool navigation(const std::string& c, Vec2& dir, bool& tab) {
     tab = false;
-    if (c == "Up" || c == "pad:DpadUp" || c == "pad:LeftStickUp") dir = {0, -1};
-    else if (c == "Down" || c == "pad:DpadDown" || c == "pad:LeftStickDown") dir = {0, 1};
-    else if (c == "Left" || c == "pad:DpadLeft" || c == "pad:LeftStickLeft") dir = {-1, 0};
-    else if (c == "Right" || c == "pad:DpadRight" || c == "pad:LeftStickRight") dir = {1, 0};
-    else if (c == "Tab") tab = true;
-    else return false;
+    if (c == "Up" || c == "pad:DpadUp" || c == "pad:LeftStickUp")
+        dir = {0, -1};
+    else if (c == "Down" || c == "pad:DpadDown" || c == "pad:LeftStickDown")
+        dir = {0, 1};
+    else if (c == "Left" || c == "pad:DpadLeft" || c == "pad:LeftStickLeft")
+        dir = {-1, 0};
+    else if (c == "Right" || c == "pad:DpadRight" || c == "pad:LeftStickRight")
+        dir = {1, 0};
+    else if (c == "Tab")
+        tab = true;
+    else
+        return false;
     return true;
 }
 
-bool activation(const std::string& c) { return c == "Enter" || c == "KeypadEnter" || c == "Space" || c == "pad:A"; }
+bool activation(const std::string& c) {
+    return c == "Enter" || c == "KeypadEnter" || c == "Space" || c == "pad:A";
+}
 }  // namespace
 
 void Input::keepFocusValid() {
@@ -146,7 +159,8 @@ void Input::moveFocus(Vec2 dir, bool next) {
     }
     if (next) {
         auto it = std::find(list.begin(), list.end(), focused_);
-        focused_ = (it == list.end() || std::next(it) == list.end()) ? list.front() : *std::next(it);
+        focused_ =
+            (it == list.end() || std::next(it) == list.end()) ? list.front() : *std::next(it);
         return;
     }
     // The nearest widget in that direction, favouring those straight ahead.
@@ -188,7 +202,9 @@ void Input::dispatch(const std::vector<Overlay*>& overlays) {
         Event e = working_[i];
         bool taken = false;
         switch (e.kind) {
-            case Kind::PointerDown: taken = offer(overlays, [&](Overlay& o) { return o.pointerDown(e.id, e.px); }); break;
+            case Kind::PointerDown:
+                taken = offer(overlays, [&](Overlay& o) { return o.pointerDown(e.id, e.px); });
+                break;
             case Kind::PointerUp:
                 // A release ends a press the game saw, even over an overlay.
                 if (!pointerHeld_.count(e.id) && !pointerDragging_.count(e.id))
@@ -204,10 +220,14 @@ void Input::dispatch(const std::vector<Overlay*>& overlays) {
                 }
                 break;
             case Kind::ControlUp:
-                if (!controlHeld_.count(e.name)) taken = offer(overlays, [&](Overlay& o) { return o.controlUp(e.name); });
+                if (!controlHeld_.count(e.name))
+                    taken = offer(overlays, [&](Overlay& o) { return o.controlUp(e.name); });
                 break;
-            case Kind::Text: taken = offer(overlays, [&](Overlay& o) { return o.textInput(e.name); }); break;
-            default: break;
+            case Kind::Text:
+                taken = offer(overlays, [&](Overlay& o) { return o.textInput(e.name); });
+                break;
+            default:
+                break;
         }
         if (taken) continue;
         switch (e.kind) {
@@ -230,7 +250,8 @@ void Input::dispatch(const std::vector<Overlay*>& overlays) {
                 pointerMode_ = true;
                 keysLast_ = false;
                 if (game_) hovered_ = widgetAt(*game_, e.px);
-                if (auto it = pointerDragging_.find(e.id); it != pointerDragging_.end()) it->second->dragTo(e.px);
+                if (auto it = pointerDragging_.find(e.id); it != pointerDragging_.end())
+                    it->second->dragTo(e.px);
                 break;
             case Kind::PointerUp: {
                 lastPointer_ = e.px;
@@ -256,8 +277,10 @@ void Input::dispatch(const std::vector<Overlay*>& overlays) {
                     keepFocusValid();
                     if (focused_ && nav && !boundTo(e.name)) {
                         auto* slider = dynamic_cast<Slider*>(focused_);
-                        if (slider && dir.y == 0 && !tab) slider->nudge(dir.x > 0 ? 1 : -1);
-                        else if (!justShown) moveFocus(dir, tab);
+                        if (slider && dir.y == 0 && !tab)
+                            slider->nudge(dir.x > 0 ? 1 : -1);
+                        else if (!justShown)
+                            moveFocus(dir, tab);
                         break;
                     }
                     if (focused_ && activation(e.name)) {
@@ -282,7 +305,8 @@ void Input::dispatch(const std::vector<Overlay*>& overlays) {
                 b->release(b->isActive());
                 break;
             }
-            case Kind::Text: break;  // the scene's own widgets take no text
+            case Kind::Text:
+                break;  // the scene's own widgets take no text
             case Kind::ButtonDown:
                 if (e.button && e.button->isActive() && e.button->interactable) e.button->press();
                 break;

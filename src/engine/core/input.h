@@ -20,13 +20,15 @@ class Slider;
 class Widget;
 
 class Input {
-public:
+  public:
     // Pointer ids: 0 the mouse, others one per touch finger. Positions in logical pixels.
     void pointerDown(int id, Vec2 px) { queue_.push_back({Kind::PointerDown, id, px, {}}); }
     void pointerUp(int id, Vec2 px) { queue_.push_back({Kind::PointerUp, id, px, {}}); }
     void pointerMove(int id, Vec2 px) { queue_.push_back({Kind::PointerMove, id, px, {}}); }
     // Key and gamepad control names, e.g. "Right", "D", "Escape", "pad:A", "pad:RightTrigger".
-    void controlDown(const std::string& name) { queue_.push_back({Kind::ControlDown, 0, {}, name}); }
+    void controlDown(const std::string& name) {
+        queue_.push_back({Kind::ControlDown, 0, {}, name});
+    }
     void controlUp(const std::string& name) { queue_.push_back({Kind::ControlUp, 0, {}, name}); }
     // Typed characters, UTF-8; only overlays take text (name entry on their screens).
     void textInput(const std::string& utf8) { queue_.push_back({Kind::Text, 0, {}, utf8}); }
@@ -73,11 +75,23 @@ public:
     const std::vector<std::string>* actionControls(const std::string& action) const;
     // The next control pressed goes to fn instead of the game (a rebinding
     // screen waiting for a key); an empty fn stops waiting.
-    void captureNextControl(std::function<void(const std::string&)> fn) { capture_ = std::move(fn); }
+    void captureNextControl(std::function<void(const std::string&)> fn) {
+        capture_ = std::move(fn);
+    }
     bool capturing() const { return static_cast<bool>(capture_); }
 
-private:
-    enum class Kind { PointerDown, PointerUp, PointerMove, ControlDown, ControlUp, Text, ButtonDown, ButtonUp, ButtonClick };
+  private:
+    enum class Kind {
+        PointerDown,
+        PointerUp,
+        PointerMove,
+        ControlDown,
+        ControlUp,
+        Text,
+        ButtonDown,
+        ButtonUp,
+        ButtonClick
+    };
     struct Event {
         Kind kind;
         int id;

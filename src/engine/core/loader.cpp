@@ -17,8 +17,7 @@ constexpr int kMaxDepth = 32;  // nesting of children and prefabs, against cycle
 // The keys an object entry may carry; anything else is a typo that would be lost.
 bool knownObjectKey(const std::string& k) {
     static const char* const kKeys[] = {"name",       "tag",      "active", "position", "angle",
-                                        "components", "children", "prefab", "fields",
-                                        "override"};
+                                        "components", "children", "prefab", "fields",   "override"};
     return std::find(std::begin(kKeys), std::end(kKeys), k) != std::end(kKeys);
 }
 }  // namespace
@@ -26,7 +25,8 @@ bool knownObjectKey(const std::string& k) {
 const json& SceneLoader::prefab(const std::string& name, LoadContext& ctx) {
     auto it = prefabs_.find(name);
     if (it != prefabs_.end()) return it->second;
-    if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos || name[0] == '.')
+    if (name.empty() || name.find('/') != std::string::npos ||
+        name.find('\\') != std::string::npos || name[0] == '.')
         ctx.fail("\"" + name + "\" is not a prefab name");
     auto path = game_.files().asset("prefabs/" + name + ".json");
     auto text = Files::readAll(path);
@@ -37,7 +37,8 @@ const json& SceneLoader::prefab(const std::string& name, LoadContext& ctx) {
     } catch (const SceneError& e) {
         ctx.fail(std::string("prefab \"") + name + "\": " + e.what());
     }
-    if (!j.is_object()) ctx.fail("prefab \"" + name + "\" is not a JSON object (" + path.string() + ")");
+    if (!j.is_object())
+        ctx.fail("prefab \"" + name + "\" is not a JSON object (" + path.string() + ")");
     return prefabs_[name] = std::move(j);
 }
 
@@ -71,20 +72,25 @@ void SceneLoader::readMaterials(const json& doc, LoadContext& ctx) {
     ctx.fieldName.clear();
 }
 
-void SceneLoader::readComponents(const json& src, const json& def, GameObject& obj, LoadContext& ctx) {
+void SceneLoader::readComponents(const json& src, const json& def, GameObject& obj,
+                                 LoadContext& ctx) {
     const json* comps = def.contains("components") ? &def["components"] : nullptr;
     // Per-instance field values of a prefab instance, by component type.
     const json* extra = nullptr;
     if (src.contains("fields")) {
         ctx.fieldName = "fields";
-        if (&def == &src) ctx.fail("\"fields\" sets fields of a prefab's components; this object is no prefab instance");
+        if (&def == &src)
+            ctx.fail(
+                "\"fields\" sets fields of a prefab's components; this object is no prefab "
+                "instance");
         extra = &src["fields"];
         if (!extra->is_object()) ctx.fail("\"fields\" must map component types to their fields");
         for (auto& [typeName, values] : extra->items()) {
             bool present = false;
             if (comps && comps->is_array())
                 for (auto& cj : *comps)
-                    if (cj.is_object() && cj.contains("type") && cj["type"] == typeName) present = true;
+                    if (cj.is_object() && cj.contains("type") && cj["type"] == typeName)
+                        present = true;
             if (!present) ctx.fail("the prefab has no \"" + typeName + "\" component");
         }
     }
@@ -94,7 +100,8 @@ void SceneLoader::readComponents(const json& src, const json& def, GameObject& o
     std::vector<std::pair<Component*, const TypeInfo*>> made;
     for (auto& cj : *comps) {
         ctx.fieldName.clear();
-        if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) ctx.fail("a component needs a \"type\"");
+        if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
+            ctx.fail("a component needs a \"type\"");
         std::string typeName = cj["type"].get<std::string>();
         const TypeInfo* type = game_.types().find(typeName);
         if (!type) ctx.fail("unknown component type \"" + typeName + "\"");
@@ -155,7 +162,8 @@ GameObject* SceneLoader::build(const json& src, GameObject* parent, LoadContext&
     if (!name.empty()) ctx.objectName = name;
     const json* def = &src;
     if (src.contains("override") && !src.contains("prefab"))
-        ctx.fail("\"override\" changes objects inside a prefab, and this entry names no \"prefab\"");
+        ctx.fail(
+            "\"override\" changes objects inside a prefab, and this entry names no \"prefab\"");
     if (src.contains("prefab")) {
         ctx.fieldName = "prefab";
         if (!src["prefab"].is_string()) ctx.fail("\"prefab\" must be a name");
@@ -163,7 +171,8 @@ GameObject* SceneLoader::build(const json& src, GameObject* parent, LoadContext&
         if (needsExpansion(src, *def)) {
             // A variant, or an instance that changes objects inside its prefab.
             json plain = expandInstance(
-                src, [&](const std::string& n) -> const json& { return prefab(n, ctx); }, ctx, depth);
+                src, [&](const std::string& n) -> const json& { return prefab(n, ctx); }, ctx,
+                depth);
             return build(plain, parent, ctx, depth + 1, where);
         }
         ctx.fieldName.clear();
@@ -204,7 +213,9 @@ GameObject* SceneLoader::build(const json& src, GameObject* parent, LoadContext&
         obj->setLocalPosition(v);
         // Refused when the parents' positions carry it out of the world.
         if (!(obj->localPosition() == v))
-            ctx.fail("with its parents' positions the object lies out of range (world coordinates within +-1e6 m)");
+            ctx.fail(
+                "with its parents' positions the object lies out of range (world coordinates "
+                "within +-1e6 m)");
     }
     if (auto* a = get("angle")) {
         ctx.fieldName = "angle";
@@ -256,7 +267,8 @@ std::vector<GameObject*> SceneLoader::instantiate(const json& doc, const std::st
         for (auto& [key, value] : doc.items())
             if (key != "format" && key != "gravity" && key != "materials" && key != "objects") {
                 ctx.fieldName = key;
-                ctx.fail("a scene file has only \"format\", \"gravity\", \"materials\" and \"objects\"");
+                ctx.fail(
+                    "a scene file has only \"format\", \"gravity\", \"materials\" and \"objects\"");
             }
         ctx.fieldName = "format";
         if (!doc.contains("format") || !doc["format"].is_number_integer() || doc["format"] != 1)
@@ -271,10 +283,12 @@ std::vector<GameObject*> SceneLoader::instantiate(const json& doc, const std::st
         ctx.fieldName.clear();
         readMaterials(doc, ctx);
         ctx.fieldName = "objects";
-        if (!doc.contains("objects") || !doc["objects"].is_array()) ctx.fail("a scene needs an \"objects\" list");
+        if (!doc.contains("objects") || !doc["objects"].is_array())
+            ctx.fail("a scene needs an \"objects\" list");
         const json& objects = doc["objects"];
         for (size_t i = 0; i < objects.size(); ++i)
-            roots.push_back(build(objects[i], nullptr, ctx, 0, "objects[" + std::to_string(i) + "]"));
+            roots.push_back(
+                build(objects[i], nullptr, ctx, 0, "objects[" + std::to_string(i) + "]"));
         for (auto& resolve : ctx.deferred) resolve();
     } catch (const SceneError&) {
         undo();
@@ -286,18 +300,21 @@ std::vector<GameObject*> SceneLoader::instantiate(const json& doc, const std::st
         undo();
         throw SceneError(msg);
     }
-    std::vector<Component*> fresh(game_.scene().components().begin() + static_cast<long>(firstComponent),
-                                  game_.scene().components().end());
+    std::vector<Component*> fresh(
+        game_.scene().components().begin() + static_cast<long>(firstComponent),
+        game_.scene().components().end());
     wakeComponents(fresh);
     for (auto& again : ctx.rebind) again();
     return roots;
 }
 
 void wakeComponents(std::vector<Component*>& comps) {
-    std::stable_sort(comps.begin(), comps.end(),
-                     [](Component* a, Component* b) { return a->type().wakeOrder < b->type().wakeOrder; });
+    std::stable_sort(comps.begin(), comps.end(), [](Component* a, Component* b) {
+        return a->type().wakeOrder < b->type().wakeOrder;
+    });
     for (auto* c : comps) {
-        if (!c || c->awoken() || !c->object().activeInHierarchy() || c->object().destroyed()) continue;
+        if (!c || c->awoken() || !c->object().activeInHierarchy() || c->object().destroyed())
+            continue;
         c->wake();
     }
     for (auto* c : comps) {

@@ -24,25 +24,27 @@ class Game;
 class GameObject;
 
 class SceneLoader {
-public:
+  public:
     explicit SceneLoader(Game& game) : game_(game) {}
 
     // Builds and wakes the objects of a parsed scene file. Returns the roots.
     std::vector<GameObject*> instantiate(const nlohmann::json& doc, const std::string& file);
 
-private:
+  private:
     // `where` names the entry by its place ("objects[3]", "scooter/children[1]")
     // in messages until the object's own name is known.
     GameObject* build(const nlohmann::json& obj, GameObject* parent, LoadContext& ctx, int depth,
                       const std::string& where);
-    void readComponents(const nlohmann::json& src, const nlohmann::json& def, GameObject& obj, LoadContext& ctx);
+    void readComponents(const nlohmann::json& src, const nlohmann::json& def, GameObject& obj,
+                        LoadContext& ctx);
     const nlohmann::json& prefab(const std::string& name, LoadContext& ctx);
     void readMaterials(const nlohmann::json& doc, LoadContext& ctx);
 
     Game& game_;
     std::vector<GameObject*> created_;
     std::map<std::string, nlohmann::json> prefabs_;
-    std::set<std::pair<GameObject*, std::string>> siblingNames_;  // (parent, name) taken in this file
+    std::set<std::pair<GameObject*, std::string>>
+        siblingNames_;  // (parent, name) taken in this file
 };
 
 // Wakes components that were created but not yet awake, in wake order, then

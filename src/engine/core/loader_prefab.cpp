@@ -30,7 +30,8 @@ void applyFields(json& def, const json& fields, LoadContext& ctx) {
                     c.update(values);
                     found = true;
                 }
-        if (!found) ctx.fail("\"fields\" name \"" + type + "\", which the object has no component of");
+        if (!found)
+            ctx.fail("\"fields\" name \"" + type + "\", which the object has no component of");
     }
 }
 
@@ -57,12 +58,14 @@ void applyOverrides(json& def, const json& overrides, LoadContext& ctx) {
     if (!overrides.is_object()) ctx.fail("\"override\" must map child paths to changes");
     for (auto& [path, change] : overrides.items()) {
         if (!change.is_object()) ctx.fail("override \"" + path + "\" must be an object");
-        if (change.contains("name")) ctx.fail("override \"" + path + "\" may not rename the object");
+        if (change.contains("name"))
+            ctx.fail("override \"" + path + "\" may not rename the object");
         json* at = &def;
         size_t from = 0;
         while (true) {
             size_t slash = path.find('/', from);
-            std::string part = path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+            std::string part =
+                path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
             if (at->contains("prefab")) {
                 // The rest of the path lies inside a nested instance: hand it down.
                 json& nested = (*at)["override"];
@@ -82,7 +85,8 @@ void applyOverrides(json& def, const json& overrides, LoadContext& ctx) {
 }
 
 json expand(const json& instance, const PrefabSource& prefabs, LoadContext& ctx, int depth) {
-    if (depth > kMaxDepth) ctx.fail("prefabs nested too deeply (a prefab that is a variant of itself?)");
+    if (depth > kMaxDepth)
+        ctx.fail("prefabs nested too deeply (a prefab that is a variant of itself?)");
     if (!instance["prefab"].is_string()) ctx.fail("\"prefab\" must be a name");
     const json& base = prefabs(instance["prefab"].get<std::string>());
     json def = base.contains("prefab") ? expand(base, prefabs, ctx, depth + 1) : base;
@@ -96,7 +100,8 @@ bool needsExpansion(const json& instance, const json& prefab) {
     return prefab.contains("prefab") || instance.contains("override");
 }
 
-json expandInstance(const json& instance, const PrefabSource& prefabs, LoadContext& ctx, int depth) {
+json expandInstance(const json& instance, const PrefabSource& prefabs, LoadContext& ctx,
+                    int depth) {
     return expand(instance, prefabs, ctx, depth);
 }
 

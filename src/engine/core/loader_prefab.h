@@ -30,7 +30,7 @@ bool needsExpansion(const nlohmann::json& instance, const nlohmann::json& prefab
 // The instance as one plain object definition (no "prefab" key left at its
 // root): the prefab, its variants resolved, with the instance's keys, field
 // values and child overrides applied. Faults go through ctx.fail.
-nlohmann::json expandInstance(const nlohmann::json& instance, const PrefabSource& prefabs, LoadContext& ctx,
-                              int depth);
+nlohmann::json expandInstance(const nlohmann::json& instance, const PrefabSource& prefabs,
+                              LoadContext& ctx, int depth);
 
 }  // namespace engine

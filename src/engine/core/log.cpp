@@ -18,7 +18,8 @@ void Log::line(std::string_view text) {
         file_ << text << '\n';
         file_.flush();
     }
-    if (recent_.size() == kRecentLines) recent_.erase(recent_.begin(), recent_.begin() + kRecentLines / 2);
+    if (recent_.size() == kRecentLines)
+        recent_.erase(recent_.begin(), recent_.begin() + kRecentLines / 2);
     recent_.emplace_back(text);
 }
 

@@ -11,7 +11,7 @@
 namespace engine {
 
 class Log {
-public:
+  public:
     Log() = default;
     // Opens (appending) the log file; an empty path logs to stderr only.
     explicit Log(const std::string& filePath, bool toStderr = true);
@@ -23,7 +23,7 @@ public:
     const std::vector<std::string>& recent() const { return recent_; }
     void setEcho(bool toStderr) { toStderr_ = toStderr; }
 
-private:
+  private:
     std::ofstream file_;
     bool toStderr_ = true;
     std::vector<std::string> recent_;

@@ -10,9 +10,13 @@
 
 namespace engine {
 
-Game& Component::game() const { return object_->game(); }
+Game& Component::game() const {
+    return object_->game();
+}
 
-bool Component::isActive() const { return enabled_ && !dead_ && object_->activeInHierarchy(); }
+bool Component::isActive() const {
+    return enabled_ && !dead_ && object_->activeInHierarchy();
+}
 
 void Component::wake() {
     if (awoken_) return;
@@ -48,7 +52,9 @@ GameObject::~GameObject() {
     for (GameObject* f : drawFollowers_) f->drawLeader_ = nullptr;
 }
 
-Game& GameObject::game() const { return scene_->game(); }
+Game& GameObject::game() const {
+    return scene_->game();
+}
 
 bool GameObject::activeInHierarchy() const {
     for (const GameObject* o = this; o; o = o->parent_)
@@ -92,9 +98,13 @@ Vec3 GameObject::position() const {
     return {pp.x + r.x, pp.y + r.y, pp.z + localPos_.z};
 }
 
-float GameObject::angle() const { return parent_ ? parent_->angle() + localAngle_ : localAngle_; }
+float GameObject::angle() const {
+    return parent_ ? parent_->angle() + localAngle_ : localAngle_;
+}
 
-float GameObject::rotationZ() const { return std::sin(angle() * kDegToRad * 0.5f); }
+float GameObject::rotationZ() const {
+    return std::sin(angle() * kDegToRad * 0.5f);
+}
 
 Vec2 GameObject::toWorld(Vec2 local) const {
     Vec3 p = position();
@@ -102,7 +112,9 @@ Vec2 GameObject::toWorld(Vec2 local) const {
     return {p.x + r.x, p.y + r.y};
 }
 
-Pose GameObject::drawnPose() const { return drawnPose(0); }
+Pose GameObject::drawnPose() const {
+    return drawnPose(0);
+}
 
 Pose GameObject::drawnPose(int depth) const {
     // Deeper than any scene nests: a loop of leaders and parents draws the
@@ -121,7 +133,8 @@ Pose GameObject::drawnPose(int depth) const {
         if (parent_) {
             Pose pp = parent_->drawnPose(depth + 1);
             Vec2 r = rotate(localPos_.xy(), pp.angle * kDegToRad);
-            return {{pp.position.x + r.x, pp.position.y + r.y, pp.position.z + localPos_.z}, pp.angle + localAngle_};
+            return {{pp.position.x + r.x, pp.position.y + r.y, pp.position.z + localPos_.z},
+                    pp.angle + localAngle_};
         }
     }
     return {position(), angle()};
@@ -145,19 +158,24 @@ namespace {
 constexpr float kMaxCoordinate = 1e6f;  // metres
 constexpr float kMaxAngle = 1e6f;       // degrees
 bool inWorld(Vec3 p) {
-    return std::fabs(p.x) <= kMaxCoordinate && std::fabs(p.y) <= kMaxCoordinate && std::fabs(p.z) <= kMaxCoordinate;
+    return std::fabs(p.x) <= kMaxCoordinate && std::fabs(p.y) <= kMaxCoordinate &&
+           std::fabs(p.z) <= kMaxCoordinate;
 }
-bool saneAngle(float degrees) { return std::fabs(degrees) <= kMaxAngle; }
+bool saneAngle(float degrees) {
+    return std::fabs(degrees) <= kMaxAngle;
+}
 }  // namespace
 
 void GameObject::refuse(const char* field, const std::string& value) const {
     game().log().line("object \"" + name_ + "\": " + field + " " + value +
-                      " is out of range (world coordinates within +-1e6 m, angles within +-1e6 degrees); not moved");
+                      " is out of range (world coordinates within +-1e6 m, angles within +-1e6 "
+                      "degrees); not moved");
 }
 
 void GameObject::setPosition(Vec3 p) {
     if (!inWorld(p)) {
-        refuse("position", "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + ")");
+        refuse("position", "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " +
+                               std::to_string(p.z) + ")");
         return;
     }
     if (!parent_) {
@@ -187,7 +205,8 @@ void GameObject::setLocalPosition(Vec3 p) {
         world = {pp.x + r.x, pp.y + r.y, pp.z + p.z};
     }
     if (!inWorld(p) || !inWorld(world)) {
-        refuse("local position", "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + ")");
+        refuse("local position", "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " +
+                                     std::to_string(p.z) + ")");
         return;
     }
     localPos_ = p;
@@ -230,8 +249,10 @@ void GameObject::setParent(GameObject* parent) {
     if (parent == parent_) return;
     Vec3 wp = position();
     float wa = angle();
-    if (parent_) parent_->children_.erase(std::remove(parent_->children_.begin(), parent_->children_.end(), this),
-                                          parent_->children_.end());
+    if (parent_)
+        parent_->children_.erase(
+            std::remove(parent_->children_.begin(), parent_->children_.end(), this),
+            parent_->children_.end());
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
     setWorldFromBody(wp, wa);

@@ -24,7 +24,7 @@ struct Pose {
 };
 
 class GameObject {
-public:
+  public:
     GameObject(Scene& scene, std::string name);
     ~GameObject();
     GameObject(const GameObject&) = delete;
@@ -44,7 +44,7 @@ public:
     // +-1e6 (metres, degrees) is refused with a log line: the object stays.
     Vec3 position() const;
     void setPosition(Vec3 p);
-    float angle() const;            // degrees
+    float angle() const;  // degrees
     void setAngle(float degrees);
     // The z component of the rotation quaternion: sin(angle / 2).
     float rotationZ() const;
@@ -102,7 +102,7 @@ public:
     void addTransformListener(Collider* c) { listeners_.push_back(c); }
     void removeTransformListener(Collider* c);
 
-private:
+  private:
     friend class Scene;
     friend class Body;
     void notifyActive(bool nowActive);
@@ -123,7 +123,7 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
     Body* body_ = nullptr;
     std::vector<Collider*> listeners_;
-    GameObject* drawLeader_ = nullptr;        // cleared when the leader goes
+    GameObject* drawLeader_ = nullptr;  // cleared when the leader goes
     Follow drawAlong_ = Follow::XY;
     std::vector<GameObject*> drawFollowers_;  // objects whose drawLeader_ is this
 };

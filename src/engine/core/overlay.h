@@ -14,7 +14,7 @@ class Renderer;
 }
 
 class Overlay {
-public:
+  public:
     virtual ~Overlay() = default;
 
     // True while it covers the game and takes all input.

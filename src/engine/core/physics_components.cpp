@@ -54,7 +54,9 @@ physics::Body* Body::ensure() {
     return body_;
 }
 
-void Body::awake() { ensure(); }
+void Body::awake() {
+    ensure();
+}
 
 void Body::applyMass() {
     if (!body_) return;
@@ -82,11 +84,15 @@ void Body::onDestroy() {
     }
 }
 
-Vec2 Body::velocity() const { return body_ ? body_->velocity() : Vec2{}; }
+Vec2 Body::velocity() const {
+    return body_ ? body_->velocity() : Vec2{};
+}
 void Body::setVelocity(Vec2 v) {
     if (body_) body_->setVelocity(v);
 }
-float Body::angularVelocity() const { return body_ ? body_->angularVelocity() * kRadToDeg : 0.f; }
+float Body::angularVelocity() const {
+    return body_ ? body_->angularVelocity() * kRadToDeg : 0.f;
+}
 void Body::addForce(Vec2 f) {
     if (body_) body_->addForce(f);
 }
@@ -96,9 +102,13 @@ void Body::addForceUnlessResting(Vec2 f) {
 void Body::addTorque(float t) {
     if (body_) body_->addTorque(t);
 }
-float Body::currentMass() const { return body_ ? body_->mass() : 0.f; }
+float Body::currentMass() const {
+    return body_ ? body_->mass() : 0.f;
+}
 
-float Body::currentLinearDrag() const { return body_ ? body_->linearDrag() : linearDrag; }
+float Body::currentLinearDrag() const {
+    return body_ ? body_->linearDrag() : linearDrag;
+}
 void Body::setLinearDrag(float perSecond) {
     linearDrag = perSecond;
     if (body_) body_->setLinearDrag(perSecond);
@@ -154,13 +164,14 @@ void Body::pushTransform() {
 }
 
 void Body::placeDrawn(double step) {
-    double back = std::clamp(static_cast<double>(newestStep_) - step, 0.0, static_cast<double>(kKept - 1));
+    double back =
+        std::clamp(static_cast<double>(newestStep_) - step, 0.0, static_cast<double>(kKept - 1));
     int i = std::min(static_cast<int>(back), kKept - 2);
     float t = static_cast<float>(back - i);
     const State& a = states_[static_cast<size_t>(i)];
     const State& b = states_[static_cast<size_t>(i) + 1];
-    drawn_.position = {a.position.x + (b.position.x - a.position.x) * t, a.position.y + (b.position.y - a.position.y) * t,
-                       object().position().z};
+    drawn_.position = {a.position.x + (b.position.x - a.position.x) * t,
+                       a.position.y + (b.position.y - a.position.y) * t, object().position().z};
     drawn_.angle = a.angle + (b.angle - a.angle) * t;
 }
 
@@ -284,7 +295,8 @@ void Collider::onDestroy() {
 }
 
 physics::Collider* BoxCollider::build(physics::Body& body, const void* def) {
-    return body.addBox(size, placed(offset), angle * kDegToRad + placedAngle(), *static_cast<const physics::ColliderDef*>(def));
+    return body.addBox(size, placed(offset), angle * kDegToRad + placedAngle(),
+                       *static_cast<const physics::ColliderDef*>(def));
 }
 
 physics::Collider* CircleCollider::build(physics::Body& body, const void* def) {
@@ -303,12 +315,14 @@ std::vector<Vec2> smoothPath(const std::vector<Vec2>& c, float step) {
     if (c.size() < 3 || step <= 0) return c;
     std::vector<Vec2> out;
     for (size_t i = 0; i + 1 < c.size(); ++i) {
-        Vec2 p0 = c[i == 0 ? 0 : i - 1], p1 = c[i], p2 = c[i + 1], p3 = c[std::min(i + 2, c.size() - 1)];
+        Vec2 p0 = c[i == 0 ? 0 : i - 1], p1 = c[i], p2 = c[i + 1],
+             p3 = c[std::min(i + 2, c.size() - 1)];
         int n = std::max(1, static_cast<int>(std::ceil((p2.x - p1.x) / step)));
         for (int k = 0; k < n; ++k) {
             float t = static_cast<float>(k) / static_cast<float>(n), t2 = t * t, t3 = t2 * t;
             auto f = [&](float a, float b, float cc, float d) {
-                return 0.5f * (2 * b + (-a + cc) * t + (2 * a - 5 * b + 4 * cc - d) * t2 + (-a + 3 * b - 3 * cc + d) * t3);
+                return 0.5f * (2 * b + (-a + cc) * t + (2 * a - 5 * b + 4 * cc - d) * t2 +
+                               (-a + 3 * b - 3 * cc + d) * t3);
             };
             out.push_back({f(p0.x, p1.x, p2.x, p3.x), f(p0.y, p1.y, p2.y, p3.y)});
         }
@@ -327,7 +341,8 @@ void ChainCollider::awake() {
 }
 
 physics::Collider* ChainCollider::build(physics::Body& body, const void* def) {
-    if (placedAngle() == 0 && placed({0, 0}) == Vec2{0, 0}) return body.addChain(path_, *static_cast<const physics::ColliderDef*>(def));
+    if (placedAngle() == 0 && placed({0, 0}) == Vec2{0, 0})
+        return body.addChain(path_, *static_cast<const physics::ColliderDef*>(def));
     std::vector<Vec2> pts;
     for (Vec2 p : path_) pts.push_back(placed(p));
     return body.addChain(pts, *static_cast<const physics::ColliderDef*>(def));
@@ -363,7 +378,9 @@ void WheelJoint::onDestroy() {
     joint_ = nullptr;
 }
 
-bool WheelJoint::useMotor() const { return joint_ ? joint_->motorOn() : useMotorValue; }
+bool WheelJoint::useMotor() const {
+    return joint_ ? joint_->motorOn() : useMotorValue;
+}
 void WheelJoint::setUseMotor(bool on) {
     useMotorValue = on;
     if (joint_) joint_->setMotorOn(on);
@@ -384,7 +401,9 @@ void WheelJoint::setSuspension(JointSuspension s) {
     suspensionValues = s;
     if (joint_) joint_->setSuspension(s.dampingRatio, s.frequency, s.angle);
 }
-float WheelJoint::jointSpeed() const { return joint_ ? joint_->wheelSpeedDeg() : 0.f; }
+float WheelJoint::jointSpeed() const {
+    return joint_ ? joint_->wheelSpeedDeg() : 0.f;
+}
 
 // ---- FixedJoint, SpringJoint
 
@@ -446,16 +465,16 @@ physics::SpringJoint* SpringJoint::create(physics::Body& a, physics::Body& b) {
 
 void registerPhysicsTypes(TypeRegistry& types) {
     // Ranges keep Box2D to values it can simulate; see the limits in fieldio.h.
-    const Range kMass{0, 1e6};       // kg; 0 keeps what the densities give
-    const Range kInertia{0, 1e7};    // kg m^2; 0 keeps the computed one
-    const Range kDrag{0, 1e3};       // 1/s
-    const Range kDensity{0, 1e5};    // kg/m^2
+    const Range kMass{0, 1e6};     // kg; 0 keeps what the densities give
+    const Range kInertia{0, 1e7};  // kg m^2; 0 keeps the computed one
+    const Range kDrag{0, 1e3};     // 1/s
+    const Range kDensity{0, 1e5};  // kg/m^2
     const Range kFriction{0, 1e3};
     const Range kBounce{0, 1e2};
-    const Range kHertz{0, 1e3};      // spring frequency
-    const Range kDamping{0, 1e3};    // damping ratio
+    const Range kHertz{0, 1e3};          // spring frequency
+    const Range kDamping{0, 1e3};        // damping ratio
     const Range kMotorSpeed{-1e6, 1e6};  // degrees per second
-    const Range kTorque{0, 1e7};     // N m
+    const Range kTorque{0, 1e7};         // N m
     const Range kCategory{0, 0xFFFF};
     types.add<Body>("Body")
         .field("bodyType", &Body::bodyType)
@@ -474,7 +493,8 @@ void registerPhysicsTypes(TypeRegistry& types) {
         .field("bullet", &Body::bullet)
         .check([](Body& b, LoadContext& ctx) {
             if (b.bodyType != "dynamic" && b.bodyType != "kinematic" && b.bodyType != "static")
-                ctx.fail("bodyType is \"dynamic\", \"kinematic\" or \"static\", not \"" + b.bodyType + "\"");
+                ctx.fail("bodyType is \"dynamic\", \"kinematic\" or \"static\", not \"" +
+                         b.bodyType + "\"");
         })
         .wakeOrder(0);
     auto colliderFields = [=](auto builder) {
@@ -483,7 +503,7 @@ void registerPhysicsTypes(TypeRegistry& types) {
             .field("density", static_cast<float T::*>(&Collider::density), kDensity)
             .field("friction", static_cast<float T::*>(&Collider::friction), kFriction)
             .field("bounciness", static_cast<float T::*>(&Collider::bounciness), kBounce)
-            .field("material", static_cast<physics::Material* T::*>(&Collider::material))
+            .field("material", static_cast<physics::Material * T::*>(&Collider::material))
             .field("category", static_cast<int T::*>(&Collider::category), kCategory)
             .field("mask", static_cast<int T::*>(&Collider::mask), kCategory)
             .field("offset", static_cast<Vec2 T::*>(&Collider::offset), kCoordinate)
@@ -499,7 +519,8 @@ void registerPhysicsTypes(TypeRegistry& types) {
     colliderFields(types.add<BoxCollider>("BoxCollider"))
         .field("size", &BoxCollider::size, kSize)
         .field("angle", &BoxCollider::angle, kAngle);
-    colliderFields(types.add<CircleCollider>("CircleCollider")).field("radius", &CircleCollider::radius, kSize);
+    colliderFields(types.add<CircleCollider>("CircleCollider"))
+        .field("radius", &CircleCollider::radius, kSize);
     colliderFields(types.add<PolygonCollider>("PolygonCollider"))
         .field("points", &PolygonCollider::points, kCoordinate)
         .check([](PolygonCollider& p, LoadContext& ctx) {
@@ -510,7 +531,8 @@ void registerPhysicsTypes(TypeRegistry& types) {
                 Vec2 a = p.points[i], b = p.points[(i + 1) % p.points.size()];
                 area2 += static_cast<double>(a.x) * b.y - static_cast<double>(a.y) * b.x;
             }
-            if (std::fabs(area2) < 2 * limits::kMinSize * limits::kMinSize) ctx.fail("the polygon has no area");
+            if (std::fabs(area2) < 2 * limits::kMinSize * limits::kMinSize)
+                ctx.fail("the polygon has no area");
         });
     colliderFields(types.add<ChainCollider>("ChainCollider"))
         .field("points", &ChainCollider::points, kCoordinate)
@@ -524,17 +546,22 @@ void registerPhysicsTypes(TypeRegistry& types) {
             if (p.size() < 2) ctx.fail("a chain needs at least two points");
             for (size_t i = 1; i < p.size(); ++i)
                 if ((p[i] - p[i - 1]).length() < 5e-3f)
-                    ctx.fail("point " + std::to_string(i) + " repeats the one before it (closer than 5 mm)");
+                    ctx.fail("point " + std::to_string(i) +
+                             " repeats the one before it (closer than 5 mm)");
             if (c.smooth) {
                 // The curve is sampled every step metres of x: bound the samples.
                 double samples = 1;
                 for (size_t i = 1; i < p.size(); ++i)
-                    samples += std::max(1.0, std::ceil(std::fabs(static_cast<double>(p[i].x) - p[i - 1].x) / c.step));
+                    samples += std::max(
+                        1.0,
+                        std::ceil(std::fabs(static_cast<double>(p[i].x) - p[i - 1].x) / c.step));
                 if (samples > limits::kMaxChainPoints)
-                    ctx.fail("the smoothed chain would have " + std::to_string(static_cast<long long>(samples)) +
-                             " points (at most " + std::to_string(limits::kMaxChainPoints) + "); make \"step\" larger");
+                    ctx.fail("the smoothed chain would have " +
+                             std::to_string(static_cast<long long>(samples)) + " points (at most " +
+                             std::to_string(limits::kMaxChainPoints) + "); make \"step\" larger");
             } else if (p.size() > static_cast<size_t>(limits::kMaxChainPoints)) {
-                ctx.fail("a chain has at most " + std::to_string(limits::kMaxChainPoints) + " points");
+                ctx.fail("a chain has at most " + std::to_string(limits::kMaxChainPoints) +
+                         " points");
             }
         });
 
@@ -551,7 +578,8 @@ void registerPhysicsTypes(TypeRegistry& types) {
                 readField(w.suspensionValues.angle, value, ctx);
                 checkRange(w.suspensionValues.angle, kAngle, ctx);
             } else {
-                ctx.fail("suspension has only dampingRatio, frequency and angle, not \"" + key + "\"");
+                ctx.fail("suspension has only dampingRatio, frequency and angle, not \"" + key +
+                         "\"");
             }
         }
     };
@@ -583,7 +611,7 @@ void registerPhysicsTypes(TypeRegistry& types) {
         .wakeOrder(2);
     auto jointFields = [=](auto builder) {
         using T = typename decltype(builder)::Type;
-        builder.field("connectedBody", static_cast<GameObject* T::*>(&T::connectedBody))
+        builder.field("connectedBody", static_cast<GameObject * T::*>(&T::connectedBody))
             .field("anchor", static_cast<Vec2 T::*>(&T::anchor), kCoordinate)
             .field("frequency", static_cast<float T::*>(&T::frequency), kHertz)
             .field("dampingRatio", static_cast<float T::*>(&T::dampingRatio), kDamping)

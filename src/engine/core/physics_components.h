@@ -30,17 +30,17 @@ class TypeRegistry;
 // step; writing the object's position moves the body. The body also keeps its
 // last physics states, and the drawing shows it between them.
 class Body : public Component {
-public:
+  public:
     std::string bodyType = "dynamic";  // "dynamic", "kinematic" or "static"
     float mass = 0;                    // kilograms; 0 keeps the mass the colliders' densities give
     float inertia = 0;                 // kg m^2 about the centre of mass; 0 keeps the computed one
-    Vec2 centerOfMass{0, 0};           // local offset of the centre of mass, used when useCenterOfMass
-    bool useCenterOfMass = false;      // place the centre of mass at centerOfMass
-    float linearDrag = 0;              // 1/s
-    float angularDrag = 0.05f;         // 1/s
-    float gravityScale = 1;            // multiple of the world's gravity
-    bool fixedRotation = false;        // never rotates
-    bool bullet = false;               // continuous collision against other dynamic bodies
+    Vec2 centerOfMass{0, 0};       // local offset of the centre of mass, used when useCenterOfMass
+    bool useCenterOfMass = false;  // place the centre of mass at centerOfMass
+    float linearDrag = 0;          // 1/s
+    float angularDrag = 0.05f;     // 1/s
+    float gravityScale = 1;        // multiple of the world's gravity
+    bool fixedRotation = false;    // never rotates
+    bool bullet = false;           // continuous collision against other dynamic bodies
 
     ~Body() override;
     void awake() override;
@@ -48,14 +48,15 @@ public:
     void onDisable() override;
     void onDestroy() override;
 
-    Vec2 velocity() const;             // m/s
+    Vec2 velocity() const;  // m/s
     void setVelocity(Vec2 v);
-    float angularVelocity() const;     // degrees per second
-    void addForce(Vec2 newtons);       // acts during the next physics step
+    float angularVelocity() const;             // degrees per second
+    void addForce(Vec2 newtons);               // acts during the next physics step
     void addForceUnlessResting(Vec2 newtons);  // the same, but a body asleep stays asleep, unpushed
-    void addTorque(float newtonMetres);  // acts during the next physics step; positive counter-clockwise
-    float currentMass() const;         // kg
-    float currentLinearDrag() const;   // 1/s
+    void addTorque(
+        float newtonMetres);    // acts during the next physics step; positive counter-clockwise
+    float currentMass() const;  // kg
+    float currentLinearDrag() const;      // 1/s
     void setLinearDrag(float perSecond);  // 1/s, from the next physics step on
     // Moves the object to p now. A kinematic body follows within the next
     // physics step by velocity, up to maxSpeed (m/s; see
@@ -83,7 +84,7 @@ public:
     // The pose placeDrawn() set (the pose the body was made with before that).
     const Pose& drawnPose() const { return drawn_; }
 
-private:
+  private:
     struct State {
         Vec2 position;  // metres
         float angle;    // degrees
@@ -101,15 +102,16 @@ private:
 
 // Shared settings of every collider shape.
 class Collider : public Component {
-public:
-    bool isTrigger = false;        // overlaps report enter/stay/leave instead of colliding
-    float density = 1;             // kg/m^2
-    float friction = 0.4f;         // used when no material is set
-    float bounciness = 0;          // used when no material is set
-    physics::Material* material = nullptr;  // shared material (scene "materials"), overrides friction
-    int category = 1;              // collision category bits
-    int mask = 0xFFFF;             // categories it collides with
-    Vec2 offset{0, 0};             // local offset of the shape, metres
+  public:
+    bool isTrigger = false;  // overlaps report enter/stay/leave instead of colliding
+    float density = 1;       // kg/m^2
+    float friction = 0.4f;   // used when no material is set
+    float bounciness = 0;    // used when no material is set
+    physics::Material* material =
+        nullptr;        // shared material (scene "materials"), overrides friction
+    int category = 1;   // collision category bits
+    int mask = 0xFFFF;  // categories it collides with
+    Vec2 offset{0, 0};  // local offset of the shape, metres
 
     ~Collider() override;
     void awake() override;
@@ -126,52 +128,52 @@ public:
     bool ownsBody() const { return ownBody_ != nullptr; }
     void pushTransform();
 
-protected:
+  protected:
     virtual physics::Collider* build(physics::Body& body, const void* def) = 0;
     // A point of the shape, local to the object, as the attached body holds it.
     Vec2 placed(Vec2 local) const;
     // Radians the shape turns by on the attached body.
     float placedAngle() const { return shared_ ? placeAngle_ : 0.f; }
 
-private:
+  private:
     // Builds the shape from the fields on the attached body.
     physics::Collider* buildShape();
     void buildOwnBody();
     physics::Body* attached_ = nullptr;
     physics::Body* ownBody_ = nullptr;
     physics::Collider* collider_ = nullptr;
-    bool letGo_ = false;   // disabled, and its shape (and own body) freed until enabled again
-    bool shared_ = false;  // on the world's shared static body
-    Vec2 placeAt_;         // the object's position when the shape was placed there, metres
-    float placeAngle_ = 0; // its angle then, radians
+    bool letGo_ = false;    // disabled, and its shape (and own body) freed until enabled again
+    bool shared_ = false;   // on the world's shared static body
+    Vec2 placeAt_;          // the object's position when the shape was placed there, metres
+    float placeAngle_ = 0;  // its angle then, radians
 };
 
 class BoxCollider : public Collider {
-public:
+  public:
     Vec2 size{1, 1};  // metres
     float angle = 0;  // degrees, relative to the object
-protected:
+  protected:
     physics::Collider* build(physics::Body& body, const void* def) override;
 };
 
 class CircleCollider : public Collider {
-public:
+  public:
     float radius = 0.5f;  // metres
-protected:
+  protected:
     physics::Collider* build(physics::Body& body, const void* def) override;
 };
 
 class PolygonCollider : public Collider {
-public:
+  public:
     std::vector<Vec2> points;  // convex, counter-clockwise, local metres, at most 8
-protected:
+  protected:
     physics::Collider* build(physics::Body& body, const void* def) override;
 };
 
 // An edge chain for terrain; its solid side faces up. Points run towards +x.
 // With "smooth" the points are control points of a curve sampled every "step" metres.
 class ChainCollider : public Collider {
-public:
+  public:
     std::vector<Vec2> points;  // local metres, increasing x
     bool smooth = false;       // interpolate a Catmull-Rom curve through the points
     float step = 0.5f;         // metres between samples of a smooth chain
@@ -180,9 +182,11 @@ public:
     const std::vector<Vec2>& path() const { return path_; }
 
     void awake() override;
-protected:
+
+  protected:
     physics::Collider* build(physics::Body& body, const void* def) override;
-private:
+
+  private:
     std::vector<Vec2> path_;
 };
 
@@ -199,7 +203,7 @@ struct JointSuspension {
 
 // A wheel on a sprung axis with an optional motor; sits on the chassis object.
 class WheelJoint : public Component {
-public:
+  public:
     GameObject* connectedBody = nullptr;  // the wheel object
     Vec2 anchor{0, 0};                    // local point on the chassis; default the wheel's centre
     bool autoAnchor = true;               // use the wheel's centre as the anchor
@@ -220,7 +224,7 @@ public:
     float jointSpeed() const;  // wheel speed relative to the chassis, degrees per second
     physics::WheelJoint* handle() const { return joint_; }
 
-private:
+  private:
     physics::WheelJoint* joint_ = nullptr;
 };
 
@@ -229,7 +233,7 @@ private:
 // when it was made. H is the physics handle type.
 template <class H>
 class SwitchableJoint : public Component {
-public:
+  public:
     GameObject* connectedBody = nullptr;  // the other body's object
     Vec2 anchor{0, 0};                    // local point on this body
     float frequency = 0;                  // Hz of the spring; 0 rigid
@@ -241,23 +245,23 @@ public:
     void onDestroy() override;
     H* handle() const { return joint_; }
 
-protected:
+  protected:
     // Makes the physics joint between the two bodies.
     virtual H* create(physics::Body& a, physics::Body& b) = 0;
 
-private:
+  private:
     H* joint_ = nullptr;
 };
 
 // Welds two bodies.
 class FixedJoint : public SwitchableJoint<physics::FixedJoint> {
-protected:
+  protected:
     physics::FixedJoint* create(physics::Body& a, physics::Body& b) override;
 };
 
 // Holds two bodies at a distance with a spring.
 class SpringJoint : public SwitchableJoint<physics::SpringJoint> {
-public:
+  public:
     Vec2 connectedAnchor{0, 0};  // local point on the other body
     float distance = -1;         // metres; below 0 the distance at creation
 
@@ -266,7 +270,7 @@ public:
         dampingRatio = 0.5f;
     }
 
-protected:
+  protected:
     physics::SpringJoint* create(physics::Body& a, physics::Body& b) override;
 };
 

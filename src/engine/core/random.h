@@ -8,7 +8,7 @@
 namespace engine {
 
 class Random {
-public:
+  public:
     explicit Random(uint64_t seed = 1) : gen_(seed) {}
     void seed(uint64_t s) { gen_.seed(s); }
     // Uniform float in [min, max], both ends possible.
@@ -19,7 +19,7 @@ public:
         return min + (max - min) * (static_cast<float>(step) / static_cast<float>((1u << 24) - 1));
     }
 
-private:
+  private:
     std::mt19937_64 gen_;
 };
 

@@ -51,37 +51,40 @@ struct TypeInfo {
 
 template <class T>
 class TypeBuilder {
-public:
+  public:
     using Type = T;
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
     // A field read from the scene file with the reader for its member type.
     template <class M>
     TypeBuilder& field(const std::string& name, M T::*member) {
-        info_.fields.push_back({name, [member](Component& c, const nlohmann::json& j, LoadContext& ctx) {
-                                    readField(static_cast<T&>(c).*member, j, ctx);
-                                }});
+        info_.fields.push_back(
+            {name, [member](Component& c, const nlohmann::json& j, LoadContext& ctx) {
+                 readField(static_cast<T&>(c).*member, j, ctx);
+             }});
         return *this;
     }
     // A field whose value (each coordinate, each entry) must lie in a range.
     template <class M>
     TypeBuilder& field(const std::string& name, M T::*member, Range range) {
-        info_.fields.push_back({name, [member, range](Component& c, const nlohmann::json& j, LoadContext& ctx) {
-                                    readField(static_cast<T&>(c).*member, j, ctx);
-                                    checkRange(static_cast<T&>(c).*member, range, ctx);
-                                }});
+        info_.fields.push_back(
+            {name, [member, range](Component& c, const nlohmann::json& j, LoadContext& ctx) {
+                 readField(static_cast<T&>(c).*member, j, ctx);
+                 checkRange(static_cast<T&>(c).*member, range, ctx);
+             }});
         return *this;
     }
     // A check of the component after its object is read; fails on the context.
     TypeBuilder& check(std::function<void(T&, LoadContext&)> fn) {
-        info_.checks.push_back([fn](Component& c, LoadContext& ctx) { fn(static_cast<T&>(c), ctx); });
+        info_.checks.push_back(
+            [fn](Component& c, LoadContext& ctx) { fn(static_cast<T&>(c), ctx); });
         return *this;
     }
     // A field with its own reader.
-    TypeBuilder& field(const std::string& name, std::function<void(T&, const nlohmann::json&, LoadContext&)> fn) {
-        info_.fields.push_back({name, [fn](Component& c, const nlohmann::json& j, LoadContext& ctx) {
-                                    fn(static_cast<T&>(c), j, ctx);
-                                }});
+    TypeBuilder& field(const std::string& name,
+                       std::function<void(T&, const nlohmann::json&, LoadContext&)> fn) {
+        info_.fields.push_back({name, [fn](Component& c, const nlohmann::json& j,
+                                           LoadContext& ctx) { fn(static_cast<T&>(c), j, ctx); }});
         return *this;
     }
     // A public parameterless operation that scene buttons may call by name.
@@ -99,12 +102,12 @@ public:
         return *this;
     }
 
-private:
+  private:
     TypeInfo& info_;
 };
 
 class TypeRegistry {
-public:
+  public:
     template <class T>
     TypeBuilder<T> add(const std::string& name) {
         static_assert(std::is_base_of_v<Component, T>);
@@ -123,7 +126,7 @@ public:
     // Creates a component of the named type, tagged with its type info.
     std::unique_ptr<Component> create(const std::string& name) const;
 
-private:
+  private:
     std::map<std::string, TypeInfo> types_;
 };
 

@@ -25,7 +25,8 @@ void renderScene(Game& game, gfx::Renderer& renderer, bool leaveOutHidden) {
             break;
         }
     DrawContext ctx{renderer};
-    ctx.view.screen = {static_cast<float>(game.screenWidth()), static_cast<float>(game.screenHeight())};
+    ctx.view.screen = {static_cast<float>(game.screenWidth()),
+                       static_cast<float>(game.screenHeight())};
     const Color background = cam ? cam->background : Color{0.05f, 0.05f, 0.08f, 1};
     if (!cam) renderer.clear(background);
     if (cam) {
@@ -42,7 +43,8 @@ void renderScene(Game& game, gfx::Renderer& renderer, bool leaveOutHidden) {
             ++seq;
             // Only what reaches into the view: a long level's far coins and
             // clouds cost nothing to draw.
-            if (d->isActive() && d->inView(ctx.view)) items.push_back({d, d->object().position().z, seq});
+            if (d->isActive() && d->inView(ctx.view))
+                items.push_back({d, d->object().position().z, seq});
         }
         // Lower order first; within an order, farther (larger z) first.
         std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
@@ -54,7 +56,8 @@ void renderScene(Game& game, gfx::Renderer& renderer, bool leaveOutHidden) {
         // makes the clear a wasted pass over every pixel (software OpenGL
         // pays for each); bars around a letterboxed frame still need it.
         bool whole = !renderer.letterboxed() &&
-                     std::any_of(items.begin(), items.end(), [](const Item& it) { return it.d->paintsWholeFrame(); });
+                     std::any_of(items.begin(), items.end(),
+                                 [](const Item& it) { return it.d->paintsWholeFrame(); });
         if (!whole) renderer.clear(background);
         // Front to back, each layer that leaves things out gets what the
         // opaque layers in front of it cover.

@@ -6,7 +6,9 @@
 
 namespace engine {
 
-Scene::~Scene() { clearAll(); }
+Scene::~Scene() {
+    clearAll();
+}
 
 void Scene::registerComponent(Component* c) {
     components_.push_back(c);
@@ -70,7 +72,6 @@ std::vector<GameObject*> Scene::findAllWithTag(const std::string& tag) const {
     return out;
 }
 
-
 void Scene::flushDestroyed() {
     if (pendingDestroy_.empty()) return;
     auto doomed = std::move(pendingDestroy_);
@@ -81,8 +82,9 @@ void Scene::flushDestroyed() {
     for (auto* o : doomed)
         for (auto& c : o->components_)
             if (c->awoken_) dying.push_back(c.get());
-    std::stable_sort(dying.begin(), dying.end(),
-                     [](Component* a, Component* b) { return a->type_->wakeOrder > b->type_->wakeOrder; });
+    std::stable_sort(dying.begin(), dying.end(), [](Component* a, Component* b) {
+        return a->type_->wakeOrder > b->type_->wakeOrder;
+    });
     for (auto* c : dying) c->onDestroy();
     for (auto* o : doomed) {
         if (o->parent_ && !o->parent_->destroyed_) {
@@ -96,13 +98,15 @@ void Scene::flushDestroyed() {
     for (auto* list : {&updating_, &fixedUpdating_, &bodies_, &unstarted_})
         std::erase_if(*list, dead);
     ++version_;
-    objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->destroyed_; }),
-                   objects_.end());
+    objects_.erase(
+        std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->destroyed_; }),
+        objects_.end());
     compact();
 }
 
 void Scene::compact() {
-    components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
+    components_.erase(std::remove(components_.begin(), components_.end(), nullptr),
+                      components_.end());
 }
 
 void Scene::clearNonPersistent() {

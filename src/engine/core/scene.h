@@ -18,7 +18,7 @@ namespace engine {
 class Game;
 
 class Scene {
-public:
+  public:
     explicit Scene(Game& game) : game_(game) {}
     ~Scene();
 
@@ -64,7 +64,7 @@ public:
     // Destroys everything (game shutdown).
     void clearAll();
 
-private:
+  private:
     friend class GameObject;
     void registerComponent(Component* c);
     void compact();

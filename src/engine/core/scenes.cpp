@@ -30,14 +30,15 @@ std::vector<SceneEntry> SceneManager::readBuildList(const std::filesystem::path&
     std::vector<SceneEntry> out;
     for (auto& s : j["scenes"]) {
         std::string at = path.string() + ": scene " + std::to_string(out.size());
-        if (!s.is_object() || !s.contains("name") || !s.contains("file") || !s["name"].is_string() ||
-            !s["file"].is_string())
+        if (!s.is_object() || !s.contains("name") || !s.contains("file") ||
+            !s["name"].is_string() || !s["file"].is_string())
             throw SceneError(at + " needs a name and a file");
         std::string name = s["name"].get<std::string>();
         // Scenes are loaded by name: a second of one name could never be reached.
         for (auto& e : out)
             if (e.name == name)
-                throw SceneError(at + ": the name \"" + name + "\" is taken by scene " + std::to_string(e.index));
+                throw SceneError(at + ": the name \"" + name + "\" is taken by scene " +
+                                 std::to_string(e.index));
         if (name.empty()) throw SceneError(at + ": the name is empty");
         out.push_back({static_cast<int>(out.size()), name, s["file"].get<std::string>()});
     }
@@ -107,7 +108,9 @@ std::shared_ptr<AsyncLoad> SceneManager::loadAsync(int index) {
     return op;
 }
 
-bool SceneManager::loadNow(int index) { return activate(index, nullptr); }
+bool SceneManager::loadNow(int index) {
+    return activate(index, nullptr);
+}
 
 void SceneManager::processPending() {
     if (pending_ >= 0) {

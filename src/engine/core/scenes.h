@@ -23,12 +23,12 @@ struct SceneEntry {
 
 // A background load in flight.
 class AsyncLoad {
-public:
+  public:
     // 0 to 0.9 while reading and parsing, 1 once the scene is active.
     float progress() const;
     bool isDone() const { return done_; }
 
-private:
+  private:
     friend class SceneManager;
     int index_ = -1;
     std::future<nlohmann::json> parsed_;
@@ -38,7 +38,7 @@ private:
 };
 
 class SceneManager {
-public:
+  public:
     SceneManager(Game& game, std::vector<SceneEntry> build);
 
     // Reads data/build.json: {"format": 1, "scenes": [{"name": ..., "file": ...}, ...]}.
@@ -72,7 +72,7 @@ public:
     int failedLoads() const { return failedLoads_; }
     const std::string& lastLoadError() const { return lastLoadError_; }
 
-private:
+  private:
     bool activate(int index, const nlohmann::json* parsed);
     void failed(const std::string& why);
 

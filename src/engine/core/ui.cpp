@@ -25,8 +25,8 @@ constexpr Color kFocusColor{1.0f, 0.82f, 0.4f, 1.0f};  // the keyboard focus rin
 // `maestro` component on the object named "race".
 void readBinding(Binding& b, const json& j, LoadContext& ctx) {
     if (j.is_null()) return;
-    if (!j.is_object() || !j.contains("object") || !j.contains("call") || !j["object"].is_string() ||
-        !j["call"].is_string())
+    if (!j.is_object() || !j.contains("object") || !j.contains("call") ||
+        !j["object"].is_string() || !j["call"].is_string())
         ctx.fail("a binding is {\"object\": name, \"call\": \"component.operation\"}");
     std::string objName = j["object"].get<std::string>(), call = j["call"].get<std::string>();
     auto dot = call.find('.');
@@ -47,12 +47,14 @@ void readBinding(Binding& b, const json& j, LoadContext& ctx) {
     });
 }
 
-void drawPanel(DrawContext& ctx, Rect r, float radius, Color fill, Color outline, float outlineWidth) {
+void drawPanel(DrawContext& ctx, Rect r, float radius, Color fill, Color outline,
+               float outlineWidth) {
     if (fill.a > 0) ctx.renderer.fillRoundedRect(r, radius, fill);
     if (outline.a > 0 && outlineWidth > 0) {
         gfx::roundedRectOutline(r, radius, ctx.points);
         for (size_t i = 0; i < ctx.points.size(); ++i)
-            ctx.renderer.line(ctx.points[i], ctx.points[(i + 1) % ctx.points.size()], outlineWidth, outline);
+            ctx.renderer.line(ctx.points[i], ctx.points[(i + 1) % ctx.points.size()], outlineWidth,
+                              outline);
     }
 }
 
@@ -62,7 +64,9 @@ void drawIcon(DrawContext& ctx, const std::string& icon, Vec2 c, float s, Color 
         r.fillRect({c.x - s * 0.32f, c.y - s * 0.38f, s * 0.22f, s * 0.76f}, col);
         r.fillRect({c.x + s * 0.10f, c.y - s * 0.38f, s * 0.22f, s * 0.76f}, col);
     } else if (icon == "play" || icon == "next") {
-        Vec2 t[3] = {{c.x - s * 0.28f, c.y - s * 0.38f}, {c.x + s * 0.38f, c.y}, {c.x - s * 0.28f, c.y + s * 0.38f}};
+        Vec2 t[3] = {{c.x - s * 0.28f, c.y - s * 0.38f},
+                     {c.x + s * 0.38f, c.y},
+                     {c.x - s * 0.28f, c.y + s * 0.38f}};
         r.fillPolygon(t, col);
     } else if (icon == "restart") {
         constexpr int kSteps = 14;
@@ -73,7 +77,9 @@ void drawIcon(DrawContext& ctx, const std::string& icon, Vec2 c, float s, Color 
             if (i) r.line(prev, p, s * 0.1f, col);
             prev = p;
         }
-        Vec2 t[3] = {{prev.x - s * 0.16f, prev.y - s * 0.02f}, {prev.x + s * 0.16f, prev.y - s * 0.1f}, {prev.x + s * 0.04f, prev.y + s * 0.18f}};
+        Vec2 t[3] = {{prev.x - s * 0.16f, prev.y - s * 0.02f},
+                     {prev.x + s * 0.16f, prev.y - s * 0.1f},
+                     {prev.x + s * 0.04f, prev.y + s * 0.18f}};
         r.fillPolygon(t, col);
     } else if (icon == "quit") {
         float k = s * 0.3f;
@@ -82,15 +88,21 @@ void drawIcon(DrawContext& ctx, const std::string& icon, Vec2 c, float s, Color 
     } else if (icon == "gas" || icon == "brake") {
         // A pedal: a tilted plate with grip ridges, pointing forward for gas.
         float dir = icon == "gas" ? 1.f : -1.f;
-        Vec2 t[3] = {{c.x + dir * s * 0.34f, c.y}, {c.x - dir * s * 0.1f, c.y - s * 0.36f}, {c.x - dir * s * 0.1f, c.y + s * 0.36f}};
+        Vec2 t[3] = {{c.x + dir * s * 0.34f, c.y},
+                     {c.x - dir * s * 0.1f, c.y - s * 0.36f},
+                     {c.x - dir * s * 0.1f, c.y + s * 0.36f}};
         r.fillPolygon(t, col);
-        r.fillRect({c.x - dir * s * 0.1f - (dir > 0 ? s * 0.22f : 0), c.y - s * 0.13f, s * 0.22f, s * 0.26f}, col);
+        r.fillRect({c.x - dir * s * 0.1f - (dir > 0 ? s * 0.22f : 0), c.y - s * 0.13f, s * 0.22f,
+                    s * 0.26f},
+                   col);
     }
 }
 
 }  // namespace
 
-Vec2 Widget::screenCenter() const { return object().position().xy(); }
+Vec2 Widget::screenCenter() const {
+    return object().position().xy();
+}
 
 bool Widget::shown() const {
     if (!isActive()) return false;
@@ -105,7 +117,8 @@ void Image::draw(DrawContext& ctx) {
     Vec2 c = screenCenter();
     Rect r{c.x - size.x / 2, c.y - size.y / 2, size.x, size.y};
     if (!image.empty()) {
-        gfx::TextureId picture = texture_.picture(ctx.renderer, game(), image, "Image \"" + object().name() + "\"");
+        gfx::TextureId picture =
+            texture_.picture(ctx.renderer, game(), image, "Image \"" + object().name() + "\"");
         if (picture.valid()) {
             ctx.renderer.drawTexture(picture, r, -object().angle(), color);
             return;
@@ -125,9 +138,12 @@ bool Image::catchesPointer(Vec2 px) const {
 void Text::draw(DrawContext& ctx) {
     if (text.empty() || color.a <= 0) return;
     Vec2 c = screenCenter();
-    gfx::Align a = align == "left" ? gfx::Align::Left : align == "right" ? gfx::Align::Right : gfx::Align::Center;
+    gfx::Align a = align == "left"    ? gfx::Align::Left
+                   : align == "right" ? gfx::Align::Right
+                                      : gfx::Align::Center;
     if (shadow.a > 0)
-        ctx.renderer.drawText(text, size, {c.x + size * 0.06f, c.y + size * 0.06f}, shadow.withAlpha(shadow.a * std::min(1.f, color.a)), a,
+        ctx.renderer.drawText(text, size, {c.x + size * 0.06f, c.y + size * 0.06f},
+                              shadow.withAlpha(shadow.a * std::min(1.f, color.a)), a,
                               gfx::VAlign::Middle);
     ctx.renderer.drawText(text, size, c, color, a, gfx::VAlign::Middle);
 }
@@ -139,7 +155,9 @@ void Button::awake() {
     game().input().add(this);
 }
 
-void Button::onDestroy() { game().input().remove(this); }
+void Button::onDestroy() {
+    game().input().remove(this);
+}
 
 void Button::onDisable() {
     // A control hidden while held lets go, so nothing stays pressed.
@@ -174,16 +192,21 @@ void Button::draw(DrawContext& ctx) {
     bool hover = interactable && !pressed() && in.hovered() == this;
     bool focusRing = interactable && in.focusVisible() && in.focused() == this;
     Color face = !interactable ? disabledColor : pressed() ? pressedColor : color;
-    if (hover || focusRing) face = {face.r + (1 - face.r) * 0.18f, face.g + (1 - face.g) * 0.18f, face.b + (1 - face.b) * 0.18f, face.a};
+    if (hover || focusRing)
+        face = {face.r + (1 - face.r) * 0.18f, face.g + (1 - face.g) * 0.18f,
+                face.b + (1 - face.b) * 0.18f, face.a};
     float sink = pressed() ? 3.f : 0.f;
     Rect r{c.x - size.x / 2, c.y - size.y / 2 + sink, size.x, size.y};
     face = faded(face);
-    if (focusRing) drawPanel(ctx, {r.x - 6, r.y - 6, r.w + 12, r.h + 12}, radius + 6, faded(kFocusColor), {}, 0);
+    if (focusRing)
+        drawPanel(ctx, {r.x - 6, r.y - 6, r.w + 12, r.h + 12}, radius + 6, faded(kFocusColor), {},
+                  0);
     if (face.a > 0) {
         // Only the strip of shadow below the face shows: the rest would be
         // blended and then covered.
         const float strip = std::min(r.h, 2 * std::min(radius, r.h / 2) + 5 - sink);
-        drawPanel(ctx, {r.x, r.y + r.h + 5 - sink - strip, r.w, strip}, radius, {0, 0, 0, 0.25f * face.a}, {}, 0);
+        drawPanel(ctx, {r.x, r.y + r.h + 5 - sink - strip, r.w, strip}, radius,
+                  {0, 0, 0, 0.25f * face.a}, {}, 0);
         // The light rim marks the button under the pointer only: drawn on
         // every button it was a fifth of a menu frame.
         drawPanel(ctx, r, radius, face, {1, 1, 1, hover ? 0.7f * face.a : 0.f}, 2);
@@ -197,7 +220,8 @@ void Button::draw(DrawContext& ctx) {
     }
     if (!label.empty()) {
         Vec2 at = icon.empty() ? mid : Vec2{mid.x, mid.y + s * 0.3f};
-        ctx.renderer.drawText(label, icon.empty() ? labelSize : labelSize * 0.7f, at, ic, gfx::Align::Center, gfx::VAlign::Middle);
+        ctx.renderer.drawText(label, icon.empty() ? labelSize : labelSize * 0.7f, at, ic,
+                              gfx::Align::Center, gfx::VAlign::Middle);
     }
 }
 
@@ -207,7 +231,9 @@ void Slider::awake() {
     game().input().attach(&game());
     game().input().add(this);
 }
-void Slider::onDestroy() { game().input().remove(this); }
+void Slider::onDestroy() {
+    game().input().remove(this);
+}
 
 bool Slider::contains(Vec2 px) const {
     Vec2 c = screenCenter();
@@ -241,7 +267,8 @@ void Slider::draw(DrawContext& ctx) {
     Rect tr{c.x - size.x / 2, c.y - h / 2, size.x, h};
     const Input& in = game().input();
     if (in.focusVisible() && in.focused() == this)
-        drawPanel(ctx, {tr.x - 18, c.y - size.y / 2 - 6, tr.w + 36, size.y + 12}, size.y / 2 + 6, {1, 1, 1, 0.08f}, kFocusColor, 3);
+        drawPanel(ctx, {tr.x - 18, c.y - size.y / 2 - 6, tr.w + 36, size.y + 12}, size.y / 2 + 6,
+                  {1, 1, 1, 0.08f}, kFocusColor, 3);
     drawPanel(ctx, tr, h / 2, track, {}, 0);
     drawPanel(ctx, {tr.x, tr.y, tr.w * t, tr.h}, h / 2, fill, {}, 0);
     bool hover = in.hovered() == this;
@@ -257,7 +284,8 @@ void drawTree(GameObject& o, DrawContext& ctx, bool root) {
     // A canvas inside another draws on its own, in canvas order.
     if (!root && o.get<Canvas>()) return;
     for (auto& c : o.components())
-        if (auto* w = dynamic_cast<Widget*>(c.get()); w && w->enabled() && w->awoken()) w->draw(ctx);
+        if (auto* w = dynamic_cast<Widget*>(c.get()); w && w->enabled() && w->awoken())
+            w->draw(ctx);
     for (auto* ch : o.children()) drawTree(*ch, ctx, false);
 }
 
@@ -265,14 +293,16 @@ void sortedCanvases(Game& game, std::vector<Canvas*>& canvases) {
     canvases.clear();
     for (Canvas* cv : game.scene().all<Canvas>())
         if (cv->isActive()) canvases.push_back(cv);
-    std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) { return a->order < b->order; });
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](Canvas* a, Canvas* b) { return a->order < b->order; });
 }
 
 void collectTree(GameObject& o, std::vector<Widget*>& out, bool root) {
     if (!o.activeSelf()) return;
     if (!root && o.get<Canvas>()) return;
     for (auto& c : o.components())
-        if (auto* w = dynamic_cast<Widget*>(c.get()); w && w->enabled() && w->awoken()) out.push_back(w);
+        if (auto* w = dynamic_cast<Widget*>(c.get()); w && w->enabled() && w->awoken())
+            out.push_back(w);
     for (auto* ch : o.children()) collectTree(*ch, out, false);
 }
 }  // namespace
@@ -297,8 +327,6 @@ Widget* widgetAt(Game& game, Vec2 px) {
         if ((*it)->catchesPointer(px)) return *it;
     return nullptr;
 }
-
-
 
 void registerUiTypes(TypeRegistry& types) {
     types.add<Canvas>("Canvas").field("order", &Canvas::order);
@@ -346,7 +374,9 @@ void registerUiTypes(TypeRegistry& types) {
         .field("knob", &Slider::knob)
         .field("focus", &Slider::focus)
         .field("step", &Slider::step)
-        .field("onValueChanged", [](Slider& s, const json& j, LoadContext& ctx) { readBinding(s.onValueChanged, j, ctx); });
+        .field("onValueChanged", [](Slider& s, const json& j, LoadContext& ctx) {
+            readBinding(s.onValueChanged, j, ctx);
+        });
 }
 
 }  // namespace engine

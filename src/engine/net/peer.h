@@ -14,7 +14,8 @@ namespace engine::net {
 // client's end of the connection too (calling it before the handshake ends
 // would disturb the handshake).
 inline void holdThrottleOpen(ENetPeer* peer) {
-    enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+    enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                 ENET_PEER_PACKET_THROTTLE_SCALE, 0);
 }
 
 }  // namespace engine::net

@@ -37,15 +37,16 @@ class Body {
     Body& operator=(const Body&) = delete;
     ~Body();
 
-    Vec2 position() const;                     // metres, world position of the body origin
-    void setPosition(Vec2 p);                  // teleports, keeps the velocity, wakes the body
-    float angle() const;                       // radians
-    void setAngle(float radians);              // turns in place, keeps the spin
-    void setTransform(Vec2 p, float radians);  // both at once (one broad-phase update); ignores non-finite values
-    Vec2 velocity() const;                     // m/s of the body origin
-    void setVelocity(Vec2 v);                  // m/s
-    float angularVelocity() const;             // rad/s, positive counter-clockwise
-    void setAngularVelocity(float w);          // rad/s
+    Vec2 position() const;         // metres, world position of the body origin
+    void setPosition(Vec2 p);      // teleports, keeps the velocity, wakes the body
+    float angle() const;           // radians
+    void setAngle(float radians);  // turns in place, keeps the spin
+    void setTransform(
+        Vec2 p, float radians);  // both at once (one broad-phase update); ignores non-finite values
+    Vec2 velocity() const;       // m/s of the body origin
+    void setVelocity(Vec2 v);    // m/s
+    float angularVelocity() const;     // rad/s, positive counter-clockwise
+    void setAngularVelocity(float w);  // rad/s
 
     void addForce(Vec2 newtons);  // at the centre of mass, for the next step only
     // The same, but a body asleep at rest stays asleep and the force is dropped

@@ -184,7 +184,8 @@ void World::step(float dt) {
     }
     // Forces and torques added for this step act through all of its sub-steps.
     impl_->world.SetAutoClearForces(false);
-    for (int i = 0; i < kSubsteps; ++i) impl_->world.Step(h, kVelocityIterations, kPositionIterations);
+    for (int i = 0; i < kSubsteps; ++i)
+        impl_->world.Step(h, kVelocityIterations, kPositionIterations);
     impl_->world.ClearForces();
     for (const auto& d : drifting) {
         d.body->SetAwake(true);

@@ -141,12 +141,14 @@ void roundedRectOutline(Rect r, float radius, std::vector<Vec2>& pts) {
         float a0 = -kPi / 2 + static_cast<float>(corner) * kPi / 2;
         for (int i = 0; i <= kCornerSteps; ++i) {
             float a = a0 + (kPi / 2) * static_cast<float>(i) / kCornerSteps;
-            pts.push_back({centers[corner].x + radius * std::cos(a), centers[corner].y + radius * std::sin(a)});
+            pts.push_back({centers[corner].x + radius * std::cos(a),
+                           centers[corner].y + radius * std::sin(a)});
         }
     }
 }
 
-void roundedRectTriangles(Rect r, float radius, std::vector<Vec2>& points, std::vector<int>& indices) {
+void roundedRectTriangles(Rect r, float radius, std::vector<Vec2>& points,
+                          std::vector<int>& indices) {
     indices.clear();
     roundedRectOutline(r, radius, points);
     const int n = static_cast<int>(points.size());
@@ -163,12 +165,15 @@ void roundedRectTriangles(Rect r, float radius, std::vector<Vec2>& points, std::
     auto arc = [&](int corner, int i) { return corner * kPer + i; };
     auto centre = [&](int corner) { return n + corner; };
     for (int c = 0; c < 4; ++c) {
-        for (int i = 0; i < kCornerSteps; ++i) indices.insert(indices.end(), {centre(c), arc(c, i), arc(c, i + 1)});
+        for (int i = 0; i < kCornerSteps; ++i)
+            indices.insert(indices.end(), {centre(c), arc(c, i), arc(c, i + 1)});
         // The side from this corner's last point to the next corner's first.
         int d = (c + 1) % 4;
-        indices.insert(indices.end(), {arc(c, kCornerSteps), arc(d, 0), centre(d), arc(c, kCornerSteps), centre(d), centre(c)});
+        indices.insert(indices.end(), {arc(c, kCornerSteps), arc(d, 0), centre(d),
+                                       arc(c, kCornerSteps), centre(d), centre(c)});
     }
-    indices.insert(indices.end(), {centre(0), centre(1), centre(2), centre(0), centre(2), centre(3)});
+    indices.insert(indices.end(),
+                   {centre(0), centre(1), centre(2), centre(0), centre(2), centre(3)});
 }
 
 void PolygonScanner::scan(std::span<const Vec2> points, int width, int height,
@@ -240,7 +245,8 @@ void CoverMap::addUnder(std::span<const Vec2> line, float bottom) {
         return a.y + (b.y - a.y) * std::clamp(t, 0.f, 1.f);
     };
     int c0 = std::max(0, static_cast<int>(std::ceil(line.front().x / kColumn)));
-    int c1 = std::min(static_cast<int>(from_.size()), static_cast<int>(std::floor(line.back().x / kColumn)));
+    int c1 = std::min(static_cast<int>(from_.size()),
+                      static_cast<int>(std::floor(line.back().x / kColumn)));
     std::size_t k = 0;
     for (int c = c0; c < c1; ++c) {
         float x0 = static_cast<float>(c) * kColumn, x1 = x0 + kColumn;

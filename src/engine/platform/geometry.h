@@ -32,7 +32,8 @@ void roundedRectOutline(Rect rect, float radius, std::vector<Vec2>& out);
 // cross many of a software rasteriser's tiles, nearly every edge inside is
 // short or axis-aligned; all of them join outline points or the centres, so
 // the pixels covered are those of the outline.
-void roundedRectTriangles(Rect rect, float radius, std::vector<Vec2>& points, std::vector<int>& indices);
+void roundedRectTriangles(Rect rect, float radius, std::vector<Vec2>& points,
+                          std::vector<int>& indices);
 
 // A horizontal run of pixels x0 <= x < x1 on row y.
 struct Span {

@@ -25,7 +25,8 @@ const ImageLibrary& library() {
             return;
         }
         lib.load = reinterpret_cast<SDL_Surface* (*)(const char*)>(dlsym(handle, "IMG_Load"));
-        lib.savePng = reinterpret_cast<int (*)(SDL_Surface*, const char*)>(dlsym(handle, "IMG_SavePNG"));
+        lib.savePng =
+            reinterpret_cast<int (*)(SDL_Surface*, const char*)>(dlsym(handle, "IMG_SavePNG"));
         if (!lib.load || !lib.savePng) lib.error = "SDL_image lacks IMG_Load or IMG_SavePNG";
     });
     return lib;

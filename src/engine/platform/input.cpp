@@ -23,13 +23,30 @@ std::string_view keyName(Key key) {
 }
 
 std::string_view padName(GamepadButton b) {
-    static constexpr std::array<std::string_view, static_cast<std::size_t>(GamepadButton::Count)> kNames{
-        "pad:A",           "pad:B",          "pad:X",           "pad:Y",           "pad:Back",
-        "pad:Start",       "pad:Guide",      "pad:LeftShoulder", "pad:RightShoulder", "pad:LeftStick",
-        "pad:RightStick",  "pad:DpadUp",     "pad:DpadDown",    "pad:DpadLeft",    "pad:DpadRight",
-        "pad:LeftTrigger", "pad:RightTrigger", "pad:LeftStickLeft", "pad:LeftStickRight", "pad:LeftStickUp",
-        "pad:LeftStickDown",
-    };
+    static constexpr std::array<std::string_view, static_cast<std::size_t>(GamepadButton::Count)>
+        kNames{
+            "pad:A",
+            "pad:B",
+            "pad:X",
+            "pad:Y",
+            "pad:Back",
+            "pad:Start",
+            "pad:Guide",
+            "pad:LeftShoulder",
+            "pad:RightShoulder",
+            "pad:LeftStick",
+            "pad:RightStick",
+            "pad:DpadUp",
+            "pad:DpadDown",
+            "pad:DpadLeft",
+            "pad:DpadRight",
+            "pad:LeftTrigger",
+            "pad:RightTrigger",
+            "pad:LeftStickLeft",
+            "pad:LeftStickRight",
+            "pad:LeftStickUp",
+            "pad:LeftStickDown",
+        };
     static_assert(kNames.back() == "pad:LeftStickDown", "one name per GamepadButton, in order");
     auto i = static_cast<std::size_t>(b);
     return i < kNames.size() ? kNames[i] : "pad:Unknown";

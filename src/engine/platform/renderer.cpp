@@ -312,7 +312,8 @@ void Renderer::fillBand(std::span<const Vec2> top, std::span<const Vec2> bottom,
     auto& verts = im.vertexScratch;
     verts.clear();
     SDL_Color c = sdlColor(color);
-    for (std::size_t k = 0; k + 1 < n; ++k) pushQuad(verts, top[k], top[k + 1], bottom[k + 1], bottom[k], c, c);
+    for (std::size_t k = 0; k + 1 < n; ++k)
+        pushQuad(verts, top[k], top[k + 1], bottom[k + 1], bottom[k], c, c);
     drawTriangles(im.sdl, verts, c.a == 255);
 }
 
@@ -354,7 +355,8 @@ void Renderer::fillTriangles(std::span<const Vertex> vertices) {
                 ++gouraud;
                 continue;
             }
-            if (!im.spans.empty() && !(toPixel(c) == toPixel(runColor))) flushSpans(im, scale, runColor);
+            if (!im.spans.empty() && !(toPixel(c) == toPixel(runColor)))
+                flushSpans(im, scale, runColor);
             runColor = c;
             Vec2 tri[3] = {vertices[i].pos, vertices[i + 1].pos, vertices[i + 2].pos};
             scale = scanSpans(im, tri);
@@ -370,13 +372,15 @@ void Renderer::fillTriangles(std::span<const Vertex> vertices) {
             toPixel(vertices[i].color) == toPixel(vertices[i + 2].color))
             continue;  // filled above
         for (std::size_t k = i; k < i + 3; ++k) {
-            verts.push_back({{vertices[k].pos.x, vertices[k].pos.y}, sdlColor(vertices[k].color), {0, 0}});
+            verts.push_back(
+                {{vertices[k].pos.x, vertices[k].pos.y}, sdlColor(vertices[k].color), {0, 0}});
             opaque = opaque && verts.back().color.a == 255;
         }
     }
     if (verts.empty()) return;
     SDL_SetRenderDrawBlendMode(impl_->sdl, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_RenderGeometry(impl_->sdl, nullptr, verts.data(), static_cast<int>(verts.size()), nullptr, 0);
+    SDL_RenderGeometry(impl_->sdl, nullptr, verts.data(), static_cast<int>(verts.size()), nullptr,
+                       0);
 }
 
 void Renderer::fillCircle(Vec2 center, float radius, Color color) {

@@ -30,7 +30,7 @@ class Renderer {
     Renderer& operator=(const Renderer&) = delete;
 
     // --- frame -------------------------------------------------------------
-    void clear(Color color);   // fills the whole frame (or the texture target)
+    void clear(Color color);  // fills the whole frame (or the texture target)
     // True when the logical frame leaves bars of the window uncovered, which
     // only clear() paints.
     bool letterboxed() const;

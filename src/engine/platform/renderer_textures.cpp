@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "engine/platform/renderer.h"
 #include "engine/platform/image_files.h"
+#include "engine/platform/renderer.h"
 #include "engine/platform/sdl_renderer_impl.h"
 
 namespace engine::gfx {

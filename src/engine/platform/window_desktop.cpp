@@ -10,13 +10,13 @@ namespace engine::gfx {
 namespace {
 
 class WindowDesktop : public Desktop {
-public:
+  public:
     explicit WindowDesktop(Renderer& renderer) : renderer_(renderer) {}
     bool openUrl(const std::string& url) override { return SDL_OpenURL(url.c_str()) == 0; }
     void setFullscreen(bool on) override { renderer_.setFullscreen(on); }
     bool fullscreen() const override { return renderer_.isFullscreen(); }
 
-private:
+  private:
     Renderer& renderer_;
 };
 

@@ -32,7 +32,8 @@ void LeaderboardScreen::reset(int page, std::string player) {
     loading_ = true;
 }
 
-void LeaderboardScreen::setBoards(std::vector<BoardView> boards, std::vector<AchievementView> achievements) {
+void LeaderboardScreen::setBoards(std::vector<BoardView> boards,
+                                  std::vector<AchievementView> achievements) {
     boards_ = std::move(boards);
     achievements_ = std::move(achievements);
     loading_ = false;
@@ -128,9 +129,10 @@ void LeaderboardScreen::draw(gfx::Renderer& r) {
         return;
     }
     const BoardView& board = boards_[static_cast<size_t>(page_)];
-    r.drawText(board.title + "   (" + std::to_string(page_ + 1) + " / " + std::to_string(pages()) + ")",
-               30, {cx, kPrevious.y + kPrevious.h / 2}, look::kText, gfx::Align::Center,
-               gfx::VAlign::Middle);
+    r.drawText(
+        board.title + "   (" + std::to_string(page_ + 1) + " / " + std::to_string(pages()) + ")",
+        30, {cx, kPrevious.y + kPrevious.h / 2}, look::kText, gfx::Align::Center,
+        gfx::VAlign::Middle);
     const float heads = 175;
     r.drawText("RANK", 18, {kRankX, heads}, look::kMuted);
     r.drawText("NAME", 18, {kNameX, heads}, look::kMuted);
@@ -160,21 +162,27 @@ void LeaderboardScreen::drawAchievements(gfx::Renderer& r) {
     const float cx = kPanel.x + kPanel.w / 2;
     int unlocked = 0;
     for (const auto& a : achievements_) unlocked += a.unlocked ? 1 : 0;
-    r.drawText("Achievements   " + std::to_string(unlocked) + " of " + std::to_string(achievements_.size()) +
-                   "   (" + std::to_string(page_ + 1) + " / " + std::to_string(pages()) + ")",
-               30, {cx, kPrevious.y + kPrevious.h / 2}, look::kText, gfx::Align::Center, gfx::VAlign::Middle);
+    r.drawText("Achievements   " + std::to_string(unlocked) + " of " +
+                   std::to_string(achievements_.size()) + "   (" + std::to_string(page_ + 1) +
+                   " / " + std::to_string(pages()) + ")",
+               30, {cx, kPrevious.y + kPrevious.h / 2}, look::kText, gfx::Align::Center,
+               gfx::VAlign::Middle);
     // Rows share the panel's height below the title; long lists get thinner rows.
     const float top = 160, bottom = kPanel.y + kPanel.h - 40;
-    const float row = std::min(40.f, (bottom - top) / static_cast<float>(std::max<size_t>(achievements_.size(), 1)));
+    const float row = std::min(
+        40.f, (bottom - top) / static_cast<float>(std::max<size_t>(achievements_.size(), 1)));
     float y = top;
     for (const auto& a : achievements_) {
         if (a.unlocked)
-            r.fillRect({kPanel.x + 20, y, kPanel.w - 40, row - 3}, look::kHighlight.withAlpha(0.4f));
+            r.fillRect({kPanel.x + 20, y, kPanel.w - 40, row - 3},
+                       look::kHighlight.withAlpha(0.4f));
         const auto ink = a.unlocked ? look::kText : look::kMuted;
-        r.drawText(a.name, 20, {kRankX, y + row * 0.3f}, ink, gfx::Align::Left, gfx::VAlign::Middle);
-        r.drawText(a.takes, 15, {kRankX + 250, y + row * 0.3f}, look::kMuted, gfx::Align::Left, gfx::VAlign::Middle);
-        r.drawText(a.unlocked ? "UNLOCKED" : "LOCKED", 16, {kTimeX, y + row * 0.3f}, ink, gfx::Align::Right,
+        r.drawText(a.name, 20, {kRankX, y + row * 0.3f}, ink, gfx::Align::Left,
                    gfx::VAlign::Middle);
+        r.drawText(a.takes, 15, {kRankX + 250, y + row * 0.3f}, look::kMuted, gfx::Align::Left,
+                   gfx::VAlign::Middle);
+        r.drawText(a.unlocked ? "UNLOCKED" : "LOCKED", 16, {kTimeX, y + row * 0.3f}, ink,
+                   gfx::Align::Right, gfx::VAlign::Middle);
         y += row;
     }
 }

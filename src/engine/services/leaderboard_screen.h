@@ -49,7 +49,9 @@ class LeaderboardScreen : public Overlay {
     const std::vector<BoardView>& boards() const { return boards_; }
     const std::vector<AchievementView>& achievements() const { return achievements_; }
     // The page shown is the achievements page (after the last board).
-    bool onAchievements() const { return page_ == static_cast<int>(boards_.size()) && !achievements_.empty(); }
+    bool onAchievements() const {
+        return page_ == static_cast<int>(boards_.size()) && !achievements_.empty();
+    }
     const std::string& player() const { return player_; }
     int page() const { return page_; }
     void turn(int by);  // pages wrap around

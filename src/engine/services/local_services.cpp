@@ -38,7 +38,8 @@ LocalServices::LocalServices(Game& game, LocalOptions options)
         });
     });
     popup_->setGravity(gravity_);
-    room_ = std::make_unique<WaitingRoomScreen>(*this, [this] { game_.removeOverlay(room_.get()); });
+    room_ =
+        std::make_unique<WaitingRoomScreen>(*this, [this] { game_.removeOverlay(room_.get()); });
 }
 
 // The game is torn down or done with us: nothing here touches it any more
@@ -114,7 +115,9 @@ const Popup* LocalServices::popup() const {
     return shown(popup_.get()) && !popup_->expired() ? popup_.get() : nullptr;
 }
 
-const WaitingRoomScreen* LocalServices::waitingRoom() const { return shown(room_.get()) ? room_.get() : nullptr; }
+const WaitingRoomScreen* LocalServices::waitingRoom() const {
+    return shown(room_.get()) ? room_.get() : nullptr;
+}
 
 void LocalServices::initialise(const ServicesConfig& config) {
     if (initialised_) {
@@ -327,7 +330,8 @@ void LocalServices::showScreen(std::optional<std::vector<BoardView>> given) {
         for (const auto& a : achievements) {
             if (!reason.empty()) break;
             // Signed out, nothing is anybody's: every achievement shows locked.
-            auto percent = player.empty() ? std::optional<double>(0) : store_.progressOf(a.id, player);
+            auto percent =
+                player.empty() ? std::optional<double>(0) : store_.progressOf(a.id, player);
             if (!percent) {
                 reason = store_.error();
                 views.clear();

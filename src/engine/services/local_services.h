@@ -132,7 +132,7 @@ class LocalServices : public GameServices {
     bool signingIn_ = false;
     bool chooseNext_ = false;  // signed out: the next sign-in asks which profile
     bool refuseSignIn_ = false;
-    bool refused_ = false;  // a quick game was asked for (and refused)
+    bool refused_ = false;             // a quick game was asked for (and refused)
     std::string name_;                 // the signed-in profile
     std::vector<Completion> waiting_;  // handlers of the sign-in under way
     int gravity_ = gravity::kBottom | gravity::kCenterHorizontal;

@@ -39,12 +39,13 @@ struct NetOptions {
     std::filesystem::path tokenFile;        // the account tokens, one per server (mode 0600)
     std::vector<std::string> leaderboards;  // identifiers of the level boards, level 1 first
     int timeoutMs = 5000;                   // an answer (the boards) awaited this long is lost
-    // A server silent this long is out of reach. ENet gives a connection up once one reliable packet stays unacknowledged this long, and it resends
-    // that packet later and later (each wait twice the last): on a network that loses a fifth of the
-    // packets each way, one packet in a few hundred fails five or six sends in a row, which takes
-    // longer than 5 s, so a shorter give-up drops players who are still there.
+    // A server silent this long is out of reach. ENet gives a connection up once one reliable
+    // packet stays unacknowledged this long, and it resends that packet later and later (each wait
+    // twice the last): on a network that loses a fifth of the packets each way, one packet in a few
+    // hundred fails five or six sends in a row, which takes longer than 5 s, so a shorter give-up
+    // drops players who are still there.
     int linkTimeoutMs = 20000;
-    int connectTimeoutMs = 10000;           // ... and one that takes this long to answer at all
+    int connectTimeoutMs = 10000;  // ... and one that takes this long to answer at all
 };
 
 class NetServices : public GameServices {

@@ -224,7 +224,8 @@ std::optional<ScoreStore::Progress> ScoreStore::reportProgress(const std::string
     return p;
 }
 
-std::optional<double> ScoreStore::progressOf(const std::string& achievement, const std::string& name) {
+std::optional<double> ScoreStore::progressOf(const std::string& achievement,
+                                             const std::string& name) {
     if (!db_) return none("the database is not open");
     Statement s(db_, R"sql(
         SELECT percent FROM achievements

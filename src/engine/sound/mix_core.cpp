@@ -117,8 +117,8 @@ class MixCore::CoreSource final : public Source {
             while (done < frames && playing_) {
                 // Output frames until this pass runs out of clip.
                 const double remaining = (static_cast<double>(length) - pos_) / step;
-                const int count = static_cast<int>(
-                    std::clamp<double>(std::ceil(remaining), 1.0, static_cast<double>(frames - done)));
+                const int count = static_cast<int>(std::clamp<double>(
+                    std::ceil(remaining), 1.0, static_cast<double>(frames - done)));
                 float* o = out + 2 * done;
                 if (step == 1.0) {
                     std::int64_t k = static_cast<std::int64_t>(pos_) * stride;
@@ -159,9 +159,13 @@ class MixCore::CoreSource final : public Source {
         if (!clip.samples.empty()) {
             run([in = clip.samples.data()](std::int64_t k) { return in[k]; });
         } else if (!clip.pcm16.empty()) {
-            run([in = clip.pcm16.data()](std::int64_t k) { return kFrom16 * static_cast<float>(in[k]); });
+            run([in = clip.pcm16.data()](std::int64_t k) {
+                return kFrom16 * static_cast<float>(in[k]);
+            });
         } else if (clip.stream) {
-            run([&](std::int64_t k) { return kFrom16 * static_cast<float>(streamed(*clip.stream, stride, k)); });
+            run([&](std::int64_t k) {
+                return kFrom16 * static_cast<float>(streamed(*clip.stream, stride, k));
+            });
         } else {
             run([](std::int64_t) { return 0.0f; });  // only timed: plays silently for its length
         }
@@ -202,7 +206,7 @@ class MixCore::CoreSource final : public Source {
     float volume_ = 1.0f;
     float lastGain_ = 0.0f;  // gain reached at the end of the last block
     Group group_ = Group::Effects;
-    double pos_ = 0.0;  // clip frames into the current pass
+    double pos_ = 0.0;                        // clip frames into the current pass
     const ClipStream* cachedFrom_ = nullptr;  // whose blocks the slots hold
     std::int64_t cachedBlock_[2] = {-1, -1};
     std::vector<std::int16_t> slots_[2];

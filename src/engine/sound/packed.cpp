@@ -109,9 +109,10 @@ class PackedPcm16 final : public ClipStream {
     int readBlock(std::int64_t block, std::int16_t* out) const override {
         if (block < 0 || block >= static_cast<std::int64_t>(blockStart_.size())) return 0;
         const auto b = static_cast<std::size_t>(block);
-        const int n = static_cast<int>(
-            std::min<std::int64_t>(Pcm16Packer::kBlockFrames, frames_ - block * Pcm16Packer::kBlockFrames));
-        const std::uint8_t* end = bytes_.data() + (b + 1 < blockStart_.size() ? blockStart_[b + 1] : bytes_.size());
+        const int n = static_cast<int>(std::min<std::int64_t>(
+            Pcm16Packer::kBlockFrames, frames_ - block * Pcm16Packer::kBlockFrames));
+        const std::uint8_t* end =
+            bytes_.data() + (b + 1 < blockStart_.size() ? blockStart_[b + 1] : bytes_.size());
         BitReader in(bytes_.data() + blockStart_[b], end);
         for (int ch = 0; ch < channels_; ++ch) {
             const int k = static_cast<int>(in.get(kParamBits));
@@ -149,7 +150,8 @@ void Pcm16Packer::append(const std::int16_t* interleaved, std::int64_t frames) {
             frames -= kBlockFrames;
             continue;
         }
-        const std::int64_t room = kBlockFrames - static_cast<std::int64_t>(pending_.size() / values);
+        const std::int64_t room =
+            kBlockFrames - static_cast<std::int64_t>(pending_.size() / values);
         const std::int64_t take = std::min(room, frames);
         pending_.insert(pending_.end(), interleaved, interleaved + take * channels_);
         interleaved += take * channels_;
@@ -168,7 +170,8 @@ void Pcm16Packer::packBlock(const std::int16_t* in, int frames) {
     for (int ch = 0; ch < channels_; ++ch) {
         auto s = [&](int i) { return static_cast<std::int32_t>(in[i * channels_ + ch]); };
         std::uint64_t sum = 0;
-        for (int i = 0; i < frames; ++i) sum += u[static_cast<std::size_t>(i)] = zigzag(residual(s, i));
+        for (int i = 0; i < frames; ++i)
+            sum += u[static_cast<std::size_t>(i)] = zigzag(residual(s, i));
         // The Rice parameter near log2 of the mean residual, the best of three around it.
         const std::uint64_t mean = sum / static_cast<std::uint64_t>(frames);
         const int guess = mean > 0 ? std::bit_width(mean) - 1 : 0;
@@ -200,18 +203,22 @@ void Pcm16Packer::packBlock(const std::int16_t* in, int frames) {
 }
 
 std::shared_ptr<const ClipStream> Pcm16Packer::finish() {
-    if (!pending_.empty()) packBlock(pending_.data(), static_cast<int>(pending_.size() / static_cast<std::size_t>(channels_)));
+    if (!pending_.empty())
+        packBlock(pending_.data(),
+                  static_cast<int>(pending_.size() / static_cast<std::size_t>(channels_)));
     pending_.clear();
     bytes_.shrink_to_fit();
     blockStart_.shrink_to_fit();
-    auto packed = std::make_shared<PackedPcm16>(channels_, frames_, std::move(bytes_), std::move(blockStart_));
+    auto packed = std::make_shared<PackedPcm16>(channels_, frames_, std::move(bytes_),
+                                                std::move(blockStart_));
     frames_ = 0;
     bytes_.clear();
     blockStart_.clear();
     return packed;
 }
 
-std::shared_ptr<const ClipStream> packPcm16(const std::vector<std::int16_t>& interleaved, int channels) {
+std::shared_ptr<const ClipStream> packPcm16(const std::vector<std::int16_t>& interleaved,
+                                            int channels) {
     Pcm16Packer packer(channels);
     packer.append(interleaved.data(), static_cast<std::int64_t>(interleaved.size()) / channels);
     return packer.finish();

@@ -34,7 +34,8 @@ class Pcm16Packer {
 };
 
 // The whole of a 16-bit interleaved buffer, packed.
-std::shared_ptr<const ClipStream> packPcm16(const std::vector<std::int16_t>& interleaved, int channels);
+std::shared_ptr<const ClipStream> packPcm16(const std::vector<std::int16_t>& interleaved,
+                                            int channels);
 
 // Packs a compacted clip in place: its 16-bit samples move behind a stream.
 void pack(Clip& clip);

@@ -51,12 +51,13 @@ int show(const std::string& path) {
 std::vector<std::string> outofrange(const save::warehouse& w) {
     std::vector<std::string> out;
     if (w.coins < 0) out.push_back("coins " + std::to_string(w.coins) + " is below 0");
-    const std::pair<const char*, std::int32_t> levels[] = {{"energy", w.energy}, {"pins", w.pins},
-                                                           {"siren", w.siren},   {"engine", w.engine},
-                                                           {"maxspeed", w.maxspeed}, {"suspension", w.suspension}};
+    const std::pair<const char*, std::int32_t> levels[] = {
+        {"energy", w.energy}, {"pins", w.pins},         {"siren", w.siren},
+        {"engine", w.engine}, {"maxspeed", w.maxspeed}, {"suspension", w.suspension}};
     for (auto [name, level] : levels)
         if (level < 0 || level > 5)
-            out.push_back(std::string(name) + " " + std::to_string(level) + " is outside the upgrade levels 0 to 5");
+            out.push_back(std::string(name) + " " + std::to_string(level) +
+                          " is outside the upgrade levels 0 to 5");
     if (auto score = w.scoreb())
         for (std::size_t i = 0; i < score->size(); ++i)
             if (!((*score)[i] >= 0) || !std::isfinite((*score)[i]))
@@ -64,7 +65,8 @@ std::vector<std::string> outofrange(const save::warehouse& w) {
                               " is no time (0 or more seconds)");
     // The volume sliders run from -50 to 0 dB.
     for (auto [name, v] : {std::pair<const char*, float>{"music", w.music}, {"sound", w.sound}})
-        if (!(v >= -50 && v <= 0)) out.push_back(std::string(name) + " " + std::to_string(v) + " is outside -50 to 0 dB");
+        if (!(v >= -50 && v <= 0))
+            out.push_back(std::string(name) + " " + std::to_string(v) + " is outside -50 to 0 dB");
     return out;
 }
 
@@ -108,7 +110,8 @@ int write(const std::string& jsonpath, const std::string& savepath, bool force) 
     const auto odd = outofrange(*record);
     for (const auto& line : odd) std::cerr << "savetool: " << jsonpath << ": " << line << "\n";
     if (!odd.empty() && !force) {
-        std::cerr << "savetool: no game writes such values; nothing written (--force writes them anyway)\n";
+        std::cerr << "savetool: no game writes such values; nothing written (--force writes them "
+                     "anyway)\n";
         return 1;
     }
     if (!save::writesavefile(savepath, *record, &error)) {
@@ -128,7 +131,8 @@ int main(int argc, char** argv) {
     }
     if (cmd == "show" && argc == 3) return show(argv[2]);
     if (cmd == "write" && argc == 4) return write(argv[2], argv[3], false);
-    if (cmd == "write" && argc == 5 && std::string_view(argv[2]) == "--force") return write(argv[3], argv[4], true);
+    if (cmd == "write" && argc == 5 && std::string_view(argv[2]) == "--force")
+        return write(argv[3], argv[4], true);
     std::cerr << kUsage;
     return 2;
 }
