@@ -187,6 +187,15 @@ int main(int argc, char** argv) {
         if (in.bad()) usage("cannot read the script " + scriptPath);
     }
 
+    if (!launch.headless) {
+        // Checked before anything starts, so a game started where nobody can
+        // see it stops at once rather than racing unseen.
+        if (std::string why = engine::gfx::displayProblem(); !why.empty()) {
+            std::cerr << "scooter: no display: set DISPLAY or use --headless (" << why << ")\n";
+            return 1;
+        }
+    }
+
     std::unique_ptr<engine::Game> game;
     try {
         std::unique_ptr<engine::sound::SoundSystem> sound;

@@ -1,17 +1,21 @@
 #include "app/window.h"
 
+#include <iostream>
 #include <memory>
 #include <string>
 #include <variant>
 
+#include "common/names.h"
 #include "engine/core/desktop.h"
 #include "engine/core/frame_scheduler.h"
 #include "engine/core/game.h"
+#include "engine/core/ui.h"
 #include "engine/platform/event_pump.h"
 #include "engine/platform/frame_clock.h"
 #include "engine/platform/renderer.h"
 #include "engine/platform/window_desktop.h"
 #include "engine/sound/sound.h"
+#include "race/maestro.h"
 
 namespace app {
 
@@ -39,12 +43,23 @@ struct Translate {
     void operator()(const engine::input::GamepadButtonUp& e) {
         game.input().controlUp(std::string(engine::input::padName(e.button)));
     }
+    void operator()(const engine::input::FocusChanged& e) {
+        if (!e.focused) pauseOnFocusLoss(game);
+    }
     void operator()(const engine::input::Quit&) { game.requestQuit(); }
     template <class T>
     void operator()(const T&) {}
 };
 
 }  // namespace
+
+void pauseOnFocusLoss(engine::Game& game) {
+    engine::GameObject* obj = game.scene().findWithTag(names::kMaestroTag);
+    auto* race = obj ? obj->get<maestro>() : nullptr;
+    if (!race || race->paused || !race->pauseb) return;
+    // Inactive (countdown over, a fall, the results) it ignores the click.
+    if (auto* button = race->pauseb->get<engine::Button>()) game.input().clickButton(button);
+}
 
 int runWindow(engine::Game& game, const WindowLaunch& launch) {
     engine::gfx::WindowOptions wo;
@@ -53,14 +68,17 @@ int runWindow(engine::Game& game, const WindowLaunch& launch) {
     wo.height = launch.height;
     wo.fullscreen = launch.fullscreen;
     wo.vsync = launch.vsync;
+    wo.realDisplayOnly = true;  // a window nobody sees would run the game for no one
     std::unique_ptr<engine::gfx::Renderer> renderer;
     try {
         engine::gfx::RendererOptions ro;
         ro.fontPath = SCOOTER_FONT;
         renderer = engine::gfx::Renderer::createWindow(wo, ro);
     } catch (const std::exception& e) {
-        game.log().line(std::string("Cannot open a window: ") + e.what() +
-                        " (use --headless without a display)");
+        const std::string line = std::string("Cannot open a window: ") + e.what() +
+                                 " (use --headless without a display)";
+        game.log().line(line);
+        if (!game.options().logToStderr) std::cerr << "scooter: " << line << '\n';
         return 1;
     }
     game.provide<engine::Desktop>(engine::gfx::makeWindowDesktop(*renderer, ""));

@@ -28,6 +28,11 @@ struct WindowLaunch {
 int runDueFrames(engine::Game& game, engine::FrameScheduler& scheduler, double realSeconds,
                  const std::function<void()>& readInput, long long maxFrames = -1);
 
+// The window lost the keyboard's focus: a race under way pauses as a press of
+// its pause button would, since the player has looked away. Getting the focus
+// back leaves it paused; the player resumes it.
+void pauseOnFocusLoss(engine::Game& game);
+
 // Runs until the window closes. Returns the process exit status.
 int runWindow(engine::Game& game, const WindowLaunch& launch);
 

@@ -20,10 +20,11 @@ struct Outcome {
     std::string out, err;
 };
 
-// Runs the game with a shell command line of arguments, in its own data folder.
-Outcome scooter(const std::string& args, const TempDir& dir) {
+// Runs the game with a shell command line of arguments, in its own data folder;
+// env: a prefix such as "env NAME=VALUE".
+Outcome scooter(const std::string& args, const TempDir& dir, const std::string& env = "") {
     const auto out = dir.path() / "stdout", err = dir.path() / "stderr";
-    const std::string cmd = std::string(SCOOTER_PATH) + " --data " +
+    const std::string cmd = env + " " + std::string(SCOOTER_PATH) + " --data " +
                             (dir.path() / "data").string() + " " + args + " </dev/null >" +
                             out.string() + " 2>" + err.string();
     const int raw = std::system(cmd.c_str());
@@ -116,6 +117,21 @@ TEST(CommandLine, FailedWritesAndFailedLoadsExitOneWithTheReasonEvenWhenQuiet) {
              "level1.json: object \"objects[0]\""},
         },
         dir);
+}
+
+TEST(CommandLine, AWindowWhereNothingIsShownIsRefused) {
+    TempDir dir;
+    // --frames keeps a game that wrongly opened such a window from running for ever.
+    for (const char* driver : {"dummy", "offscreen", "no-such-driver"}) {
+        SCOPED_TRACE(driver);
+        Outcome o =
+            scooter("--frames 5 --quiet", dir,
+                    std::string("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=") + driver);
+        EXPECT_EQ(o.status, 1) << o.err;
+        EXPECT_NE(o.err.find("scooter: no display: set DISPLAY or use --headless"),
+                  std::string::npos)
+            << o.err;
+    }
 }
 
 TEST(CommandLine, ActionsWaitForTheirButtonAndAMissingOneIsReportedEvenWhenQuiet) {

@@ -3,6 +3,7 @@
 
 #include "race_fixture.h"
 
+#include "app/window.h"
 #include "audio/audioman.h"
 #include "common/names.h"
 #include "engine/core/audio_source.h"
@@ -46,6 +47,26 @@ TEST_F(RaceController, PauseStopsTheClockAndResumeGoesOnFromThere) {
     float resumed = player()->timer;
     frames(60);
     EXPECT_NEAR(player()->timer - resumed, 1.0f, 0.001f);
+}
+
+TEST_F(RaceController, LosingTheWindowsFocusPausesTheRaceUntilThePlayerResumes) {
+    launch(1);
+    untilGo();
+    frames(60);
+    app::pauseOnFocusLoss(game());
+    frames(1);
+    maestro* m = race();
+    EXPECT_TRUE(m->paused);
+    EXPECT_TRUE(find("panel") && find("play"));
+    // Another loss while paused (the focus came back in between) leaves it paused.
+    const std::string stopped = player()->timert->text;
+    app::pauseOnFocusLoss(game());
+    frames(120);
+    EXPECT_TRUE(m->paused);
+    EXPECT_EQ(player()->timert->text, stopped);
+    click("play");
+    frames(1);
+    EXPECT_FALSE(m->paused);
 }
 
 TEST_F(RaceController, APedalHeldThroughAPauseLeansNoHarderOnResume) {

@@ -51,7 +51,23 @@ int driverIndex(const char* name) {
     return -1;
 }
 
+// The reason the video driver that started draws nowhere, or "".
+std::string nowhereDriver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string name = driver ? driver : "";
+    if (name.empty() || name == "offscreen" || name == "dummy" || name == "evdev")
+        return "SDL's video driver is \"" + name + "\", which shows nothing";
+    return "";
+}
+
 }  // namespace
+
+std::string displayProblem() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SDL_GetError();
+    std::string why = nowhereDriver();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return why;
+}
 
 Renderer::Impl::~Impl() {
     text.reset();
@@ -93,11 +109,9 @@ std::unique_ptr<Renderer> Renderer::createWindow(const WindowOptions& window,
     if (window.realDisplayOnly) {
         // Without a display SDL can fall back to drivers that draw nowhere;
         // a figure measured there would be no window's.
-        const char* driver = SDL_GetCurrentVideoDriver();
-        const std::string name = driver ? driver : "";
-        if (name.empty() || name == "offscreen" || name == "dummy" || name == "evdev")
-            throw std::runtime_error("no real display: SDL's video driver is \"" + name +
-                                     "\" (set DISPLAY, e.g. run under xvfb-run -a)");
+        if (std::string why = nowhereDriver(); !why.empty())
+            throw std::runtime_error("no real display: " + why +
+                                     " (set DISPLAY, e.g. run under xvfb-run -a)");
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | (window.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     impl->window =

@@ -16,6 +16,11 @@
 
 namespace engine::gfx {
 
+// Why no window can be shown, or "" when one can: no video driver starts, or
+// the one SDL picks draws nowhere (its offscreen and dummy drivers, chosen
+// through SDL_VIDEODRIVER). Starts and stops SDL's video for the look.
+std::string displayProblem();
+
 class Renderer {
   public:
     // An offscreen 1280x720 frame in memory. Needs no display and never starts
