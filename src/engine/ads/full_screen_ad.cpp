@@ -1,24 +1,21 @@
 #include "engine/ads/full_screen_ad.h"
 
-#include <array>
 #include <cmath>
-#include <string_view>
 
 #include "engine/ads/ad_art.h"
 #include "engine/platform/renderer.h"
 
 namespace engine::ads {
 
-namespace {
-constexpr std::array<std::string_view, 4> kCloseControls{"Escape", "Backspace", "pad:B",
-                                                         "pad:Back"};
-}
-
 FullScreenAd::FullScreenAd(Vec2 screen, double closableAfter, std::function<void()> onClose)
-    : screen_(screen), closableAfter_(closableAfter), onClose_(std::move(onClose)) {}
+    : screen_(screen),
+      closeButton_{screen.x - kCloseMargin - kCloseSize, kCloseMargin, kCloseSize, kCloseSize},
+      closableAfter_(closableAfter),
+      onClose_(std::move(onClose)) {}
 
-Rect FullScreenAd::closeButton() const {
-    return {screen_.x - kCloseMargin - kCloseSize, kCloseMargin, kCloseSize, kCloseSize};
+std::span<const Rect> FullScreenAd::buttons() const {
+    if (!closable()) return {};
+    return {&closeButton_, 1};
 }
 
 void FullScreenAd::update(double realSeconds) {
@@ -42,25 +39,8 @@ void FullScreenAd::draw(gfx::Renderer& r) {
     }
 }
 
-bool FullScreenAd::pointerDown(int id, Vec2 px) {
-    if (closable() && closeButton().contains(px)) pressedOnClose_ = id;
-    return true;
-}
-
-bool FullScreenAd::pointerUp(int id, Vec2 px) {
-    bool onButton = pressedOnClose_ == id && closeButton().contains(px);
-    if (pressedOnClose_ == id) pressedOnClose_ = -1;
-    if (onButton && closable()) close();
-    return true;
-}
-
-bool FullScreenAd::controlDown(const std::string& name) {
-    for (auto c : kCloseControls)
-        if (name == c && closable()) {
-            close();
-            break;
-        }
-    return true;
+void FullScreenAd::control(const std::string& name) {
+    if (closable() && isAny(name, {"Escape", "Backspace", "pad:B", "pad:Back"})) close();
 }
 
 void FullScreenAd::close() {

@@ -7,11 +7,11 @@
 #include <functional>
 #include <string>
 
-#include "engine/core/overlay.h"
+#include "engine/core/modal_screen.h"
 
 namespace engine::ads {
 
-class FullScreenAd : public Overlay {
+class FullScreenAd : public ModalScreen {
   public:
     // screen: logical size in pixels; closableAfter: real seconds before the
     // close button appears; onClose runs once, when the player closes it.
@@ -21,13 +21,8 @@ class FullScreenAd : public Overlay {
     static constexpr float kCloseSize = 72;
     static constexpr float kCloseMargin = 24;
 
-    bool modal() const override { return true; }
     void update(double realSeconds) override;
     void draw(gfx::Renderer& renderer) override;
-    bool pointerDown(int id, Vec2 px) override;
-    bool pointerUp(int id, Vec2 px) override;
-    bool controlDown(const std::string& name) override;
-    bool controlUp(const std::string&) override { return true; }
 
     // Real seconds on screen so far.
     double shownFor() const { return shownFor_; }
@@ -35,9 +30,14 @@ class FullScreenAd : public Overlay {
     bool closable() const { return shownFor_ >= closableAfter_; }
     bool closed() const { return closed_; }
     // Where the close button sits, logical pixels.
-    Rect closeButton() const;
+    Rect closeButton() const { return closeButton_; }
 
   protected:
+    // The close button, once it is offered.
+    std::span<const Rect> buttons() const override;
+    void clicked(std::size_t) override { close(); }
+    void control(const std::string& name) override;
+
     // The ad itself, drawn under the close button.
     virtual void drawContent(gfx::Renderer& renderer) = 0;
     // Called from update with the same seconds, after shownFor() grew.
@@ -48,10 +48,10 @@ class FullScreenAd : public Overlay {
     void close();
 
     Vec2 screen_;
+    Rect closeButton_;
     double closableAfter_;
     std::function<void()> onClose_;
     double shownFor_ = 0;
-    int pressedOnClose_ = -1;  // pointer id whose press began on the button, or -1
     bool closed_ = false;
 };
 

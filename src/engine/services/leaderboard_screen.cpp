@@ -17,10 +17,6 @@ constexpr float kNameX = 340;      // left edge of the name column
 constexpr float kTimeX = 1030;     // right edge of the time column
 constexpr size_t kNameChars = 28;  // longer names are cut and end in "..."
 
-bool isAny(const std::string& name, std::initializer_list<const char*> names) {
-    return std::any_of(names.begin(), names.end(), [&](const char* n) { return name == n; });
-}
-
 }  // namespace
 
 void LeaderboardScreen::reset(int page, std::string player) {
@@ -54,15 +50,8 @@ void LeaderboardScreen::turn(int by) {
     page_ = ((page_ + by) % n + n) % n;
 }
 
-bool LeaderboardScreen::pointerDown(int id, Vec2 px) {
-    const std::array<Rect, 3> buttons{kClose, kPrevious, kNext};
-    clicks_.down(id, px, buttons);
-    return true;
-}
-
-bool LeaderboardScreen::pointerUp(int id, Vec2 px) {
-    const std::array<Rect, 3> buttons{kClose, kPrevious, kNext};
-    switch (clicks_.up(id, px, buttons)) {
+void LeaderboardScreen::clicked(std::size_t button) {
+    switch (button) {
         case 0:
             onClose_();
             break;
@@ -75,10 +64,9 @@ bool LeaderboardScreen::pointerUp(int id, Vec2 px) {
         default:
             break;
     }
-    return true;
 }
 
-bool LeaderboardScreen::controlDown(const std::string& name) {
+void LeaderboardScreen::control(const std::string& name) {
     if (isAny(name, {"Escape", "Backspace", "pad:B", "pad:Back"}))
         onClose_();
     else if (isAny(name, {"Left", "A", "pad:DpadLeft", "pad:LeftShoulder", "pad:LeftStickLeft"}))
@@ -86,7 +74,6 @@ bool LeaderboardScreen::controlDown(const std::string& name) {
     else if (isAny(name,
                    {"Right", "D", "pad:DpadRight", "pad:RightShoulder", "pad:LeftStickRight"}))
         turn(1);
-    return true;
 }
 
 void LeaderboardScreen::drawRow(gfx::Renderer& r, float y, const Entry& entry, bool own) {

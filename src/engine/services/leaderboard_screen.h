@@ -5,12 +5,13 @@
 // (mouse or touch), Escape or Backspace, or the gamepad's B or Back; pages
 // turn with the arrow buttons, Left/Right, A/D, the d-pad or the shoulders.
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "engine/core/overlay.h"
+#include "engine/core/modal_screen.h"
 #include "engine/services/score_store.h"
 #include "engine/services/screen_kit.h"
 
@@ -30,7 +31,7 @@ struct AchievementView {
     bool unlocked = false;
 };
 
-class LeaderboardScreen : public Overlay {
+class LeaderboardScreen : public ModalScreen {
   public:
     // onClose: the player asked to close the screen (remove it from the game).
     explicit LeaderboardScreen(std::function<void()> onClose) : onClose_(std::move(onClose)) {}
@@ -64,16 +65,16 @@ class LeaderboardScreen : public Overlay {
     static constexpr Rect kPrevious{220, 100, 64, 48};
     static constexpr Rect kNext{996, 100, 64, 48};
 
-    // Overlay entry points (see engine/core/overlay.h).
-    bool modal() const override { return true; }
     void draw(gfx::Renderer& renderer) override;
-    bool pointerDown(int id, Vec2 px) override;
-    bool pointerUp(int id, Vec2 px) override;
-    bool controlDown(const std::string& name) override;
-    bool controlUp(const std::string&) override { return true; }
-    bool textInput(const std::string&) override { return true; }
+
+  protected:
+    std::span<const Rect> buttons() const override { return kButtons; }
+    void clicked(std::size_t button) override;
+    void control(const std::string& name) override;
 
   private:
+    static constexpr std::array<Rect, 3> kButtons{kClose, kPrevious, kNext};
+
     void drawRow(gfx::Renderer& renderer, float y, const Entry& entry, bool own);
     void drawAchievements(gfx::Renderer& renderer);
     int pages() const { return static_cast<int>(boards_.size()) + (achievements_.empty() ? 0 : 1); }
@@ -85,7 +86,6 @@ class LeaderboardScreen : public Overlay {
     std::string failure_;
     int page_ = 0;
     bool loading_ = true;
-    Clicks clicks_;
 };
 
 }  // namespace engine::services

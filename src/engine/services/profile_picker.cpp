@@ -13,10 +13,6 @@ constexpr float kLineTop = 160;    // top of the first line, pixels
 constexpr float kLineHeight = 46;  // pixels, gap included
 constexpr float kLineGap = 6;      // pixels between lines
 
-bool isAny(const std::string& name, std::initializer_list<const char*> names) {
-    return std::any_of(names.begin(), names.end(), [&](const char* n) { return name == n; });
-}
-
 bool continuation(unsigned char c) {
     return (c & 0xC0) == 0x80;
 }
@@ -45,7 +41,7 @@ void ProfilePicker::reset(std::vector<std::string> profiles) {
     profiles_ = std::move(profiles);
     typed_.clear();
     selected_ = 0;  // the most recent profile, or the new name when there is none
-    clicks_ = {};
+    forgetPresses();
 }
 
 size_t ProfilePicker::firstVisible() const {
@@ -71,7 +67,7 @@ void ProfilePicker::erase() {
     typed_.erase(end);
 }
 
-bool ProfilePicker::textInput(const std::string& utf8) {
+void ProfilePicker::typed(const std::string& utf8) {
     selected_ = profiles_.size();
     for (size_t i = 0; i < utf8.size();) {
         // One character: its lead byte and the continuation bytes after it.
@@ -83,10 +79,9 @@ bool ProfilePicker::textInput(const std::string& utf8) {
             typed_.append(utf8, i, n);
         i += n;
     }
-    return true;
 }
 
-bool ProfilePicker::controlDown(const std::string& name) {
+void ProfilePicker::control(const std::string& name) {
     if (isAny(name, {"Up", "pad:DpadUp", "pad:LeftStickUp"})) {
         if (selected_ > 0) --selected_;
     } else if (isAny(name, {"Down", "pad:DpadDown", "pad:LeftStickDown"})) {
@@ -98,26 +93,20 @@ bool ProfilePicker::controlDown(const std::string& name) {
     } else if (name == "Backspace") {
         erase();
     }
-    return true;
 }
 
-bool ProfilePicker::pointerDown(int id, Vec2 px) {
-    std::array<Rect, kVisibleLines + 2> boxes{};
-    for (size_t i = 0; i < kVisibleLines; ++i) boxes[i] = line(i);
-    boxes[kVisibleLines] = kOk;
-    boxes[kVisibleLines + 1] = kCancel;
-    clicks_.down(id, px, boxes);
-    return true;
+std::span<const Rect> ProfilePicker::buttons() const {
+    static const auto boxes = [] {
+        std::array<Rect, kVisibleLines + 2> b{};
+        for (size_t i = 0; i < kVisibleLines; ++i) b[i] = line(i);
+        b[kVisibleLines] = kOk;
+        b[kVisibleLines + 1] = kCancel;
+        return b;
+    }();
+    return boxes;
 }
 
-bool ProfilePicker::pointerUp(int id, Vec2 px) {
-    std::array<Rect, kVisibleLines + 2> boxes{};
-    for (size_t i = 0; i < kVisibleLines; ++i) boxes[i] = line(i);
-    boxes[kVisibleLines] = kOk;
-    boxes[kVisibleLines + 1] = kCancel;
-    int hit = clicks_.up(id, px, boxes);
-    if (hit == Clicks::kNone) return true;
-    auto h = static_cast<size_t>(hit);
+void ProfilePicker::clicked(std::size_t h) {
     if (h == kVisibleLines) {
         confirm();
     } else if (h == kVisibleLines + 1) {
@@ -132,7 +121,6 @@ bool ProfilePicker::pointerUp(int id, Vec2 px) {
             selected_ = profiles_.size();  // the new-name line: type next
         }
     }
-    return true;
 }
 
 void ProfilePicker::draw(gfx::Renderer& r) {

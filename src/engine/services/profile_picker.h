@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/overlay.h"
+#include "engine/core/modal_screen.h"
 #include "engine/services/screen_kit.h"
 
 namespace engine::services {
 
-class ProfilePicker : public Overlay {
+class ProfilePicker : public ModalScreen {
   public:
     // onChosen gets the chosen or typed name; onCancelled runs when the player backs out.
     ProfilePicker(std::function<void(std::string)> onChosen, std::function<void()> onCancelled)
@@ -39,14 +39,14 @@ class ProfilePicker : public Overlay {
     static constexpr Rect kOk{420, 590, 200, 50};
     static constexpr Rect kCancel{660, 590, 200, 50};
 
-    // Overlay entry points (see engine/core/overlay.h).
-    bool modal() const override { return true; }
     void draw(gfx::Renderer& renderer) override;
-    bool pointerDown(int id, Vec2 px) override;
-    bool pointerUp(int id, Vec2 px) override;
-    bool controlDown(const std::string& name) override;
-    bool controlUp(const std::string&) override { return true; }
-    bool textInput(const std::string& utf8) override;
+
+  protected:
+    // The visible lines, then OK and Cancel.
+    std::span<const Rect> buttons() const override;
+    void clicked(std::size_t button) override;
+    void control(const std::string& name) override;
+    void typed(const std::string& utf8) override;
 
   private:
     size_t lineCount() const { return profiles_.size() + 1; }
@@ -59,7 +59,6 @@ class ProfilePicker : public Overlay {
     std::vector<std::string> profiles_;
     std::string typed_;
     size_t selected_ = 0;
-    Clicks clicks_;
 };
 
 }  // namespace engine::services

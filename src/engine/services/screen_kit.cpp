@@ -31,22 +31,4 @@ std::string shortName(const std::string& name, std::size_t maxChars) {
     return name;
 }
 
-int hitIndex(Vec2 px, std::span<const Rect> boxes) {
-    for (size_t i = 0; i < boxes.size(); ++i)
-        if (boxes[i].contains(px)) return static_cast<int>(i);
-    return Clicks::kNone;
-}
-
-void Clicks::down(int pointer, Vec2 px, std::span<const Rect> buttons) {
-    pressed_[pointer] = hitIndex(px, buttons);
-}
-
-int Clicks::up(int pointer, Vec2 px, std::span<const Rect> buttons) {
-    auto it = pressed_.find(pointer);
-    if (it == pressed_.end()) return kNone;
-    int was = it->second;
-    pressed_.erase(it);
-    return was != kNone && was == hitIndex(px, buttons) ? was : kNone;
-}
-
 }  // namespace engine::services

@@ -1,11 +1,8 @@
 #pragma once
-// What the platform's own screens share: their colours, a labelled button,
-// and clicks made of a press and a release on the same button (mouse or any
-// finger, each tracked by its pointer id).
+// What the platform's own screens draw with: their colours, a labelled
+// button and the card (their input is engine/core/modal_screen.h's).
 
 #include <cstddef>
-#include <map>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,20 +31,5 @@ void drawButton(gfx::Renderer& renderer, Rect box, std::string_view label, float
 void drawCard(gfx::Renderer& renderer, Rect panel);
 // A UTF-8 name cut to at most maxChars characters, ending in "..." when cut.
 std::string shortName(const std::string& name, std::size_t maxChars);
-
-class Clicks {
-  public:
-    static constexpr int kNone = -1;
-    // A pointer went down; remembers which of the buttons it is on.
-    void down(int pointer, Vec2 px, std::span<const Rect> buttons);
-    // The pointer came up: the button it went down and came up on, or kNone.
-    int up(int pointer, Vec2 px, std::span<const Rect> buttons);
-
-  private:
-    std::map<int, int> pressed_;  // pointer id -> button index
-};
-
-// Index of the first box holding px, or Clicks::kNone.
-int hitIndex(Vec2 px, std::span<const Rect> boxes);
 
 }  // namespace engine::services

@@ -39,7 +39,7 @@ std::vector<std::string> wrap(const std::string& text) {
 
 void WaitingRoomScreen::reset() {
     shown_ = 0;
-    clicks_ = {};
+    forgetPresses();
     refresh();
 }
 
@@ -65,27 +65,11 @@ void WaitingRoomScreen::leave() {
     onClose_();
 }
 
-bool WaitingRoomScreen::pointerDown(int id, Vec2 px) {
-    const std::array<Rect, 1> buttons{kButton};
-    clicks_.down(id, px, buttons);
-    return true;
-}
-
-bool WaitingRoomScreen::pointerUp(int id, Vec2 px) {
-    const std::array<Rect, 1> buttons{kButton};
-    if (clicks_.up(id, px, buttons) == 0) leave();
-    return true;
-}
-
-bool WaitingRoomScreen::controlDown(const std::string& name) {
+void WaitingRoomScreen::control(const std::string& name) {
     // One button: every way to press or to go back uses it.
-    for (const char* k :
-         {"Escape", "Enter", "KeypadEnter", "Space", "Backspace", "pad:A", "pad:B", "pad:Back"})
-        if (name == k) {
-            leave();
-            break;
-        }
-    return true;
+    if (isAny(name, {"Escape", "Enter", "KeypadEnter", "Space", "Backspace", "pad:A", "pad:B",
+                     "pad:Back"}))
+        leave();
 }
 
 void WaitingRoomScreen::draw(gfx::Renderer& r) {

@@ -11,13 +11,13 @@
 #include <functional>
 #include <string>
 
-#include "engine/core/overlay.h"
+#include "engine/core/modal_screen.h"
 #include "engine/core/services.h"
 #include "engine/services/screen_kit.h"
 
 namespace engine::services {
 
-class WaitingRoomScreen : public Overlay {
+class WaitingRoomScreen : public ModalScreen {
   public:
     // Shows the room of `services`; onClose takes the screen off the game.
     WaitingRoomScreen(GameServices& services, std::function<void()> onClose)
@@ -38,15 +38,13 @@ class WaitingRoomScreen : public Overlay {
     static constexpr const char* kFailedWithoutReason =
         "The online race could not be set up. Please try again.";
 
-    // Overlay entry points (see engine/core/overlay.h).
-    bool modal() const override { return true; }
     void update(double realSeconds) override;
     void draw(gfx::Renderer& renderer) override;
-    bool pointerDown(int id, Vec2 px) override;
-    bool pointerUp(int id, Vec2 px) override;
-    bool controlDown(const std::string& name) override;
-    bool controlUp(const std::string&) override { return true; }
-    bool textInput(const std::string&) override { return true; }
+
+  protected:
+    std::span<const Rect> buttons() const override { return {&kButton, 1}; }
+    void clicked(std::size_t) override { leave(); }
+    void control(const std::string& name) override;
 
   private:
     void refresh();
@@ -57,7 +55,6 @@ class WaitingRoomScreen : public Overlay {
     RoomStatus status_;
     std::string failure_;
     double shown_ = 0;  // real seconds on screen, for the moving dots
-    Clicks clicks_;
 };
 
 }  // namespace engine::services
