@@ -41,7 +41,11 @@ struct AdsGame {
         o.logToStderr = false;
         o.seed = seed;
         game = std::make_unique<engine::Game>(o, nullptr);
-        auto local = std::make_unique<LocalAds>(*game);
+        engine::ads::HouseArt art;
+        art.vehicle = [this](engine::gfx::Renderer&, engine::Vec2, float size, float) {
+            vehicleSizes.push_back(size);
+        };
+        auto local = std::make_unique<LocalAds>(*game, std::move(art));
         ads = local.get();
         game->provide<engine::ads::AdsPlatform>(std::move(local));
         if (initialise) ads->initialise("test-app");
@@ -65,6 +69,7 @@ struct AdsGame {
     TempDir dir;
     std::unique_ptr<engine::Game> game;
     LocalAds* ads = nullptr;
+    std::vector<float> vehicleSizes;  // each drawing of the game's vehicle, pixels wheel to wheel
 };
 
 engine::Vec2 centre(engine::Rect r) {
@@ -291,6 +296,37 @@ TEST(LocalAds, DrawnCloseButtonAppearsAfterTwoSecondsAndVideoShowsProgress) {
     auto ahead = renderer->readPixel(g.game->screenWidth() * 3 / 4, barY);
     EXPECT_GT(done.r, 200);
     EXPECT_LT(ahead.r, 100);
+}
+
+TEST(LocalAds, EveryAdDrawsTheGamesOwnVehicle) {
+    auto renderer = engine::gfx::Renderer::createOffscreen();
+    AdsGame g;
+    g.ads->network().setFillRate(1);
+    auto view = g.ads->createBanner("banner-unit", engine::ads::BannerSize::Standard,
+                                    engine::ads::BannerPosition::Bottom);
+    auto* banner = static_cast<engine::ads::LocalBanner*>(view.get());
+    view->load(AdRequest{});
+    view->show();
+    ASSERT_GT(g.framesUntil([&] { return banner->loaded(); }), 0);
+    g.game->render(*renderer);
+    view->destroy();
+
+    auto inter = g.ads->createInterstitial("inter-unit");
+    inter->load(AdRequest{});
+    ASSERT_GT(g.framesUntil([&] { return inter->isLoaded(); }), 0);
+    inter->show();
+    g.game->render(*renderer);
+    g.frames(130);
+    g.game->input().controlDown("Escape");
+    g.frames(2);
+
+    auto& video = g.ads->rewardedVideo();
+    video.load(AdRequest{}, "rewarded-unit");
+    ASSERT_GT(g.framesUntil([&] { return video.isLoaded(); }), 0);
+    video.show();
+    g.game->render(*renderer);
+    // Banner, interstitial and video, each at its own size.
+    EXPECT_EQ(g.vehicleSizes, (std::vector<float>{44, 190, 180}));
 }
 
 }  // namespace

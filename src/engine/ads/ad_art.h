@@ -1,6 +1,7 @@
 #pragma once
-// The shapes the house ads are drawn from: sky, hills, road, a scooter with
-// its rider, coins and the close button. Everything in logical pixels, y down.
+// The shapes the house ads are drawn from: sky, hills, road, coins and the
+// close button (the game's own vehicle comes with its HouseArt). Everything in
+// logical pixels, y down.
 
 #include "engine/math.h"
 
@@ -27,9 +28,6 @@ void gradient(gfx::Renderer& r, Rect rect, Color top, Color bottom);
 void hills(gfx::Renderer& r, float horizonY, float width, float phase);
 // A road from y = top down to bottom with dashed lane marks scrolled by scroll pixels.
 void road(gfx::Renderer& r, float top, float bottom, float width, float scroll);
-// A scooter with its rider standing on the ground at `ground` (the point between
-// the wheels), size pixels from wheel to wheel; spin turns the wheels (radians).
-void scooter(gfx::Renderer& r, Vec2 ground, float size, float spin, Color body = kScooterRed);
 // A coin of radius pixels.
 void coin(gfx::Renderer& r, Vec2 center, float radius);
 // The round close button with its cross, filling rect.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/ads/ads.h"
+#include "engine/ads/house_art.h"
 #include "engine/core/overlay.h"
 
 namespace engine::ads {
@@ -15,7 +16,7 @@ class BannerStrip : public Overlay {
     // The standard banner (320 x 50 at phone scale), logical pixels.
     static constexpr Vec2 kStandardSize{480, 75};
 
-    BannerStrip(Vec2 screen, BannerPosition position, std::string gameName);
+    BannerStrip(Vec2 screen, BannerPosition position, std::string gameName, HouseArt art);
 
     bool modal() const override { return false; }
     void update(double realSeconds) override { shownFor_ += realSeconds; }
@@ -29,6 +30,7 @@ class BannerStrip : public Overlay {
   private:
     Rect rect_;
     std::string gameName_;
+    HouseArt art_;
     double shownFor_ = 0;  // real seconds, turns the wheels
     int pressed_ = -1;     // pointer whose press began on the strip
 };

@@ -1,11 +1,12 @@
 #pragma once
 // The interstitial the local network serves: a full-screen ad for the game
-// itself, a scooter riding along a road under its name. It can be closed
+// itself, its vehicle riding along a road under its name. It can be closed
 // after 2 s.
 
 #include <string>
 
 #include "engine/ads/full_screen_ad.h"
+#include "engine/ads/house_art.h"
 
 namespace engine::ads {
 
@@ -14,13 +15,14 @@ class HouseAd : public FullScreenAd {
     // Real seconds before the close button appears.
     static constexpr double kClosableAfter = 2.0;
 
-    HouseAd(Vec2 screen, std::string gameName, std::function<void()> onClose);
+    HouseAd(Vec2 screen, std::string gameName, HouseArt art, std::function<void()> onClose);
 
   protected:
     void drawContent(gfx::Renderer& renderer) override;
 
   private:
     std::string gameName_;
+    HouseArt art_;
 };
 
 }  // namespace engine::ads

@@ -10,9 +10,10 @@
 
 namespace engine::ads {
 
-LocalAds::LocalAds(Game& game)
+LocalAds::LocalAds(Game& game, HouseArt art)
     : game_(game),
       gameName_(game.options().gameName),
+      art_(std::move(art)),
       loads_(game, game.options().seed),
       rewarded_(std::make_unique<LocalRewarded>(*this)) {}
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/ads/ads.h"
+#include "engine/ads/house_art.h"
 #include "engine/ads/load_scheduler.h"
 #include "engine/math.h"
 
@@ -35,7 +36,8 @@ class LocalAds : public AdsPlatform {
     static constexpr const char* kNotInitialised = "The ads service is not initialised";
     static constexpr const char* kNoUnit = "No ad unit identifier";
 
-    explicit LocalAds(Game& game);
+    // art: the game's picture and lines on the house ads.
+    LocalAds(Game& game, HouseArt art);
     ~LocalAds() override;
 
     void initialise(const std::string& appId) override;
@@ -54,6 +56,7 @@ class LocalAds : public AdsPlatform {
     // --- used by the ads it hands out ----------------------------------------
     Game& game() const { return game_; }
     const std::string& gameName() const { return gameName_; }
+    const HouseArt& houseArt() const { return art_; }
     // Logical screen size, pixels.
     Vec2 screen() const;
     // Starts a load for an ad unit; fails as a real service would before
@@ -70,6 +73,7 @@ class LocalAds : public AdsPlatform {
   private:
     Game& game_;
     std::string gameName_;
+    HouseArt art_;
     LoadScheduler loads_;
     std::string appId_;
     std::unique_ptr<LocalRewarded> rewarded_;

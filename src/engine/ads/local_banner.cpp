@@ -6,7 +6,9 @@
 namespace engine::ads {
 
 LocalBanner::LocalBanner(LocalAds& ads, std::string unitId, BannerPosition position)
-    : ads_(ads), unitId_(std::move(unitId)), strip_(ads.screen(), position, ads.gameName()) {}
+    : ads_(ads),
+      unitId_(std::move(unitId)),
+      strip_(ads.screen(), position, ads.gameName(), ads.houseArt()) {}
 
 void LocalBanner::load(const AdRequest&) {
     if (destroyed_ || loading_) return;

@@ -34,7 +34,8 @@ void LocalInterstitial::show() {
         self->ads_.dismiss();
         self->ads_.game().post([self] { self->closed_.emit(); });
     };
-    if (!ads_.present(std::make_unique<HouseAd>(ads_.screen(), ads_.gameName(), onClose))) {
+    if (!ads_.present(
+            std::make_unique<HouseAd>(ads_.screen(), ads_.gameName(), ads_.houseArt(), onClose))) {
         ads_.game().log().line("Interstitial ad not shown: another ad is on screen");
         return;
     }

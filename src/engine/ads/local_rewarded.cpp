@@ -40,8 +40,9 @@ void LocalRewarded::show() {
         ads_.dismiss();
         game.post([this] { closedSignal_.emit(); });
     };
-    if (!ads_.present(std::make_unique<RewardVideo>(ads_.screen(), LocalAds::kRewardAmount,
-                                                    LocalAds::kRewardType, onWatched, onClose))) {
+    if (!ads_.present(std::make_unique<RewardVideo>(ads_.screen(), ads_.houseArt(),
+                                                    LocalAds::kRewardAmount, LocalAds::kRewardType,
+                                                    onWatched, onClose))) {
         game.log().line("Rewarded video not shown: another ad is on screen");
         return;
     }

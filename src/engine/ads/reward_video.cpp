@@ -20,9 +20,10 @@ std::string amountText(double amount) {
 }
 }  // namespace
 
-RewardVideo::RewardVideo(Vec2 screen, double amount, std::string type,
+RewardVideo::RewardVideo(Vec2 screen, HouseArt art, double amount, std::string type,
                          std::function<void()> onWatched, std::function<void()> onClose)
     : FullScreenAd(screen, 0.0, std::move(onClose)),
+      art_(std::move(art)),
       amount_(amount),
       type_(std::move(type)),
       onWatched_(std::move(onWatched)) {}
@@ -41,8 +42,8 @@ void RewardVideo::drawContent(gfx::Renderer& r) {
     art::hills(r, horizon, s.x, progress * 300.f);
     art::road(r, horizon, s.y, s.x, 0);
 
-    // The scooter crosses from the left edge to the right over the video; each
-    // coin vanishes as the scooter reaches it.
+    // The vehicle crosses from the left edge to the right over the video; each
+    // coin vanishes as the vehicle reaches it.
     const float startX = -120, endX = s.x + 120;
     const float x = startX + (endX - startX) * progress;
     const float groundY = horizon + 80;
@@ -50,7 +51,7 @@ void RewardVideo::drawContent(gfx::Renderer& r) {
         float cx = s.x * (static_cast<float>(i) + 1.f) / (kCoins + 1);
         if (cx > x + 40) art::coin(r, {cx, groundY - 150}, 22);
     }
-    art::scooter(r, {x, groundY}, 180, -progress * 60.f);
+    if (art_.vehicle) art_.vehicle(r, {x, groundY}, 180, -progress * 60.f);
 
     if (watched_) {
         r.fillRect({s.x / 2 - 300, s.y * 0.18f, 600, 140}, art::kPanel);

@@ -1,12 +1,13 @@
 #pragma once
-// The rewarded video the local network serves: a 5-second animation of a
-// scooter riding across the screen and picking up coins, with a progress bar.
+// The rewarded video the local network serves: a 5-second animation of the
+// game's vehicle riding across the screen and picking up coins, with a progress bar.
 // Watched to the end it grants its reward; the close button is there from
 // the start, and closing early forfeits the reward.
 
 #include <functional>
 
 #include "engine/ads/full_screen_ad.h"
+#include "engine/ads/house_art.h"
 
 namespace engine::ads {
 
@@ -16,8 +17,8 @@ class RewardVideo : public FullScreenAd {
     static constexpr double kLength = 5.0;
 
     // onWatched runs once, when the video reaches its end; onClose when closed.
-    RewardVideo(Vec2 screen, double amount, std::string type, std::function<void()> onWatched,
-                std::function<void()> onClose);
+    RewardVideo(Vec2 screen, HouseArt art, double amount, std::string type,
+                std::function<void()> onWatched, std::function<void()> onClose);
 
     // True once played to the end.
     bool watched() const { return watched_; }
@@ -27,6 +28,7 @@ class RewardVideo : public FullScreenAd {
     void advance(double realSeconds) override;
 
   private:
+    HouseArt art_;
     double amount_;
     std::string type_;
     std::function<void()> onWatched_;
