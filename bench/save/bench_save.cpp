@@ -8,7 +8,7 @@ namespace {
 
 save::warehouse realistic() {
     save::warehouse w;
-    w.warehousestore(1450, std::string("Rider One"), 5, 4, 3, 5, 2, 1);
+    w.warehousestore(1450, std::string("Rider One"), {5, 4, 3, 5, 2, 1});
     w.settingss(-12.5f, -4.0f);
     for (int i = 0; i < save::warehouse::asize; ++i)
         if (!w.levels(20.0f + 1.37f * static_cast<float>(i), i)) std::abort();

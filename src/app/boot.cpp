@@ -103,7 +103,7 @@ LaunchOptions stockSaveLaunch(const std::filesystem::path& data, int level) {
     std::filesystem::remove_all(data);
     std::filesystem::create_directories(data);
     std::string error;
-    if (!save::writesavefile(data / "save.dat", save::warehouse{}, &error))
+    if (!save::writesavefile(save::savepath(data), save::warehouse{}, &error))
         throw std::runtime_error(error);
     LaunchOptions o;
     o.data = data;

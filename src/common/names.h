@@ -30,10 +30,15 @@ inline constexpr const char* kStartScene = "Start";
 inline constexpr const char* kLevelsScene = "levels";
 inline constexpr int kMainMenuIndex = 1;
 inline constexpr int kLevelSelectIndex = 2;
-inline constexpr int kFirstLevelIndex = 3;  // level N is at build index N + 2
+inline constexpr int kFirstLevelIndex = 3;  // level 1's build index; the levels follow in order
 inline constexpr int kLevelCount = 20;
 
-// The save file inside the persistent data folder.
-inline constexpr const char* kSaveFileSuffix = "/save.dat";
+// The build index of level n (1 to kLevelCount), and the level whose scene is at a build index.
+constexpr int levelIndex(int level) {
+    return kFirstLevelIndex + level - 1;
+}
+constexpr int levelAt(int index) {
+    return index - kFirstLevelIndex + 1;
+}
 
 }  // namespace names

@@ -21,7 +21,7 @@ void levelmaestro::click() const {
 
 void levelmaestro::start() {
     auto& scene = game().scene();
-    destination = game().files().persistentDataPath() + names::kSaveFileSuffix;
+    destination = save::savepath(game().files().dataFolder());
     ps = scene.find(names::kPsObject);
     adman = scene.find(names::kAdmanagerObject);
     if (c3) c3->setActive(false);

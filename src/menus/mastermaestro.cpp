@@ -20,11 +20,11 @@ namespace {
 
 struct LineText {
     const char* suffix;  // after "+" and the bonus
-    const char* full;    // at level 5
+    const char* full;    // at the top level
     int perStep;         // bonus = perStep * (N + 1) percent at level N
 };
 
-constexpr LineText kLineTexts[mastermaestro::kLineCount] = {
+constexpr LineText kLineTexts[save::Upgrades::kLineCount] = {
     {"% Tires Friction", "+100% Tires Friction", 20},
     {"% Balance Control", "+100% Balance Control", 20},
     {"% siren time", "+5% siren time", 1},
@@ -59,6 +59,9 @@ audioman* mastermaestro::audio() const {
 saveman* mastermaestro::saver() const {
     return save ? save->get<saveman>() : nullptr;
 }
+save::Progress mastermaestro::progress() const {
+    return {coins, currentname, bought};
+}
 
 void mastermaestro::click() const {
     if (auto* a = audio()) a->clicksound();
@@ -71,7 +74,7 @@ void mastermaestro::mainscreen(bool on) {
 
 void mastermaestro::start() {
     auto& scene = game().scene();
-    destination = game().files().persistentDataPath() + names::kSaveFileSuffix;
+    destination = save::savepath(game().files().dataFolder());
     save = scene.find(names::kSavemanObject);
     dj = scene.find(names::kAudiomanObject);
     if (!adman) adman = scene.find(names::kAdmanagerObject);
@@ -93,7 +96,7 @@ void mastermaestro::start() {
 }
 
 void mastermaestro::checksave() {
-    destination = game().files().persistentDataPath() + names::kSaveFileSuffix;
+    destination = save::savepath(game().files().dataFolder());
     auto& log = game().log();
     save::ReadResult read;
     if (save::saveexists(destination)) {
@@ -121,9 +124,7 @@ void mastermaestro::checksave() {
     data = std::move(*read.record);
     coins = data.coins;
     currentname = data.name.value_or("");
-    const int levels[kLineCount] = {data.energy, data.pins,     data.siren,
-                                    data.engine, data.maxspeed, data.suspension};
-    for (int i = 0; i < kLineCount; ++i) lines[i].next = levels[i];
+    bought = data.upgrades;
     if (sound) sound->setValue(data.sound);
     if (music) music->setValue(data.music);
     if (auto times = data.scoreb()) score.assign(times->begin(), times->end());
@@ -134,9 +135,7 @@ void mastermaestro::checksave() {
     log.line(currentname);
     log.line(std::to_string(coins));
     if (auto* s = saver())
-        s->saveload(coins, currentname, lines[kEnergy].next, lines[kPins].next, lines[kSiren].next,
-                    lines[kEngine].next, lines[kMaxspeed].next, lines[kSuspension].next,
-                    music ? music->value : 0.f, sound ? sound->value : 0.f, score);
+        s->saveload(progress(), {music ? music->value : 0.f, sound ? sound->value : 0.f}, score);
 }
 
 void mastermaestro::update() {
@@ -209,9 +208,7 @@ void mastermaestro::backward() {
     mainscreen(true);
     auto* s = saver();
     if (issettings && s) s->settingsback(music ? music->value : 0.f, sound ? sound->value : 0.f);
-    if (s)
-        s->buysave(coins, currentname, lines[kEnergy].next, lines[kPins].next, lines[kSiren].next,
-                   lines[kEngine].next, lines[kMaxspeed].next, lines[kSuspension].next);
+    if (s) s->buysave(progress());
     issettings = false;
     show(notebook2, false);
 }
@@ -248,7 +245,7 @@ void mastermaestro::rechecksave() {
 
 void mastermaestro::deletesave() {
     std::string error;
-    if (!save::deletesavefile(game().files().persistentDataPath() + names::kSaveFileSuffix, &error))
+    if (!save::deletesavefile(save::savepath(game().files().dataFolder()), &error))
         game().log().line("mastermaestro: " + error);
 }
 
@@ -266,7 +263,7 @@ void mastermaestro::quitgame() {
 
 void mastermaestro::display(int line, int level) {
     Line& l = lines[line];
-    if (level >= 5) {
+    if (level >= Upgrades::kTop) {
         if (l.price) l.price->text = "MAX";
         if (l.description) l.description->text = kLineTexts[line].full;
     } else if (level >= 1) {
@@ -278,13 +275,14 @@ void mastermaestro::display(int line, int level) {
 }
 
 void mastermaestro::indicators() {
-    for (int i = 0; i < kLineCount; ++i) {
+    for (int i = 0; i < Upgrades::kLineCount; ++i) {
         Line& l = lines[i];
-        if (l.next <= 0) continue;
-        for (int k = 0; k < l.next && k < static_cast<int>(l.upgrade.size()); ++k)
+        const int level = bought[i];
+        if (level <= 0) continue;
+        for (int k = 0; k < level && k < static_cast<int>(l.upgrade.size()); ++k)
             if (auto* img = l.upgrade[k] ? l.upgrade[k]->get<engine::Image>() : nullptr)
                 img->color = yes;
-        display(i, l.next);
+        display(i, level);
     }
 }
 
@@ -301,9 +299,7 @@ void mastermaestro::store() {
             data = std::move(*read.record);
             coins = data.coins;
             currentname = data.name.value_or("");
-            const int levels[kLineCount] = {data.energy, data.pins,     data.siren,
-                                            data.engine, data.maxspeed, data.suspension};
-            for (int i = 0; i < kLineCount; ++i) lines[i].next = levels[i];
+            bought = data.upgrades;
         } else {
             game().log().line("mastermaestro: " + read.error);
         }
@@ -314,17 +310,15 @@ void mastermaestro::store() {
 void mastermaestro::buy(int line) {
     click();
     Line& l = lines[line];
-    const int level = l.next;
-    if (level > 4 || coins - price(level) < 0) return;
+    const int level = bought[line];
+    if (level >= Upgrades::kTop || coins - price(level) < 0) return;
     if (auto* a = audio()) a->powerupsound();
     if (level < static_cast<int>(l.upgrade.size()) && l.upgrade[level])
         if (auto* img = l.upgrade[level]->get<engine::Image>()) img->color = yes;
     display(line, level + 1);
     coins -= price(level);
-    l.next = level + 1;
-    if (auto* s = saver())
-        s->buysave(coins, currentname, lines[kEnergy].next, lines[kPins].next, lines[kSiren].next,
-                   lines[kEngine].next, lines[kMaxspeed].next, lines[kSuspension].next);
+    bought[line] = level + 1;
+    if (auto* s = saver()) s->buysave(progress());
 }
 
 void registerMastermaestroType(engine::TypeRegistry& types) {
@@ -345,10 +339,8 @@ void registerMastermaestroType(engine::TypeRegistry& types) {
         .field("nameslist", &M::nameslist)
         .field("namefield", &M::namefield)
         .field("playercoins", &M::playercoins);
-    static constexpr const char* kPrefix[M::kLineCount] = {"energy", "pins",     "siren",
-                                                           "engine", "maxspeed", "suspension"};
-    for (int i = 0; i < M::kLineCount; ++i) {
-        std::string p = kPrefix[i];
+    for (int i = 0; i < save::Upgrades::kLineCount; ++i) {
+        std::string p = save::Upgrades::kNames[i];
         b.field(p + "description", [i](M& m, const nlohmann::json& j, engine::LoadContext& ctx) {
             engine::readField(m.lines[i].description, j, ctx);
         });

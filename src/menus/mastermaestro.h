@@ -11,6 +11,7 @@
 
 #include "engine/core/component.h"
 #include "engine/math.h"
+#include "save/saveman.h"
 #include "save/warehouse.h"
 
 namespace engine {
@@ -21,7 +22,6 @@ class Button;
 class TypeRegistry;
 }  // namespace engine
 class audioman;
-class saveman;
 
 class mastermaestro : public engine::Component {
   public:
@@ -30,10 +30,8 @@ class mastermaestro : public engine::Component {
         engine::Text* description = nullptr;
         engine::Text* price = nullptr;
         std::vector<engine::GameObject*> upgrade;  // the step marks, step k at index k
-        int next = 0;                              // steps bought, 0 to 5
     };
-    // The six lines, in the record's order.
-    enum LineIndex { kEnergy, kPins, kSiren, kEngine, kMaxspeed, kSuspension, kLineCount };
+    using Upgrades = save::Upgrades;
 
     engine::GameObject* play = nullptr;
     engine::GameObject* settings = nullptr;
@@ -50,12 +48,13 @@ class mastermaestro : public engine::Component {
     engine::GameObject* nameslist = nullptr;  // the name panel
     engine::Text* namefield = nullptr;        // the signed-in display name
     engine::Text* playercoins = nullptr;
-    Line lines[kLineCount];
+    Line lines[Upgrades::kLineCount];         // in line order
     engine::Slider* sound = nullptr;          // decibels
     engine::Slider* music = nullptr;          // decibels
     engine::Color yes{1.0f, 0.82f, 0.2f, 1};  // colour of a bought step's mark
     int coins = 0;
     std::string currentname;
+    Upgrades bought;  // the store's counters: steps bought per line, as the record holds them
     engine::GameObject* dj = nullptr;  // "audioman"
     std::vector<float> score = std::vector<float>(save::warehouse::asize, 0.f);
     engine::GameObject* adman = nullptr;  // "ADmanager"
@@ -83,12 +82,12 @@ class mastermaestro : public engine::Component {
     void rechecksave();
     void deletesave();
     void watchad();
-    void buyenergy() { buy(kEnergy); }
-    void buypins() { buy(kPins); }
-    void buysiren() { buy(kSiren); }
-    void buyengine() { buy(kEngine); }
-    void buymaxspeed() { buy(kMaxspeed); }
-    void buysuspension() { buy(kSuspension); }
+    void buyenergy() { buy(Upgrades::kEnergy); }
+    void buypins() { buy(Upgrades::kPins); }
+    void buysiren() { buy(Upgrades::kSiren); }
+    void buyengine() { buy(Upgrades::kEngine); }
+    void buymaxspeed() { buy(Upgrades::kMaxspeed); }
+    void buysuspension() { buy(Upgrades::kSuspension); }
     // Beyond the menu's own operations: show the name panel, ask for a
     // rewarded video, and leave the game.
     void namepanel();
@@ -105,6 +104,8 @@ class mastermaestro : public engine::Component {
     saveman* saver() const;
     void click() const;
     void readRecord();
+    // What the save manager keeps of the menu: coins, name and the store's counters.
+    save::Progress progress() const;
     void indicators();
 
     bool issettings = false;

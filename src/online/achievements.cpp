@@ -12,7 +12,6 @@
 #include "save/savefile.h"
 
 namespace {
-constexpr int kTopUpgrade = 5;
 constexpr int kFirstHardLevel = 4;  // the levels where holding the gas is not enough
 constexpr const char* kCheckpointTag = "pinsst";
 }  // namespace
@@ -45,20 +44,17 @@ void achievements::unlock(std::string_view id) {
 
 void achievements::upgrades() {
     // The record as the race starts: the race controller reads the same one.
-    auto read = save::readsavefile(game().files().dataFolder() / "save.dat");
+    auto read = save::readsavefile(save::savepath(game().files().dataFolder()));
     if (!read.record) return;
     const auto& r = *read.record;
     if (r.scoreb()) times_ = *r.scoreb();
-    std::array<int, 6> lines{r.energy, r.pins, r.siren, r.engine, r.maxspeed, r.suspension};
-    if (std::any_of(lines.begin(), lines.end(), [](int l) { return l >= kTopUpgrade; }))
-        unlock("fullupgrade");
-    if (std::all_of(lines.begin(), lines.end(), [](int l) { return l >= kTopUpgrade; }))
-        unlock("allupgrades");
+    if (r.upgrades.anyComplete()) unlock("fullupgrade");
+    if (r.upgrades.allComplete()) unlock("allupgrades");
     if (r.coins >= 100) unlock("coins100");
 }
 
 void achievements::finished() {
-    const int level = game().scenes().activeIndex() - 2;
+    const int level = names::levelAt(game().scenes().activeIndex());
     unlock("firstfinish");
     if (level == 10) unlock("halfway");
     if (level == 20) unlock("finale");

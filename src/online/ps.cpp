@@ -108,7 +108,7 @@ void ps::resetrace() {
 }
 
 void ps::launchsingle(int levelload) {
-    game().scenes().load(levelload + 2);
+    game().scenes().load(names::levelIndex(levelload));
     resetrace();
 }
 
@@ -186,7 +186,7 @@ void ps::roomconnected(bool success) {
     setReady(own, true);
     player = markers[own - 1];
     pnum = own;
-    game().scenes().load(leveltostart + 2);
+    game().scenes().load(names::levelIndex(leveltostart));
 }
 
 void ps::leftroom() {

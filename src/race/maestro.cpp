@@ -48,7 +48,7 @@ void maestro::start() {
     auto& scene = game().scene();
     adman = scene.findWithTag(names::kAdmanTag);
     ps = scene.findWithTag(names::kPsTag);
-    destination = game().files().persistentDataPath() + names::kSaveFileSuffix;
+    destination = save::savepath(game().files().dataFolder());
     ::ps* online = this->online();
     if (!online) {
         // A level scene reached without the persistent objects: nothing to race against.
@@ -75,12 +75,7 @@ void maestro::start() {
             score0.assign(times ? times->begin() : nullptr, times ? times->end() : nullptr);
             coins = data->coins;
             pname = data->name.value_or("");
-            penergy = data->energy;
-            ppins = data->pins;
-            psiren = data->siren;
-            pengine = data->engine;
-            pmaxspeed = data->maxspeed;
-            psuspension = data->suspension;
+            upgrades = data->upgrades;
         }
     }
     if (!online->single && online->pnum >= 1 && online->pnum <= 4) {
@@ -267,8 +262,7 @@ void maestro::levelend(int addcoins, float score) {
     if (best <= score && best != 0) score = best;
     showbest(score, beaten);
     if (auto* writer = save ? save->get<saveman>() : nullptr)
-        writer->finishlevel(coins, score, pname, penergy, ppins, psiren, pengine, pmaxspeed,
-                            psuspension, slot);
+        writer->finishlevel({coins, pname, upgrades}, {slot, score});
     postbest(score, slot + 1);
 }
 

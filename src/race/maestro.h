@@ -43,10 +43,9 @@ class maestro : public engine::Component {
     engine::Text* result2t = nullptr;
     engine::Text* result3t = nullptr;
     engine::Text* result4t = nullptr;
-    engine::Text* coinst = nullptr;  // coin balance on the multiplayer results
-    std::string pname;               // player name from the save record
-    int penergy = 0, ppins = 0, psiren = 0, pengine = 0, pmaxspeed = 0,
-        psuspension = 0;                     // upgrade levels
+    engine::Text* coinst = nullptr;          // coin balance on the multiplayer results
+    std::string pname;                       // player name from the save record
+    save::Upgrades upgrades;                 // upgrade levels from the save record
     bool paused = false;                     // halted by the pause menu or a fall
     bool finished = false;                   // the level end has run
     engine::GameObject* dj = nullptr;        // the object named "audioman"

@@ -14,53 +14,41 @@
 #include "race/maestro.h"
 #include "save/savefile.h"
 
-namespace {
-
-// Upgrade levels the scooter knows: the store sells 0 to 5. A hand-edited or foreign save
-// file may hold anything; the record keeps it, the physics only ever sees this range.
-constexpr int kTopUpgrade = 5;
-
-int applicable(engine::Log& log, const char* line, int level) {
-    int clamped = std::clamp(level, 0, kTopUpgrade);
-    if (clamped != level)
-        log.line("Player: upgrade " + std::string(line) + " level " + std::to_string(level) +
-                 " is outside 0 to " + std::to_string(kTopUpgrade) + "; riding with " +
-                 std::to_string(clamped));
-    return clamped;
-}
-
-}  // namespace
-
 void Player::awake() {
-    destination = game().files().persistentDataPath() + names::kSaveFileSuffix;
+    destination = save::savepath(game().files().dataFolder());
     // Without a readable save file the scooter rides as a fresh record (every level 0)
     // would make it: the handling of a first start and of a returning player at level 0
     // must be the same, so the scene's own joint values are never what is ridden.
-    save::warehouse levels;
+    using save::Upgrades;
+    Upgrades stored;
     if (engine::Files::exists(destination)) {
         auto read = save::readsavefile(destination);
         if (read.record) {
             data = std::move(read.record);
-            levels = *data;
+            stored = data->upgrades;
         } else {
             game().log().line("Player: " + read.error + "; riding with every upgrade at level 0");
         }
     }
-    auto& log = game().log();
-    const int suspension = applicable(log, "suspension", levels.suspension);
-    const int energy = applicable(log, "energy", levels.energy);
-    const int pins = applicable(log, "pins", levels.pins);
-    const int engine = applicable(log, "engine", levels.engine);
-    const int speed = applicable(log, "maxspeed", levels.maxspeed);
-    suspenr = {1.0f - 0.1f * static_cast<float>(suspension), 6.46f, 90};
-    suspenf = {1.0f - 0.1f * static_cast<float>(suspension), 3.28f, 90};
+    // A hand-edited or foreign save file may hold any level; the record keeps it, the physics
+    // only ever sees the levels the store sells. The siren changes nothing here.
+    for (int line : {Upgrades::kSuspension, Upgrades::kEnergy, Upgrades::kPins, Upgrades::kEngine,
+                     Upgrades::kMaxspeed})
+        if (const int level = stored[line]; Upgrades::applicable(level) != level)
+            game().log().line("Player: upgrade " + std::string(Upgrades::kNames[line]) + " level " +
+                              std::to_string(level) + " is outside 0 to " +
+                              std::to_string(Upgrades::kTop) + "; riding with " +
+                              std::to_string(Upgrades::applicable(level)));
+    const Upgrades ride = stored.clamped();
+    suspenr = {1.0f - 0.1f * static_cast<float>(ride.suspension), 6.46f, 90};
+    suspenf = {1.0f - 0.1f * static_cast<float>(ride.suspension), 3.28f, 90};
     if (reartire) {
         if (auto* tyre = reartire->get<engine::CircleCollider>(); tyre && tyre->material)
-            tyre->material->setFriction(0.5f + 0.1f * static_cast<float>(energy));
+            tyre->material->setFriction(0.5f + 0.1f * static_cast<float>(ride.energy));
     }
-    balance = static_cast<float>(pins + 5);
-    power = static_cast<float>(engine + 5);
-    maxspeed = static_cast<float>(speed * 1000 + 5000);
+    balance = static_cast<float>(ride.pins + 5);
+    power = static_cast<float>(ride.engine + 5);
+    maxspeed = static_cast<float>(ride.maxspeed * 1000 + 5000);
     if (rearwheel) rearwheel->setSuspension(suspenr);
     if (frontwheel) frontwheel->setSuspension(suspenf);
 }

@@ -618,10 +618,11 @@ class decoder {
     std::optional<warehouse> fields(const object& o) {
         warehouse w;
         std::uint64_t bits[10];
-        const char* ints[] = {"coins",  "energy",   "pins",      "siren",
-                              "engine", "maxspeed", "suspension"};
-        for (int i = 0; i < 7; ++i)
-            if (!primfield(o, ints[i], primitive::int32, bits[i])) return std::nullopt;
+        // The ints in record order: the coins, then the upgrade lines.
+        if (!primfield(o, "coins", primitive::int32, bits[0])) return std::nullopt;
+        for (int line = 0; line < Upgrades::kLineCount; ++line)
+            if (!primfield(o, Upgrades::kNames[line], primitive::int32, bits[1 + line]))
+                return std::nullopt;
         if (!primfield(o, "music", primitive::single, bits[7]) ||
             !primfield(o, "sound", primitive::single, bits[8]))
             return std::nullopt;
@@ -629,12 +630,7 @@ class decoder {
             return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits[i]));
         };
         w.coins = i32(0);
-        w.energy = i32(1);
-        w.pins = i32(2);
-        w.siren = i32(3);
-        w.engine = i32(4);
-        w.maxspeed = i32(5);
-        w.suspension = i32(6);
+        for (int line = 0; line < Upgrades::kLineCount; ++line) w.upgrades[line] = i32(1 + line);
         w.music = std::bit_cast<float>(static_cast<std::uint32_t>(bits[7]));
         w.sound = std::bit_cast<float>(static_cast<std::uint32_t>(bits[8]));
 

@@ -98,9 +98,7 @@ std::vector<std::uint8_t> encode(const warehouse& record) {
     } else {
         w.rec(nrbf::record::objectnull);
     }
-    for (std::int32_t level : {record.energy, record.pins, record.siren, record.engine,
-                               record.maxspeed, record.suspension})
-        w.i32(level);
+    for (int line = 0; line < Upgrades::kLineCount; ++line) w.i32(record.upgrades[line]);
     const auto score = record.scoreb();
     const std::int32_t arrayid = nextid;
     if (score) {

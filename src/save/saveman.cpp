@@ -2,7 +2,6 @@
 
 #include <charconv>
 
-#include "common/names.h"
 #include "engine/core/game.h"
 #include "engine/core/registry.h"
 #include "save/savefile.h"
@@ -34,7 +33,7 @@ void saveman::awake() {
 }
 
 void saveman::start() {
-    destination = game().files().persistentDataPath() + names::kSaveFileSuffix;
+    destination = save::savepath(game().files().dataFolder());
 }
 
 // Patches a copy of data, writes the copy over the file, and patches data itself only once
@@ -78,8 +77,7 @@ bool saveman::rewrite(const char* operation, const std::string& path, Patch patc
 
 // Field by field, so data keeps its own best-time array.
 void saveman::adopt(const save::warehouse& file) {
-    data.warehousestore(file.coins, file.name, file.energy, file.pins, file.siren, file.engine,
-                        file.maxspeed, file.suspension);
+    data.warehousestore(file.coins, file.name, file.upgrades);
     data.settingss(file.music, file.sound);
     if (auto times = file.scoreb())
         for (int i = 0; i < save::warehouse::asize; ++i)
@@ -88,7 +86,7 @@ void saveman::adopt(const save::warehouse& file) {
 
 bool saveman::namesave(int coins, const std::string& currentname) {
     const bool ok = rewrite("namesave", destination, [&](save::warehouse& w) {
-        w.warehousestore(coins, currentname, 0, 0, 0, 0, 0, 0);
+        w.warehousestore(coins, currentname, save::Upgrades{});
         w.settingss(0, 0);
         for (int i = 0; i < save::warehouse::asize; ++i)
             if (!w.levels(0, i)) return false;
@@ -111,47 +109,42 @@ bool saveman::settingsback(float music, float sound) {
     return true;
 }
 
-bool saveman::buysave(int coins, const std::string& currentname, int energynext, int pinsnext,
-                      int sirennext, int enginenext, int maxspeednext, int suspensionnext) {
+bool saveman::buysave(const save::Progress& progress) {
     if (save::saveexists(destination) && !rewrite("buysave", destination, [&](save::warehouse& w) {
-            w.warehousestore(coins, currentname, energynext, pinsnext, sirennext, enginenext,
-                             maxspeednext, suspensionnext);
+            w.warehousestore(progress.coins, progress.name, progress.upgrades);
             return true;
         }))
         return false;
-    game().log().line(std::to_string(coins));
+    game().log().line(std::to_string(progress.coins));
     return true;
 }
 
-bool saveman::saveload(int coins, const std::string& currentname, int energynext, int pinsnext,
-                       int sirennext, int enginenext, int maxspeednext, int suspensionnext,
-                       float music, float sound, std::span<const float> score) {
+bool saveman::saveload(const save::Progress& progress, save::Volumes volumes,
+                       std::span<const float> score) {
     if (score.size() < static_cast<std::size_t>(save::warehouse::asize)) {
         game().log().line("saveman: saveload given " + std::to_string(score.size()) +
                           " times, needs 20; nothing saved");
         return false;
     }
     if (!rewrite("saveload", destination, [&](save::warehouse& w) {
-            w.warehousestore(coins, currentname, energynext, pinsnext, sirennext, enginenext,
-                             maxspeednext, suspensionnext);
-            w.settingss(music, sound);
+            w.warehousestore(progress.coins, progress.name, progress.upgrades);
+            w.settingss(volumes.music, volumes.sound);
             for (int i = 0; i < save::warehouse::asize; ++i)
                 if (!w.levels(score[static_cast<std::size_t>(i)], i)) return false;
             return true;
         }))
         return false;
-    game().log().line(std::to_string(coins));
+    game().log().line(std::to_string(progress.coins));
     return true;
 }
 
-bool saveman::finishlevel(int coins, float score, const std::string& pname, int penergy, int ppins,
-                          int psiren, int pengine, int pmaxspeed, int psuspension, int level) {
+bool saveman::finishlevel(const save::Progress& progress, save::LevelTime best) {
     // The path is built afresh rather than taken from destination: a level result must land
     // even if this manager was never started.
-    const std::string path = game().files().persistentDataPath() + names::kSaveFileSuffix;
+    const std::string path = save::savepath(game().files().dataFolder());
     if (!rewrite("finishlevel", path, [&](save::warehouse& w) {
-            w.warehousestore(coins, pname, penergy, ppins, psiren, pengine, pmaxspeed, psuspension);
-            return w.levels(score, level);
+            w.warehousestore(progress.coins, progress.name, progress.upgrades);
+            return w.levels(best.seconds, best.slot);
         }))
         return false;
     save::ReadResult back = save::readsavefile(path);

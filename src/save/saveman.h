@@ -15,6 +15,29 @@ namespace engine {
 class TypeRegistry;
 }
 
+namespace save {
+
+// What the store and a level end save: the coin balance, the player's name, the upgrade levels.
+struct Progress {
+    int coins = 0;
+    std::string name;
+    Upgrades upgrades;
+};
+
+// The two volume settings, decibels.
+struct Volumes {
+    float music = 0;
+    float sound = 0;
+};
+
+// A finished level's time to keep: slot is the level's number minus 1 (0 to 19).
+struct LevelTime {
+    int slot = 0;
+    float seconds = 0;
+};
+
+}  // namespace save
+
 class saveman : public engine::Component {
   public:
     // The surviving save manager; null before the first one is created.
@@ -40,19 +63,16 @@ class saveman : public engine::Component {
     bool namesave(int coins, const std::string& currentname);
     // The two volume settings, decibels; everything else as data holds it.
     bool settingsback(float music, float sound);
-    // Coins, name and the six upgrade levels, but only while the file exists: without a
-    // file nothing is written and data stays as it is (true: nothing went wrong).
-    bool buysave(int coins, const std::string& currentname, int energynext, int pinsnext,
-                 int sirennext, int enginenext, int maxspeednext, int suspensionnext);
+    // Coins, name and upgrade levels, but only while the file exists: without a file nothing
+    // is written and data stays as it is (true: nothing went wrong).
+    bool buysave(const save::Progress& progress);
     // Every field; score needs at least 20 entries (seconds, entry i is level i + 1), which
     // are copied into data's own array.
-    bool saveload(int coins, const std::string& currentname, int energynext, int pinsnext,
-                  int sirennext, int enginenext, int maxspeednext, int suspensionnext, float music,
-                  float sound, std::span<const float> score);
-    // A finished level: coins, name, levels and the time to keep (seconds) for level + 1,
-    // level 0 to 19. data then becomes the record read back from the file.
-    bool finishlevel(int coins, float score, const std::string& pname, int penergy, int ppins,
-                     int psiren, int pengine, int pmaxspeed, int psuspension, int level);
+    bool saveload(const save::Progress& progress, save::Volumes volumes,
+                  std::span<const float> score);
+    // A finished level: coins, name, upgrade levels and the level's time to keep. data then
+    // becomes the record read back from the file.
+    bool finishlevel(const save::Progress& progress, save::LevelTime best);
 
     // For a save file that is there but holds no record: renames it to
     // "save.dat.unreadable-<UTC time>" beside it (kept, never deleted) and logs what was

@@ -10,12 +10,7 @@ warehouse::warehouse() : score_(std::make_shared<scorearray>()) {}
 warehouse::warehouse(const warehouse& other)
     : coins(other.coins),
       name(other.name),
-      energy(other.energy),
-      pins(other.pins),
-      siren(other.siren),
-      engine(other.engine),
-      maxspeed(other.maxspeed),
-      suspension(other.suspension),
+      upgrades(other.upgrades),
       music(other.music),
       sound(other.sound),
       score_(other.score_ ? std::make_shared<scorearray>(*other.score_) : nullptr) {}
@@ -29,17 +24,10 @@ warehouse& warehouse::operator=(const warehouse& other) {
 }
 
 void warehouse::warehousestore(std::int32_t intcoins, std::optional<std::string> nameStr,
-                               std::int32_t energyup, std::int32_t pinsup, std::int32_t sirenup,
-                               std::int32_t engineup, std::int32_t maxspeedup,
-                               std::int32_t suspensionup) {
+                               const Upgrades& levels) {
     coins = intcoins;
     name = std::move(nameStr);
-    energy = energyup;
-    pins = pinsup;
-    siren = sirenup;
-    engine = engineup;
-    maxspeed = maxspeedup;
-    suspension = suspensionup;
+    upgrades = levels;
 }
 
 void warehouse::settingss(float musics, float sounds) {
@@ -62,9 +50,7 @@ bool samebits(float a, float b) {
 }  // namespace
 
 bool warehouse::operator==(const warehouse& other) const {
-    if (coins != other.coins || name != other.name || energy != other.energy ||
-        pins != other.pins || siren != other.siren || engine != other.engine ||
-        maxspeed != other.maxspeed || suspension != other.suspension ||
+    if (coins != other.coins || name != other.name || upgrades != other.upgrades ||
         !samebits(music, other.music) || !samebits(sound, other.sound))
         return false;
     if (!score_ || !other.score_) return !score_ && !other.score_;

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "save/upgrades.h"
+
 namespace save {
 
 struct scoreaccess;
@@ -20,12 +22,7 @@ class warehouse {
 
     std::int32_t coins = 0;           // coins the player owns
     std::optional<std::string> name;  // player name (UTF-8); absent on a new record
-    std::int32_t energy = 0;          // tyre-friction upgrade level, 0 to 5
-    std::int32_t pins = 0;            // balance-control upgrade level, 0 to 5
-    std::int32_t siren = 0;           // siren-time upgrade level, 0 to 5
-    std::int32_t engine = 0;          // engine-torque upgrade level, 0 to 5
-    std::int32_t maxspeed = 0;        // top-speed upgrade level, 0 to 5
-    std::int32_t suspension = 0;      // suspension upgrade level, 0 to 5
+    Upgrades upgrades;                // the six upgrade levels, stored in line order
     float music = 0;                  // music volume, decibels (the mixer's "musicvol")
     float sound = 0;                  // sound-effect volume, decibels (the mixer's "sfxvol")
 
@@ -40,10 +37,9 @@ class warehouse {
     // Moves take the other record's array along; the moved-from record has none.
     warehouse& operator=(warehouse&&) noexcept = default;
 
-    // Sets coins, name and the six upgrade levels, in record order.
+    // Sets coins, name and the six upgrade levels.
     void warehousestore(std::int32_t intcoins, std::optional<std::string> nameStr,
-                        std::int32_t energyup, std::int32_t pinsup, std::int32_t sirenup,
-                        std::int32_t engineup, std::int32_t maxspeedup, std::int32_t suspensionup);
+                        const Upgrades& levels);
     // Sets both volume settings, decibels.
     void settingss(float musics, float sounds);
     // Sets the best time of level llevel + 1 to lscore seconds. False, changing nothing, when

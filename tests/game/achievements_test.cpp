@@ -75,7 +75,7 @@ TEST_F(Achievements, TheSaveRecordUnlocksTheLongerGoals) {
     // Every other level timed, one upgrade line full (the siren: it does not
     // change the ride) and coins saved up.
     save::warehouse record;
-    record.siren = 5;
+    record.upgrades.siren = 5;
     record.coins = 120;
     for (int i = 0; i < 20; ++i)
         if (i != 3) {

@@ -23,7 +23,7 @@ class LevelEnd : public RaceTest {
     // Writes a save file into the test's data folder before the level starts.
     void writeSave(int coins, float best1 = 0) {
         save::warehouse w;
-        w.warehousestore(coins, std::string("Rider"), 0, 0, 0, 0, 0, 0);
+        w.warehousestore(coins, std::string("Rider"), {0, 0, 0, 0, 0, 0});
         ASSERT_TRUE(w.levels(best1, 0));
         std::string err;
         ASSERT_TRUE(save::writesavefile(save::savepath(data_.path()), w, &err)) << err;

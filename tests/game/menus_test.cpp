@@ -84,10 +84,9 @@ class MenuTest : public ::testing::Test {
         EXPECT_EQ(r.status, save::readstatus::ok) << r.error;
         return r.record.value_or(save::warehouse{});
     }
-    void writeSave(int coins, const std::array<int, 6>& levels = {}, float best1 = 0) {
+    void writeSave(int coins, const save::Upgrades& levels = {}, float best1 = 0) {
         save::warehouse w;
-        w.warehousestore(coins, std::string("RIDER"), levels[0], levels[1], levels[2], levels[3],
-                         levels[4], levels[5]);
+        w.warehousestore(coins, std::string("RIDER"), levels);
         if (best1 > 0) {
             EXPECT_TRUE(w.levels(best1, 0));
         }
@@ -312,11 +311,11 @@ TEST_F(MenuTest, DeleteThenRecheckWritesAFreshTibWhileTheMenuKeepsItsCounters) {
     EXPECT_FALSE(std::filesystem::exists(savePath()));
     m->rechecksave();
     EXPECT_EQ(saved().name.value_or(""), "TIB");
-    EXPECT_EQ(saved().energy, 0);
-    EXPECT_EQ(m->lines[mastermaestro::kEnergy].next, 2);
+    EXPECT_EQ(saved().upgrades.energy, 0);
+    EXPECT_EQ(m->bought.energy, 2);
     click("settings");
     click("back");
-    EXPECT_EQ(saved().energy, 2);  // the old counters written into the new file
+    EXPECT_EQ(saved().upgrades.energy, 2);  // the old counters written into the new file
 }
 
 // ---- the store
@@ -330,13 +329,13 @@ TEST_F(MenuTest, TheStoreShowsEachLinesStepsPriceAndBonus) {
         const char* description;
     };
     for (const Case& c :
-         {Case{mastermaestro::kEnergy, 4, "energy", "150", "+100% Tires Friction"},
-          Case{mastermaestro::kSiren, 4, "siren", "150", "+5% siren time"},
-          Case{mastermaestro::kEnergy, 1, "energy", "60", "+40% Tires Friction"},
-          Case{mastermaestro::kSiren, 2, "siren", "90", "+3% siren time"},
-          Case{mastermaestro::kSuspension, 5, "suspension", "MAX", "+100% Suspension Frequency"},
-          Case{mastermaestro::kEngine, 0, "engine", "30", "+20% Engine Torque"}}) {
-        std::array<int, 6> levels{};
+         {Case{save::Upgrades::kEnergy, 4, "energy", "150", "+100% Tires Friction"},
+          Case{save::Upgrades::kSiren, 4, "siren", "150", "+5% siren time"},
+          Case{save::Upgrades::kEnergy, 1, "energy", "60", "+40% Tires Friction"},
+          Case{save::Upgrades::kSiren, 2, "siren", "90", "+3% siren time"},
+          Case{save::Upgrades::kSuspension, 5, "suspension", "MAX", "+100% Suspension Frequency"},
+          Case{save::Upgrades::kEngine, 0, "engine", "30", "+20% Engine Torque"}}) {
+        save::Upgrades levels;
         levels[c.line] = c.level;
         writeSave(0, levels);
         boot();
@@ -357,7 +356,7 @@ TEST_F(MenuTest, BuyingStepsChargesTheirPricesAndSavesEachOne) {
     click("shop");
     click("buyenergy");
     EXPECT_EQ(saved().coins, 0);
-    EXPECT_EQ(saved().energy, 1);
+    EXPECT_EQ(saved().upgrades.energy, 1);
     EXPECT_EQ(text("energyprice"), "60");
     EXPECT_EQ(text("playercoins"), "0");
 
@@ -366,13 +365,13 @@ TEST_F(MenuTest, BuyingStepsChargesTheirPricesAndSavesEachOne) {
     click("shop");
     click("buyenergy");
     EXPECT_EQ(saved().coins, 149);
-    EXPECT_EQ(menu()->lines[mastermaestro::kEnergy].next, 4);
+    EXPECT_EQ(menu()->bought.energy, 4);
     menu()->coins = 150;
     click("buyenergy");
     EXPECT_EQ(saved().coins, 0);
-    EXPECT_EQ(saved().energy, 5);
+    EXPECT_EQ(saved().upgrades.energy, 5);
     EXPECT_EQ(text("energyprice"), "MAX");
-    EXPECT_EQ(menu()->lines[mastermaestro::kEnergy].upgrade[4]->get<engine::Image>()->color,
+    EXPECT_EQ(menu()->lines[save::Upgrades::kEnergy].upgrade[4]->get<engine::Image>()->color,
               menu()->yes);
     // A sixth step: only the click, nothing spent or saved.
     menu()->coins = 1000;
@@ -390,8 +389,7 @@ TEST_F(MenuTest, BuyingStepsChargesTheirPricesAndSavesEachOne) {
         for (int i = 0; i < 6; ++i) click(std::string("buy") + line);
     auto w = saved();
     EXPECT_EQ(w.coins, 300);
-    for (int level : {w.energy, w.pins, w.siren, w.engine, w.maxspeed, w.suspension})
-        EXPECT_EQ(level, 5);
+    EXPECT_EQ(w.upgrades, (save::Upgrades{5, 5, 5, 5, 5, 5}));
 }
 
 // ---- the level select
@@ -599,7 +597,7 @@ TEST_P(Journey, FromTheSplashThroughTheStoreAndARaceBackToTheMenu) {
     EXPECT_EQ(text("energyprice"), "60");
     EXPECT_EQ(text("energydescription"), "+40% Tires Friction");
     EXPECT_EQ(saved().coins, 10);
-    EXPECT_EQ(saved().energy, 1);
+    EXPECT_EQ(saved().upgrades.energy, 1);
     tap(c.back);
     ASSERT_TRUE(shown("play"));
     EXPECT_EQ(text("playercoins"), "10");
@@ -638,7 +636,7 @@ TEST_P(Journey, FromTheSplashThroughTheStoreAndARaceBackToTheMenu) {
     auto w = saved();
     EXPECT_EQ(w.coins, total);
     EXPECT_FLOAT_EQ((*w.scoreb())[0], best);
-    EXPECT_EQ(w.energy, 1);
+    EXPECT_EQ(w.upgrades.energy, 1);
 
     tap(c.back);
     ASSERT_TRUE(app::runUntilScene(game(), names::kStartScene, 5));

@@ -73,7 +73,7 @@ void RaceTest::store(const save::warehouse& record) {
 
 save::warehouse RaceTest::upgraded(int energy, int pins, int engine, int maxspeed, int suspension) {
     save::warehouse w;
-    w.warehousestore(0, std::string("Rider"), energy, pins, 0, engine, maxspeed, suspension);
+    w.warehousestore(0, std::string("Rider"), {energy, pins, 0, engine, maxspeed, suspension});
     return w;
 }
 

@@ -78,7 +78,7 @@ class SaveTest : public RaceTest {
     // A main menu's start-up with a full record: every field set, times from fixturetime.
     void fill(saveman& m) {
         auto t = fixturetimes();
-        ASSERT_TRUE(m.saveload(120, "Ann", 1, 2, 3, 4, 5, 1, -10.5f, -20, t));
+        ASSERT_TRUE(m.saveload({120, "Ann", {1, 2, 3, 4, 5, 1}}, {-10.5f, -20}, t));
     }
 };
 
@@ -86,14 +86,13 @@ TEST_F(SaveTest, SaveLoadWritesEveryFieldAndCopiesTheTimesIntoItsOwnArray) {
     saveman& m = boot();
     auto own = m.data.scoreb();
     auto t = fixturetimes();
-    ASSERT_TRUE(m.saveload(120, "Ann", 1, 2, 3, 4, 5, 1, -10.5f, -20, t));
+    ASSERT_TRUE(m.saveload({120, "Ann", {1, 2, 3, 4, 5, 1}}, {-10.5f, -20}, t));
     t[0] = 99;  // the caller's array is not the record's
     save::warehouse f = filerecord();
     EXPECT_EQ(f, m.data);
     EXPECT_EQ(f.coins, 120);
     EXPECT_EQ(f.name, "Ann");
-    EXPECT_EQ(std::vector<int>({f.energy, f.pins, f.siren, f.engine, f.maxspeed, f.suspension}),
-              std::vector<int>({1, 2, 3, 4, 5, 1}));
+    EXPECT_EQ(f.upgrades, (save::Upgrades{1, 2, 3, 4, 5, 1}));
     EXPECT_FLOAT_EQ(f.music, -10.5f);
     EXPECT_FLOAT_EQ(f.sound, -20);
     EXPECT_EQ(m.data.scoreb(), own);
@@ -107,7 +106,7 @@ TEST_F(SaveTest, NameSaveKeepsNothingButCoinsAndName) {
     fill(m);
     ASSERT_TRUE(m.namesave(0, "Bo"));
     save::warehouse fresh;
-    fresh.warehousestore(0, "Bo", 0, 0, 0, 0, 0, 0);
+    fresh.warehousestore(0, "Bo", {0, 0, 0, 0, 0, 0});
     EXPECT_EQ(filerecord(), fresh);
     EXPECT_EQ(m.data, fresh);
     EXPECT_EQ(lastlines(2), (std::vector<std::string>{"Bo", "0"}));
@@ -128,17 +127,16 @@ TEST_F(SaveTest, SettingsBackAfterDeleteRecreatesTheFileFromDataAndTheNewVolumes
 TEST_F(SaveTest, BuySaveWritesOnlyWhileTheFileExists) {
     saveman& m = boot();
     fill(m);
-    ASSERT_TRUE(m.buysave(80, "Ann", 2, 2, 3, 4, 5, 2));
+    ASSERT_TRUE(m.buysave({80, "Ann", {2, 2, 3, 4, 5, 2}}));
     save::warehouse want = filerecord();
     EXPECT_EQ(want.coins, 80);
-    EXPECT_EQ(want.energy, 2);
-    EXPECT_EQ(want.suspension, 2);
+    EXPECT_EQ(want.upgrades, (save::Upgrades{2, 2, 3, 4, 5, 2}));
     EXPECT_FLOAT_EQ(want.music, -10.5f);  // volumes and times as data held them
     EXPECT_FLOAT_EQ((*want.scoreb())[7], fixturetime(7));
     EXPECT_EQ(m.data, want);
 
     ASSERT_TRUE(save::deletesavefile(savefile(), nullptr));
-    EXPECT_TRUE(m.buysave(5, "Zed", 5, 5, 5, 5, 5, 5));
+    EXPECT_TRUE(m.buysave({5, "Zed", {5, 5, 5, 5, 5, 5}}));
     EXPECT_FALSE(save::saveexists(savefile()));
     EXPECT_EQ(m.data, want);
     EXPECT_EQ(lastlines(1), std::vector<std::string>{"5"});  // only the coin count
@@ -148,18 +146,18 @@ TEST_F(SaveTest, FinishLevelTwentyChangesOnlyTheLastTimeAndReplacesTheRecord) {
     saveman& m = boot();
     fill(m);
     auto earlier = m.data.scoreb();
-    ASSERT_TRUE(m.finishlevel(150, 42.5f, "Ann", 2, 3, 4, 5, 5, 2, 19));
+    ASSERT_TRUE(m.finishlevel({150, "Ann", {2, 3, 4, 5, 5, 2}}, {19, 42.5f}));
     save::warehouse f = filerecord();
     EXPECT_EQ(f, m.data);
     EXPECT_EQ(f.coins, 150);
-    EXPECT_EQ(f.suspension, 2);
+    EXPECT_EQ(f.upgrades, (save::Upgrades{2, 3, 4, 5, 5, 2}));
     EXPECT_FLOAT_EQ(f.music, -10.5f);
     EXPECT_FLOAT_EQ(f.sound, -20);
     for (int i = 0; i < 19; ++i) EXPECT_FLOAT_EQ((*f.scoreb())[i], fixturetime(i)) << i;
     EXPECT_FLOAT_EQ((*f.scoreb())[19], 42.5f);
     // The record read back is a new one: the earlier array no longer follows the manager.
     EXPECT_NE(m.data.scoreb(), earlier);
-    ASSERT_TRUE(m.finishlevel(150, 11, "Ann", 2, 3, 4, 5, 5, 2, 0));
+    ASSERT_TRUE(m.finishlevel({150, "Ann", {2, 3, 4, 5, 5, 2}}, {0, 11}));
     EXPECT_FLOAT_EQ((*m.data.scoreb())[0], 11);
     EXPECT_FLOAT_EQ((*earlier)[0], fixturetime(0));
 }
@@ -170,9 +168,9 @@ TEST_F(SaveTest, ArgumentsOutOfRangeSaveNothing) {
     const std::string bytes = readbytes(savefile());
     const save::warehouse before = m.data;
     std::vector<float> short19(19, 1.f);
-    EXPECT_FALSE(m.saveload(1, "X", 0, 0, 0, 0, 0, 0, 0, 0, short19));
-    EXPECT_FALSE(m.finishlevel(1, 10, "X", 0, 0, 0, 0, 0, 0, 20));
-    EXPECT_FALSE(m.finishlevel(1, 10, "X", 0, 0, 0, 0, 0, 0, -1));
+    EXPECT_FALSE(m.saveload({1, "X", {}}, {}, short19));
+    EXPECT_FALSE(m.finishlevel({1, "X", {}}, {20, 10}));
+    EXPECT_FALSE(m.finishlevel({1, "X", {}}, {-1, 10}));
     EXPECT_EQ(readbytes(savefile()), bytes);
     EXPECT_EQ(m.data, before);
     EXPECT_TRUE(logged("saveman: saveload given 19 times"));
@@ -211,9 +209,9 @@ TEST_F(SaveTest, AFolderThatCannotBeWrittenLeavesDataAndTheGameGoingOn) {
         auto t = fixturetimes();
         EXPECT_FALSE(m.namesave(0, "Bo"));
         EXPECT_FALSE(m.settingsback(0, 0));
-        EXPECT_EQ(m.buysave(7, "Bo", 0, 0, 0, 0, 0, 0), !c.filestays);
-        EXPECT_FALSE(m.saveload(7, "Bo", 0, 0, 0, 0, 0, 0, 0, 0, t));
-        EXPECT_FALSE(m.finishlevel(7, 1, "Bo", 0, 0, 0, 0, 0, 0, 3));
+        EXPECT_EQ(m.buysave({7, "Bo", {}}), !c.filestays);
+        EXPECT_FALSE(m.saveload({7, "Bo", {}}, {}, t));
+        EXPECT_FALSE(m.finishlevel({7, "Bo", {}}, {3, 1}));
         EXPECT_EQ(m.data, before);
         for (const char* op : {"namesave", "settingsback", "buysave", "saveload", "finishlevel"})
             EXPECT_EQ(logged(std::string("saveman: ") + op + " failed, nothing saved: " + c.reason),
@@ -327,8 +325,8 @@ TEST_F(SaveTest, ALevelAppliesTheStoredUpgradesAndReadsTheRecord) {
         SCOPED_TRACE("energy " + std::to_string(c.energy) + ", suspension " +
                      std::to_string(c.suspension));
         save::warehouse stored;
-        stored.warehousestore(321, "Rider", c.energy, c.pins, c.siren, c.engine, c.maxspeed,
-                              c.suspension);
+        stored.warehousestore(321, "Rider",
+                              {c.energy, c.pins, c.siren, c.engine, c.maxspeed, c.suspension});
         for (int i = 0; i < save::warehouse::asize; ++i)
             ASSERT_TRUE(stored.levels(fixturetime(i), i));
         std::string error;
@@ -358,10 +356,8 @@ TEST_F(SaveTest, ALevelAppliesTheStoredUpgradesAndReadsTheRecord) {
         EXPECT_EQ(r->coins, 321);
         EXPECT_EQ(r->pname, "Rider");
         EXPECT_EQ(r->score0, fixturetimes());
-        EXPECT_EQ(
-            std::vector<int>(
-                {r->penergy, r->ppins, r->psiren, r->pengine, r->pmaxspeed, r->psuspension}),
-            std::vector<int>({c.energy, c.pins, c.siren, c.engine, c.maxspeed, c.suspension}));
+        EXPECT_EQ(r->upgrades,
+                  (save::Upgrades{c.energy, c.pins, c.siren, c.engine, c.maxspeed, c.suspension}));
     }
 }
 
@@ -369,7 +365,7 @@ TEST_F(SaveTest, AFinishReachedWithoutTheMenuKeepsTheOtherTimesAndTheVolumes) {
     // --level skips the main menu, whose start-up would have read the file into the
     // save manager: the level end must still save over the file's record, not a blank one.
     save::warehouse stored;
-    stored.warehousestore(40, "Rider", 0, 0, 0, 0, 0, 0);
+    stored.warehousestore(40, "Rider", {0, 0, 0, 0, 0, 0});
     stored.settingss(-12.5f, -30);
     for (int i = 0; i < save::warehouse::asize; ++i) ASSERT_TRUE(stored.levels(fixturetime(i), i));
     ASSERT_TRUE(stored.levels(0, 0));  // level 1 has no time yet
@@ -426,14 +422,19 @@ TEST_F(SaveTest, AnUnreadableFileIsKeptAsideBeforeEverySave) {
     const Op ops[] = {
         {"namesave", [](saveman& m) { return m.namesave(3, "Bo"); }},
         {"settingsback", [](saveman& m) { return m.settingsback(-3, -4); }},
-        {"buysave", [](saveman& m) { return m.buysave(3, "Bo", 1, 0, 0, 0, 0, 0); }},
+        {"buysave",
+         [](saveman& m) {
+             return m.buysave({3, "Bo", {1, 0, 0, 0, 0, 0}});
+         }},
         {"saveload",
          [](saveman& m) {
              auto t = fixturetimes();
-             return m.saveload(3, "Bo", 1, 1, 1, 1, 1, 1, 0, 0, t);
+             return m.saveload({3, "Bo", {1, 1, 1, 1, 1, 1}}, {}, t);
          }},
         {"finishlevel",
-         [](saveman& m) { return m.finishlevel(3, 31.5f, "Bo", 0, 0, 0, 0, 0, 0, 0); }},
+         [](saveman& m) {
+             return m.finishlevel({3, "Bo", {}}, {0, 31.5f});
+         }},
     };
     for (const Op& op : ops) {
         SCOPED_TRACE(op.name);
@@ -457,7 +458,7 @@ TEST_F(SaveTest, AnUnreadableFileIsKeptAsideBeforeEverySave) {
 // Straight into a level, as `--level 1` does, past the menus that would notice the file.
 TEST_F(SaveTest, AFinishOverAnUnreadableFileKeepsItAsideFirst) {
     save::warehouse good;
-    good.warehousestore(40, "Ann", 1, 1, 1, 1, 1, 1);
+    good.warehousestore(40, "Ann", {1, 1, 1, 1, 1, 1});
     ASSERT_TRUE(good.levels(44.5f, 0));
     std::string error;
     ASSERT_TRUE(save::writesavefile(savefile(), good, &error)) << error;

@@ -14,7 +14,7 @@ using namespace savetest;
 
 save::warehouse sample() {
     save::warehouse w;
-    w.warehousestore(321, std::string("Zoë"), 1, 2, 3, 4, 5, 0);
+    w.warehousestore(321, std::string("Zoë"), {1, 2, 3, 4, 5, 0});
     w.settingss(-6.5f, -30.0f);
     for (int i = 0; i < 20; ++i) EXPECT_TRUE(w.levels(10.0f + static_cast<float>(i) / 8, i));
     return w;
@@ -33,7 +33,7 @@ TEST(Decode, RoundTripsTheWritersOwnFiles) {
         save::warehouse w = sample();
         w.name = "";
         w.coins = std::numeric_limits<std::int32_t>::min();
-        w.suspension = std::numeric_limits<std::int32_t>::max();
+        w.upgrades.suspension = std::numeric_limits<std::int32_t>::max();
         w.music = std::numeric_limits<float>::quiet_NaN();
         w.sound = -0.0f;
         EXPECT_TRUE(w.levels(std::numeric_limits<float>::infinity(), 4));

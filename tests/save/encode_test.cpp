@@ -66,7 +66,7 @@ TEST(Encode, LongNameGetsTwoBytePrefixAndLeavesClassRecordAlone) {
 
 TEST(Encode, RealisticValues) {
     save::warehouse w;
-    w.warehousestore(-1, std::string("Ana"), 5, 0, 2, 3, 4, 1);
+    w.warehousestore(-1, std::string("Ana"), {5, 0, 2, 3, 4, 1});
     w.settingss(-10.0f, -80.0f);
     ASSERT_TRUE(w.levels(12.5f, 0));
     ASSERT_TRUE(w.levels(33.25f, 19));

@@ -20,8 +20,8 @@ save::warehouse numbered(std::int32_t n) {
     w.coins = n;
     w.name =
         std::string(static_cast<std::size_t>(1 + (n * 37) % 200), static_cast<char>('a' + n % 26));
-    w.energy = n % 6;
-    w.suspension = (n / 6) % 6;
+    w.upgrades.energy = n % 6;
+    w.upgrades.suspension = (n / 6) % 6;
     w.settingss(-static_cast<float>(n % 80), static_cast<float>(n) / 3);
     for (int i = 0; i < save::warehouse::asize; ++i)
         if (!w.levels(static_cast<float>(n) + static_cast<float>(i) / 16, i)) std::abort();

@@ -37,7 +37,7 @@ run savetool(const std::string& args, const std::filesystem::path& scratch) {
 
 save::warehouse sample() {
     save::warehouse w;
-    w.warehousestore(987, std::string("Zoë \"quoted\""), 5, 4, 3, 2, 1, 0);
+    w.warehousestore(987, std::string("Zoë \"quoted\""), {5, 4, 3, 2, 1, 0});
     w.settingss(-12.3f, -0.1f);
     for (int i = 0; i < 20; ++i) EXPECT_TRUE(w.levels(33.333f + static_cast<float>(i) / 7, i));
     return w;

@@ -79,12 +79,8 @@ nlohmann::ordered_json tojson(const warehouse& w) {
     json j;
     j["coins"] = w.coins;
     j["name"] = w.name ? json(*w.name) : json(nullptr);
-    j["energy"] = w.energy;
-    j["pins"] = w.pins;
-    j["siren"] = w.siren;
-    j["engine"] = w.engine;
-    j["maxspeed"] = w.maxspeed;
-    j["suspension"] = w.suspension;
+    for (int line = 0; line < Upgrades::kLineCount; ++line)
+        j[Upgrades::kNames[line]] = w.upgrades[line];
     if (auto score = w.scoreb()) {
         json times = json::array();
         for (float t : *score) times.push_back(floatjson(t));
@@ -115,11 +111,10 @@ std::optional<warehouse> fromjson(const nlohmann::ordered_json& j, std::string* 
         }
     }
     warehouse w;
-    if (!r.integer("coins", w.coins) || !r.integer("energy", w.energy) ||
-        !r.integer("pins", w.pins) || !r.integer("siren", w.siren) ||
-        !r.integer("engine", w.engine) || !r.integer("maxspeed", w.maxspeed) ||
-        !r.integer("suspension", w.suspension) || !r.single(j.at("music"), "music", w.music) ||
-        !r.single(j.at("sound"), "sound", w.sound))
+    if (!r.integer("coins", w.coins)) return std::nullopt;
+    for (int line = 0; line < Upgrades::kLineCount; ++line)
+        if (!r.integer(Upgrades::kNames[line], w.upgrades[line])) return std::nullopt;
+    if (!r.single(j.at("music"), "music", w.music) || !r.single(j.at("sound"), "sound", w.sound))
         return std::nullopt;
 
     const json& name = j.at("name");

@@ -51,13 +51,11 @@ int show(const std::string& path) {
 std::vector<std::string> outofrange(const save::warehouse& w) {
     std::vector<std::string> out;
     if (w.coins < 0) out.push_back("coins " + std::to_string(w.coins) + " is below 0");
-    const std::pair<const char*, std::int32_t> levels[] = {
-        {"energy", w.energy}, {"pins", w.pins},         {"siren", w.siren},
-        {"engine", w.engine}, {"maxspeed", w.maxspeed}, {"suspension", w.suspension}};
-    for (auto [name, level] : levels)
-        if (level < 0 || level > 5)
-            out.push_back(std::string(name) + " " + std::to_string(level) +
-                          " is outside the upgrade levels 0 to 5");
+    using save::Upgrades;
+    for (int line = 0; line < Upgrades::kLineCount; ++line)
+        if (const std::int32_t level = w.upgrades[line]; Upgrades::applicable(level) != level)
+            out.push_back(std::string(Upgrades::kNames[line]) + " " + std::to_string(level) +
+                          " is outside the upgrade levels 0 to " + std::to_string(Upgrades::kTop));
     if (auto score = w.scoreb())
         for (std::size_t i = 0; i < score->size(); ++i)
             if (!((*score)[i] >= 0) || !std::isfinite((*score)[i]))
