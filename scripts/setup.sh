@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(build-essential cmake pkg-config
           libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
           libbox2d-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libsqlite3-dev libssl-dev libenet-dev fonts-dejavu-core python3 nftables iproute2)
+          libsqlite3-dev libssl-dev libenet-dev libsodium-dev fonts-dejavu-core python3 nftables iproute2)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "engine/net/protocol.h"
+#include "engine/net/secure_channel.h"
 
 namespace net = engine::net;
 using Clock = std::chrono::steady_clock;
@@ -87,11 +88,12 @@ struct Server {
             if (gFifo)
                 execlp("chrt", "chrt", "-f", priority.c_str(), "taskset", "-c", core.c_str(),
                        path.c_str(), "--port", "0", "--data", data.c_str(), "--match-wait", "30",
-                       "--max-clients", most.c_str(), nullptr);
+                       "--max-clients", most.c_str(), "--per-address", "4095",
+                       "--accounts-per-minute", "1000000", nullptr);
             else
                 execlp("taskset", "taskset", "-c", core.c_str(), path.c_str(), "--port", "0",
                        "--data", data.c_str(), "--match-wait", "30", "--max-clients", most.c_str(),
-                       nullptr);
+                       "--per-address", "4095", "--accounts-per-minute", "1000000", nullptr);
             _exit(127);
         }
         close(out[1]);
@@ -130,6 +132,8 @@ struct Server {
 struct Shard {
     struct Game {
         ENetPeer* peer = nullptr;
+        net::KeyPair keys;
+        std::optional<net::SecureChannel> channel;
         bool welcomed = false, inRoom = false;
         std::int64_t nextSend = 0;  // ns
     };
@@ -141,8 +145,10 @@ struct Shard {
     std::int64_t measureFrom = 0;
 };
 
-void send(ENetPeer* peer, const net::Message& m, bool race) {
-    auto bytes = net::encode(m);
+// A control message goes sealed once the game's keys are exchanged.
+void send(Shard::Game& g, const net::Message& m, bool race) {
+    ENetPeer* peer = g.peer;
+    auto bytes = race || !g.channel ? net::encode(m) : g.channel->seal(m);
     ENetPacket* p =
         enet_packet_create(bytes.data(), bytes.size(),
                            race ? ENET_PACKET_FLAG_UNSEQUENCED : ENET_PACKET_FLAG_RELIABLE);
@@ -161,10 +167,20 @@ void pump(Shard& s, int waitMs) {
         if (e.type == ENET_EVENT_TYPE_RECEIVE) {
             std::int64_t now = nowNs();
             auto d = net::decode({e.packet->data, e.packet->dataLength});
+            std::optional<net::Message> m;
             if (d.message) {
-                if (std::holds_alternative<net::Welcome>(*d.message)) g->welcomed = true;
-                if (std::holds_alternative<net::RoomReady>(*d.message)) g->inRoom = true;
-                if (auto* r = std::get_if<net::Relayed>(&*d.message); r && r->payload.size() >= 8) {
+                if (auto* reply = std::get_if<net::KeyReply>(&*d.message))
+                    g->channel =
+                        net::SecureChannel::forClient(g->keys, reply->key, reply->challenge);
+                else if (auto* sealed = std::get_if<net::Sealed>(&*d.message))
+                    m = g->channel ? g->channel->open(sealed->box) : std::nullopt;
+                else
+                    m = std::move(d.message);
+            }
+            if (m) {
+                if (std::holds_alternative<net::Welcome>(*m)) g->welcomed = true;
+                if (std::holds_alternative<net::RoomReady>(*m)) g->inRoom = true;
+                if (auto* r = std::get_if<net::Relayed>(&*m); r && r->payload.size() >= 8) {
                     std::int64_t sentAt = 0;
                     std::memcpy(&sentAt, r->payload.data(), 8);
                     if (sentAt >= s.measureFrom && s.measureFrom > 0) {
@@ -223,20 +239,24 @@ Figures runRooms(const std::string& serverPath, int serverCpu, const std::vector
             }
             // Connect, sign in, and ask for a room of this shard's own variants.
             auto deadline = Clock::now() + std::chrono::seconds(20);
-            std::vector<bool> hello(s.games.size()), asked(s.games.size());
+            std::vector<bool> offered(s.games.size()), hello(s.games.size()), asked(s.games.size());
             int variantBase = static_cast<int>(k) * 100000;
             while (Clock::now() < deadline) {
                 pump(s, 1);
                 size_t inRoom = 0;
                 for (size_t i = 0; i < s.games.size(); ++i) {
                     auto& g = s.games[i];
-                    if (!hello[i] && g.peer->state == ENET_PEER_STATE_CONNECTED) {
-                        send(g.peer, net::Hello{std::nullopt, "Load" + std::to_string(i)}, false);
+                    if (!offered[i] && g.peer->state == ENET_PEER_STATE_CONNECTED) {
+                        g.keys = net::newKeyPair();
+                        send(g, net::KeyOffer{g.keys.publicKey}, false);
+                        offered[i] = true;
+                    }
+                    if (!hello[i] && g.channel) {
+                        send(g, net::Hello{std::nullopt, "Load" + std::to_string(i)}, false);
                         hello[i] = true;
                     }
                     if (g.welcomed && !asked[i]) {
-                        send(g.peer,
-                             net::QuickGame{1, 3, variantBase + static_cast<int>(i / kRoom)},
+                        send(g, net::QuickGame{1, 3, variantBase + static_cast<int>(i / kRoom)},
                              false);
                         asked[i] = true;
                     }
@@ -270,7 +290,7 @@ Figures runRooms(const std::string& serverPath, int serverCpu, const std::vector
                     while (g.nextSend <= now) {
                         std::int64_t t = nowNs();
                         std::memcpy(payload.data(), &t, 8);
-                        send(g.peer, net::Send{payload}, true);
+                        send(g, net::Send{payload}, true);
                         if (measuring) ++s.sent;
                         g.nextSend += period;
                     }
@@ -354,7 +374,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (enet_initialize() != 0) return 1;
+    if (enet_initialize() != 0 || !net::secureInit()) return 1;
     std::printf("server on core %d; %zu generator threads; %d s measured per step%s\n", serverCpu,
                 clientCpus.size(), static_cast<int>(seconds), gFifo ? "; real-time priority" : "");
     std::printf("%6s %8s %10s %10s %10s %8s %12s %12s\n", "rooms", "players", "p50 ms", "p99 ms",

@@ -18,6 +18,8 @@ namespace {
 constexpr const char* kServicesFile = "services.db";
 // The game server accounts' tokens in the data folder, readable by the player alone.
 constexpr const char* kTokenFile = "server_accounts";
+// Each game server's public key as first met, one line per server.
+constexpr const char* kKeyFile = "server_keys";
 
 // The command line's server, else the settings file's; empty for none.
 std::string serverAddress(engine::Game& game, const LaunchOptions& options) {
@@ -52,6 +54,7 @@ void installServices(engine::Game& game, const LaunchOptions& options) {
     engine::services::NetOptions net;
     net.server = server;
     net.tokenFile = game.files().dataFolder() / kTokenFile;
+    net.keyFile = game.files().dataFolder() / kKeyFile;
     for (auto id : online::kLevelLeaderboards) net.leaderboards.emplace_back(id);
     game.setServices(
         std::make_unique<engine::services::NetServices>(game, std::move(machine), std::move(net)));

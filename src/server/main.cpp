@@ -21,8 +21,12 @@ const char* kUsage = R"(usage: scooter-server --data DIR [options]
   --port N             UDP port, 0 for any free one (default 7777)
   --bind ADDRESS       IPv4 address to listen on (default 127.0.0.1; 0.0.0.0 for all)
   --match-wait S       seconds a quick game waits for a fourth player (default 10)
-  --peer-timeout MS    silence after which a client counts as gone (default 20000)
+  --room-size N        players at which a room connects at once, 2 to 4 (default 4)
+  --peer-timeout MS    silence after which a client counts as gone (default 4000)
   --max-clients N      connections at once, 1 to 4095 (default 4000)
+  --per-address N      connections at once from one IP address, 1 to 4095 (default 8)
+  --accounts-per-minute N
+                       new accounts one IP address may open a minute, and at once (default 5)
   --race-rate N        race messages a member may send a second, and at once
                        (default 120: a game sends 60)
   --help               this text
@@ -78,6 +82,12 @@ int main(int argc, char** argv) {
             options.peerTimeoutMs = static_cast<int>(number(a, v, 100, 600000));
         } else if (a == "--race-rate") {
             options.racePerSecond = options.raceBurst = number(a, v, 1, 1e6);
+        } else if (a == "--room-size") {
+            options.roomSize = static_cast<size_t>(number(a, v, 2, 4));
+        } else if (a == "--per-address") {
+            options.perAddress = static_cast<size_t>(number(a, v, 1, 4095));
+        } else if (a == "--accounts-per-minute") {
+            options.accountsPerMinute = options.accountsBurst = number(a, v, 1, 1e6);
         } else if (a == "--max-clients") {
             options.maxClients = static_cast<size_t>(number(a, v, 1, 4095));
         } else {

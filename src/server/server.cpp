@@ -1,10 +1,19 @@
 #include "server/server.h"
 
 #include <enet/enet.h>
-
-#include "engine/net/peer.h"
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "engine/net/peer.h"
+#include "server/fastest_rides.h"
 
 namespace server {
 
@@ -16,6 +25,44 @@ constexpr size_t kRoomSize = net::kMaxRoom;
 // Longest the loop sleeps, so a stop request is seen within this (milliseconds).
 constexpr int kLongestWaitMs = 100;
 constexpr const char* kAccountsFile = "accounts.db";
+// The server's secret key, 64 hex digits; only the server's user may read it.
+constexpr const char* kKeyFile = "server_key";
+// Resend waits are held short this often (engine/net/peer.h), and unsigned-in
+// connections looked at (milliseconds).
+constexpr auto kSweepInterval = std::chrono::milliseconds(20);
+// A leaderboard time beyond an hour is no ride of a level (milliseconds).
+constexpr std::int64_t kLongestScoreMs = 3'600'000;
+
+// Why the socket cannot be bound, from the kernel, for the log.
+std::string bindError(const ENetAddress& address) {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) return std::strerror(errno);
+    sockaddr_in in{};
+    in.sin_family = AF_INET;
+    in.sin_addr.s_addr = address.host;
+    in.sin_port = htons(address.port);
+    std::string why = "the system refused";
+    if (bind(fd, reinterpret_cast<sockaddr*>(&in), sizeof in) != 0) {
+        why = std::strerror(errno);
+        if (errno == EADDRINUSE) why += " (another program, or another server, has this port)";
+        if (errno == EADDRNOTAVAIL) why += " (no interface of this machine has that address)";
+    }
+    ::close(fd);
+    return why;
+}
+
+std::string hex(std::span<const std::uint8_t> bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (auto b : bytes) out += {kHex[b >> 4], kHex[b & 15]};
+    return out;
+}
+
+std::string seconds(std::int64_t ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", static_cast<double>(ms) / 1000);
+    return text;
+}
 
 bool fromServer(const net::Message& m) {
     return static_cast<std::uint8_t>(net::typeOf(m)) >=
@@ -61,6 +108,7 @@ bool Server::start() {
         log_(accounts_.error());
         return false;
     }
+    if (!loadKeys()) return false;
     ENetAddress address{};
     if (enet_address_set_host_ip(&address, options_.address.c_str()) != 0) {
         log_("not an IPv4 address: " + options_.address);
@@ -69,12 +117,61 @@ bool Server::start() {
     address.port = options_.port;
     host_ = enet_host_create(&address, options_.maxClients, net::kChannels, 0, 0);
     if (!host_) {
-        log_("cannot listen on " + options_.address + ":" + std::to_string(options_.port));
+        log_("cannot listen on " + options_.address + ":" + std::to_string(options_.port) + ": " +
+             bindError(address));
         return false;
     }
+    // ENet refuses a connection beyond this many from one address in its handshake, before it
+    // holds anything for it: one machine cannot fill the server.
+    host_->duplicatePeers = options_.perAddress;
     // ENet refuses longer packets before it gathers their fragments.
     host_->maximumPacketSize = net::kMaxPacket;
     host_->maximumWaitingData = 64 * net::kMaxPacket;
+    return true;
+}
+
+bool Server::loadKeys() {
+    if (!net::secureInit()) {
+        log_("cannot start libsodium (no random source)");
+        return false;
+    }
+    auto file = options_.data / kKeyFile;
+    std::ifstream in(file);
+    std::string text;
+    if (in && std::getline(in, text)) {
+        std::array<std::uint8_t, net::kKeyBytes> secret{};
+        bool ok = text.size() == 2 * secret.size();
+        for (size_t i = 0; ok && i < secret.size(); ++i) {
+            unsigned v = 0;
+            ok = std::sscanf(text.c_str() + 2 * i, "%2x", &v) == 1;
+            secret[i] = static_cast<std::uint8_t>(v);
+        }
+        if (!ok) {
+            log_("the server key in " + file.string() + " does not read; move it aside to make a " +
+                 "new one (games that know this server will refuse the new key)");
+            return false;
+        }
+        struct stat st {};
+        if (stat(file.c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
+            chmod(file.c_str(), 0600);
+            log_("the server key was readable by others; its mode is now 0600");
+        }
+        keys_.secretKey = secret;
+        keys_.publicKey = net::publicKeyOf(secret);
+        return true;
+    }
+    keys_ = net::newKeyPair();
+    std::string line = hex(keys_.secretKey) + "\n";
+    // Created 0600 from the start, never readable by others even for a moment.
+    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool ok = fd >= 0 && write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
+              fsync(fd) == 0;
+    if (fd >= 0) ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        log_("cannot write the server key " + file.string() + ": " + std::strerror(errno));
+        return false;
+    }
+    log_("made the server key " + file.string() + " (public key " + hex(keys_.publicKey) + ")");
     return true;
 }
 
@@ -133,14 +230,41 @@ void Server::serviceOnce(int waitMs) {
         }
         got = enet_host_check_events(host_, &event);
     }
-    matchmake(Clock::now());
+    auto now = Clock::now();
+    matchmake(now);
+    if (now - swept_ >= kSweepInterval) sweep(now);
     // No flush here: the next enet_host_service sends what is queued before
     // it waits, and each pass over the peers costs as many peers as the host holds.
+}
+
+void Server::sweep(Clock::time_point now) {
+    swept_ = now;
+    net::shortenResendWaits(host_);
+    std::vector<Client*> late;
+    auto limit = std::chrono::milliseconds(options_.signInMs);
+    for (auto& [peer, c] : clients_)
+        if (c->account == 0 && now - c->connected > limit) late.push_back(c.get());
+    for (Client* c : late) close(*c, "not signed in within its time");
+}
+
+// Ends a connection at once and forgets it (ENet tells nothing more of it).
+void Server::close(Client& c, const char* why) {
+    log_("client " + c.id + " closed: " + why);
+    ENetPeer* peer = c.peer;
+    leave(c, why);
+    if (c.account != 0) {
+        auto it = online_.find(c.account);
+        if (it != online_.end() && it->second == &c) online_.erase(it);
+    }
+    enet_peer_disconnect_now(peer, 0);
+    clients_.erase(peer);
 }
 
 void Server::onConnect(ENetPeer* peer) {
     auto c = std::make_unique<Client>();
     c->peer = peer;
+    c->host = peer->address.host;
+    c->connected = Clock::now();
     c->id = "p" + std::to_string(nextClient_++);
     auto timeout = static_cast<enet_uint32>(options_.peerTimeoutMs);
     enet_peer_timeout(peer, 0, timeout, timeout);
@@ -151,12 +275,18 @@ void Server::onConnect(ENetPeer* peer) {
 void Server::onDisconnect(ENetPeer* peer) {
     auto it = clients_.find(peer);
     if (it == clients_.end()) return;
-    leave(*it->second, "disconnected");
+    Client& c = *it->second;
+    leave(c, "disconnected");
+    if (c.account != 0) {
+        auto on = online_.find(c.account);
+        if (on != online_.end() && on->second == &c) online_.erase(on);
+    }
     clients_.erase(it);
 }
 
 void Server::send(Client& c, const net::Message& m) {
-    auto bytes = net::encode(m);
+    // Past the key exchange every control message goes sealed.
+    auto bytes = c.channel ? c.channel->seal(m) : net::encode(m);
     if (bytes.empty()) return;
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
     if (packet && enet_peer_send(c.peer, net::kControlChannel, packet) != 0)
@@ -193,13 +323,62 @@ void Server::onPacket(Client& c, std::uint8_t channel, std::span<const std::uint
         return;
     }
     auto decoded = net::decode(bytes);
+    if (decoded.fault == net::Fault::kVersion) {
+        // An older or newer game is no abuse: it is told to update, in the words of this version.
+        log_("client " + c.id + " closed: it speaks another protocol version");
+        refuse(c, net::Refused::Code::kVersion,
+               "this game is of another version than the server: update the game");
+        enet_peer_disconnect_later(c.peer, 0);
+        c.expelled = true;
+        return;
+    }
     if (!decoded.message) {
         malformed(c, net::faultName(decoded.fault));
         return;
     }
-    const net::Message& m = *decoded.message;
-    // Race messages travel on their channel alone, everything else on the other.
-    if (fromServer(m) || race != std::holds_alternative<net::Send>(m)) {
+    if (race) {
+        if (!std::holds_alternative<net::Send>(*decoded.message)) {
+            malformed(c, "a message out of place");
+            return;
+        }
+        if (c.account == 0) {
+            malformed(c, "a request before sign-in");
+            return;
+        }
+        onRelay(c, std::get<net::Send>(*decoded.message));
+        return;
+    }
+    if (!c.channel) {
+        auto* offer = std::get_if<net::KeyOffer>(&*decoded.message);
+        if (!offer) {
+            malformed(c, "a request before the key exchange");
+            return;
+        }
+        net::Challenge challenge = net::randomBytes32();
+        auto channel = net::SecureChannel::forServer(keys_, offer->key, challenge);
+        if (!channel) {
+            malformed(c, "a key that does not exchange");
+            return;
+        }
+        send(c, net::KeyReply{keys_.publicKey, challenge});
+        c.channel = std::move(channel);
+        return;
+    }
+    auto* sealed = std::get_if<net::Sealed>(&*decoded.message);
+    std::optional<net::Message> inner;
+    if (sealed) inner = c.channel->open(sealed->box);
+    if (!inner) {
+        // Counters cannot be brought back in step: the connection is done.
+        ++counters_.malformed;
+        expel(c, sealed ? "a sealed message that does not open" : "a message in the clear");
+        return;
+    }
+    onControl(c, *inner, now);
+}
+
+void Server::onControl(Client& c, const net::Message& m, Clock::time_point now) {
+    if (fromServer(m) || std::holds_alternative<net::Send>(m) ||
+        std::holds_alternative<net::KeyOffer>(m)) {
         malformed(c, "a message out of place");
         return;
     }
@@ -213,7 +392,7 @@ void Server::onPacket(Client& c, std::uint8_t channel, std::span<const std::uint
     if (store && !c.store.take(options_.storePerSecond, options_.storeBurst, now)) {
         ++counters_.rateDropped;
         if (auto* post = std::get_if<net::PostScore>(&m))
-            send(c, net::ScoreTaken{post->board, false});
+            send(c, net::ScoreTaken{post->board, false, "too many scores at once; try again soon"});
         else
             refuse(c, net::Refused::Code::kLimited,
                    "too many leaderboard requests; try again in a moment");
@@ -242,9 +421,26 @@ void Server::onHello(Client& c, const net::Hello& m) {
             refuse(c, net::Refused::Code::kUnknownAccount, "this server does not know the account");
             return;
         }
+        // One game per account: the newer sign-in is the player's, the older one is ended.
+        if (auto it = online_.find(account->id); it != online_.end() && it->second != &c) {
+            Client& old = *it->second;
+            online_.erase(it);
+            log_("client " + old.id + " closed: its account signed in from another game");
+            refuse(old, net::Refused::Code::kElsewhere, "this account signed in from another game");
+            leave(old, "signed in elsewhere");
+            old.expelled = true;
+            enet_peer_disconnect_later(old.peer, 0);
+        }
         if (account->name != m.name && !accounts_.rename(account->id, m.name))
             log_(accounts_.error());
     } else {
+        if (!newAccounts_[c.host].take(options_.accountsPerMinute / 60, options_.accountsBurst,
+                                       Clock::now())) {
+            log_("client " + c.id + ": no new account, too many from its address");
+            refuse(c, net::Refused::Code::kLimited,
+                   "too many new accounts from this address; try again in a minute");
+            return;
+        }
         issued = newToken();
         if (issued) account = accounts_.create(*issued, m.name);
         if (!account) {
@@ -254,6 +450,7 @@ void Server::onHello(Client& c, const net::Hello& m) {
         }
     }
     c.account = account->id;
+    online_[c.account] = &c;
     c.name = m.name;
     send(c, net::Welcome{issued, c.name});
 }
@@ -288,7 +485,7 @@ void Server::matchmake(Clock::time_point now) {
         std::chrono::duration<double>(options_.matchWait));
     for (auto it = queues_.begin(); it != queues_.end();) {
         auto& queue = it->second;
-        while (queue.size() >= kRoomSize) connectRoom(it->first, kRoomSize);
+        while (queue.size() >= options_.roomSize) connectRoom(it->first, options_.roomSize);
         if (queue.size() >= 2 && now - queue.front()->queued >= span)
             connectRoom(it->first, queue.size());
         it = queue.empty() ? queues_.erase(it) : std::next(it);
@@ -367,9 +564,21 @@ void Server::onRelay(Client& c, const net::Send& m) {
 }
 
 void Server::onPostScore(Client& c, const net::PostScore& m) {
+    std::int64_t fastest = fastestRideMs(m.board);
+    if (m.score < fastest || m.score > kLongestScoreMs) {
+        std::string why = m.score > kLongestScoreMs
+                              ? "a time beyond an hour is no ride of a level"
+                              : "level " + std::to_string(m.board) + " cannot be ridden in " +
+                                    seconds(m.score) + " (the fastest possible is " +
+                                    seconds(fastest) + ")";
+        log_("client " + c.id + ": score " + std::to_string(m.score) + " ms on board " +
+             std::to_string(m.board) + " refused");
+        send(c, net::ScoreTaken{m.board, false, why});
+        return;
+    }
     bool ok = accounts_.post(c.account, m.board, m.score);
     if (!ok) log_(accounts_.error());
-    send(c, net::ScoreTaken{m.board, ok});
+    send(c, net::ScoreTaken{m.board, ok, ok ? "" : "the leaderboard cannot be written now"});
 }
 
 void Server::onQueryBoard(Client& c, const net::QueryBoard& m) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/net/protocol.h"
+#include "engine/net/secure_channel.h"
 #include "server/accounts.h"
 
 typedef struct _ENetHost ENetHost;
@@ -31,13 +32,18 @@ struct Options {
     std::uint16_t port = 7777;          // 0: any free port (printed at start)
     std::filesystem::path data;         // folder of the accounts file
     double matchWait = 10;              // seconds a request waits for a fourth player
+    size_t roomSize = 4;                // a room connects at once when this many wait (2 to 4)
     // Silence after which a client counts as gone. ENet gives a connection up once one reliable
-    // packet stays unacknowledged this long, and it resends that packet later and later (each wait
-    // twice the last): on a network that loses a fifth of the packets each way, one packet in a few
-    // hundred fails five or six sends in a row, which takes longer than 5 s, so a shorter give-up
-    // drops players who are still there.
-    int peerTimeoutMs = 20000;
+    // packet stays unacknowledged this long; an idle connection pings twice a second and every
+    // packet is resent at least four times a second (engine/net/peer.h), so on a network that
+    // loses a fifth of the packets each way a live game is never silent this long, and a game
+    // that stopped answering shows as left within 5 s.
+    int peerTimeoutMs = 4000;
     size_t maxClients = 4000;      // connections at once (ENet allows 4095)
+    size_t perAddress = 8;         // connections at once from one IP address
+    int signInMs = 5000;           // a connection not signed in by then is closed
+    double accountsPerMinute = 5;  // new accounts one IP address may open, sustained
+    double accountsBurst = 5;      // ... and at once
     double racePerSecond = 120;    // race messages a member may send, sustained
     double raceBurst = 120;        // ... and at once
     double controlPerSecond = 10;  // other requests (sign-in, scores) per client
@@ -65,7 +71,8 @@ class Server {
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    // Opens the accounts file and the socket; false (after a log line) when either fails.
+    // Opens the accounts file, the server's key pair and the socket; false (after a log line)
+    // when any fails. The key pair is made at the first start and kept in the data folder.
     bool start();
     // The port listened on (the one chosen when the options asked for 0).
     std::uint16_t port() const;
@@ -81,6 +88,9 @@ class Server {
     };
     struct Client {
         ENetPeer* peer = nullptr;
+        std::uint32_t host = 0;  // the IPv4 address, as ENet keeps it
+        Clock::time_point connected;
+        std::optional<engine::net::SecureChannel> channel;  // once the keys are exchanged
         std::string id;            // participant identifier, unique for the server's run
         std::int64_t account = 0;  // 0 until signed in
         std::string name;
@@ -98,6 +108,10 @@ class Server {
     };
 
     void serviceOnce(int waitMs);
+    bool loadKeys();
+    void sweep(Clock::time_point now);
+    void close(Client& c, const char* why);
+    void onControl(Client& c, const engine::net::Message& m, Clock::time_point now);
     void onConnect(ENetPeer* peer);
     void onDisconnect(ENetPeer* peer);
     void onPacket(Client& c, std::uint8_t channel, std::span<const std::uint8_t> bytes);
@@ -119,7 +133,11 @@ class Server {
     Options options_;
     LogLine log_;
     Accounts accounts_;
+    engine::net::KeyPair keys_;
     ENetHost* host_ = nullptr;
+    Clock::time_point swept_;
+    std::unordered_map<std::int64_t, Client*> online_;       // signed-in clients by account
+    std::unordered_map<std::uint32_t, Bucket> newAccounts_;  // account openings by IPv4 address
     std::uint64_t nextClient_ = 1;
     std::uint64_t nextRoom_ = 1;
     std::unordered_map<ENetPeer*, std::unique_ptr<Client>> clients_;

@@ -41,7 +41,13 @@ std::vector<net::Message> everyKind() {
         net::RoomReady{"p7", {{"p3", "Ann"}, {"p7", "Rider"}, {"p9", "Bob"}, {"p1", "Cy"}}},
         net::MemberLeft{{"p3", "Ann"}},
         net::Relayed{"p9", Bytes{'p', 'l', 'a', 'y', 'e', 'r', '2', ':', '1'}},
-        net::ScoreTaken{4, true},
+        net::ScoreTaken{4, true, ""},
+        net::ScoreTaken{4, false, "level 4 cannot be ridden in 0.00 s"},
+        net::KeyOffer{token(3)},
+        net::KeyReply{token(4), token(5)},
+        net::Sealed{Bytes(net::kSealTag + 2, 9)},
+        net::Sealed{Bytes(net::kMaxPlain, 9)},
+        net::Refused{net::Refused::Code::kElsewhere, "signed in from another game"},
         net::BoardPage{
             3, {{1, "Ann", 30000}, {1, "Bob", 30000}, {3, "Cy", 31000}}, {{3, "Cy", 31000}}},
         net::BoardPage{3, {}, std::nullopt},
@@ -99,8 +105,11 @@ TEST(Protocol, DamagedPacketsAreRefusedWithTheirReason) {
         {"the version alone", {net::kVersion}, net::Fault::kEmpty},
         {"another version", {net::kVersion + 1, 3}, net::Fault::kVersion},
         {"type 0", {net::kVersion, 0}, net::Fault::kType},
-        {"type between the two ranges", {net::kVersion, 7}, net::Fault::kType},
+        {"type between the two ranges", {net::kVersion, 9}, net::Fault::kType},
         {"type past the last", {net::kVersion, 41}, net::Fault::kType},
+        {"a sealed box shorter than its tag",
+         {net::kVersion, 8, 0, 0, 0, 1, 0},
+         net::Fault::kValue},
         {"a name past its length", {net::kVersion, 1, 0, 5, 'a', 'b'}, net::Fault::kTruncated},
         {"an empty name", hello(""), net::Fault::kValue},
         {"a name of 25 bytes", hello(std::string(25, 'a')), net::Fault::kValue},
@@ -124,7 +133,7 @@ TEST(Protocol, DamagedPacketsAreRefusedWithTheirReason) {
         {"five members", room("p1", {"p1", "p2", "p3", "p4", "p5"}), net::Fault::kValue},
         {"progress past 100", {net::kVersion, 34, 101, 0}, net::Fault::kValue},
         {"a refusal of code 0", {net::kVersion, 33, 0, 0}, net::Fault::kValue},
-        {"a refusal of code 7", {net::kVersion, 33, 7, 0}, net::Fault::kValue},
+        {"a refusal of code 8", {net::kVersion, 33, 8, 0}, net::Fault::kValue},
         {"a packet past the limit", Bytes(net::kMaxPacket + 1, net::kVersion),
          net::Fault::kTooLong},
     };
@@ -135,9 +144,42 @@ TEST(Protocol, DamagedPacketsAreRefusedWithTheirReason) {
     }
 }
 
+// Names that hide what they are, or that a player cannot tell from another's.
+TEST(Protocol, NamesAreVisibleAndCannotDisguiseThemselves) {
+    for (const char* good : {"Rider", "Zoë", "Ann Lee", "李雷", "Ωmega_2", "a"})
+        EXPECT_TRUE(net::validName(good)) << good;
+    struct Case {
+        const char* what;
+        const char* name;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"spaces only", "   "},
+             {"no-break spaces only", "\xC2\xA0\xC2\xA0"},
+             {"an ideographic space only", "\xE3\x80\x80"},
+             {"a tab", "a\tb"},
+             {"a C1 control", "a\xC2\x85"},
+             {"a right-to-left override", "abc\xE2\x80\xAEgpj.exe"},
+             {"a left-to-right isolate",
+              "\xE2\x81\xA6"
+              "Ann"},
+             {"a zero-width space", "An\xE2\x80\x8Bn"},
+             {"a zero-width joiner", "An\xE2\x80\x8Dn"},
+             {"a byte order mark",
+              "\xEF\xBB\xBF"
+              "Ann"},
+             {"a soft hyphen", "An\xC2\xADn"},
+             {"a Hangul filler only", "\xE3\x85\xA4"},
+             {"a tag character", "Ann\xF3\xA0\x80\x81"},
+             {"a line separator", "Ann\xE2\x80\xA8"},
+         })
+        EXPECT_FALSE(net::validName(c.name)) << c.what;
+}
+
 TEST(Protocol, NothingOutOfRangeIsWritten) {
     const std::vector<net::Message> bad = {
         net::Hello{std::nullopt, ""},
+        net::Hello{std::nullopt, "  "},
+        net::Sealed{Bytes(net::kMaxPlain + net::kSealTag + 1, 0)},
         net::Hello{std::nullopt, std::string(net::kMaxName + 1, 'a')},
         net::Send{Bytes(net::kMaxRelayPayload + 1, 0)},
         net::QuickGame{0, 3, 1},

@@ -20,7 +20,7 @@ using namespace nettest;
 namespace {
 
 // Games run at this many times real time: the race's 40 s take 2 s.
-constexpr const char* kPace = "20";
+constexpr const char* kFastPace = "20";
 // The accelerator let go and pressed again every 5 s of game time from frame
 // `from` to `to`. A pedal pressed before the start gate opens is held but
 // drives nothing, and pressing a held pedal again does nothing: so each press
@@ -41,7 +41,7 @@ using Results = std::map<std::string, float>;  // racer name -> race time, secon
 
 class Game {
   public:
-    Game(const std::filesystem::path& dir, int n, std::uint16_t port, int frames)
+    Game(const std::filesystem::path& dir, int n, std::uint16_t port, int frames, const char* pace)
         : trace_(dir / ("game" + std::to_string(n) + ".jsonl")) {
         std::filesystem::path data = dir / ("data" + std::to_string(n));
         std::vector<std::string> args = {SCOOTER_PATH,
@@ -54,7 +54,7 @@ class Game {
                                          "--data",
                                          data.string(),
                                          "--pace",
-                                         kPace,
+                                         pace,
                                          "--frames",
                                          std::to_string(frames),
                                          "--script",
@@ -115,16 +115,18 @@ class Game {
 };
 
 struct Race {
-    // The last press leaves the level's 40 s (2400 frames) to finish in.
-    explicit Race(int players, int frames = 5000, const char* matchWait = "0.3",
-                  const char* peerTimeoutMs = "1000") {
-        std::ofstream(dir.path() / "ride.json") << ride(900, frames - 2600);
+    // The room connects when all its players wait, however long the games take to start and
+    // sign in (the server's wait for more players never runs out first). The last press leaves
+    // the level's 40 s (2400 frames) to finish in.
+    explicit Race(int players, int frames = 5000, const char* pace = kFastPace,
+                  const char* peerTimeoutMs = "1000", int firstPress = 900) {
+        std::ofstream(dir.path() / "ride.json") << ride(firstPress, frames - 2600);
         server = std::make_unique<ServerProcess>(
             dir.path() / "server",
-            std::vector<std::string>{"--match-wait", matchWait, "--peer-timeout", peerTimeoutMs,
-                                     "--race-rate", "3000"});
+            std::vector<std::string>{"--match-wait", "600", "--room-size", std::to_string(players),
+                                     "--peer-timeout", peerTimeoutMs, "--race-rate", "3000"});
         for (int n = 1; n <= players; ++n)
-            games.push_back(std::make_unique<Game>(dir.path(), n, server->port(), frames));
+            games.push_back(std::make_unique<Game>(dir.path(), n, server->port(), frames, pace));
     }
     bool finish(Ms limit = Ms(20000)) {
         auto until = Clock::now() + limit;
@@ -227,14 +229,13 @@ TEST(WholeRaceWithFaults, AGameKilledMidRaceLeavesTheOthersToFinish) {
 TEST(WholeRaceWithFaults, InsideALossyNetwork) {
     if (!std::getenv("SCOOTER_LOSSY_NETWORK"))
         GTEST_SKIP() << "runs inside LosingAFifthOfThePackets";
-    // A connection, its sign-in and the request each take a few tries: ENet
-    // resends a lost reliable packet after waits that start near a second
-    // and double, so three losses in a row cost ten seconds and more. The
-    // room waits 30 s for its third player; a resent packet may be lost again
-    // and again, so the server gives a game up only after its default wait.
-    Race race(3, 42000, "30", "20000");
+    // At real time, as players race: a connection, its sign-in and the request take a few tries
+    // each, resent every quarter second at most, so the gate opens within seconds; the server
+    // gives a game up after its default wait. 3600 frames are a minute: the first press after the
+    // gate comes by frame 900, the finish about 2400 frames later.
+    Race race(3, 3600, "1", "4000", 300);
     ASSERT_NE(race.server->port(), 0);
-    ASSERT_TRUE(race.finish(Ms(60000)));
+    ASSERT_TRUE(race.finish(Ms(75000)));
     expectOneTable(race, riders({1, 2, 3}), 3);
 }
 

@@ -19,6 +19,7 @@
 
 #include "../services/temp_dir.h"
 #include "engine/net/protocol.h"
+#include "engine/net/secure_channel.h"
 
 namespace nettest {
 
@@ -33,8 +34,11 @@ class ServerProcess {
     ServerProcess(const std::filesystem::path& data, std::vector<std::string> extra = {}) {
         int out[2];
         if (pipe(out) != 0) return;
-        std::vector<std::string> args = {SCOOTER_SERVER_PATH, "--port", "0", "--data",
-                                         data.string()};
+        // Every test game and client comes from 127.0.0.1: the limits per address are raised
+        // here, and a test of them passes the real ones after.
+        std::vector<std::string> args = {
+            SCOOTER_SERVER_PATH,     "--port", "0", "--data", data.string(), "--per-address", "64",
+            "--accounts-per-minute", "1000"};
         args.insert(args.end(), extra.begin(), extra.end());
         pid_ = fork();
         if (pid_ == 0) {
@@ -116,18 +120,40 @@ class ServerProcess {
     std::vector<std::string> lines_;
 };
 
-// One game's connection to the server, without the game.
+// One game's connection to the server, without the game: connected and its
+// keys exchanged, unless asked to stay silent (from is the local address).
 class Client {
   public:
-    explicit Client(std::uint16_t port) {
-        host_ = enet_host_create(nullptr, 1, net::kChannels, 0, 0);
+    enum class Start { kKeyed, kConnected, kSilent };
+    explicit Client(std::uint16_t port, Start start = Start::kKeyed, const char* from = nullptr) {
+        net::secureInit();
+        ENetAddress local{};
+        if (from) enet_address_set_host_ip(&local, from);
+        host_ = enet_host_create(from ? &local : nullptr, 1, net::kChannels, 0, 0);
+        if (!host_) return;
         ENetAddress a{};
         enet_address_set_host_ip(&a, "127.0.0.1");
         a.port = port;
         peer_ = enet_host_connect(host_, &a, net::kChannels, 0);
+        if (start == Start::kSilent) {
+            enet_host_flush(host_);
+            return;
+        }
         auto end = Clock::now() + Ms(3000);
-        while (!connected_ && Clock::now() < end) pump(10);
+        while (!connected_ && !disconnected_ && Clock::now() < end) pump(10);
+        if (connected_ && start == Start::kKeyed) exchangeKeys();
     }
+    // Offers a key of this connection and takes the server's answer.
+    bool exchangeKeys() {
+        auto mine = net::newKeyPair();
+        sendRaw(net::kControlChannel, net::encode(net::KeyOffer{mine.publicKey}));
+        auto reply = waitFor<net::KeyReply>();
+        if (!reply) return false;
+        serverKey = reply->key;
+        channel_ = net::SecureChannel::forClient(mine, reply->key, reply->challenge);
+        return channel_.has_value();
+    }
+    net::PublicKey serverKey{};
     ~Client() {
         if (host_) enet_host_destroy(host_);
     }
@@ -138,15 +164,20 @@ class Client {
     bool disconnected() const { return disconnected_; }
 
     void sendRaw(std::uint8_t channel, const std::vector<std::uint8_t>& bytes) {
+        if (channel == net::kControlChannel) sent.push_back(bytes);
         auto flags =
             channel == net::kRaceChannel ? ENET_PACKET_FLAG_UNSEQUENCED : ENET_PACKET_FLAG_RELIABLE;
         enet_peer_send(peer_, channel, enet_packet_create(bytes.data(), bytes.size(), flags));
         enet_host_flush(host_);
     }
+    // A race message goes in the clear, any other sealed once the keys are exchanged.
     void send(const net::Message& m) {
-        sendRaw(std::holds_alternative<net::Send>(m) ? net::kRaceChannel : net::kControlChannel,
-                net::encode(m));
+        bool race = std::holds_alternative<net::Send>(m);
+        sendRaw(race ? net::kRaceChannel : net::kControlChannel,
+                race || !channel_ ? net::encode(m) : channel_->seal(m));
     }
+    // Every sealed packet this client sent, as it went (for replays).
+    std::vector<std::vector<std::uint8_t>> sent;
     // Signs in (a new account without a token); the welcome, if one came.
     std::optional<net::Welcome> hello(const std::string& name,
                                       std::optional<net::Token> token = {}) {
@@ -167,7 +198,14 @@ class Client {
                 if (e.type == ENET_EVENT_TYPE_DISCONNECT) disconnected_ = true;
                 if (e.type == ENET_EVENT_TYPE_RECEIVE) {
                     auto d = net::decode({e.packet->data, e.packet->dataLength});
-                    if (d.message) inbox_.push_back(*d.message);
+                    if (d.message) {
+                        auto* sealed = std::get_if<net::Sealed>(&*d.message);
+                        if (sealed && channel_) {
+                            if (auto inner = channel_->open(sealed->box)) inbox_.push_back(*inner);
+                        } else {
+                            inbox_.push_back(*d.message);
+                        }
+                    }
                     enet_packet_destroy(e.packet);
                 }
             } while (enet_host_check_events(host_, &e) > 0);
@@ -204,6 +242,7 @@ class Client {
   private:
     ENetHost* host_ = nullptr;
     ENetPeer* peer_ = nullptr;
+    std::optional<net::SecureChannel> channel_;
     bool connected_ = false;
     bool disconnected_ = false;
     std::deque<net::Message> inbox_;

@@ -146,7 +146,7 @@ TEST(GameServer, DropsMalformedPacketsAndSendsAwayAClientThatKeepsSendingThem) {
     ServerProcess server(dir.path());
     Client patient(server.port());
     // Requests before signing in and a few bad packets are dropped; the client stays.
-    patient.send(net::PostScore{1, 5000});
+    patient.send(net::PostScore{1, 45000});
     patient.sendRaw(net::kControlChannel, {net::kVersion, 1, 0, 200});
     patient.sendRaw(net::kControlChannel, {0x7F});
     EXPECT_FALSE(patient.waitFor<net::ScoreTaken>(Ms(200)));
@@ -163,7 +163,7 @@ TEST(GameServer, DropsMalformedPacketsAndSendsAwayAClientThatKeepsSendingThem) {
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->code, net::Refused::Code::kAbuse);
     // The server carries on for everyone else.
-    patient.send(net::PostScore{1, 5000});
+    patient.send(net::PostScore{1, 45000});
     auto taken = patient.waitFor<net::ScoreTaken>();
     ASSERT_TRUE(taken);
     EXPECT_TRUE(taken->ok);

@@ -3,6 +3,8 @@
 
 #include <enet/enet.h>
 
+#include <cstdint>
+
 namespace engine::net {
 
 // ENet throttles unreliable packets by the swing of the round-trip time: on a
@@ -17,5 +19,27 @@ inline void holdThrottleOpen(ENetPeer* peer) {
     enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
                                  ENET_PEER_PACKET_THROTTLE_SCALE, 0);
 }
+
+// ENet knows nothing of a new connection's round trip until its first
+// acknowledgement, and guesses 500 ms: a lost connection request, its answer
+// or the sign-in behind them waits half a second before it goes again, then
+// 1 s, 2 s, 4 s, so on a lossy network a sign-in took ten seconds and more.
+// A player's round trip to a game server is well under this guess (ms); a
+// longer one only costs a request sent twice, which ENet ignores.
+inline constexpr std::uint32_t kFirstRoundTripGuessMs = 100;
+// ENet doubles the wait before each resend of a reliable packet without end;
+// a packet lost five times in a row then sat for seconds while the link was
+// fine, and one lost more often outlasted the time-out. Waits are held to
+// this (ms), so a packet is tried every quarter second at worst until the
+// time-out decides.
+inline constexpr std::uint32_t kLongestResendWaitMs = 250;
+
+// For a connection just asked for (enet_host_connect), before its handshake.
+void guessFirstRoundTrip(ENetPeer* peer);
+// Holds every peer's resend waits to kLongestResendWaitMs and gives
+// connections that have not measured their round trip yet (the server's end of
+// a handshake) the first guess above. Call after each enet_host_service; it
+// walks every peer of the host, so a server calls it a few dozen times a second.
+void shortenResendWaits(ENetHost* host);
 
 }  // namespace engine::net

@@ -40,6 +40,38 @@ bool validUtf8(std::string_view s) {
     return true;
 }
 
+// The code point at s[i] of valid UTF-8, and its length in bytes.
+std::uint32_t codePoint(std::string_view s, size_t i, size_t& len) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+        len = 1;
+        return c;
+    }
+    len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    std::uint32_t cp = c & (0x3F >> (len - 1));
+    for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    return cp;
+}
+
+// Characters that draw nothing or reorder what follows: a name made with them
+// can pass for another player's, or hide that it is empty.
+bool hiding(std::uint32_t cp) {
+    return (cp >= 0x80 && cp <= 0x9F) ||                      // C1 controls
+           cp == 0xAD || cp == 0x34F || cp == 0x61C ||        // soft hyphen, joiner, Arabic mark
+           cp == 0x115F || cp == 0x1160 || cp == 0x3164 ||    // Hangul fillers
+           (cp >= 0x17B4 && cp <= 0x17B5) || cp == 0x180E ||  // Khmer vowels, Mongolian separator
+           (cp >= 0x200B && cp <= 0x200F) ||                  // zero widths, direction marks
+           (cp >= 0x2028 && cp <= 0x202E) ||                  // separators, embeddings, overrides
+           (cp >= 0x2060 && cp <= 0x206F) ||                  // word joiner, isolates, invisibles
+           cp == 0xFEFF || (cp >= 0xFFF0 && cp <= 0xFFFB) ||  // byte order mark, annotations
+           (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0xE0000 && cp <= 0xE0FFF);  // selectors, tags
+}
+
+bool blank(std::uint32_t cp) {
+    return cp == 0x20 || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) ||
+           cp == 0x202F || cp == 0x205F || cp == 0x3000 || cp == 0x2800;
+}
+
 bool validText(std::string_view s, size_t max) {
     if (s.size() > max || !validUtf8(s)) return false;
     for (unsigned char c : s)
@@ -81,6 +113,9 @@ class Writer {
     void token(const std::optional<Token>& t) {
         u8(t ? 1 : 0);
         if (t) out_.insert(out_.end(), t->begin(), t->end());
+    }
+    void key(const std::array<std::uint8_t, kKeyBytes>& k) {
+        out_.insert(out_.end(), k.begin(), k.end());
     }
     void entry(const BoardEntry& e) {
         u32(e.rank);
@@ -168,6 +203,12 @@ class Reader {
         for (auto& b : t) b = in_[pos_++];
         return t;
     }
+    std::array<std::uint8_t, kKeyBytes> key() {
+        std::array<std::uint8_t, kKeyBytes> k{};
+        if (!need(kKeyBytes)) return k;
+        for (auto& b : k) b = in_[pos_++];
+        return k;
+    }
     // A list's length byte, refused above max.
     size_t count(size_t max) {
         size_t n = u8();
@@ -246,6 +287,19 @@ std::optional<Message> read(Type type, Reader& r) {
         }
         case Type::kQueryBoard:
             return QueryBoard{r.board()};
+        case Type::kKeyOffer:
+            return KeyOffer{r.key()};
+        case Type::kSealed: {
+            Sealed m{r.bytes(kMaxPlain + kSealTag)};
+            if (m.box.size() < kSealTag + 2) r.value();
+            return m;
+        }
+        case Type::kKeyReply: {
+            KeyReply m;
+            m.key = r.key();
+            m.challenge = r.key();
+            return m;
+        }
         case Type::kWelcome: {
             Welcome m;
             m.token = r.token();
@@ -255,7 +309,7 @@ std::optional<Message> read(Type type, Reader& r) {
         case Type::kRefused: {
             Refused m;
             std::uint8_t code = r.u8();
-            if (code < 1 || code > static_cast<std::uint8_t>(Refused::Code::kLimited)) r.value();
+            if (code < 1 || code > static_cast<std::uint8_t>(Refused::Code::kElsewhere)) r.value();
             m.code = static_cast<Refused::Code>(code);
             m.text = r.text(kMaxText);
             return m;
@@ -302,6 +356,7 @@ std::optional<Message> read(Type type, Reader& r) {
             ScoreTaken m;
             m.board = r.board();
             m.ok = r.flag();
+            m.reason = r.text(kMaxText);
             return m;
         }
         case Type::kBoardPage: {
@@ -318,15 +373,22 @@ std::optional<Message> read(Type type, Reader& r) {
 
 bool knownType(std::uint8_t t) {
     return (t >= static_cast<std::uint8_t>(Type::kHello) &&
-            t <= static_cast<std::uint8_t>(Type::kQueryBoard)) ||
+            t <= static_cast<std::uint8_t>(Type::kSealed)) ||
            (t >= static_cast<std::uint8_t>(Type::kWelcome) &&
-            t <= static_cast<std::uint8_t>(Type::kBoardPage));
+            t <= static_cast<std::uint8_t>(Type::kKeyReply));
 }
 
 }  // namespace
 
 bool validName(std::string_view name) {
-    return !name.empty() && validText(name, kMaxName);
+    if (name.empty() || !validText(name, kMaxName)) return false;
+    bool visible = false;
+    for (size_t i = 0, len = 0; i < name.size(); i += len) {
+        std::uint32_t cp = codePoint(name, i, len);
+        if (hiding(cp)) return false;
+        visible = visible || !blank(cp);
+    }
+    return visible;
 }
 
 Type typeOf(const Message& message) {
@@ -336,6 +398,9 @@ Type typeOf(const Message& message) {
                  [](const Leave&) { return Type::kLeave; }, [](const Send&) { return Type::kSend; },
                  [](const PostScore&) { return Type::kPostScore; },
                  [](const QueryBoard&) { return Type::kQueryBoard; },
+                 [](const KeyOffer&) { return Type::kKeyOffer; },
+                 [](const Sealed&) { return Type::kSealed; },
+                 [](const KeyReply&) { return Type::kKeyReply; },
                  [](const Welcome&) { return Type::kWelcome; },
                  [](const Refused&) { return Type::kRefused; },
                  [](const Progress&) { return Type::kProgress; },
@@ -391,6 +456,12 @@ std::vector<std::uint8_t> encode(const Message& message) {
                        w.i64(m.score);
                    },
                    [&](const QueryBoard& m) { w.u8(m.board); },
+                   [&](const KeyOffer& m) { w.key(m.key); },
+                   [&](const Sealed& m) { w.bytes(m.box, kMaxPlain + kSealTag); },
+                   [&](const KeyReply& m) {
+                       w.key(m.key);
+                       w.key(m.challenge);
+                   },
                    [&](const Welcome& m) {
                        w.token(m.token);
                        w.text(m.name, kMaxName);
@@ -425,6 +496,7 @@ std::vector<std::uint8_t> encode(const Message& message) {
                    [&](const ScoreTaken& m) {
                        w.u8(m.board);
                        w.u8(m.ok ? 1 : 0);
+                       w.text(m.reason, kMaxText);
                    },
                    [&](const BoardPage& m) {
                        if (m.top.size() > kMaxPageEntries) w.fail();

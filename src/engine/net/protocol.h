@@ -17,11 +17,15 @@
 namespace engine::net {
 
 // Bumped whenever a message changes shape; a peer of another version is refused.
-inline constexpr std::uint8_t kVersion = 1;
+inline constexpr std::uint8_t kVersion = 2;
 // Largest race message a game may send through the server, in bytes.
 inline constexpr std::size_t kMaxRelayPayload = 256;
-// Largest packet either side accepts, in bytes (a full leaderboard page fits).
-inline constexpr std::size_t kMaxPacket = 640;
+// Largest message either side writes, in bytes (a full leaderboard page fits).
+inline constexpr std::size_t kMaxPlain = 640;
+// Bytes a sealed message adds to the one inside: the authentication tag.
+inline constexpr std::size_t kSealTag = 16;
+// Largest packet either side accepts, in bytes: a sealed message of kMaxPlain.
+inline constexpr std::size_t kMaxPacket = kMaxPlain + kSealTag + 6;
 // Longest display name, in bytes of UTF-8.
 inline constexpr std::size_t kMaxName = 24;
 // Longest participant identifier, in bytes.
@@ -36,6 +40,8 @@ inline constexpr int kBoards = 20;
 inline constexpr std::size_t kMaxPageEntries = 10;
 // Bytes of an account token (256 random bits).
 inline constexpr std::size_t kTokenBytes = 32;
+// Bytes of a key-exchange public key and of the server's challenge.
+inline constexpr std::size_t kKeyBytes = 32;
 
 // ENet channels: control messages go reliable and in order on one, race
 // messages unreliable on the other, so a lost position never holds up a room event.
@@ -44,6 +50,8 @@ inline constexpr std::uint8_t kRaceChannel = 1;
 inline constexpr std::size_t kChannels = 2;
 
 using Token = std::array<std::uint8_t, kTokenBytes>;
+using PublicKey = std::array<std::uint8_t, kKeyBytes>;
+using Challenge = std::array<std::uint8_t, kKeyBytes>;
 
 struct Member {
     std::string id;    // the server's identifier, unique within the room
@@ -59,9 +67,22 @@ struct BoardEntry {
 };
 
 // --- game to server ---------------------------------------------------------
-// First message of a connection. Without a token the server opens a new
-// account and sends its token back; with one it signs in to that account.
-// The name becomes the account's display name.
+// First message of a connection, in the clear: the game's key for this
+// connection alone. The server answers with a KeyReply, and from then on
+// every control message either way travels inside a Sealed one.
+struct KeyOffer {
+    PublicKey key{};
+    bool operator==(const KeyOffer&) const = default;
+};
+// A control message encrypted and authenticated with the connection's keys
+// (see secure_channel.h); either side sends it.
+struct Sealed {
+    std::vector<std::uint8_t> box;
+    bool operator==(const Sealed&) const = default;
+};
+// First sealed message of a connection. Without a token the server opens a
+// new account and sends its token back; with one it signs in to that
+// account. The name becomes the account's display name.
 struct Hello {
     std::optional<Token> token;
     std::string name;
@@ -96,6 +117,14 @@ struct QueryBoard {
 };
 
 // --- server to game ---------------------------------------------------------
+// The server's lasting public key (the game pins it at first contact) and a
+// fresh challenge that makes this connection's keys its own: a sign-in
+// captured from another connection does not open under them.
+struct KeyReply {
+    PublicKey key{};
+    Challenge challenge{};
+    bool operator==(const KeyReply&) const = default;
+};
 // Signed in. The token is present only when the account was just opened.
 struct Welcome {
     std::optional<Token> token;
@@ -111,7 +140,8 @@ struct Refused {
         kBadRequest,
         kBusy,
         kAbuse,
-        kLimited
+        kLimited,
+        kElsewhere,  // the account signed in from another game; this connection ends
     };
     Code code = Code::kBadRequest;
     std::string text;
@@ -140,10 +170,11 @@ struct Relayed {
     std::vector<std::uint8_t> payload;
     bool operator==(const Relayed&) const = default;
 };
-// Whether a posted score was taken.
+// Whether a posted score was taken, and why not.
 struct ScoreTaken {
     std::uint8_t board = 0;
     bool ok = false;
+    std::string reason;  // for the player; empty when taken
     bool operator==(const ScoreTaken&) const = default;
 };
 // A leaderboard's best entries (best first) and the account's own, if any.
@@ -161,6 +192,8 @@ enum class Type : std::uint8_t {
     kSend,
     kPostScore,
     kQueryBoard,
+    kKeyOffer,
+    kSealed,
     kWelcome = 32,
     kRefused,
     kProgress,
@@ -169,10 +202,12 @@ enum class Type : std::uint8_t {
     kRelayed,
     kScoreTaken,
     kBoardPage,
+    kKeyReply,
 };
 
-using Message = std::variant<Hello, QuickGame, Leave, Send, PostScore, QueryBoard, Welcome, Refused,
-                             Progress, RoomReady, MemberLeft, Relayed, ScoreTaken, BoardPage>;
+using Message = std::variant<Hello, QuickGame, Leave, Send, PostScore, QueryBoard, KeyOffer, Sealed,
+                             Welcome, Refused, Progress, RoomReady, MemberLeft, Relayed, ScoreTaken,
+                             BoardPage, KeyReply>;
 
 // Why decode() refused a packet.
 enum class Fault : std::uint8_t {
@@ -198,7 +233,9 @@ std::vector<std::uint8_t> encode(const Message& message);
 Decoded decode(std::span<const std::uint8_t> packet);
 
 // True for a display name the server accepts: 1..kMaxName bytes of valid
-// UTF-8, no control characters.
+// UTF-8 with something visible in it, and none of the characters that hide
+// or disguise a name: controls (C0 and C1), direction overrides and
+// isolates, zero-width and other invisible characters, line separators.
 bool validName(std::string_view name);
 // Visits a Message with one lambda per type: std::visit(Overload{...}, m).
 template <class... F>

@@ -11,13 +11,14 @@
 #include <sstream>
 
 #include "engine/core/game.h"
+#include "engine/net/peer.h"
 
 namespace engine::services {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kKnockInterval = std::chrono::seconds(1);
+static_assert(std::is_same_v<net::Token, net::PublicKey>, "one file format holds both");
 
 std::string hex(const net::Token& t) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -65,13 +66,9 @@ std::optional<net::Token> loadToken(const std::filesystem::path& file, const std
     return it->second;
 }
 
-bool storeToken(const std::filesystem::path& file, const std::string& server,
-                const std::optional<net::Token>& token) {
-    auto all = readTokens(file);
-    if (token)
-        all[server] = *token;
-    else
-        all.erase(server);
+namespace {
+
+bool writeTokens(const std::filesystem::path& file, const std::map<std::string, net::Token>& all) {
     std::string text;
     for (const auto& [s, t] : all) text += s + " " + hex(t) + "\n";
     // Created 0600 from the start, so the token is never readable by others,
@@ -98,6 +95,30 @@ bool storeToken(const std::filesystem::path& file, const std::string& server,
     return true;
 }
 
+}  // namespace
+
+bool storeToken(const std::filesystem::path& file, const std::string& server,
+                const std::optional<net::Token>& token) {
+    auto all = readTokens(file);
+    if (token)
+        all[server] = *token;
+    else
+        all.erase(server);
+    return writeTokens(file, all);
+}
+
+std::optional<net::PublicKey> loadServerKey(const std::filesystem::path& file,
+                                            const std::string& server) {
+    return loadToken(file, server);
+}
+
+bool storeServerKey(const std::filesystem::path& file, const std::string& server,
+                    const net::PublicKey& key) {
+    auto all = readTokens(file);
+    all[server] = key;
+    return writeTokens(file, all);
+}
+
 NetServices::NetServices(Game& game, std::unique_ptr<LocalServices> local, NetOptions options)
     : game_(game), local_(std::move(local)), options_(std::move(options)) {
     if (!options_.server.empty()) {
@@ -107,6 +128,7 @@ NetServices::NetServices(Game& game, std::unique_ptr<LocalServices> local, NetOp
                              options_.server);
     }
     enet_initialize();
+    net::secureInit();
     room_ =
         std::make_unique<WaitingRoomScreen>(*this, [this] { game_.removeOverlay(room_.get()); });
 }
@@ -201,9 +223,10 @@ bool NetServices::knock() {
     a.port = address_->port;
     peer_ = enet_host_connect(host_, &a, net::kChannels, 0);
     if (!peer_) return false;
+    net::guessFirstRoundTrip(peer_);
+    channel_.reset();
     auto timeout = static_cast<enet_uint32>(options_.linkTimeoutMs);
     enet_peer_timeout(peer_, 0, timeout, timeout);
-    knocked_ = Clock::now();
     return true;
 }
 
@@ -212,6 +235,7 @@ void NetServices::disconnect() {
     if (host_) enet_host_destroy(host_);
     host_ = nullptr;
     peer_ = nullptr;
+    channel_.reset();
     link_ = Link::kNone;
 }
 
@@ -238,30 +262,20 @@ void NetServices::poll() {
                                                       : "the server closed the connection");
                 break;
             case ENET_EVENT_TYPE_RECEIVE: {
-                auto decoded = net::decode({e.packet->data, e.packet->dataLength});
+                std::vector<std::uint8_t> bytes(e.packet->data,
+                                                e.packet->data + e.packet->dataLength);
                 enet_packet_destroy(e.packet);
-                if (decoded.message)
-                    onMessage(*decoded.message);
-                else
-                    game_.log().line(
-                        std::string("services: a malformed packet from the game server (") +
-                        net::faultName(decoded.fault) + ")");
+                onPacket(bytes);
                 break;
             }
             case ENET_EVENT_TYPE_NONE:
                 break;
         }
     }
-    // ENet resends a lost connection request later and later (after 0.5 s,
-    // 1 s, 2 s, ...); a fresh request each second keeps trying at that pace
-    // on a network that loses packets, until the time-out.
-    if (link_ == Link::kConnecting) {
-        auto now = Clock::now();
-        if (now - connectStarted_ > std::chrono::milliseconds(options_.connectTimeoutMs))
-            onLinkLost("no answer");
-        else if (now - knocked_ > kKnockInterval && !knock())
-            onLinkLost("cannot open a connection");
-    }
+    if (link_ != Link::kNone && link_ != Link::kReady &&
+        Clock::now() - connectStarted_ > std::chrono::milliseconds(options_.connectTimeoutMs))
+        onLinkLost("no answer");
+    net::shortenResendWaits(host_);
     if (pagesMissing_ > 0 &&
         Clock::now() - pagesAsked_ > std::chrono::milliseconds(options_.timeoutMs))
         boardsFailed("no answer");
@@ -273,13 +287,75 @@ void NetServices::poll() {
 
 void NetServices::sendControl(const net::Message& message) {
     if (!peer_) return;
-    auto bytes = net::encode(message);
+    // Nothing but the key offer goes in the clear.
+    if (!channel_ && !std::holds_alternative<net::KeyOffer>(message)) return;
+    auto bytes = channel_ ? channel_->seal(message) : net::encode(message);
     if (bytes.empty()) return;
     ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
     if (p && enet_peer_send(peer_, net::kControlChannel, p) != 0) enet_packet_destroy(p);
 }
 
 void NetServices::onConnected() {
+    link_ = Link::kKeying;
+    connectionKeys_ = net::newKeyPair();
+    sendControl(net::KeyOffer{connectionKeys_.publicKey});
+}
+
+void NetServices::onPacket(std::span<const std::uint8_t> bytes) {
+    auto decoded = net::decode(bytes);
+    if (decoded.fault == net::Fault::kVersion) {
+        onLinkLost("it speaks another protocol version",
+                   "the game server at " + address_->text() +
+                       " runs another version of the game: update the game");
+        return;
+    }
+    if (!decoded.message) {
+        game_.log().line(std::string("services: a malformed packet from the game server (") +
+                         net::faultName(decoded.fault) + ")");
+        return;
+    }
+    if (auto* sealed = std::get_if<net::Sealed>(&*decoded.message)) {
+        auto inner = channel_ ? channel_->open(sealed->box) : std::nullopt;
+        if (!inner) {
+            onLinkLost("a sealed message that does not open");
+            return;
+        }
+        onMessage(*inner);
+        return;
+    }
+    if (auto* reply = std::get_if<net::KeyReply>(&*decoded.message);
+        reply && link_ == Link::kKeying) {
+        onKeyReply(*reply);
+        return;
+    }
+    // Race messages alone come in the clear once the keys are exchanged.
+    if (channel_ && std::holds_alternative<net::Relayed>(*decoded.message)) {
+        onMessage(*decoded.message);
+        return;
+    }
+    game_.log().line("services: a message from the game server out of place, dropped");
+}
+
+void NetServices::onKeyReply(const net::KeyReply& reply) {
+    const std::string server = address_->text();
+    auto pinned = loadServerKey(options_.keyFile, server);
+    if (pinned && *pinned != reply.key) {
+        onLinkLost("its key is not the one it showed before",
+                   "the game server at " + server +
+                       " shows another key than at first contact: it may not be that server. "
+                       "If it was set up anew, remove its line from " +
+                       options_.keyFile.filename().string());
+        return;
+    }
+    if (!pinned && !storeServerKey(options_.keyFile, server, reply.key))
+        game_.log().line("services: cannot keep the game server's key in " +
+                         options_.keyFile.string());
+    channel_ = net::SecureChannel::forClient(connectionKeys_, reply.key, reply.challenge);
+    connectionKeys_ = {};
+    if (!channel_) {
+        onLinkLost("its key does not exchange");
+        return;
+    }
     link_ = Link::kSigningIn;
     sendHello();
 }
@@ -312,11 +388,20 @@ void NetServices::onMessage(const net::Message& message) {
                     return;
                 }
                 game_.log().line("services: the game server refused: " + m.text);
+                if (m.code == net::Refused::Code::kElsewhere ||
+                    m.code == net::Refused::Code::kVersion) {
+                    onLinkLost(m.text,
+                               m.code == net::Refused::Code::kVersion
+                                   ? "the game server at " + address_->text() +
+                                         " runs another version of the game: update the game"
+                                   : m.text);
+                    return;
+                }
                 boardsFailed(m.text);
                 if (m.code == net::Refused::Code::kLimited)
                     return;  // a board request, not the room
                 if (roomOpen()) failRoom(m.text);
-                if (link_ == Link::kSigningIn) onLinkLost("it refused the sign-in");
+                if (link_ == Link::kSigningIn) onLinkLost("it refused the sign-in", m.text);
             },
             [&](const net::Progress& m) {
                 if (!listener_ || status_.phase != RoomStatus::Phase::kSearching) return;
@@ -359,6 +444,9 @@ void NetServices::onMessage(const net::Message& message) {
                     return s.sent && s.board == m.board;
                 });
                 if (it == scores_.end()) return;
+                if (!m.ok && !m.reason.empty())
+                    game_.log().line("services: the game server did not take the time on board " +
+                                     std::to_string(m.board) + ": " + m.reason);
                 Completion done = std::move(it->done);
                 scores_.erase(it);
                 if (done) done(m.ok);
@@ -414,7 +502,7 @@ void NetServices::onReady() {
         }
 }
 
-void NetServices::onLinkLost(const std::string& why) {
+void NetServices::onLinkLost(const std::string& why, const std::string& shown) {
     bool wasReady = link_ == Link::kReady;
     disconnect();
     std::string where = address_ ? address_->text() : options_.server;
@@ -426,8 +514,9 @@ void NetServices::onLinkLost(const std::string& why) {
         if (s.done) later([done = std::move(s.done)] { done(false); });
     boardsFailed(why);
     if (roomOpen())
-        failRoom(wasReady ? "lost the connection to the game server"
-                          : "cannot reach the game server at " + where);
+        failRoom(!shown.empty() ? shown
+                 : wasReady     ? "lost the connection to the game server"
+                                : "cannot reach the game server at " + where);
 }
 
 bool NetServices::roomOpen() const {
@@ -441,6 +530,9 @@ void NetServices::failRoom(std::string why) {
     error_ = std::move(why);
     status_.phase = RoomStatus::Phase::kFailed;
     endRoom();
+    // The player hears why, also when the request failed before the screen came up (a server
+    // name that does not resolve fails at once).
+    showWaitingRoom();
 }
 
 void NetServices::endRoom() {

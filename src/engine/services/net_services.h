@@ -22,6 +22,7 @@
 #include "engine/core/services.h"
 #include "engine/net/address.h"
 #include "engine/net/protocol.h"
+#include "engine/net/secure_channel.h"
 #include "engine/services/local_services.h"
 #include "engine/services/waiting_room_screen.h"
 
@@ -37,14 +38,14 @@ namespace engine::services {
 struct NetOptions {
     std::string server;                     // "HOST:PORT"; empty: no server configured
     std::filesystem::path tokenFile;        // the account tokens, one per server (mode 0600)
+    std::filesystem::path keyFile;          // each server's public key as first met (pinned)
     std::vector<std::string> leaderboards;  // identifiers of the level boards, level 1 first
     int timeoutMs = 5000;                   // an answer (the boards) awaited this long is lost
     // A server silent this long is out of reach. ENet gives a connection up once one reliable
-    // packet stays unacknowledged this long, and it resends that packet later and later (each wait
-    // twice the last): on a network that loses a fifth of the packets each way, one packet in a few
-    // hundred fails five or six sends in a row, which takes longer than 5 s, so a shorter give-up
-    // drops players who are still there.
-    int linkTimeoutMs = 20000;
+    // packet stays unacknowledged this long; every packet is resent at least four times a second
+    // (engine/net/peer.h), so a network that loses a fifth of the packets each way never keeps
+    // one from the server this long.
+    int linkTimeoutMs = 8000;
     int connectTimeoutMs = 10000;  // ... and one that takes this long to answer at all
 };
 
@@ -96,7 +97,7 @@ class NetServices : public GameServices {
     bool online() const { return link_ == Link::kReady; }
 
   private:
-    enum class Link { kNone, kConnecting, kSigningIn, kReady };
+    enum class Link { kNone, kConnecting, kKeying, kSigningIn, kReady };
     struct PendingScore {
         std::uint8_t board = 0;
         std::int64_t score = 0;
@@ -110,8 +111,11 @@ class NetServices : public GameServices {
     void schedulePoll();
     void poll();
     void onConnected();
+    void onPacket(std::span<const std::uint8_t> bytes);
+    void onKeyReply(const net::KeyReply& reply);
     void onMessage(const net::Message& message);
-    void onLinkLost(const std::string& why);
+    // shown: what the waiting room says, when it is more than that the server is out of reach.
+    void onLinkLost(const std::string& why, const std::string& shown = "");
     void onReady();
     void sendRequest();
     void sendControl(const net::Message& message);
@@ -131,9 +135,10 @@ class NetServices : public GameServices {
     ENetPeer* peer_ = nullptr;
     Link link_ = Link::kNone;
     std::chrono::steady_clock::time_point connectStarted_;
-    std::chrono::steady_clock::time_point knocked_;
     std::uint32_t serverHost_ = 0;  // the server's IPv4 address, as ENet keeps it
     bool freshAccount_ = false;     // the stored token was refused: asked for a new account
+    net::KeyPair connectionKeys_;   // this connection's own, offered to the server
+    std::optional<net::SecureChannel> channel_;  // once the keys are exchanged
     bool pollPosted_ = false;
 
     RoomListener* listener_ = nullptr;
@@ -155,6 +160,11 @@ class NetServices : public GameServices {
 // The account tokens the game keeps, one per server, in a file only its user
 // may read (mode 0600). Tokens are never written anywhere else.
 std::optional<net::Token> loadToken(const std::filesystem::path& file, const std::string& server);
+// The public key a server showed at first contact, and keeping a new one.
+std::optional<net::PublicKey> loadServerKey(const std::filesystem::path& file,
+                                            const std::string& server);
+bool storeServerKey(const std::filesystem::path& file, const std::string& server,
+                    const net::PublicKey& key);
 // Writes the file whole (a temporary file renamed into place); false on failure.
 bool storeToken(const std::filesystem::path& file, const std::string& server,
                 const std::optional<net::Token>& token);
