@@ -38,7 +38,7 @@
 #include "engine/core/game.h"
 #include "engine/core/physics_components.h"
 #include "engine/platform/renderer.h"
-#include "race/maestro.h"
+#include "race/race_controller.h"
 #include "rider/Player.h"
 
 namespace fs = std::filesystem;
@@ -99,7 +99,7 @@ struct Session {
     engine::GameObject* scooter() { return game->scene().findWithTag(names::kPlayerTag); }
     bool finished() {
         auto* m = game->scene().findWithTag(names::kMaestroTag);
-        return m && m->get<maestro>()->finished;
+        return m && m->get<RaceController>()->finished;
     }
 };
 
@@ -124,7 +124,7 @@ std::string holdOnly(int level) {
     for (int f = 0; f < 200 + 60 * 120; ++f) {
         if (f == 200) app::apply(*s.game, press[0]);
         s.game->frame();
-        auto* m = s.game->scene().findWithTag(names::kMaestroTag)->get<maestro>();
+        auto* m = s.game->scene().findWithTag(names::kMaestroTag)->get<RaceController>();
         auto* p = s.scooter()->get<Player>();
         char buf[96];
         if (m->finished) {
@@ -160,7 +160,7 @@ double safeRide(int level) {
         s.game->frame();
         if (s.finished()) return s.scooter()->get<Player>()->score;
         auto* m = s.game->scene().findWithTag(names::kMaestroTag);
-        if (f > 60 && m && m->get<maestro>()->paused) return 0;  // a fall
+        if (f > 60 && m && m->get<RaceController>()->paused) return 0;  // a fall
     }
     return 0;
 }

@@ -15,7 +15,7 @@
 #include "menus/screens.h"
 #include "online/achievements.h"
 #include "online/ps.h"
-#include "race/maestro.h"
+#include "race/race_controller.h"
 #include "race/touchcontrols.h"
 #include "rider/Player.h"
 #include "rider/followers.h"
@@ -28,7 +28,7 @@ void registerGameTypes(engine::TypeRegistry& types) {
     registerPsType(types);
     registerAchievementsType(types);
     registerAudiomanType(types);
-    registerMaestroType(types);
+    registerRaceControllerType(types);
     registerTouchcontrolsType(types);
     registerPlayerType(types);
     registerFollowerTypes(types);

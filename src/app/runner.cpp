@@ -16,7 +16,7 @@
 #include "engine/platform/input.h"
 #include "engine/platform/renderer.h"
 #include "online/ps.h"
-#include "race/maestro.h"
+#include "race/race_controller.h"
 #include "rider/Player.h"
 
 namespace app {
@@ -179,7 +179,7 @@ json traceFrame(engine::Game& game, std::int64_t frame) {
         j["score"] = p->score;
     }
     engine::GameObject* mo = game.scene().findWithTag(names::kMaestroTag);
-    if (auto* m = mo ? mo->get<maestro>() : nullptr) {
+    if (auto* m = mo ? mo->get<RaceController>() : nullptr) {
         j["paused"] = m->paused;
         j["finished"] = m->finished;
         // The results table as this game shows it, places filled so far.

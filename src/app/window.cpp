@@ -15,7 +15,7 @@
 #include "engine/platform/renderer.h"
 #include "engine/platform/window_desktop.h"
 #include "engine/sound/sound.h"
-#include "race/maestro.h"
+#include "race/race_controller.h"
 
 namespace app {
 
@@ -55,10 +55,10 @@ struct Translate {
 
 void pauseOnFocusLoss(engine::Game& game) {
     engine::GameObject* obj = game.scene().findWithTag(names::kMaestroTag);
-    auto* race = obj ? obj->get<maestro>() : nullptr;
-    if (!race || race->paused || !race->pauseb) return;
+    auto* race = obj ? obj->get<RaceController>() : nullptr;
+    if (!race || race->paused || !race->pauseButton) return;
     // Inactive (countdown over, a fall, the results) it ignores the click.
-    if (auto* button = race->pauseb->get<engine::Button>()) game.input().clickButton(button);
+    if (auto* button = race->pauseButton->get<engine::Button>()) game.input().clickButton(button);
 }
 
 int runWindow(engine::Game& game, const WindowLaunch& launch) {

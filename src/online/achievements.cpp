@@ -7,7 +7,7 @@
 #include "engine/core/game.h"
 #include "engine/core/registry.h"
 #include "online/ps.h"
-#include "race/maestro.h"
+#include "race/race_controller.h"
 #include "rider/Player.h"
 #include "save/savefile.h"
 
@@ -18,10 +18,10 @@ constexpr const char* kCheckpointTag = "pinsst";
 
 void achievements::start() {
     auto& scene = game().scene();
-    if (auto* o = scene.findWithTag(names::kMaestroTag)) race_ = o->get<maestro>();
+    if (auto* o = scene.findWithTag(names::kMaestroTag)) race_ = o->get<RaceController>();
     if (auto* o = scene.findWithTag(names::kPlayerTag)) player_ = o->get<Player>();
     if (auto* o = scene.findWithTag(names::kPsTag)) ps_ = o->get<ps>();
-    fallPanel_ = race_ ? race_->panel2 : nullptr;
+    fallPanel_ = race_ ? race_->fallPanel : nullptr;
     coinsInLevel = static_cast<int>(scene.findAllWithTag(names::kCoinTag).size());
     chased = !scene.findAllWithTag(kCheckpointTag).empty();
     upgrades();

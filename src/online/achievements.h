@@ -13,7 +13,7 @@
 #include "engine/core/component.h"
 #include "save/warehouse.h"
 
-class maestro;
+class RaceController;
 class Player;
 class ps;
 
@@ -64,7 +64,7 @@ class achievements : public engine::Component {
     void finished();
     void upgrades();
 
-    maestro* race_ = nullptr;
+    RaceController* race_ = nullptr;
     Player* player_ = nullptr;
     ps* ps_ = nullptr;
     engine::GameObject* fallPanel_ = nullptr;

@@ -11,7 +11,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/ui.h"
 #include "engine/physics/material.h"
-#include "race/maestro.h"
+#include "race/race_controller.h"
 #include "save/savefile.h"
 
 void Player::awake() {
@@ -56,14 +56,14 @@ void Player::awake() {
 void Player::start() {
     score = 0;
     pausemaestro = game().scene().findWithTag(names::kMaestroTag);
-    race_ = pausemaestro ? pausemaestro->get<maestro>() : nullptr;
+    race_ = pausemaestro ? pausemaestro->get<RaceController>() : nullptr;
     rb2d = object().get<engine::Body>();
     collectedcoins = 0;
     if (rearwheel) rearwheel->setUseMotor(true);
 }
 
 bool Player::riderdown() const {
-    return race_ && race_->riderdown;
+    return race_ && race_->riderDown;
 }
 
 void Player::update() {
@@ -80,7 +80,7 @@ void Player::update() {
     }
     float dt = game().time().deltaTime;
     if (starttimer) starttimer->text = numfmt::f0(starttime);
-    if (race_ && race_->allready) starttime -= dt;
+    if (race_ && race_->gateOpen) starttime -= dt;
     if (starttime <= 0.5f) {
         if (starttimer) {
             starttimer->text = "GO";

@@ -16,7 +16,7 @@ class Text;
 class TypeRegistry;
 }  // namespace engine
 
-class maestro;
+class RaceController;
 
 class Player : public engine::Component {
   public:
@@ -58,7 +58,7 @@ class Player : public engine::Component {
     void nobrake();
 
   private:
-    maestro* race_ = nullptr;  // the race controller on pausemaestro, looked up once
+    RaceController* race_ = nullptr;  // the race controller on pausemaestro, looked up once
     // The rider fell and no continue has seated it again: the pedals and coins do nothing.
     bool riderdown() const;
 };

@@ -3,7 +3,7 @@
 #include "common/names.h"
 #include "engine/core/physics_components.h"
 #include "engine/core/registry.h"
-#include "race/maestro.h"
+#include "race/race_controller.h"
 
 void tib::onTriggerEnter(engine::Collider& other) {
     if (other.object().tag() != names::kGroundTag) return;
@@ -11,7 +11,7 @@ void tib::onTriggerEnter(engine::Collider& other) {
     if (frontwheel) frontwheel->setUseMotor(true);
     if (waistjoint) waistjoint->setEnabled(false);
     if (torsojoint) torsojoint->setEnabled(false);
-    if (auto* race = maestro ? maestro->get<::maestro>() : nullptr) race->zerohealth();
+    if (auto* race = maestro ? maestro->get<RaceController>() : nullptr) race->riderFell();
 }
 
 void registerTibType(engine::TypeRegistry& types) {

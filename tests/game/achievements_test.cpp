@@ -97,7 +97,7 @@ TEST_F(Achievements, AFinishAfterAFallAndAContinueIsBackOnTrack) {
     writeSave(record);
     launch(1);
     untilGo();
-    race()->zerohealth();  // what the rider's fall calls
+    race()->riderFell();  // what the rider's fall calls
     frames(1);
     click("continueb");
     frames(1);

@@ -81,7 +81,7 @@ TEST_F(AdsRaceTest, VideoNotLoadedShowsNothingAsksAgainAndLogs) {
         "Failed to load rewarded video ad : " + network().network().failureMessage();
     ASSERT_TRUE(runUntil(game(), [&] { return logged(game(), failed) == 1; }));
 
-    race()->showad();  // the fall panel's video button
+    race()->showRewardedAd();  // the fall panel's video button
     EXPECT_EQ(logged(game(), "reward not loaded"), 1);
     frames(1);
     EXPECT_EQ(network().fullScreenAd(), nullptr);

@@ -19,7 +19,7 @@
 #include "engine/core/frame_scheduler.h"
 #include "engine/core/game.h"
 #include "engine/core/physics_components.h"
-#include "race/maestro.h"
+#include "race/race_controller.h"
 #include "race_fixture.h"
 
 namespace {
@@ -183,7 +183,7 @@ std::unique_ptr<engine::Game> startLevel1(const TempDir& data, bool headless) {
 
 bool finished(engine::Game& game) {
     engine::GameObject* mo = game.scene().findWithTag(names::kMaestroTag);
-    auto* m = mo ? mo->get<maestro>() : nullptr;
+    auto* m = mo ? mo->get<RaceController>() : nullptr;
     return m && m->finished;
 }
 

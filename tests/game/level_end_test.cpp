@@ -57,14 +57,14 @@ TEST_F(LevelEnd, SinglePlayerFinishAwardsCollectedCoinsPlusFive) {
     untilGo();
     race()->levelend(12, 31.25f);
     EXPECT_EQ(race()->coins, 117);
-    EXPECT_EQ(race()->coinssingle->text, "X 117");
-    EXPECT_EQ(race()->resultsingle->text, "31.25");
+    EXPECT_EQ(race()->singleCoins->text, "X 117");
+    EXPECT_EQ(race()->singleTime->text, "31.25");
     EXPECT_TRUE(race()->finished);
     EXPECT_EQ(game().time().timeScale, 0.f);
     EXPECT_TRUE(active("result"));
     EXPECT_FALSE(active("pauseb"));
-    EXPECT_TRUE(race()->resultcanvas2->enabled());
-    EXPECT_FALSE(race()->resultcanvas1->enabled());
+    EXPECT_TRUE(race()->singleResults->enabled());
+    EXPECT_FALSE(race()->onlineResults->enabled());
     EXPECT_EQ(ps::instance->firstt, 31.25f);
     save::warehouse saved = readSave();
     EXPECT_EQ(saved.coins, 117);
@@ -99,9 +99,9 @@ TEST_F(LevelEnd, MultiplayerAwardFollowsThePlace) {
         for (auto& [n, t] : c.before) o->finishseq(n, t);
         race()->levelend(3, c.score);
         EXPECT_EQ(race()->coins, 10 + 3 + c.award);
-        EXPECT_EQ(race()->coinst->text, "X " + std::to_string(10 + 3 + c.award));
-        EXPECT_TRUE(race()->resultcanvas1->enabled());
-        EXPECT_FALSE(race()->resultcanvas2->enabled());
+        EXPECT_EQ(race()->onlineCoins->text, "X " + std::to_string(10 + 3 + c.award));
+        EXPECT_TRUE(race()->onlineResults->enabled());
+        EXPECT_FALSE(race()->singleResults->enabled());
     }
 }
 
@@ -121,10 +121,10 @@ TEST_F(LevelEnd, TheBetterOfTheStoredAndTheNewTimeIsKeptAndShown) {
         EXPECT_FALSE(active("newbest"));
         race()->levelend(0, c.run);
         EXPECT_EQ((*readSave().scoreb())[0], c.kept);
-        EXPECT_EQ(race()->resultsingle->text, numfmt::f2(c.run));
-        EXPECT_EQ(race()->resultbest->text, "BEST " + numfmt::f2(c.kept));
+        EXPECT_EQ(race()->singleTime->text, numfmt::f2(c.run));
+        EXPECT_EQ(race()->bestTimeText->text, "BEST " + numfmt::f2(c.kept));
         EXPECT_EQ(active("newbest"), c.newbest);
-        EXPECT_TRUE(race()->resulttitle->enabled());
+        EXPECT_TRUE(race()->singleTitle->enabled());
     }
 }
 
@@ -142,21 +142,21 @@ TEST_F(LevelEnd, TheBestTimeGoesToTheLeaderboardInMilliseconds) {
     race()->levelend(0, 31.25f);
     frames(1);
     EXPECT_EQ(posted(), 20500);
-    EXPECT_EQ(race()->resultsingle->text, "31.25");
+    EXPECT_EQ(race()->singleTime->text, "31.25");
 }
 
 TEST_F(LevelEnd, ContinueCostsFiveCoinsAndNeedsThem) {
     writeSave(9);
     launch(1);
     untilGo();
-    maestro* m = race();
-    m->zerohealth();
+    RaceController* m = race();
+    m->riderFell();
     EXPECT_EQ(game().time().timeScale, 0.7f);
     EXPECT_TRUE(m->paused);
     EXPECT_TRUE(active("panel2"));
     click("continueb");
     frames(1);
-    EXPECT_EQ(m->paycoins->text, "YOU HAVE : 9");
+    EXPECT_EQ(m->continueBalance->text, "YOU HAVE : 9");
     EXPECT_TRUE(button("yesb")->interactable);
     click("yesb");
     frames(1);
@@ -165,10 +165,10 @@ TEST_F(LevelEnd, ContinueCostsFiveCoinsAndNeedsThem) {
     EXPECT_FALSE(m->paused);
     EXPECT_FALSE(active("panel2"));
     EXPECT_TRUE(active("pauseb"));
-    m->zerohealth();
-    m->payforhealth();
+    m->riderFell();
+    m->offerContinue();
     EXPECT_FALSE(button("yesb")->interactable);  // greyed: 4 coins cannot pay
-    m->yespay();                                 // 4 coins: nothing happens, the offer stays open
+    m->payContinue();                            // 4 coins: nothing happens, the offer stays open
     click("yesb");
     game().input().controlDown("Y");
     frames(1);
@@ -238,18 +238,18 @@ TEST_F(LevelEnd, ExactlyFiveCoinsBuyOneContinueAndASecondFallOffersAnother) {
     writeSave(5);
     launch(1);
     untilGo();
-    maestro* m = race();
-    m->zerohealth();
-    m->payforhealth();
-    m->yespay();
+    RaceController* m = race();
+    m->riderFell();
+    m->offerContinue();
+    m->payContinue();
     EXPECT_EQ(m->coins, 0);
     EXPECT_FALSE(m->paused);
-    m->zerohealth();  // the rider falls again
+    m->riderFell();  // the rider falls again
     EXPECT_TRUE(m->paused);
     EXPECT_TRUE(active("panel2"));
-    m->payforhealth();
-    EXPECT_EQ(m->paycoins->text, "YOU HAVE : 0");
-    m->yespay();
+    m->offerContinue();
+    EXPECT_EQ(m->continueBalance->text, "YOU HAVE : 0");
+    m->payContinue();
     EXPECT_TRUE(m->paused);  // nothing left to pay with
 }
 
@@ -275,10 +275,10 @@ TEST_F(LevelEnd, AFinishWithTheRiderDownIsNoFinish) {
             untilGo();
         }
         for (int k = 0; k < c.continues; ++k) {
-            race()->zerohealth();
-            race()->yespay();
+            race()->riderFell();
+            race()->payContinue();
         }
-        race()->zerohealth();
+        race()->riderFell();
         engine::Vec3 z = find("finishzone")->position();
         player()->object().setPosition({z.x, z.y, 0});
         frames(3);
@@ -290,15 +290,15 @@ TEST_F(LevelEnd, AFinishWithTheRiderDownIsNoFinish) {
         EXPECT_TRUE(active("result"));
         EXPECT_EQ(game().time().timeScale, 0.f);
         if (c.single) {
-            EXPECT_EQ(race()->resultsingle->text, "no finish");
-            EXPECT_FALSE(race()->resulttitle->enabled());
+            EXPECT_EQ(race()->singleTime->text, "no finish");
+            EXPECT_FALSE(race()->singleTitle->enabled());
         }
         EXPECT_EQ(ps::instance->first, "1st");  // no place taken
-        EXPECT_EQ(race()->resultbest->text, "BEST 40.00");
+        EXPECT_EQ(race()->bestTimeText->text, "BEST 40.00");
         EXPECT_FALSE(active("newbest"));
         // No coins, no best time, nothing posted, nothing saved: the continues are not paid.
-        EXPECT_EQ(race()->coinssingle->text, "X 12");
-        EXPECT_EQ(race()->coinst->text, "X 12");
+        EXPECT_EQ(race()->singleCoins->text, "X 12");
+        EXPECT_EQ(race()->onlineCoins->text, "X 12");
         frames(1);
         EXPECT_EQ(posted(), 0);
         EXPECT_EQ(readbytes(), before);
@@ -313,7 +313,7 @@ TEST_F(LevelEnd, WhileTheRiderIsDownThePedalsAndCoinsDoNothing) {
     press("accelerator");
     frames(2);
     ASSERT_TRUE(p->rotateforward);
-    race()->zerohealth();
+    race()->riderFell();
     frames(1);
     EXPECT_FALSE(p->rotateforward);  // the fall let go of the pedal
     release("accelerator");
@@ -333,8 +333,8 @@ TEST_F(LevelEnd, WhileTheRiderIsDownThePedalsAndCoinsDoNothing) {
     EXPECT_TRUE(coin->activeSelf());
     EXPECT_EQ(p->collectedcoins, 0);
     // A paid continue gives the rider the pedals and the coins back.
-    race()->payforhealth();
-    race()->yespay();
+    race()->offerContinue();
+    race()->payContinue();
     p->object().setPosition({coin->position().x - 3, coin->position().y + 2, 0});
     frames(3);
     p->object().setPosition(coin->position());

@@ -22,7 +22,7 @@ TEST_F(RaceController, PauseStopsTheClockAndResumeGoesOnFromThere) {
     frames(60);
     click("pauseb");
     frames(1);
-    maestro* m = race();
+    auto* m = race();
     EXPECT_TRUE(m->paused);
     EXPECT_EQ(game().time().timeScale, 0.f);
     EXPECT_FALSE(find("pauseb"));
@@ -55,7 +55,7 @@ TEST_F(RaceController, LosingTheWindowsFocusPausesTheRaceUntilThePlayerResumes) 
     frames(60);
     app::pauseOnFocusLoss(game());
     frames(1);
-    maestro* m = race();
+    auto* m = race();
     EXPECT_TRUE(m->paused);
     EXPECT_TRUE(find("panel") && find("play"));
     // Another loss while paused (the focus came back in between) leaves it paused.
@@ -185,19 +185,19 @@ TEST_F(RaceController, MultiplayerNamesAndRelayFollowTheLocalSlot) {
         online->p4 = "Dee";
         game().scenes().load("level1");  // a level start that sees the multiplayer state
         frames(2);
-        maestro* m = race();
-        EXPECT_EQ(m->playername->text, c.own);
-        EXPECT_EQ(m->player2name->text, c.others[0]);
-        EXPECT_EQ(m->player3name->text, c.others[1]);
-        EXPECT_EQ(m->player4name->text, c.others[2]);
-        EXPECT_TRUE(m->player2->activeSelf());
+        auto* m = race();
+        EXPECT_EQ(m->ownName->text, c.own);
+        EXPECT_EQ(m->rivalNames[0]->text, c.others[0]);
+        EXPECT_EQ(m->rivalNames[1]->text, c.others[1]);
+        EXPECT_EQ(m->rivalNames[2]->text, c.others[2]);
+        EXPECT_TRUE(m->rivals[0]->activeSelf());
         engine::GameObject* markers[4] = {online->player1, online->player2, online->player3,
                                           online->player4};
         for (int s = 0; s < 4; ++s)
             markers[s]->setPosition({10.f * static_cast<float>(s + 1), 3, 0});
         frames(1);
-        EXPECT_EQ(markers[c.pnum - 1]->position(), m->player->position());
-        engine::GameObject* opponents[3] = {m->player2, m->player3, m->player4};
+        EXPECT_EQ(markers[c.pnum - 1]->position(), m->scooter->position());
+        engine::GameObject* opponents[3] = {m->rivals[0], m->rivals[1], m->rivals[2]};
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(opponents[k]->position(), markers[c.markerOf[k]]->position())
                 << "player" << k + 2;
@@ -212,37 +212,37 @@ TEST_F(RaceController, ComputerSlotsAreNotRelayedAndABadSlotRelaysNothing) {
     online->go3 = online->go4 = true;  // a two-player race
     game().scenes().load("level1");
     frames(2);
-    maestro* m = race();
-    engine::Vec3 p3 = m->player3->position(), p4 = m->player4->position();
+    auto* m = race();
+    engine::Vec3 p3 = m->rivals[1]->position(), p4 = m->rivals[2]->position();
     online->player2->setPosition({40, 1, 0});
     online->player3->setPosition({50, 1, 0});
     online->player4->setPosition({60, 1, 0});
     frames(1);
-    EXPECT_EQ(m->player2->position(), online->player2->position());
-    EXPECT_EQ(m->player3->position(), p3);
-    EXPECT_EQ(m->player4->position(), p4);
+    EXPECT_EQ(m->rivals[0]->position(), online->player2->position());
+    EXPECT_EQ(m->rivals[1]->position(), p3);
+    EXPECT_EQ(m->rivals[2]->position(), p4);
 
     online->pnum = 7;
     online->first = "Zed";
     online->firstt = 12.345f;
     online->player2->setPosition({70, 1, 0});
     frames(1);
-    EXPECT_EQ(m->player2->position().x, 40.f);
-    EXPECT_EQ(m->result1->text, "Zed");  // the results list is refreshed in any case
-    EXPECT_EQ(m->result1t->text, "12.35");
+    EXPECT_EQ(m->rivals[0]->position().x, 40.f);
+    EXPECT_EQ(m->placeNames[0]->text, "Zed");  // the results list is refreshed in any case
+    EXPECT_EQ(m->placeTimes[0]->text, "12.35");
 }
 
 TEST_F(RaceController, SinglePlayerHidesTheOpponentsAndShowsThePlaceholders) {
     launch(1);
     frames(1);
-    maestro* m = race();
-    EXPECT_FALSE(m->player2->activeSelf());
-    EXPECT_FALSE(m->player3->activeSelf());
-    EXPECT_FALSE(m->player4->activeSelf());
-    EXPECT_EQ(m->playername->text, "");
-    EXPECT_EQ(m->result2->text, "2nd");
-    EXPECT_EQ(m->result4t->text, "0.00");
-    EXPECT_TRUE(m->allready);
+    auto* m = race();
+    EXPECT_FALSE(m->rivals[0]->activeSelf());
+    EXPECT_FALSE(m->rivals[1]->activeSelf());
+    EXPECT_FALSE(m->rivals[2]->activeSelf());
+    EXPECT_EQ(m->ownName->text, "");
+    EXPECT_EQ(m->placeNames[1]->text, "2nd");
+    EXPECT_EQ(m->placeTimes[3]->text, "0.00");
+    EXPECT_TRUE(m->gateOpen);
 }
 
 }  // namespace

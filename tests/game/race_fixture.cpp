@@ -56,9 +56,9 @@ Player* RaceTest::player() {
     return o ? o->get<Player>() : nullptr;
 }
 
-maestro* RaceTest::race() {
+RaceController* RaceTest::race() {
     auto* o = game_->scene().findWithTag(names::kMaestroTag);
-    return o ? o->get<maestro>() : nullptr;
+    return o ? o->get<RaceController>() : nullptr;
 }
 
 void RaceTest::untilGo() {

@@ -12,7 +12,7 @@
 #include "engine/core/game.h"
 #include "engine/core/physics_components.h"
 #include "engine/core/ui.h"
-#include "race/maestro.h"
+#include "race/race_controller.h"
 #include "rider/Player.h"
 #include "save/warehouse.h"
 
@@ -42,7 +42,7 @@ class RaceTest : public ::testing::Test {
     engine::GameObject* find(const std::string& name) { return game_->scene().find(name); }
     engine::Button* button(const std::string& name);
     Player* player();
-    maestro* race();
+    RaceController* race();
     // Presses or releases an on-screen control as a finger would, handled next frame.
     void press(const std::string& name) { game_->input().pressButton(button(name)); }
     void release(const std::string& name) { game_->input().releaseButton(button(name)); }

@@ -87,7 +87,7 @@ TEST_F(RoomTest, ConnectionGivesEveryDeviceTheSameSlotsAndNames) {
         engine::GameObject* markers[4] = {o->player1, o->player2, o->player3, o->player4};
         EXPECT_EQ(o->player, markers[c.self]);
         for (int k = 0; k < 4; ++k) EXPECT_EQ(o->ready(k + 1), c.ready[k]) << "slot " << k + 1;
-        EXPECT_EQ(race()->playername->text, member(c.self).name);
+        EXPECT_EQ(race()->ownName->text, member(c.self).name);
         // A room with someone missing keeps the gate shut until that one's "ready".
         EXPECT_FALSE(o->allready);
         o->finishlevel();
@@ -119,7 +119,7 @@ TEST_F(RoomTest, RacersWhoGoByOneNameOrNoneAreToldApartBySlot) {
         for (size_t k = 0; k < c.shown.size(); ++k) EXPECT_EQ(got[k], c.shown[k]);
         // Both finishes find a place: the local one under its label, the other under its slot's
         // name.
-        o->finishseq(race()->playername->text, 40);
+        o->finishseq(race()->ownName->text, 40);
         rooms_->deliver("id1", "finish:" + c.names[1] + ":41");
         frames(1);
         EXPECT_EQ(o->first, c.shown[0]);
@@ -313,9 +313,9 @@ TEST_F(RoomTest, ARacerWhoLeavesOpensTheGateOrStaysWhereLastSeen) {
     rooms_->leave(member(1));
     frames(2);
     EXPECT_NEAR(o->player2->position().x, 21, 1e-4);
-    EXPECT_NEAR(race()->player2->position().x, 21, 1e-4);
-    EXPECT_EQ(race()->player2name->text, "Bob (left)");
-    EXPECT_EQ(race()->player3name->text, "Cid (left)");
+    EXPECT_NEAR(race()->rivals[0]->position().x, 21, 1e-4);
+    EXPECT_EQ(race()->rivalNames[0]->text, "Bob (left)");
+    EXPECT_EQ(race()->rivalNames[1]->text, "Cid (left)");
     EXPECT_FALSE(o->hasleft(1));
 }
 

@@ -351,11 +351,11 @@ TEST_F(SaveTest, ALevelAppliesTheStoredUpgradesAndReadsTheRecord) {
                       levels[k] < 0 || levels[k] > 5)
                 << lines[k];
 
-        maestro* r = race();
+        RaceController* r = race();
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->coins, 321);
         EXPECT_EQ(r->pname, "Rider");
-        EXPECT_EQ(r->score0, fixturetimes());
+        EXPECT_EQ(r->bestTimes, fixturetimes());
         EXPECT_EQ(r->upgrades,
                   (save::Upgrades{c.energy, c.pins, c.siren, c.engine, c.maxspeed, c.suspension}));
     }

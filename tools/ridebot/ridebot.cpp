@@ -46,7 +46,7 @@
 #include "common/names.h"
 #include "engine/core/game.h"
 #include "engine/core/physics_components.h"
-#include "race/maestro.h"
+#include "race/race_controller.h"
 #include "rider/Player.h"
 
 namespace fs = std::filesystem;
@@ -100,7 +100,7 @@ struct Rider {
     engine::GameObject* scooter;
     engine::Body* body;
     Player* player;
-    maestro* race;
+    RaceController* race;
     float finishX;
     Pedals pedals;
     std::vector<app::ScriptAction> actions;
@@ -287,7 +287,7 @@ int main(int argc, char** argv) {
                 scooter,
                 scooter->get<engine::Body>(),
                 scooter->get<Player>(),
-                mo->get<maestro>(),
+                mo->get<RaceController>(),
                 fin->position().x,
                 {},
                 {},

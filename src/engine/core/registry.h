@@ -3,9 +3,12 @@
 // scene file may assign) and one table of operations (what a button may call).
 // Scene loading goes through this table; nothing else compares type names.
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -71,6 +74,17 @@ class TypeBuilder {
             {name, [member, range](Component& c, const nlohmann::json& j, LoadContext& ctx) {
                  readField(static_cast<T&>(c).*member, j, ctx);
                  checkRange(static_cast<T&>(c).*member, range, ctx);
+             }});
+        return *this;
+    }
+    // One entry of an array member under a key of its own, so that numbered
+    // keys of a scene file ("result1" ... "result4") fill one array.
+    template <class M, std::size_t N>
+    TypeBuilder& field(const std::string& name, std::array<M, N> T::*member, std::size_t index) {
+        if (index >= N) throw std::out_of_range("field " + name + ": index past the array");
+        info_.fields.push_back(
+            {name, [member, index](Component& c, const nlohmann::json& j, LoadContext& ctx) {
+                 readField((static_cast<T&>(c).*member)[index], j, ctx);
              }});
         return *this;
     }

@@ -1,0 +1,363 @@
+#include "race/race_controller.h"
+
+#include <array>
+
+#include "ads/admanager.h"
+#include "audio/audioman.h"
+#include "common/names.h"
+#include "common/numfmt.h"
+#include "engine/core/audio_source.h"
+#include "engine/core/files.h"
+#include "engine/core/game.h"
+#include "engine/core/physics_components.h"
+#include "engine/core/registry.h"
+#include "engine/core/ui.h"
+#include "online/ps.h"
+#include "save/savefile.h"
+#include "save/saveman.h"
+
+namespace {
+void setActive(engine::GameObject* o, bool on) {
+    if (o) o->setActive(on);
+}
+void setText(engine::Text* t, const std::string& s) {
+    if (t) t->text = s;
+}
+}  // namespace
+
+::ps* RaceController::onlineRace() const {
+    return onlineObject ? onlineObject->get<::ps>() : nullptr;
+}
+audioman* RaceController::audio() const {
+    return audioObject ? audioObject->get<audioman>() : nullptr;
+}
+
+void RaceController::setLoop(bool on) const {
+    if (auto* a = audio(); a && a->sfx) a->sfx->setLoop(on);
+}
+
+void RaceController::hideRacePanels() {
+    finished = false;
+    setActive(resultsPanel, false);
+    game().time().timeScale = 1;
+    for (auto* o : {resumeButton, quitButton, restartButton, pausePanel, fallPanel, continuePanel})
+        setActive(o, false);
+    paused = false;
+}
+
+void RaceController::start() {
+    auto& scene = game().scene();
+    adObject = scene.findWithTag(names::kAdmanTag);
+    onlineObject = scene.findWithTag(names::kPsTag);
+    destination = save::savepath(game().files().dataFolder());
+    ::ps* online = this->onlineRace();
+    if (!online) {
+        // A level scene reached without the persistent objects: nothing to race against.
+        game().log().line("maestro: no object tagged \"ps\"");
+        return;
+    }
+    for (auto* o : rivals) setActive(o, !online->single);
+    saveObject = scene.find(names::kSavemanObject);
+    audioObject = scene.find(names::kAudiomanObject);
+    if (auto* a = audio()) {
+        a->gameplaymusicsound();
+        setLoop(true);
+        a->scootersound();
+    }
+    hideRacePanels();
+    gateOpen = false;
+    if (engine::Files::exists(destination)) {
+        auto read = save::readsavefile(destination);
+        if (!read.record) {
+            game().log().line("maestro: " + read.error);
+        } else {
+            data = std::move(read.record);
+            auto times = data->scoreb();
+            bestTimes.assign(times ? times->begin() : nullptr, times ? times->end() : nullptr);
+            coins = data->coins;
+            pname = data->name.value_or("");
+            upgrades = data->upgrades;
+        }
+    }
+    if (!online->single && online->pnum >= 1 && online->pnum <= 4) {
+        const std::string* names[4] = {&online->p1, &online->p2, &online->p3, &online->p4};
+        int own = online->pnum - 1;
+        setText(ownName, *names[own]);
+        for (int slot = 0, k = 0; slot < 4; ++slot)
+            if (slot != own) setText(rivalNames[static_cast<size_t>(k++)], *names[slot]);
+    }
+    online->sendready(online->pnum);
+}
+
+void RaceController::update() {
+    ::ps* online = this->onlineRace();
+    if (!online) return;
+    gateOpen = online->allready;
+    if (!online->single && online->pnum >= 1 && online->pnum <= 4) {
+        engine::GameObject* markers[4] = {online->player1, online->player2, online->player3,
+                                          online->player4};
+        int own = online->pnum - 1;
+        if (markers[own] && scooter) markers[own]->setPosition(scooter->position());
+        const std::string* names[4] = {&online->p1, &online->p2, &online->p3, &online->p4};
+        bool skip[3] = {false, online->go3, online->go4};
+        for (int slot = 0, k = 0; slot < 4; ++slot) {
+            if (slot == own) continue;
+            engine::GameObject* rival = rivals[static_cast<size_t>(k)];
+            engine::Text* label = rivalNames[static_cast<size_t>(k)];
+            if (!skip[k] && rival && markers[slot]) rival->setPosition(markers[slot]->position());
+            // A racer who left stays where it was last seen, marked as gone.
+            if (online->hasleft(slot + 1) && label && label->text.size() == names[slot]->size())
+                label->text = *names[slot] + kLeftMark;
+            ++k;
+        }
+    }
+    setText(placeNames[0], online->first);
+    setText(placeNames[1], online->second);
+    setText(placeNames[2], online->third);
+    setText(placeNames[3], online->fourth);
+    setText(placeTimes[0], numfmt::f2(online->firstt));
+    setText(placeTimes[1], numfmt::f2(online->secondt));
+    setText(placeTimes[2], numfmt::f2(online->thirdt));
+    setText(placeTimes[3], numfmt::f2(online->fourtht));
+}
+
+void RaceController::pause() {
+    paused = true;
+    setActive(pauseButton, false);
+    setActive(resumeButton, true);
+    setActive(quitButton, true);
+    game().time().timeScale = 0;
+    setActive(pausePanel, true);
+    setActive(restartButton, true);
+    setLoop(false);
+    if (auto* a = audio()) a->clicksound();
+}
+
+void RaceController::resume() {
+    paused = false;
+    game().time().timeScale = 1;
+    setActive(pauseButton, true);
+    for (auto* o : {resumeButton, quitButton, restartButton, pausePanel}) setActive(o, false);
+    setLoop(true);
+    if (auto* a = audio()) a->scootersound();
+}
+
+void RaceController::quitLevel() {
+    ::ps* online = this->onlineRace();
+    if (online && !online->single)
+        online->finishlevel();
+    else
+        game().scenes().load(names::kLevelSelectIndex);
+    setLoop(false);
+    clickAndIntro();
+    if (online) online->finishlevel();
+}
+
+void RaceController::restartLevel() {
+    game().scenes().load(game().scenes().activeName());
+    if (auto* a = audio()) {
+        a->clicksound();
+        a->gameplaymusicsound();
+        setLoop(true);
+        a->scootersound();
+    }
+    hideRacePanels();
+}
+
+void RaceController::riderFell() {
+    riderDown = true;
+    game().time().timeScale = kFallTimeScale;
+    setLoop(false);
+    setActive(pausePanel, false);
+    setActive(fallPanel, true);
+    setActive(pauseButton, false);
+    paused = true;
+}
+
+void RaceController::offerContinue() {
+    // YES looks as it acts: greyed (and so ignored) while the balance cannot pay.
+    if (continueYes) continueYes->interactable = coins >= kContinuePrice;
+    setActive(continuePanel, true);
+    setText(continueBalance, "YOU HAVE : " + std::to_string(coins));
+}
+
+void RaceController::payContinue() {
+    if (coins < kContinuePrice) return;
+    if (scooter) {
+        engine::Vec3 p = scooter->position();
+        scooter->setPosition({p.x, p.y + 1, 0});
+    }
+    if (riderBody && scooterBody) {
+        engine::Vec3 b = scooterBody->position();
+        riderBody->setPosition({b.x, b.y + 1, 0});
+    }
+    if (torsoJoint) torsoJoint->setEnabled(true);
+    if (waistJoint) waistJoint->setEnabled(true);
+    game().time().timeScale = 1;
+    coins -= kContinuePrice;
+    setActive(continuePanel, false);
+    setActive(pauseButton, true);
+    setActive(fallPanel, false);
+    paused = false;
+    riderDown = false;
+}
+
+void RaceController::declineContinue() {
+    setActive(continuePanel, false);
+}
+
+void RaceController::showRewardedAd() {
+    if (auto* ads = adObject ? adObject->get<admanager>() : nullptr) ads->onclickshowad();
+}
+
+void RaceController::levelend(int addcoins, float score) {
+    ::ps* online = this->onlineRace();
+    if (!online) return;
+    bool single = online->single;
+    if (singleResults) singleResults->setEnabled(single);
+    if (onlineResults) onlineResults->setEnabled(!single);
+    if (singleTitle) singleTitle->setEnabled(!riderDown);
+    if (newBestMark) newBestMark->setActive(false);
+    if (single) setText(singleTime, riderDown ? kNoFinish : numfmt::f2(score));
+    std::string name = ownName ? ownName->text : std::string();
+    if (!riderDown) {
+        online->sendfinish(name, score);
+        online->finishseq(name, score);
+    }
+    setLoop(false);
+    setActive(pauseButton, false);
+    finished = true;
+    if (resultsPanel && resultsAnchor)
+        resultsPanel->setPosition(resultsAnchor->object().position());
+    game().time().timeScale = 0;
+    setActive(resultsPanel, true);
+    int slot = game().scenes().activeIndex() - names::kFirstLevelIndex;
+    if (riderDown) {
+        showNoFinish(slot);
+        return;
+    }
+    int award = addcoins;
+    if (single) {
+        award += kSingleAward;
+    } else {
+        const float placed[4] = {online->firstt, online->secondt, online->thirdt, online->fourtht};
+        for (int k = 0; k < 4; ++k)
+            if (score == placed[k]) {
+                award += kPlaceAward[k];
+                break;
+            }
+    }
+    coins += award;
+    setText(onlineCoins, numfmt::coins(coins));
+    setText(singleCoins, numfmt::coins(coins));
+    if (slot < 0 || slot >= names::kLevelCount) {
+        // Not a level of the build list: there is no best time to keep.
+        game().log().line("maestro: level end outside the levels (build index " +
+                          std::to_string(game().scenes().activeIndex()) + ")");
+        return;
+    }
+    float best =
+        slot < static_cast<int>(bestTimes.size()) ? bestTimes[static_cast<size_t>(slot)] : 0.f;
+    const bool beaten = best == 0 || score < best;
+    if (best <= score && best != 0) score = best;
+    showBest(score, beaten);
+    if (auto* writer = saveObject ? saveObject->get<saveman>() : nullptr)
+        writer->finishlevel({coins, pname, upgrades}, {slot, score});
+    postBest(score, slot + 1);
+}
+
+// The scooter left the finish zone without its rider: no time, no place, no coins, no best
+// time and no save. The balance shown is the one the save file keeps, since continues bought
+// in this run are only paid by a finish.
+void RaceController::showNoFinish(int slot) {
+    const int kept = data ? data->coins : coins;
+    setText(onlineCoins, numfmt::coins(kept));
+    setText(singleCoins, numfmt::coins(kept));
+    const bool level = slot >= 0 && slot < static_cast<int>(bestTimes.size());
+    showBest(level ? bestTimes[static_cast<size_t>(slot)] : 0.f, false);
+    game().log().line(
+        "maestro: the scooter crossed the finish with the rider down: no finish, nothing saved");
+}
+
+void RaceController::showBest(float best, bool beaten) {
+    setText(bestTimeText, best > 0 ? "BEST " + numfmt::f2(best) : std::string("BEST -"));
+    if (newBestMark) newBestMark->setActive(beaten);
+}
+
+// The level's best time, in whole milliseconds, to its leaderboard.
+void RaceController::postBest(float best, int level) {
+    if (::ps* online = this->onlineRace())
+        online->addscoretoleaderboard(static_cast<std::int64_t>(best * 1000.0f), level);
+}
+
+void RaceController::clickAndIntro() const {
+    if (auto* a = audio()) {
+        a->clicksound();
+        if (!a->music || a->music->clip() != a->intromusic) a->playintro();
+    }
+}
+
+void RaceController::leaveResults() {
+    ::ps* online = this->onlineRace();
+    if (online && !online->single)
+        online->finishlevel();
+    else
+        game().scenes().load(names::kLevelsScene);
+    if (auto* ads = adObject ? adObject->get<admanager>() : nullptr) ads->showinter();
+    setLoop(false);
+    clickAndIntro();
+    if (online) online->finishlevel();
+    if (auto* a = audio(); a && (!a->music || a->music->clip() != a->intromusic)) a->playintro();
+}
+
+void registerRaceControllerType(engine::TypeRegistry& types) {
+    types.add<RaceController>("maestro")
+        .field("pauseb", &RaceController::pauseButton)
+        .field("play", &RaceController::resumeButton)
+        .field("quit", &RaceController::quitButton)
+        .field("restart", &RaceController::restartButton)
+        .field("panel", &RaceController::pausePanel)
+        .field("panel2", &RaceController::fallPanel)
+        .field("player", &RaceController::scooter)
+        .field("playername", &RaceController::ownName)
+        .field("result", &RaceController::resultsPanel)
+        .field("result1", &RaceController::placeNames, 0)
+        .field("result2", &RaceController::placeNames, 1)
+        .field("result3", &RaceController::placeNames, 2)
+        .field("result4", &RaceController::placeNames, 3)
+        .field("result1t", &RaceController::placeTimes, 0)
+        .field("result2t", &RaceController::placeTimes, 1)
+        .field("result3t", &RaceController::placeTimes, 2)
+        .field("result4t", &RaceController::placeTimes, 3)
+        .field("coinst", &RaceController::onlineCoins)
+        .field("c1", &RaceController::resultsAnchor)
+        .field("paypanel", &RaceController::continuePanel)
+        .field("paycoins", &RaceController::continueBalance)
+        .field("waist", &RaceController::waistJoint)
+        .field("torso", &RaceController::torsoJoint)
+        .field("tib", &RaceController::riderBody)
+        .field("bikebody", &RaceController::scooterBody)
+        .field("player2", &RaceController::rivals, 0)
+        .field("player3", &RaceController::rivals, 1)
+        .field("player4", &RaceController::rivals, 2)
+        .field("player2name", &RaceController::rivalNames, 0)
+        .field("player3name", &RaceController::rivalNames, 1)
+        .field("player4name", &RaceController::rivalNames, 2)
+        .field("resultcanvas1", &RaceController::onlineResults)
+        .field("resultcanvas2", &RaceController::singleResults)
+        .field("resultsingle", &RaceController::singleTime)
+        .field("coinssingle", &RaceController::singleCoins)
+        .field("resulttitle", &RaceController::singleTitle)
+        .field("resultbest", &RaceController::bestTimeText)
+        .field("newbest", &RaceController::newBestMark)
+        .field("yes", &RaceController::continueYes)
+        .op("pause", &RaceController::pause)
+        .op("unpause", &RaceController::resume)
+        .op("quitlevel", &RaceController::quitLevel)
+        .op("restartlevel", &RaceController::restartLevel)
+        .op("payforhealth", &RaceController::offerContinue)
+        .op("yespay", &RaceController::payContinue)
+        .op("nopay", &RaceController::declineContinue)
+        .op("showad", &RaceController::showRewardedAd)
+        .op("finishquit", &RaceController::leaveResults);
+}
