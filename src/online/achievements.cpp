@@ -7,8 +7,6 @@
 #include "engine/core/game.h"
 #include "engine/core/registry.h"
 #include "online/ps.h"
-#include "race/race_controller.h"
-#include "rider/Player.h"
 #include "save/savefile.h"
 
 namespace {
@@ -18,24 +16,22 @@ constexpr const char* kCheckpointTag = "pinsst";
 
 void achievements::start() {
     auto& scene = game().scene();
-    if (auto* o = scene.findWithTag(names::kMaestroTag)) race_ = o->get<RaceController>();
-    if (auto* o = scene.findWithTag(names::kPlayerTag)) player_ = o->get<Player>();
     if (auto* o = scene.findWithTag(names::kPsTag)) ps_ = o->get<ps>();
-    fallPanel_ = race_ ? race_->fallPanel : nullptr;
     coinsInLevel = static_cast<int>(scene.findAllWithTag(names::kCoinTag).size());
     chased = !scene.findAllWithTag(kCheckpointTag).empty();
     upgrades();
 }
 
+void achievements::raceEnded(const online::RaceEnd& end) {
+    if (!done_) ended_ = end;
+}
+
+// The unlocks wait for this component's frame, as the platform is told of
+// them after the level end has done its work.
 void achievements::update() {
-    if (!race_ || !player_ || done_) return;
-    bool fallen = fallPanel_ && fallPanel_->activeSelf();
-    if (fallen && !wasFallen_) ++falls;
-    wasFallen_ = fallen;
-    if (race_->finished) {
-        done_ = true;
-        finished();
-    }
+    if (done_ || !ended_) return;
+    done_ = true;
+    finished(*ended_);
 }
 
 void achievements::unlock(std::string_view id) {
@@ -53,20 +49,20 @@ void achievements::upgrades() {
     if (r.coins >= 100) unlock("coins100");
 }
 
-void achievements::finished() {
+void achievements::finished(const online::RaceEnd& end) {
     const int level = names::levelAt(game().scenes().activeIndex());
     unlock("firstfinish");
     if (level == 10) unlock("halfway");
     if (level == 20) unlock("finale");
-    if (coinsInLevel > 0 && player_->collectedcoins >= coinsInLevel) unlock("allcoins");
+    if (coinsInLevel > 0 && end.coins >= coinsInLevel) unlock("allcoins");
     if (falls == 0 && level >= kFirstHardLevel) unlock("nofall");
     if (falls > 0) unlock("comeback");
     if (chased) unlock("escape");
-    if (reference > 0 && player_->score > 0 && player_->score < reference) unlock("reftime");
+    if (reference > 0 && end.time > 0 && end.time < reference) unlock("reftime");
     // The levels with a time: those the record held at the start, and this one now.
     auto times = times_;
-    if (level >= 1 && level <= static_cast<int>(times.size()) && player_->score > 0)
-        times[static_cast<size_t>(level - 1)] = player_->score;
+    if (level >= 1 && level <= static_cast<int>(times.size()) && end.time > 0)
+        times[static_cast<size_t>(level - 1)] = end.time;
     long timed = std::count_if(times.begin(), times.end(), [](float t) { return t > 0; });
     if (timed >= 5) unlock("fivedown");
     if (timed >= static_cast<long>(times.size())) unlock("alllevels");

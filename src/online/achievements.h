@@ -1,24 +1,24 @@
 #pragma once
 // The game's achievements and the component that unlocks them.
 //
-// `achievements` sits in each level scene. It watches the race as the player
-// sees it (the fall panel, the level end, the coins, the checkpoints that end
-// a police chase) and reads the save record at the start and after the
-// finish; what the ride earned it unlocks through `ps.unlockach`. Unlocking
-// again is harmless: the platform keeps the highest progress.
+// `achievements` sits in each level scene. The race controller tells it of
+// the rider's falls and of the level end (time and coins); it counts the
+// level's coins and the checkpoints that end a police chase, and reads the
+// save record at the start; what the ride earned it unlocks through
+// `ps.unlockach` on its next frame. Unlocking again is harmless: the platform
+// keeps the highest progress.
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "engine/core/component.h"
+#include "online/race_listener.h"
 #include "save/warehouse.h"
 
-class RaceController;
-class Player;
 class ps;
 
 namespace engine {
-class GameObject;
 class TypeRegistry;
 }  // namespace engine
 
@@ -48,12 +48,14 @@ inline constexpr std::array<Achievement, 13> kAchievements{{
 
 }  // namespace online
 
-class achievements : public engine::Component {
+class achievements : public engine::Component, public online::RaceListener {
   public:
     float reference = 0;  // the level's reference ride time, seconds (scene); 0 for none
 
     void start() override;
     void update() override;
+    void riderFell() override { ++falls; }
+    void raceEnded(const online::RaceEnd& end) override;
 
     int falls = 0;         // falls seen in this ride
     int coinsInLevel = 0;  // coins lying in the level at the start
@@ -61,16 +63,13 @@ class achievements : public engine::Component {
 
   private:
     void unlock(std::string_view id);
-    void finished();
+    void finished(const online::RaceEnd& end);
     void upgrades();
 
-    RaceController* race_ = nullptr;
-    Player* player_ = nullptr;
     ps* ps_ = nullptr;
-    engine::GameObject* fallPanel_ = nullptr;
     save::warehouse::scorearray
         times_{};  // best times per level in the record at the start, seconds
-    bool wasFallen_ = false;
+    std::optional<online::RaceEnd> ended_;  // told of the level end, not yet looked at
     bool done_ = false;
 };
 

@@ -13,6 +13,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/ui.h"
 #include "online/ps.h"
+#include "online/race_listener.h"
 #include "save/savefile.h"
 #include "save/saveman.h"
 
@@ -166,6 +167,7 @@ void RaceController::restartLevel() {
 
 void RaceController::riderFell() {
     riderDown = true;
+    for (auto* listener : game().scene().all<online::RaceListener>()) listener->riderFell();
     game().time().timeScale = kFallTimeScale;
     setLoop(false);
     setActive(pausePanel, false);
@@ -213,6 +215,7 @@ void RaceController::showRewardedAd() {
 void RaceController::levelend(int addcoins, float score) {
     ::ps* online = this->onlineRace();
     if (!online) return;
+    const online::RaceEnd end{score, addcoins};
     bool single = online->single;
     if (singleResults) singleResults->setEnabled(single);
     if (onlineResults) onlineResults->setEnabled(!single);
@@ -227,6 +230,7 @@ void RaceController::levelend(int addcoins, float score) {
     setLoop(false);
     setActive(pauseButton, false);
     finished = true;
+    for (auto* listener : game().scene().all<online::RaceListener>()) listener->raceEnded(end);
     if (resultsPanel && resultsAnchor)
         resultsPanel->setPosition(resultsAnchor->object().position());
     game().time().timeScale = 0;
