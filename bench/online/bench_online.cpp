@@ -17,7 +17,7 @@
 
 #include "app/boot.h"
 #include "engine/core/game.h"
-#include "online/ps.h"
+#include "online/online_race.h"
 #include "online/race_message.h"
 
 namespace {
@@ -50,9 +50,9 @@ void BM_FrameMessages(benchmark::State& state) {
         auto wire = std::make_unique<Wire>();
         Wire* w = wire.get();
         game->setServices(std::move(wire));
-        ps* online = ps::instance;
+        OnlineRace* online = OnlineRace::instance;
         online->single = false;
-        online->createquickgame(1);
+        online->createQuickGame(1);
         online->roomconnected(true);  // slot 1 of four; level 1 loads
         app::runUntilScene(*game, "level1", 20);
         game->frame();
@@ -66,7 +66,7 @@ void BM_FrameMessages(benchmark::State& state) {
         const std::uint64_t sentBefore = w->sentBytes, countBefore = w->sentCount;
         for (auto _ : state) {
             // Moving markers, so every frame's text is new.
-            online->player1->setPosition({x += 0.125f, 3.25f, 0});
+            online->markers[0]->setPosition({x += 0.125f, 3.25f, 0});
             online->update();
             for (int k = 0; k < 3; ++k) {
                 const auto& t = others[static_cast<size_t>(k)];

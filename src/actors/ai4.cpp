@@ -1,9 +1,9 @@
 #include "actors/ai4.h"
 
-#include "online/ps.h"
+#include "online/online_race.h"
 
-bool ai4::placeempty(const ::ps& online) const {
-    return online.go4;
+bool ai4::placeempty(const OnlineRace& online) const {
+    return online.vacant[3];
 }
 
 void registerAi4Type(engine::TypeRegistry& types) {

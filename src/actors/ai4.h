@@ -1,5 +1,5 @@
 #pragma once
-// The computer racer of the fourth place: moves while ps.go4 says nobody
+// The computer racer of the fourth place: moves while the online race says nobody
 // holds it; its wheels turn 4 degrees a frame.
 
 #include "actors/computer_racer.h"
@@ -13,7 +13,7 @@ class ai4 : public computerracer {
     static constexpr float kSpin = 4;  // wheel turn, degrees per frame
 
   protected:
-    bool placeempty(const ::ps& online) const override;
+    bool placeempty(const OnlineRace& online) const override;
     float spin() const override { return kSpin; }
 };
 

@@ -4,7 +4,7 @@
 
 #include "common/names.h"
 #include "engine/core/game.h"
-#include "online/ps.h"
+#include "online/online_race.h"
 
 void computerracer::start() {
     auto& scene = game().scene();
@@ -16,8 +16,8 @@ void computerracer::start() {
 
 void computerracer::update() {
     const float dt = game().time().deltaTime;
-    ::ps* online = ps ? ps->get<::ps>() : nullptr;
-    if (online && online->allready) timer += dt;
+    OnlineRace* online = ps ? ps->get<OnlineRace>() : nullptr;
+    if (online && online->gateOpen) timer += dt;
     for (engine::GameObject* wheel : {fronttire, reartire})
         // Kept within one turn: the angle of a wheel that spins for hours stays in bounds.
         if (wheel) wheel->setLocalAngle(std::fmod(wheel->localAngle() - spin(), 360.f));

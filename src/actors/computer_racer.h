@@ -13,7 +13,7 @@
 namespace engine {
 class GameObject;
 }
-class ps;
+class OnlineRace;
 
 class computerracer : public engine::Component {
   public:
@@ -34,7 +34,7 @@ class computerracer : public engine::Component {
 
   protected:
     // True while no player holds this racer's place.
-    virtual bool placeempty(const ::ps& online) const = 0;
+    virtual bool placeempty(const OnlineRace& online) const = 0;
     // Wheel turn per frame, degrees clockwise.
     virtual float spin() const = 0;
 };

@@ -1,9 +1,9 @@
 #include "actors/donutsguy.h"
 
-#include "online/ps.h"
+#include "online/online_race.h"
 
-bool donutsguy::placeempty(const ::ps& online) const {
-    return online.go3;
+bool donutsguy::placeempty(const OnlineRace& online) const {
+    return online.vacant[2];
 }
 
 void registerDonutsguyType(engine::TypeRegistry& types) {

@@ -1,5 +1,5 @@
 #pragma once
-// The computer racer of the third place: moves while ps.go3 says nobody
+// The computer racer of the third place: moves while the online race says nobody
 // holds it; its wheels turn donutsspeed degrees a frame.
 
 #include "actors/computer_racer.h"
@@ -13,7 +13,7 @@ class donutsguy : public computerracer {
     float donutsspeed = 5;  // wheel turn, degrees per frame
 
   protected:
-    bool placeempty(const ::ps& online) const override;
+    bool placeempty(const OnlineRace& online) const override;
     float spin() const override { return donutsspeed; }
 };
 

@@ -11,7 +11,7 @@
 #include "common/names.h"
 #include "engine/core/desktop.h"
 #include "engine/sound/sound.h"
-#include "online/ps.h"
+#include "online/online_race.h"
 #include "save/savefile.h"
 
 namespace app {
@@ -62,17 +62,17 @@ std::unique_ptr<engine::Game> startGame(const LaunchOptions& options,
     addGameClips(*game);
     game->scenes().loadNow(0);
     game->frame();
-    if (options.level >= 1 && options.level <= names::kLevelCount && ps::instance &&
+    if (options.level >= 1 && options.level <= names::kLevelCount && OnlineRace::instance &&
         options.online) {
         // As ONLINE on the level select does, from there: the race loads when
         // the room connects, and a failed request comes back to it.
-        ps::instance->single = false;
+        OnlineRace::instance->single = false;
         game->scenes().loadNow(names::kLevelSelectIndex);
         game->frame();
-        ps::instance->createquickgame(options.level);
-    } else if (options.level >= 1 && options.level <= names::kLevelCount && ps::instance) {
-        ps::instance->single = true;
-        ps::instance->launchsingle(options.level);
+        OnlineRace::instance->createQuickGame(options.level);
+    } else if (options.level >= 1 && options.level <= names::kLevelCount && OnlineRace::instance) {
+        OnlineRace::instance->single = true;
+        OnlineRace::instance->launchSingle(options.level);
     } else if (options.level != 0) {
         game->log().line("There is no level " + std::to_string(options.level) +
                          " (levels are 1 to 20)");

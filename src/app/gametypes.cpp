@@ -14,7 +14,7 @@
 #include "menus/mastermaestro.h"
 #include "menus/screens.h"
 #include "online/achievements.h"
-#include "online/ps.h"
+#include "online/online_race.h"
 #include "race/race_controller.h"
 #include "race/touchcontrols.h"
 #include "rider/Player.h"
@@ -25,7 +25,7 @@
 namespace app {
 
 void registerGameTypes(engine::TypeRegistry& types) {
-    registerPsType(types);
+    registerOnlineRaceType(types);
     registerAchievementsType(types);
     registerAudiomanType(types);
     registerRaceControllerType(types);

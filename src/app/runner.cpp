@@ -15,7 +15,7 @@
 #include "engine/core/ui.h"
 #include "engine/platform/input.h"
 #include "engine/platform/renderer.h"
-#include "online/ps.h"
+#include "online/online_race.h"
 #include "race/race_controller.h"
 #include "rider/Player.h"
 
@@ -183,14 +183,12 @@ json traceFrame(engine::Game& game, std::int64_t frame) {
         j["paused"] = m->paused;
         j["finished"] = m->finished;
         // The results table as this game shows it, places filled so far.
-        if (m->finished && ps::instance) {
-            const ps& s = *ps::instance;
+        if (m->finished && OnlineRace::instance) {
+            const OnlineRace& s = *OnlineRace::instance;
             j["results"] = json::array();
-            for (auto [name, time] : {std::pair{&s.first, s.firstt},
-                                      {&s.second, s.secondt},
-                                      {&s.third, s.thirdt},
-                                      {&s.fourth, s.fourtht}})
-                if (time != 0) j["results"].push_back({*name, time});
+            for (size_t k = 0; k < 4; ++k)
+                if (s.placeTimes[k] != 0)
+                    j["results"].push_back({s.placeNames[k], s.placeTimes[k]});
         }
     }
     return j;

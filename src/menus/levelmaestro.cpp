@@ -8,11 +8,11 @@
 #include "engine/core/registry.h"
 #include "engine/core/ui.h"
 #include "menus/menufields.h"
-#include "online/ps.h"
+#include "online/online_race.h"
 #include "save/savefile.h"
 
-::ps* levelmaestro::online() const {
-    return ps ? ps->get<::ps>() : nullptr;
+OnlineRace* levelmaestro::online() const {
+    return ps ? ps->get<OnlineRace>() : nullptr;
 }
 
 void levelmaestro::click() const {
@@ -92,11 +92,11 @@ void levelmaestro::launchlevel() {
     auto* p = online();
     if (!p) return;
     if (p->single) {
-        p->launchsingle(levelload);
+        p->launchSingle(levelload);
         return;
     }
     if (levelload >= 1 && levelload <= names::kLevelCount) {
-        p->createquickgame(levelload);
+        p->createQuickGame(levelload);
         // A refused request leaves the platform's reason on its waiting-room screen.
         if (searching)
             searching->text = game().services().roomError().empty() ? kSearching : kUnavailable;

@@ -13,7 +13,7 @@ class GameObject;
 class Text;
 class TypeRegistry;
 }  // namespace engine
-class ps;
+class OnlineRace;
 
 class levelmaestro : public engine::Component {
   public:
@@ -53,7 +53,7 @@ class levelmaestro : public engine::Component {
     void launchlevel();
 
   private:
-    ::ps* online() const;
+    OnlineRace* online() const;
     void click() const;
 };
 

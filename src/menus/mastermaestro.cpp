@@ -12,7 +12,7 @@
 #include "engine/core/ui.h"
 #include "engine/sound/sound.h"
 #include "menus/menufields.h"
-#include "online/ps.h"
+#include "online/online_race.h"
 #include "save/savefile.h"
 #include "save/saveman.h"
 
@@ -156,12 +156,13 @@ void mastermaestro::update() {
         }
     }
     if (playercoins) playercoins->text = std::to_string(coins);
-    if (ps::instance) {
-        if (namefield) namefield->text = ps::instance->username;
+    if (OnlineRace::instance) {
+        if (namefield) namefield->text = OnlineRace::instance->username;
         if (namefield && !namefield->text.empty() && savebutton) savebutton->interactable = true;
         if (signedin)
-            signedin->text = ps::instance->username.empty() ? std::string("NOT SIGNED IN")
-                                                            : ps::instance->username;
+            signedin->text = OnlineRace::instance->username.empty()
+                                 ? std::string("NOT SIGNED IN")
+                                 : OnlineRace::instance->username;
     }
 }
 
@@ -231,7 +232,7 @@ void mastermaestro::namepanel() {
 
 void mastermaestro::leader() {
     click();
-    if (ps::instance) ps::instance->showldui();
+    if (OnlineRace::instance) OnlineRace::instance->showLeaderboards();
 }
 
 void mastermaestro::credits() {

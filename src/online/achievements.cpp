@@ -6,7 +6,7 @@
 #include "engine/core/files.h"
 #include "engine/core/game.h"
 #include "engine/core/registry.h"
-#include "online/ps.h"
+#include "online/online_race.h"
 #include "save/savefile.h"
 
 namespace {
@@ -16,7 +16,7 @@ constexpr const char* kCheckpointTag = "pinsst";
 
 void achievements::start() {
     auto& scene = game().scene();
-    if (auto* o = scene.findWithTag(names::kPsTag)) ps_ = o->get<ps>();
+    if (auto* o = scene.findWithTag(names::kPsTag)) online_ = o->get<OnlineRace>();
     coinsInLevel = static_cast<int>(scene.findAllWithTag(names::kCoinTag).size());
     chased = !scene.findAllWithTag(kCheckpointTag).empty();
     upgrades();
@@ -35,7 +35,7 @@ void achievements::update() {
 }
 
 void achievements::unlock(std::string_view id) {
-    if (ps_) ps_->unlockach(std::string(id));
+    if (online_) online_->unlockAchievement(std::string(id));
 }
 
 void achievements::upgrades() {

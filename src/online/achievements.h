@@ -5,7 +5,7 @@
 // the rider's falls and of the level end (time and coins); it counts the
 // level's coins and the checkpoints that end a police chase, and reads the
 // save record at the start; what the ride earned it unlocks through
-// `ps.unlockach` on its next frame. Unlocking again is harmless: the platform
+// `OnlineRace::unlockAchievement` on its next frame. Unlocking again is harmless: the platform
 // keeps the highest progress.
 
 #include <array>
@@ -16,7 +16,7 @@
 #include "online/race_listener.h"
 #include "save/warehouse.h"
 
-class ps;
+class OnlineRace;
 
 namespace engine {
 class TypeRegistry;
@@ -66,7 +66,7 @@ class achievements : public engine::Component, public online::RaceListener {
     void finished(const online::RaceEnd& end);
     void upgrades();
 
-    ps* ps_ = nullptr;
+    OnlineRace* online_ = nullptr;
     save::warehouse::scorearray
         times_{};  // best times per level in the record at the start, seconds
     std::optional<online::RaceEnd> ended_;  // told of the level end, not yet looked at

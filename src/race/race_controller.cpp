@@ -12,7 +12,7 @@
 #include "engine/core/physics_components.h"
 #include "engine/core/registry.h"
 #include "engine/core/ui.h"
-#include "online/ps.h"
+#include "online/online_race.h"
 #include "online/race_listener.h"
 #include "save/savefile.h"
 #include "save/saveman.h"
@@ -26,8 +26,8 @@ void setText(engine::Text* t, const std::string& s) {
 }
 }  // namespace
 
-::ps* RaceController::onlineRace() const {
-    return onlineObject ? onlineObject->get<::ps>() : nullptr;
+OnlineRace* RaceController::onlineRace() const {
+    return onlineObject ? onlineObject->get<OnlineRace>() : nullptr;
 }
 audioman* RaceController::audio() const {
     return audioObject ? audioObject->get<audioman>() : nullptr;
@@ -51,7 +51,7 @@ void RaceController::start() {
     adObject = scene.findWithTag(names::kAdmanTag);
     onlineObject = scene.findWithTag(names::kPsTag);
     destination = save::savepath(game().files().dataFolder());
-    ::ps* online = this->onlineRace();
+    OnlineRace* online = this->onlineRace();
     if (!online) {
         // A level scene reached without the persistent objects: nothing to race against.
         game().log().line("maestro: no object tagged \"ps\"");
@@ -80,46 +80,44 @@ void RaceController::start() {
             upgrades = data->upgrades;
         }
     }
-    if (!online->single && online->pnum >= 1 && online->pnum <= 4) {
-        const std::string* names[4] = {&online->p1, &online->p2, &online->p3, &online->p4};
-        int own = online->pnum - 1;
-        setText(ownName, *names[own]);
-        for (int slot = 0, k = 0; slot < 4; ++slot)
-            if (slot != own) setText(rivalNames[static_cast<size_t>(k++)], *names[slot]);
+    if (!online->single && online->ownSlot >= 1 && online->ownSlot <= 4) {
+        const auto own = static_cast<size_t>(online->ownSlot - 1);
+        setText(ownName, online->racerNames[own]);
+        for (size_t slot = 0, k = 0; slot < 4; ++slot)
+            if (slot != own) setText(rivalNames[k++], online->racerNames[slot]);
     }
-    online->sendready(online->pnum);
+    online->sendReady(online->ownSlot);
 }
 
 void RaceController::update() {
-    ::ps* online = this->onlineRace();
+    OnlineRace* online = this->onlineRace();
     if (!online) return;
-    gateOpen = online->allready;
-    if (!online->single && online->pnum >= 1 && online->pnum <= 4) {
-        engine::GameObject* markers[4] = {online->player1, online->player2, online->player3,
-                                          online->player4};
-        int own = online->pnum - 1;
+    gateOpen = online->gateOpen;
+    if (!online->single && online->ownSlot >= 1 && online->ownSlot <= 4) {
+        const auto& markers = online->markers;
+        const auto own = static_cast<size_t>(online->ownSlot - 1);
         if (markers[own] && scooter) markers[own]->setPosition(scooter->position());
-        const std::string* names[4] = {&online->p1, &online->p2, &online->p3, &online->p4};
-        bool skip[3] = {false, online->go3, online->go4};
-        for (int slot = 0, k = 0; slot < 4; ++slot) {
+        // The computer racers drive the second and third rivals while the room
+        // leaves slots 3 and 4 empty.
+        const bool computer[3] = {false, online->vacant[2], online->vacant[3]};
+        for (size_t slot = 0, k = 0; slot < 4; ++slot) {
             if (slot == own) continue;
-            engine::GameObject* rival = rivals[static_cast<size_t>(k)];
-            engine::Text* label = rivalNames[static_cast<size_t>(k)];
-            if (!skip[k] && rival && markers[slot]) rival->setPosition(markers[slot]->position());
+            engine::GameObject* rival = rivals[k];
+            engine::Text* label = rivalNames[k];
+            const std::string& name = online->racerNames[slot];
+            if (!computer[k] && rival && markers[slot])
+                rival->setPosition(markers[slot]->position());
             // A racer who left stays where it was last seen, marked as gone.
-            if (online->hasleft(slot + 1) && label && label->text.size() == names[slot]->size())
-                label->text = *names[slot] + kLeftMark;
+            if (online->hasLeft(static_cast<int>(slot) + 1) && label &&
+                label->text.size() == name.size())
+                label->text = name + kLeftMark;
             ++k;
         }
     }
-    setText(placeNames[0], online->first);
-    setText(placeNames[1], online->second);
-    setText(placeNames[2], online->third);
-    setText(placeNames[3], online->fourth);
-    setText(placeTimes[0], numfmt::f2(online->firstt));
-    setText(placeTimes[1], numfmt::f2(online->secondt));
-    setText(placeTimes[2], numfmt::f2(online->thirdt));
-    setText(placeTimes[3], numfmt::f2(online->fourtht));
+    for (size_t k = 0; k < 4; ++k) {
+        setText(placeNames[k], online->placeNames[k]);
+        setText(placeTimes[k], numfmt::f2(online->placeTimes[k]));
+    }
 }
 
 void RaceController::pause() {
@@ -144,14 +142,14 @@ void RaceController::resume() {
 }
 
 void RaceController::quitLevel() {
-    ::ps* online = this->onlineRace();
+    OnlineRace* online = this->onlineRace();
     if (online && !online->single)
-        online->finishlevel();
+        online->leaveOnlineRace();
     else
         game().scenes().load(names::kLevelSelectIndex);
     setLoop(false);
     clickAndIntro();
-    if (online) online->finishlevel();
+    if (online) online->leaveOnlineRace();
 }
 
 void RaceController::restartLevel() {
@@ -213,7 +211,7 @@ void RaceController::showRewardedAd() {
 }
 
 void RaceController::levelend(int addcoins, float score) {
-    ::ps* online = this->onlineRace();
+    OnlineRace* online = this->onlineRace();
     if (!online) return;
     const online::RaceEnd end{score, addcoins};
     bool single = online->single;
@@ -224,8 +222,8 @@ void RaceController::levelend(int addcoins, float score) {
     if (single) setText(singleTime, riderDown ? kNoFinish : numfmt::f2(score));
     std::string name = ownName ? ownName->text : std::string();
     if (!riderDown) {
-        online->sendfinish(name, score);
-        online->finishseq(name, score);
+        online->sendFinish(name, score);
+        online->placeFinish(name, score);
     }
     setLoop(false);
     setActive(pauseButton, false);
@@ -244,9 +242,8 @@ void RaceController::levelend(int addcoins, float score) {
     if (single) {
         award += kSingleAward;
     } else {
-        const float placed[4] = {online->firstt, online->secondt, online->thirdt, online->fourtht};
-        for (int k = 0; k < 4; ++k)
-            if (score == placed[k]) {
+        for (size_t k = 0; k < 4; ++k)
+            if (score == online->placeTimes[k]) {
                 award += kPlaceAward[k];
                 break;
             }
@@ -290,8 +287,8 @@ void RaceController::showBest(float best, bool beaten) {
 
 // The level's best time, in whole milliseconds, to its leaderboard.
 void RaceController::postBest(float best, int level) {
-    if (::ps* online = this->onlineRace())
-        online->addscoretoleaderboard(static_cast<std::int64_t>(best * 1000.0f), level);
+    if (OnlineRace* online = this->onlineRace())
+        online->postLevelTime(static_cast<std::int64_t>(best * 1000.0f), level);
 }
 
 void RaceController::clickAndIntro() const {
@@ -302,15 +299,15 @@ void RaceController::clickAndIntro() const {
 }
 
 void RaceController::leaveResults() {
-    ::ps* online = this->onlineRace();
+    OnlineRace* online = this->onlineRace();
     if (online && !online->single)
-        online->finishlevel();
+        online->leaveOnlineRace();
     else
         game().scenes().load(names::kLevelsScene);
     if (auto* ads = adObject ? adObject->get<admanager>() : nullptr) ads->showinter();
     setLoop(false);
     clickAndIntro();
-    if (online) online->finishlevel();
+    if (online) online->leaveOnlineRace();
     if (auto* a = audio(); a && (!a->music || a->music->clip() != a->intromusic)) a->playintro();
 }
 

@@ -21,7 +21,7 @@ class Text;
 class TypeRegistry;
 }  // namespace engine
 class audioman;
-class ps;
+class OnlineRace;
 
 class RaceController : public engine::Component {
   public:
@@ -40,7 +40,7 @@ class RaceController : public engine::Component {
     std::array<engine::Text*, 4> placeTimes{};    // their times
     engine::Text* onlineCoins = nullptr;          // coin balance on the multiplayer results
     std::string pname;                            // player name from the save record
-    save::Upgrades upgrades;  // upgrade levels from the save record
+    save::Upgrades upgrades;                      // upgrade levels from the save record
     bool paused = false;                          // halted by the pause menu or a fall
     bool finished = false;                        // the level end has run
     engine::GameObject* audioObject = nullptr;    // the object named "audioman"
@@ -101,7 +101,7 @@ class RaceController : public engine::Component {
         " (left)";  // after the name of a racer who left the room
 
   private:
-    ::ps* onlineRace() const;
+    OnlineRace* onlineRace() const;
     audioman* audio() const;
     void setLoop(bool on) const;
     void hideRacePanels();

@@ -3,7 +3,7 @@
 #include "race_fixture.h"
 
 #include "engine/core/physics_components.h"
-#include "online/ps.h"
+#include "online/online_race.h"
 
 using testing_support::RaceTest;
 
@@ -47,15 +47,15 @@ TEST_F(Countdown, RunsThreeTwoOneGoThenHides) {
 
 TEST_F(Countdown, WaitsForTheGate) {
     launch(1);
-    ps::instance->single = false;  // a multiplayer race whose slots are not ready
-    ps::instance->resetrace();
+    OnlineRace::instance->single = false;  // a multiplayer race whose slots are not ready
+    OnlineRace::instance->resetRace();
     Player* p = player();
     float before = p->starttime;
     frames(120);
     EXPECT_FLOAT_EQ(p->starttime, before);
     EXPECT_EQ(p->starttimer->text, "3");
     EXPECT_EQ(p->timert->text, "0.00");
-    for (int s = 1; s <= 4; ++s) ps::instance->setReady(s, true);
+    for (int s = 1; s <= 4; ++s) OnlineRace::instance->setReady(s, true);
     frames(10);
     EXPECT_LT(p->starttime, before);
 }

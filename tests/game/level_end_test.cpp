@@ -11,7 +11,7 @@
 #include "engine/services/local_services.h"
 #include "engine/services/score_store.h"
 #include "online/leaderboard_ids.h"
-#include "online/ps.h"
+#include "online/online_race.h"
 #include "save/savefile.h"
 
 using testing_support::RaceTest;
@@ -65,7 +65,7 @@ TEST_F(LevelEnd, SinglePlayerFinishAwardsCollectedCoinsPlusFive) {
     EXPECT_FALSE(active("pauseb"));
     EXPECT_TRUE(race()->singleResults->enabled());
     EXPECT_FALSE(race()->onlineResults->enabled());
-    EXPECT_EQ(ps::instance->firstt, 31.25f);
+    EXPECT_EQ(OnlineRace::instance->placeTimes[0], 31.25f);
     save::warehouse saved = readSave();
     EXPECT_EQ(saved.coins, 117);
     EXPECT_EQ(saved.name, "Rider");
@@ -89,14 +89,14 @@ TEST_F(LevelEnd, MultiplayerAwardFollowsThePlace) {
         SCOPED_TRACE(c.what);
         writeSave(10);
         launch(1);
-        ps* o = ps::instance;
+        OnlineRace* o = OnlineRace::instance;
         o->single = false;
-        o->pnum = 1;
-        o->p1 = "Ann";
+        o->ownSlot = 1;
+        o->racerNames[0] = "Ann";
         game().scenes().load("level1");
         frames(2);
-        o->resetrace();
-        for (auto& [n, t] : c.before) o->finishseq(n, t);
+        o->resetRace();
+        for (auto& [n, t] : c.before) o->placeFinish(n, t);
         race()->levelend(3, c.score);
         EXPECT_EQ(race()->coins, 10 + 3 + c.award);
         EXPECT_EQ(race()->onlineCoins->text, "X " + std::to_string(10 + 3 + c.award));
@@ -266,9 +266,9 @@ TEST_F(LevelEnd, AFinishWithTheRiderDownIsNoFinish) {
         const std::string before = readbytes();
         launch(1);
         if (!c.single) {
-            ps::instance->single = false;
-            ps::instance->pnum = 1;
-            ps::instance->p1 = "Ann";
+            OnlineRace::instance->single = false;
+            OnlineRace::instance->ownSlot = 1;
+            OnlineRace::instance->racerNames[0] = "Ann";
             game().scenes().load("level1");
             frames(2);
         } else {
@@ -293,7 +293,7 @@ TEST_F(LevelEnd, AFinishWithTheRiderDownIsNoFinish) {
             EXPECT_EQ(race()->singleTime->text, "no finish");
             EXPECT_FALSE(race()->singleTitle->enabled());
         }
-        EXPECT_EQ(ps::instance->first, "1st");  // no place taken
+        EXPECT_EQ(OnlineRace::instance->placeNames[0], "1st");  // no place taken
         EXPECT_EQ(race()->bestTimeText->text, "BEST 40.00");
         EXPECT_FALSE(active("newbest"));
         // No coins, no best time, nothing posted, nothing saved: the continues are not paid.

@@ -18,7 +18,7 @@
 #include "menus/levelmaestro.h"
 #include "menus/mastermaestro.h"
 #include "menus/screens.h"
-#include "online/ps.h"
+#include "online/online_race.h"
 #include "save/savefile.h"
 
 using testing_support::TempDir;
@@ -295,7 +295,7 @@ TEST_F(MenuTest, TheBannerShowsInTheMainMenuAndEveryLaunchHidesIt) {
         ads->onclickshowbanner();
         frames(120);
         ASSERT_TRUE(onScreen());
-        ps::instance->single = single;
+        OnlineRace::instance->single = single;
         click("level3b");
         click("launchb");
         EXPECT_FALSE(onScreen()) << single;
@@ -431,12 +431,12 @@ TEST_F(MenuTest, LaunchingAloneLoadsTheLevelAndOnlineOnlyAsksForAQuickGame) {
     boot(names::kLevelsScene);
     click("level7b");
     click("multib");
-    EXPECT_FALSE(ps::instance->single);
+    EXPECT_FALSE(OnlineRace::instance->single);
     click("launchb");
     EXPECT_FALSE(game().scenes().hasPending());
     EXPECT_EQ(game().scenes().activeName(), names::kLevelsScene);
-    EXPECT_TRUE(ps::instance->go);
-    EXPECT_EQ(ps::instance->leveltostart, 7);
+    EXPECT_TRUE(OnlineRace::instance->quickGame);
+    EXPECT_EQ(OnlineRace::instance->quickGameLevel, 7);
     EXPECT_FALSE(text("searching").empty());
 }
 

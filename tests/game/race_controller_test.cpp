@@ -8,7 +8,7 @@
 #include "common/names.h"
 #include "engine/core/audio_source.h"
 #include "engine/sound/sound.h"
-#include "online/ps.h"
+#include "online/online_race.h"
 
 using testing_support::RaceTest;
 
@@ -119,7 +119,7 @@ TEST_F(RaceController, QuitLoadsTheLevelSelectAndStartsTheMenuMusic) {
     audioman* dj = audioman::Instance();
     ASSERT_NE(dj, nullptr);
     EXPECT_EQ(dj->music->clip(), dj->intromusic);
-    EXPECT_FALSE(ps::instance->go);
+    EXPECT_FALSE(OnlineRace::instance->quickGame);
 }
 
 TEST_F(RaceController, EachCoinCountsOnce) {
@@ -176,13 +176,13 @@ TEST_F(RaceController, MultiplayerNamesAndRelayFollowTheLocalSlot) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pnum);
         launch(1);
-        ps* online = ps::instance;
+        OnlineRace* online = OnlineRace::instance;
         online->single = false;
-        online->pnum = c.pnum;
-        online->p1 = "Ann";
-        online->p2 = "Bob";
-        online->p3 = "Cid";
-        online->p4 = "Dee";
+        online->ownSlot = c.pnum;
+        online->racerNames[0] = "Ann";
+        online->racerNames[1] = "Bob";
+        online->racerNames[2] = "Cid";
+        online->racerNames[3] = "Dee";
         game().scenes().load("level1");  // a level start that sees the multiplayer state
         frames(2);
         auto* m = race();
@@ -191,8 +191,8 @@ TEST_F(RaceController, MultiplayerNamesAndRelayFollowTheLocalSlot) {
         EXPECT_EQ(m->rivalNames[1]->text, c.others[1]);
         EXPECT_EQ(m->rivalNames[2]->text, c.others[2]);
         EXPECT_TRUE(m->rivals[0]->activeSelf());
-        engine::GameObject* markers[4] = {online->player1, online->player2, online->player3,
-                                          online->player4};
+        engine::GameObject* markers[4] = {online->markers[0], online->markers[1],
+                                          online->markers[2], online->markers[3]};
         for (int s = 0; s < 4; ++s)
             markers[s]->setPosition({10.f * static_cast<float>(s + 1), 3, 0});
         frames(1);
@@ -206,26 +206,26 @@ TEST_F(RaceController, MultiplayerNamesAndRelayFollowTheLocalSlot) {
 
 TEST_F(RaceController, ComputerSlotsAreNotRelayedAndABadSlotRelaysNothing) {
     launch(1);
-    ps* online = ps::instance;
+    OnlineRace* online = OnlineRace::instance;
     online->single = false;
-    online->pnum = 1;
-    online->go3 = online->go4 = true;  // a two-player race
+    online->ownSlot = 1;
+    online->vacant[2] = online->vacant[3] = true;  // a two-player race
     game().scenes().load("level1");
     frames(2);
     auto* m = race();
     engine::Vec3 p3 = m->rivals[1]->position(), p4 = m->rivals[2]->position();
-    online->player2->setPosition({40, 1, 0});
-    online->player3->setPosition({50, 1, 0});
-    online->player4->setPosition({60, 1, 0});
+    online->markers[1]->setPosition({40, 1, 0});
+    online->markers[2]->setPosition({50, 1, 0});
+    online->markers[3]->setPosition({60, 1, 0});
     frames(1);
-    EXPECT_EQ(m->rivals[0]->position(), online->player2->position());
+    EXPECT_EQ(m->rivals[0]->position(), online->markers[1]->position());
     EXPECT_EQ(m->rivals[1]->position(), p3);
     EXPECT_EQ(m->rivals[2]->position(), p4);
 
-    online->pnum = 7;
-    online->first = "Zed";
-    online->firstt = 12.345f;
-    online->player2->setPosition({70, 1, 0});
+    online->ownSlot = 7;
+    online->placeNames[0] = "Zed";
+    online->placeTimes[0] = 12.345f;
+    online->markers[1]->setPosition({70, 1, 0});
     frames(1);
     EXPECT_EQ(m->rivals[0]->position().x, 40.f);
     EXPECT_EQ(m->placeNames[0]->text, "Zed");  // the results list is refreshed in any case

@@ -6,7 +6,7 @@
 #include "actors/donutsguy.h"
 #include "app/boot.h"
 #include "common/names.h"
-#include "online/ps.h"
+#include "online/online_race.h"
 #include "race_fixture.h"
 
 using testing_support::RaceTest;
@@ -19,13 +19,13 @@ class RacersTest : public RaceTest {
     // the gate still shut.
     void race(bool go3, bool go4) {
         launch(1);
-        ps* o = ps::instance;
+        OnlineRace* o = OnlineRace::instance;
         o->single = false;
-        o->pnum = 1;
-        o->player = o->player1;
-        o->go3 = go3;
-        o->go4 = go4;
-        o->resetrace();
+        o->ownSlot = 1;
+        o->ownMarker = o->markers[0];
+        o->vacant[2] = go3;
+        o->vacant[3] = go4;
+        o->resetRace();
         game().scenes().load("level1");
         ASSERT_TRUE(app::runUntilScene(game(), "level1"));
         frames(1);
@@ -37,7 +37,7 @@ class RacersTest : public RaceTest {
         start4 = fourth->position();
     }
     void opengate() {
-        for (int k = 1; k <= 4; ++k) ps::instance->setReady(k, true);
+        for (int k = 1; k <= 4; ++k) OnlineRace::instance->setReady(k, true);
     }
     static bool moved(engine::GameObject* o, engine::Vec3 from) {
         engine::Vec3 p = o->position();

@@ -10,7 +10,7 @@
 #include "common/names.h"
 #include "engine/core/audio_source.h"
 #include "engine/physics/world.h"
-#include "online/ps.h"
+#include "online/online_race.h"
 
 using testing_support::RaceTest;
 using testing_support::TempDir;
@@ -110,12 +110,12 @@ TEST(GameLifecycle, StartsRunsAndTearsDownAgainAndAgain) {
         o.logToStderr = false;
         auto game = app::startGame(o);
         ASSERT_TRUE(app::runUntilScene(*game, "level1"));
-        ASSERT_NE(ps::instance, nullptr);
+        ASSERT_NE(OnlineRace::instance, nullptr);
         ASSERT_NE(audioman::Instance(), nullptr);
         for (int f = 0; f < 240; ++f) game->frame();
         EXPECT_TRUE(game->scene().findWithTag("Player")->get<Player>()->cango);
         game.reset();
-        EXPECT_EQ(ps::instance, nullptr);
+        EXPECT_EQ(OnlineRace::instance, nullptr);
         EXPECT_EQ(audioman::Instance(), nullptr);
     }
 }

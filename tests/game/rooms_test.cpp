@@ -9,7 +9,7 @@
 #include "common/names.h"
 #include "engine/services/local_services.h"
 #include "menus/levelmaestro.h"
-#include "online/ps.h"
+#include "online/online_race.h"
 #include "race_fixture.h"
 #include "room_fixture.h"
 
@@ -36,14 +36,14 @@ class RoomTest : public RaceTest {
         game().scenes().load(names::kLevelsScene);
         ASSERT_TRUE(app::runUntilScene(game(), names::kLevelsScene));
     }
-    ps* online() { return ps::instance; }
+    OnlineRace* online() { return OnlineRace::instance; }
     // Asks for a quick game on `level` and connects a room of n members, the
     // local one at position self; runs until the level is loaded.
     void join(int n, int self, int level = 2) {
         rooms_->members.clear();
         for (int k = 0; k < n; ++k) rooms_->members.push_back(member(k));
         rooms_->self = member(self);
-        online()->createquickgame(level);
+        online()->createQuickGame(level);
         rooms_->progress(20);
         rooms_->connect(true);
         ASSERT_TRUE(app::runUntilScene(game(), "level" + std::to_string(level)));
@@ -72,25 +72,26 @@ TEST_F(RoomTest, ConnectionGivesEveryDeviceTheSameSlotsAndNames) {
     for (const auto& c : cases) {
         SCOPED_TRACE("room of " + std::to_string(c.n) + ", local at " + std::to_string(c.self));
         join(c.n, c.self, 5);
-        ps* o = online();
+        OnlineRace* o = online();
         EXPECT_EQ(record_->variant, 5);
         EXPECT_EQ(record_->listener, o);
         EXPECT_GE(record_->waitingShown, 1);
         EXPECT_EQ(game().scenes().activeIndex(), 7);
-        EXPECT_EQ(o->p1, "Ann");
-        EXPECT_EQ(o->p2, "Bob");
-        EXPECT_EQ(o->p3, c.p3);
-        EXPECT_EQ(o->p4, c.p4);
-        EXPECT_EQ(o->go3, c.go3);
-        EXPECT_EQ(o->go4, c.go4);
-        EXPECT_EQ(o->pnum, c.self + 1);
-        engine::GameObject* markers[4] = {o->player1, o->player2, o->player3, o->player4};
-        EXPECT_EQ(o->player, markers[c.self]);
+        EXPECT_EQ(o->racerNames[0], "Ann");
+        EXPECT_EQ(o->racerNames[1], "Bob");
+        EXPECT_EQ(o->racerNames[2], c.p3);
+        EXPECT_EQ(o->racerNames[3], c.p4);
+        EXPECT_EQ(o->vacant[2], c.go3);
+        EXPECT_EQ(o->vacant[3], c.go4);
+        EXPECT_EQ(o->ownSlot, c.self + 1);
+        engine::GameObject* markers[4] = {o->markers[0], o->markers[1], o->markers[2],
+                                          o->markers[3]};
+        EXPECT_EQ(o->ownMarker, markers[c.self]);
         for (int k = 0; k < 4; ++k) EXPECT_EQ(o->ready(k + 1), c.ready[k]) << "slot " << k + 1;
         EXPECT_EQ(race()->ownName->text, member(c.self).name);
         // A room with someone missing keeps the gate shut until that one's "ready".
-        EXPECT_FALSE(o->allready);
-        o->finishlevel();
+        EXPECT_FALSE(o->gateOpen);
+        o->leaveOnlineRace();
         ASSERT_TRUE(app::runUntilScene(game(), names::kLevelsScene));
     }
 }
@@ -110,22 +111,23 @@ TEST_F(RoomTest, RacersWhoGoByOneNameOrNoneAreToldApartBySlot) {
         for (size_t k = 0; k < c.names.size(); ++k)
             rooms_->members.push_back({"id" + std::to_string(k), c.names[k]});
         rooms_->self = rooms_->members[0];
-        online()->createquickgame(2);
+        online()->createQuickGame(2);
         rooms_->connect(true);
         ASSERT_TRUE(app::runUntilScene(game(), "level2"));
         frames(1);
-        ps* o = online();
-        const std::string got[4] = {o->p1, o->p2, o->p3, o->p4};
+        OnlineRace* o = online();
+        const std::string got[4] = {o->racerNames[0], o->racerNames[1], o->racerNames[2],
+                                    o->racerNames[3]};
         for (size_t k = 0; k < c.shown.size(); ++k) EXPECT_EQ(got[k], c.shown[k]);
         // Both finishes find a place: the local one under its label, the other under its slot's
         // name.
-        o->finishseq(race()->ownName->text, 40);
+        o->placeFinish(race()->ownName->text, 40);
         rooms_->deliver("id1", "finish:" + c.names[1] + ":41");
         frames(1);
-        EXPECT_EQ(o->first, c.shown[0]);
-        EXPECT_EQ(o->second, c.shown[1]);
-        EXPECT_EQ(o->secondt, 41);
-        o->finishlevel();
+        EXPECT_EQ(o->placeNames[0], c.shown[0]);
+        EXPECT_EQ(o->placeNames[1], c.shown[1]);
+        EXPECT_EQ(o->placeTimes[1], 41);
+        o->leaveOnlineRace();
         ASSERT_TRUE(app::runUntilScene(game(), names::kLevelsScene));
     }
 }
@@ -148,18 +150,18 @@ TEST_F(RoomTest, ABrokenConnectionLeavesTheRoomAndGoesBackToTheLevelSelect) {
         rooms_->members.clear();
         for (int k = 0; k < c.n; ++k) rooms_->members.push_back(member(k));
         rooms_->self = c.selfInList ? member(0) : engine::Participant{"id-Zed", "Zed"};
-        online()->createquickgame(3);
+        online()->createQuickGame(3);
         rooms_->connect(c.success);
         frames(3);
         EXPECT_EQ(record_->leaves, leaves + 1);
         EXPECT_EQ(game().scenes().activeName(), names::kLevelsScene);
-        EXPECT_TRUE(online()->go);  // only finishlevel clears it
+        EXPECT_TRUE(online()->quickGame);  // only finishlevel clears it
     }
 }
 
 TEST_F(RoomTest, ARefusedRequestShowsThePlatformsReasonAndStaysInTheLevelSelect) {
     rooms_->refusal = "no game server is configured";
-    online()->createquickgame(4);
+    online()->createQuickGame(4);
     frames(2);
     EXPECT_EQ(record_->waitingShown, 1);
     EXPECT_EQ(game().scenes().activeName(), names::kLevelsScene);
@@ -239,40 +241,40 @@ TEST_F(RoomTest, ReceivedMessagesActOnlyForTheSendersOwnSlot) {
         {"nothing at all", {"", ":::", "player2", "hello:1:2"}},
     };
     join(3, 0);
-    ps* o = online();
+    OnlineRace* o = online();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // Back to the state of a fresh connection.
-        o->resetrace();
+        o->resetRace();
         rooms_->connect(true);
         frames(1);
-        o->player2->setPosition({-50, -50, 0});
+        o->markers[1]->setPosition({-50, -50, 0});
         for (const auto& t : c.texts) rooms_->deliver(c.sender, t, c.reliable);
         frames(1);
-        const engine::Vec3 at = o->player2->position();
+        const engine::Vec3 at = o->markers[1]->position();
         const engine::Vec3 want = c.marker2.value_or(engine::Vec3{-50, -50, 0});
         EXPECT_NEAR(at.x, want.x, 1e-4);
         EXPECT_NEAR(at.y, want.y, 1e-4);
         EXPECT_EQ(o->ready(2), c.ready2);
         EXPECT_EQ(o->ready(3), c.ready3);
         EXPECT_TRUE(o->ready(1));
-        EXPECT_EQ(o->first, c.first);
-        EXPECT_EQ(o->firstt, c.firstt);
+        EXPECT_EQ(o->placeNames[0], c.first);
+        EXPECT_EQ(o->placeTimes[0], c.firstt);
     }
 }
 
 TEST_F(RoomTest, ReadyIsRepeatedUntilAfterTheStartAndTheGateOpensOnTheOthersReady) {
     join(2, 1);  // slot 2; slots 3 and 4 are the computer's
-    ps* o = online();
+    OnlineRace* o = online();
     EXPECT_EQ(count("ready:2"), 1);  // the level start
     frames(61);                      // about a second
     EXPECT_EQ(count("ready:2"), 3);
-    EXPECT_FALSE(o->allready);
+    EXPECT_FALSE(o->gateOpen);
     // A position message leaves every frame, about the local marker's own slot.
     EXPECT_EQ(record_->sent.back().rfind("player2:", 0), 0u);
     rooms_->deliver("id-Ann", "ready:1");
     frames(1);
-    EXPECT_TRUE(o->allready);
+    EXPECT_TRUE(o->gateOpen);
     frames(10 * 60);
     const int total = count("ready:2");
     EXPECT_GE(total, 3 + 5);  // three seconds more after the start, every half second
@@ -283,48 +285,48 @@ TEST_F(RoomTest, ReadyIsRepeatedUntilAfterTheStartAndTheGateOpensOnTheOthersRead
 
 TEST_F(RoomTest, AFinishGoesSeveralTimesEvenWithTheGameFrozen) {
     join(2, 0);
-    ps* o = online();
-    o->sendfinish("Ann", 41.5f);
+    OnlineRace* o = online();
+    o->sendFinish("Ann", 41.5f);
     game().time().timeScale = 0;
     frames(10 * 60);
-    EXPECT_EQ(count("finish:Ann:41.5"), ps::kFinishSends);
+    EXPECT_EQ(count("finish:Ann:41.5"), OnlineRace::kFinishSends);
     // A copy that arrives again from the other game changes nothing.
     rooms_->deliver("id-Bob", "finish:Bob:43.25");
     rooms_->deliver("id-Bob", "finish:Bob:43.25");
     frames(1);
-    o->finishseq("Ann", 41.5f);
-    EXPECT_EQ(o->first, "Bob");
-    EXPECT_EQ(o->second, "Ann");
-    EXPECT_EQ(o->third, "3rd");
+    o->placeFinish("Ann", 41.5f);
+    EXPECT_EQ(o->placeNames[0], "Bob");
+    EXPECT_EQ(o->placeNames[1], "Ann");
+    EXPECT_EQ(o->placeNames[2], "3rd");
 }
 
 TEST_F(RoomTest, ARacerWhoLeavesOpensTheGateOrStaysWhereLastSeen) {
     join(3, 0);
-    ps* o = online();
+    OnlineRace* o = online();
     // Before the gate: Cid's going counts as ready.
     rooms_->deliver("id-Bob", "ready:2");
     rooms_->leave(member(2));
     frames(2);
-    EXPECT_TRUE(o->allready);
-    EXPECT_TRUE(o->hasleft(3));
+    EXPECT_TRUE(o->gateOpen);
+    EXPECT_TRUE(o->hasLeft(3));
     // Mid-race: Bob keeps his marker where it was, and his label says he left.
     rooms_->deliver("id-Bob", "player2:20:1:0");
     frames(1);
     rooms_->leave(member(1));
     frames(2);
-    EXPECT_NEAR(o->player2->position().x, 21, 1e-4);
+    EXPECT_NEAR(o->markers[1]->position().x, 21, 1e-4);
     EXPECT_NEAR(race()->rivals[0]->position().x, 21, 1e-4);
     EXPECT_EQ(race()->rivalNames[0]->text, "Bob (left)");
     EXPECT_EQ(race()->rivalNames[1]->text, "Cid (left)");
-    EXPECT_FALSE(o->hasleft(1));
+    EXPECT_FALSE(o->hasLeft(1));
 }
 
 TEST_F(RoomTest, LeavingTheRaceGoesBackToTheLevelSelectAndAGoneListenerIsForgotten) {
     join(2, 0);
-    online()->finishlevel();
-    EXPECT_FALSE(online()->go);
+    online()->leaveOnlineRace();
+    EXPECT_FALSE(online()->quickGame);
     ASSERT_TRUE(app::runUntilScene(game(), names::kLevelsScene));
-    ps* listener = online();
+    OnlineRace* listener = online();
     game_.reset();
     EXPECT_NE(std::find(record_->cleared.begin(), record_->cleared.end(), listener),
               record_->cleared.end());

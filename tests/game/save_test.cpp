@@ -12,7 +12,7 @@
 #include "common/names.h"
 #include "engine/physics/material.h"
 #include "engine/services/local_services.h"
-#include "online/ps.h"
+#include "online/online_race.h"
 #include "save/codec.h"
 #include "save/savefile.h"
 #include "save/saveman.h"

@@ -8,7 +8,7 @@
 #include "engine/services/local_services.h"
 #include "engine/services/score_store.h"
 #include "online/leaderboard_ids.h"
-#include "online/ps.h"
+#include "online/online_race.h"
 
 using engine::services::LeaderboardScreen;
 using engine::services::LocalServices;
@@ -46,7 +46,7 @@ class Services : public RaceTest {
     }
     // Signs in to another profile through the platform's chooser, by typing its name.
     void switchTo(const std::string& name) {
-        ps::instance->anotheraccount();
+        OnlineRace::instance->switchAccount();
         frames(1);
         ASSERT_NE(local().profilePicker(), nullptr);
         game().input().textInput(name);
@@ -61,44 +61,44 @@ TEST_F(Services, StartSignsInToTheDesktopUserOnALaterFrame) {
     o.data = data_.path();
     o.logToStderr = false;
     game_ = app::startGame(o);  // the first frame has run: set-up and sign-in asked for
-    ASSERT_NE(ps::instance, nullptr);
-    EXPECT_EQ(ps::instance->username, "");
+    ASSERT_NE(OnlineRace::instance, nullptr);
+    EXPECT_EQ(OnlineRace::instance->username, "");
     EXPECT_EQ(count("Login success"), 0u);
     game_->frame();
-    EXPECT_EQ(ps::instance->username, LocalServices::loginName());
+    EXPECT_EQ(OnlineRace::instance->username, LocalServices::loginName());
     EXPECT_EQ(count("Login success"), 1u);
     // Asked again while signed in: nothing at all happens.
     size_t lines = game_->log().recent().size();
-    ps::instance->signin();
+    OnlineRace::instance->signIn();
     frames(3);
     EXPECT_EQ(game_->log().recent().size(), lines);
 }
 
 TEST_F(Services, AFailedSignInKeepsTheEarlierName) {
     launch(1);
-    const std::string first = ps::instance->username;
+    const std::string first = OnlineRace::instance->username;
     ASSERT_EQ(first, LocalServices::loginName());
     local().setRefuseSignIn(true);
-    ps::instance->anotheraccount();
+    OnlineRace::instance->switchAccount();
     frames(2);
     EXPECT_EQ(count("Login failed"), 1u);
-    EXPECT_EQ(ps::instance->username, first);
+    EXPECT_EQ(OnlineRace::instance->username, first);
     EXPECT_FALSE(game().services().isSignedIn());
     EXPECT_EQ(game().scenes().activeName(), "level1");  // the game goes on
 }
 
 TEST_F(Services, LogoutKeepsTheNameUntilAnotherAccountSignsIn) {
     launch(1);
-    const std::string first = ps::instance->username;
-    ps::instance->logout();
+    const std::string first = OnlineRace::instance->username;
+    OnlineRace::instance->signOut();
     frames(2);
     EXPECT_FALSE(game().services().isSignedIn());
-    EXPECT_EQ(ps::instance->username, first);
+    EXPECT_EQ(OnlineRace::instance->username, first);
     switchTo("Ann");
-    EXPECT_EQ(ps::instance->username, "Ann");
+    EXPECT_EQ(OnlineRace::instance->username, "Ann");
     EXPECT_EQ(count("Login success"), 2u);
     // The game asked for pop-ups at the top of the screen.
-    ps::instance->unlockach("first-finish");
+    OnlineRace::instance->unlockAchievement("first-finish");
     frames(1);
     ASSERT_NE(local().popup(), nullptr);
     EXPECT_EQ(local().popup()->box().y, 20);
@@ -106,23 +106,23 @@ TEST_F(Services, LogoutKeepsTheNameUntilAnotherAccountSignsIn) {
 
 TEST_F(Services, LevelTimesGoToTheirLeaderboardKeepingTheBest) {
     launch(1);
-    const std::string me = ps::instance->username;
-    for (std::int64_t ms : {20500, 19000, 25000}) ps::instance->addscoretoleaderboard(ms, 3);
-    ps::instance->addscoretoleaderboard(12345, 20);
+    const std::string me = OnlineRace::instance->username;
+    for (std::int64_t ms : {20500, 19000, 25000}) OnlineRace::instance->postLevelTime(ms, 3);
+    OnlineRace::instance->postLevelTime(12345, 20);
     frames(1);
     EXPECT_EQ(board(3), (Lines{{me, 19000}}));
     EXPECT_EQ(board(20), (Lines{{me, 12345}}));
     EXPECT_TRUE(board(1).empty());
     // Another player's slower time ranks below.
     switchTo("Ann");
-    ps::instance->addscoretoleaderboard(19500, 3);
+    OnlineRace::instance->postLevelTime(19500, 3);
     frames(1);
     EXPECT_EQ(board(3), (Lines{{me, 19000}, {"Ann", 19500}}));
 }
 
 TEST_F(Services, LevelsOutsideOneToTwentyPostNothing) {
     launch(1);
-    for (int level : {0, 21, -1}) ps::instance->addscoretoleaderboard(5000, level);
+    for (int level : {0, 21, -1}) OnlineRace::instance->postLevelTime(5000, level);
     frames(2);
     for (int level = 1; level <= 20; ++level) EXPECT_TRUE(board(level).empty()) << level;
     EXPECT_FALSE(logHas("services: score"));
@@ -132,9 +132,9 @@ TEST_F(Services, ANameWithQuotesAndSqlIsStoredAsData) {
     launch(1);
     const std::string name = "'); DROP TABLE scores;--";  // 24 characters: the longest name
     switchTo(name);
-    ASSERT_EQ(ps::instance->username, name);
-    ps::instance->addscoretoleaderboard(30000, 1);
-    ps::instance->unlockach("it's \"done\"");
+    ASSERT_EQ(OnlineRace::instance->username, name);
+    OnlineRace::instance->postLevelTime(30000, 1);
+    OnlineRace::instance->unlockAchievement("it's \"done\"");
     frames(1);
     EXPECT_EQ(board(1), (Lines{{name, 30000}}));
     engine::services::ScoreStore store;
@@ -165,7 +165,7 @@ TEST_F(Services, TheLeaderboardScreenSuspendsTheRaceUntilClosed) {
     };
     for (const auto& c : closers) {
         SCOPED_TRACE(c.what);
-        ps::instance->showldui();
+        OnlineRace::instance->showLeaderboards();
         EXPECT_EQ(game().log().recent().back(), "leader");
         const engine::Vec3 at = player()->object().position();
         const float clock = player()->timer;
@@ -185,10 +185,10 @@ TEST_F(Services, AnUnusableDatabaseLeavesTheGameRunning) {
     std::filesystem::create_directory(data_.path() / "services.db");
     launch(1);
     EXPECT_EQ(count("Login failed"), 1u);
-    EXPECT_EQ(ps::instance->username, "");
+    EXPECT_EQ(OnlineRace::instance->username, "");
     EXPECT_TRUE(logHas("services: cannot open"));
-    ps::instance->addscoretoleaderboard(20500, 1);
-    ps::instance->showldui();
+    OnlineRace::instance->postLevelTime(20500, 1);
+    OnlineRace::instance->showLeaderboards();
     frames(2);
     EXPECT_TRUE(logHas("not posted"));
     ASSERT_NE(local().leaderboardScreen(), nullptr);

@@ -3,7 +3,7 @@
 #include "race_fixture.h"
 
 #include "common/names.h"
-#include "online/ps.h"
+#include "online/online_race.h"
 
 using testing_support::RaceTest;
 
@@ -13,26 +13,26 @@ class PsTest : public RaceTest {};
 
 TEST_F(PsTest, LaunchSingleLoadsTheLevelAndEmptiesTheRace) {
     launch(1);
-    ps* online = ps::instance;
-    online->finishseq("Ann", 10);
-    online->go = true;
-    online->pnum = 3;
-    online->p2 = "Bob";
-    online->launchsingle(5);
-    EXPECT_EQ(online->first, "1st");
-    EXPECT_EQ(online->firstt, 0.f);
-    EXPECT_FALSE(online->allready);
+    OnlineRace* online = OnlineRace::instance;
+    online->placeFinish("Ann", 10);
+    online->quickGame = true;
+    online->ownSlot = 3;
+    online->racerNames[1] = "Bob";
+    online->launchSingle(5);
+    EXPECT_EQ(online->placeNames[0], "1st");
+    EXPECT_EQ(online->placeTimes[0], 0.f);
+    EXPECT_FALSE(online->gateOpen);
     frames(1);
     EXPECT_EQ(game().scenes().activeIndex(), 7);
-    EXPECT_TRUE(online->go);
-    EXPECT_EQ(online->pnum, 3);
-    EXPECT_EQ(online->p2, "Bob");
-    EXPECT_TRUE(online->allready);  // single is still true: the gate opens a frame later
+    EXPECT_TRUE(online->quickGame);
+    EXPECT_EQ(online->ownSlot, 3);
+    EXPECT_EQ(online->racerNames[1], "Bob");
+    EXPECT_TRUE(online->gateOpen);  // single is still true: the gate opens a frame later
 }
 
 TEST_F(PsTest, FinishSequencePlacesInOrderOfArrival) {
     launch(1);
-    ps* o = ps::instance;
+    OnlineRace* o = OnlineRace::instance;
     struct Step {
         const char* name;
         float time;
@@ -66,22 +66,26 @@ TEST_F(PsTest, FinishSequencePlacesInOrderOfArrival) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        o->resetrace();
-        for (const auto& s : c.steps) o->finishseq(s.name, s.time);
-        EXPECT_EQ((std::vector<std::string>{o->first, o->second, o->third, o->fourth}), c.names);
-        EXPECT_EQ((std::vector<float>{o->firstt, o->secondt, o->thirdt, o->fourtht}), c.times);
+        o->resetRace();
+        for (const auto& s : c.steps) o->placeFinish(s.name, s.time);
+        EXPECT_EQ((std::vector<std::string>{o->placeNames[0], o->placeNames[1], o->placeNames[2],
+                                            o->placeNames[3]}),
+                  c.names);
+        EXPECT_EQ((std::vector<float>{o->placeTimes[0], o->placeTimes[1], o->placeTimes[2],
+                                      o->placeTimes[3]}),
+                  c.times);
     }
 }
 
 TEST_F(PsTest, SendsNothingWhileGoIsFalseAndFinishLevelIsHarmless) {
     launch(1);
-    ps* o = ps::instance;
-    o->go = false;
-    o->sendready(1);
-    o->sendfinish("Ann", 10);
-    o->finishlevel();
-    o->finishlevel();
-    EXPECT_FALSE(o->go);
+    OnlineRace* o = OnlineRace::instance;
+    o->quickGame = false;
+    o->sendReady(1);
+    o->sendFinish("Ann", 10);
+    o->leaveOnlineRace();
+    o->leaveOnlineRace();
+    EXPECT_FALSE(o->quickGame);
     EXPECT_EQ(game().services().messagesSent(), 0u);
     frames(1);
     EXPECT_EQ(game().scenes().activeName(), "level1");

@@ -1,4 +1,4 @@
-#include "online/ps.h"
+#include "online/online_race.h"
 
 #include <algorithm>
 
@@ -8,40 +8,40 @@
 #include "online/leaderboard_ids.h"
 #include "online/race_message.h"
 
-ps* ps::instance = nullptr;
+OnlineRace* OnlineRace::instance = nullptr;
 
-ps::~ps() {
+OnlineRace::~OnlineRace() {
     // A finished game leaves nothing behind for the next one in this process.
     if (instance == this) instance = nullptr;
     // The platform must not call a listener that is gone.
     game().services().clearRoomListener(this);
 }
 
-void ps::awake() {
+void OnlineRace::awake() {
     instance = this;
     object().keepOnLoad();
 }
 
-void ps::start() {
-    go = false;
-    setupservices();
+void OnlineRace::start() {
+    quickGame = false;
+    setUpServices();
 }
 
-void ps::setupservices() {
+void OnlineRace::setUpServices() {
     engine::GameServices& s = game().services();
     s.initialise(engine::ServicesConfig{});  // every optional feature off
     s.setDebugLogging(true);
     s.activate();
-    signin();
+    signIn();
 }
 
-void ps::signin() {
+void OnlineRace::signIn() {
     engine::GameServices& s = game().services();
     if (s.isSignedIn()) return;
-    s.signIn([this](bool success) { signedin(success); });
+    s.signIn([this](bool success) { onSignedIn(success); });
 }
 
-void ps::signedin(bool success) {
+void OnlineRace::onSignedIn(bool success) {
     engine::GameServices& s = game().services();
     // Placed on every completion, before the result is looked at.
     s.setPopupGravity(engine::gravity::kTop);
@@ -53,68 +53,64 @@ void ps::signedin(bool success) {
     game().log().line("Login success");
 }
 
-void ps::logout() {
+void OnlineRace::signOut() {
     game().services().signOut();
 }
 
-void ps::anotheraccount() {
-    logout();
-    signin();
+void OnlineRace::switchAccount() {
+    signOut();
+    signIn();
 }
 
-void ps::unlockach(const std::string& id) {
+void OnlineRace::unlockAchievement(const std::string& id) {
     game().services().reportAchievement(id, 100.0, [](bool) {});
 }
 
-void ps::addscoretoleaderboard(std::int64_t score, int level) {
+void OnlineRace::postLevelTime(std::int64_t milliseconds, int level) {
     if (level < 1 || level > static_cast<int>(online::kLevelLeaderboards.size())) return;
     std::string board(online::kLevelLeaderboards[static_cast<size_t>(level - 1)]);
-    game().services().reportScore(score, board, [](bool) {});
+    game().services().reportScore(milliseconds, board, [](bool) {});
 }
 
-void ps::showldui() {
+void OnlineRace::showLeaderboards() {
     game().services().showLeaderboards();
     game().log().line("leader");
 }
 
-void ps::update() {
+void OnlineRace::update() {
     // Position message of the local racer's marker, first matching slot only.
-    engine::GameObject* markers[4] = {player1, player2, player3, player4};
     for (int k = 0; k < 4; ++k) {
-        if (player == markers[k] && player && go && !single) {
-            engine::Vec3 p = player->position();
-            send(race::position(k + 1, p.x, p.y, player->rotationZ()));
+        if (ownMarker == markers[static_cast<size_t>(k)] && ownMarker && quickGame && !single) {
+            engine::Vec3 p = ownMarker->position();
+            send(race::position(k + 1, p.x, p.y, ownMarker->rotationZ()));
             break;
         }
     }
     resend();
     // Start condition: never clears the gate, only the reset does.
-    if (ready1_ && ready2_ && ready3_ && ready4_) allready = true;
-    if (single) allready = true;
+    if (std::all_of(ready_.begin(), ready_.end(), [](bool r) { return r; })) gateOpen = true;
+    if (single) gateOpen = true;
 }
 
-void ps::resetrace() {
-    first = "1st";
-    second = "2nd";
-    third = "3rd";
-    fourth = "4th";
-    firstt = secondt = thirdt = fourtht = 0;
-    allready = false;
-    ready1_ = ready2_ = ready3_ = ready4_ = false;
+void OnlineRace::resetRace() {
+    placeNames = kEmptyPlaces;
+    placeTimes = {};
+    gateOpen = false;
+    ready_ = {};
     readyslot_ = 0;
     finishleft_ = 0;
     finished_ = {};
     left_ = {};
 }
 
-void ps::launchsingle(int levelload) {
-    game().scenes().load(names::levelIndex(levelload));
-    resetrace();
+void OnlineRace::launchSingle(int level) {
+    game().scenes().load(names::levelIndex(level));
+    resetRace();
 }
 
-void ps::createquickgame(int n) {
-    go = true;
-    leveltostart = n;
+void OnlineRace::createQuickGame(int n) {
+    quickGame = true;
+    quickGameLevel = n;
     engine::GameServices& s = game().services();
     if (!s.requestQuickGame(1, 3, n, this)) {
         // No room will come and no notification follows. The platform's
@@ -124,19 +120,19 @@ void ps::createquickgame(int n) {
                           (why.empty() ? std::string("the platform holds no rooms") : why));
         s.showWaitingRoom();
     }
-    resetrace();
+    resetRace();
 }
 
-void ps::roomsetupprogress(float) {
+void OnlineRace::roomsetupprogress(float) {
     game().services().showWaitingRoom();
 }
 
-void ps::failedroom(const std::string& why) {
+void OnlineRace::failRoom(const std::string& why) {
     game().log().line("room: " + why + ": treated as a failed connection");
     game().services().leaveRoom();
 }
 
-void ps::roomconnected(bool success) {
+void OnlineRace::roomconnected(bool success) {
     engine::GameServices& s = game().services();
     if (!success) {
         s.leaveRoom();
@@ -146,7 +142,7 @@ void ps::roomconnected(bool success) {
     const std::vector<engine::Participant> list = s.participants();
     const size_t n = list.size();
     if (n < 2 || n > 4) {
-        failedroom("a room of " + std::to_string(n) + " participants");
+        failRoom("a room of " + std::to_string(n) + " participants");
         return;
     }
     int own = 0;
@@ -156,7 +152,7 @@ void ps::roomconnected(bool success) {
             break;
         }
     if (own == 0) {
-        failedroom("the participant list does not hold the local participant");
+        failRoom("the participant list does not hold the local participant");
         return;
     }
     // The results table tells racers apart by name, so two players who go by
@@ -170,68 +166,69 @@ void ps::roomconnected(bool success) {
             name += " (" + slot + ")";
         shown[i] = name;
     }
-    p1 = shown[0];
-    p2 = shown[1];
-    go3 = n < 3;
-    p3 = go3 ? "Player3" : shown[2];
-    if (go3) ready3_ = true;
-    go4 = n < 4;
-    p4 = go4 ? "Player4" : shown[3];
-    if (go4) ready4_ = true;
+    // Slots 3 and 4 may stand empty; the computer racers take them, under
+    // the names the slots would have.
+    for (size_t i = 0; i < 4; ++i) {
+        vacant[i] = i >= n;
+        racerNames[i] = vacant[i] ? "Player" + std::to_string(i + 1) : shown[i];
+        if (vacant[i]) ready_[i] = true;
+    }
     slotids_ = {};
     for (size_t i = 0; i < n; ++i) slotids_[i] = list[i].id;
     finished_ = {};
     left_ = {};
-    engine::GameObject* markers[4] = {player1, player2, player3, player4};
     setReady(own, true);
-    player = markers[own - 1];
-    pnum = own;
-    game().scenes().load(names::levelIndex(leveltostart));
+    ownMarker = markers[static_cast<size_t>(own - 1)];
+    ownSlot = own;
+    game().scenes().load(names::levelIndex(quickGameLevel));
 }
 
-void ps::leftroom() {
+void OnlineRace::leftroom() {
     // Nothing from that room is acted on any more.
     slotids_ = {};
     game().scenes().load(names::kLevelsScene);
 }
 
-void ps::participantleft(const engine::Participant& participant) {
-    int k = slotof(participant.id);
-    if (k == 0 || k == pnum) return;
+void OnlineRace::participantleft(const engine::Participant& participant) {
+    int k = slotOf(participant.id);
+    if (k == 0 || k == ownSlot) return;
     left_[static_cast<size_t>(k - 1)] = true;
     // A racer who went before the gate opened would otherwise keep it shut for ever.
-    if (!allready) setReady(k, true);
+    if (!gateOpen) setReady(k, true);
     game().log().line("room: " + participant.name + " (slot " + std::to_string(k) + ") left");
 }
 
-void ps::peersconnected(const std::vector<std::string>&) {}
+void OnlineRace::peersconnected(const std::vector<std::string>&) {}
 
-void ps::peersdisconnected(const std::vector<std::string>&) {}
+void OnlineRace::peersdisconnected(const std::vector<std::string>&) {}
 
-int ps::slotof(const std::string& participantId) const {
+int OnlineRace::slotOf(const std::string& participantId) const {
     if (participantId.empty()) return 0;
     for (size_t i = 0; i < slotids_.size(); ++i)
         if (slotids_[i] == participantId) return static_cast<int>(i) + 1;
     return 0;
 }
 
-bool ps::hasleft(int slot) const {
+bool OnlineRace::hasLeft(int slot) const {
     return slot >= 1 && slot <= 4 && left_[static_cast<size_t>(slot - 1)];
 }
 
-void ps::messagereceived(bool isReliable, const std::string& senderId,
-                         std::span<const std::uint8_t> data) {
+void OnlineRace::messagereceived(bool isReliable, const std::string& senderId,
+                                 std::span<const std::uint8_t> data) {
     if (isReliable) return;
     auto m = race::parse(data);
     if (!m) return;
     // A game speaks for its own slot only, never for the receiver's.
-    const int from = slotof(senderId);
-    if (from == 0 || from == pnum) return;
+    const int from = slotOf(senderId);
+    if (from == 0 || from == ownSlot) return;
     switch (m->kind) {
         case race::Message::Kind::kPosition: {
             if (m->slot != from) return;
-            engine::GameObject* markers[4] = {player1, player2, player3, player4};
-            if (auto* marker = markers[from - 1]) marker->setPosition({m->x + 1, m->y + 0.5f, 0});
+            // Every game shifts a received position 1 m forward and 0.5 m up
+            // before placing the sender's marker (never at the point sent), so
+            // all games show a rival at the same place; no other reason is known.
+            if (auto* marker = markers[static_cast<size_t>(from - 1)])
+                marker->setPosition({m->x + 1, m->y + 0.5f, 0});
             return;
         }
         case race::Message::Kind::kReady:
@@ -242,62 +239,60 @@ void ps::messagereceived(bool isReliable, const std::string& senderId,
             finished_[static_cast<size_t>(from - 1)] = true;
             // Placed under the name the room gives the sender's slot (the one
             // its game shows and sends), so no game can finish as another.
-            const std::string* names[4] = {&p1, &p2, &p3, &p4};
-            finishseq(*names[from - 1], m->time);
+            placeFinish(racerNames[static_cast<size_t>(from - 1)], m->time);
             return;
         }
     }
 }
 
-void ps::finishseq(const std::string& pn, float score) {
-    if (firstt == 0) {
-        first = pn;
-        firstt = score;
-    } else if (secondt == 0 && pn != first && pn != third && pn != fourth) {
-        second = pn;
-        secondt = score;
-    } else if (thirdt == 0 && pn != first && pn != second && pn != fourth) {
-        third = pn;
-        thirdt = score;
-    } else if (fourtht == 0 && pn != first && pn != second && pn != third) {
-        fourth = pn;
-        fourtht = score;
+void OnlineRace::placeFinish(const std::string& name, float seconds) {
+    // The first free place, unless the racer already holds another (a
+    // finish heard twice); first place is taken by whoever comes while it is free.
+    for (size_t k = 0; k < 4; ++k) {
+        if (placeTimes[k] != 0) continue;
+        bool placed = false;
+        for (size_t j = 0; j < 4 && k > 0; ++j)
+            if (j != k && placeNames[j] == name) placed = true;
+        if (placed) continue;
+        placeNames[k] = name;
+        placeTimes[k] = seconds;
+        return;
     }
 }
 
-void ps::finishlevel() {
-    go = false;
+void OnlineRace::leaveOnlineRace() {
+    quickGame = false;
     game().services().leaveRoom();
 }
 
-void ps::send(const std::string& text) {
+void OnlineRace::send(const std::string& text) {
     auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     game().services().sendUnreliableToAll({bytes, text.size()});
 }
 
-void ps::sendready(int num) {
-    if (!go) return;
-    send(race::ready(num));
-    readyslot_ = num;
+void OnlineRace::sendReady(int slot) {
+    if (!quickGame) return;
+    send(race::ready(slot));
+    readyslot_ = slot;
     readyclock_ = 0;
     sincestart_ = 0;
 }
 
-void ps::sendfinish(const std::string& pn, float score) {
-    if (!go) return;
-    finishtext_ = race::finish(pn, score);
+void OnlineRace::sendFinish(const std::string& name, float seconds) {
+    if (!quickGame) return;
+    finishtext_ = race::finish(name, seconds);
     send(finishtext_);
     finishleft_ = kFinishSends - 1;
     finishclock_ = 0;
 }
 
-void ps::resend() {
-    if (!go) return;
+void OnlineRace::resend() {
+    if (!quickGame) return;
     const float dt = game().time().unscaledDeltaTime;
     if (readyslot_ != 0) {
         readyclock_ += dt;
-        if (allready) sincestart_ += dt;
-        if (allready && sincestart_ >= kReadyAfterStart) {
+        if (gateOpen) sincestart_ += dt;
+        if (gateOpen && sincestart_ >= kReadyAfterStart) {
             readyslot_ = 0;
         } else if (readyclock_ >= kResendInterval) {
             readyclock_ = 0;
@@ -314,52 +309,26 @@ void ps::resend() {
     }
 }
 
-bool ps::ready(int slot) const {
-    switch (slot) {
-        case 1:
-            return ready1_;
-        case 2:
-            return ready2_;
-        case 3:
-            return ready3_;
-        case 4:
-            return ready4_;
-        default:
-            return false;
-    }
+bool OnlineRace::ready(int slot) const {
+    return slot >= 1 && slot <= 4 && ready_[static_cast<size_t>(slot - 1)];
 }
 
-void ps::setReady(int slot, bool on) {
-    switch (slot) {
-        case 1:
-            ready1_ = on;
-            break;
-        case 2:
-            ready2_ = on;
-            break;
-        case 3:
-            ready3_ = on;
-            break;
-        case 4:
-            ready4_ = on;
-            break;
-        default:
-            break;
-    }
+void OnlineRace::setReady(int slot, bool on) {
+    if (slot >= 1 && slot <= 4) ready_[static_cast<size_t>(slot - 1)] = on;
 }
 
-void registerPsType(engine::TypeRegistry& types) {
-    auto b = types.add<ps>("ps");
-    b.field("player1", &ps::player1)
-        .field("player2", &ps::player2)
-        .field("player3", &ps::player3)
-        .field("player4", &ps::player4)
-        .field("single", &ps::single)
-        .op("signin", &ps::signin)
-        .op("logout", &ps::logout)
-        .op("anotheraccount", &ps::anotheraccount)
-        .op("showldui", &ps::showldui);
+void registerOnlineRaceType(engine::TypeRegistry& types) {
+    auto b = types.add<OnlineRace>("ps");
+    b.field("player1", &OnlineRace::markers, 0)
+        .field("player2", &OnlineRace::markers, 1)
+        .field("player3", &OnlineRace::markers, 2)
+        .field("player4", &OnlineRace::markers, 3)
+        .field("single", &OnlineRace::single)
+        .op("signin", &OnlineRace::signIn)
+        .op("logout", &OnlineRace::signOut)
+        .op("anotheraccount", &OnlineRace::switchAccount)
+        .op("showldui", &OnlineRace::showLeaderboards);
     for (int n = 1; n <= 20; ++n)
         b.op("CreateQuickGame" + std::to_string(n),
-             std::function<void(ps&)>([n](ps& p) { p.createquickgame(n); }));
+             std::function<void(OnlineRace&)>([n](OnlineRace& p) { p.createQuickGame(n); }));
 }

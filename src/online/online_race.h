@@ -21,69 +21,68 @@ class TypeRegistry;
 
 // Also the listener of the online room it asks for: the room's notifications
 // and the race messages of the other games arrive here.
-class ps : public engine::Component, public engine::RoomListener {
+class OnlineRace : public engine::Component, public engine::RoomListener {
   public:
     // The most recently created online play component.
-    static ps* instance;
+    static OnlineRace* instance;
 
-    bool go = false;            // a quick game was requested; gates every race message
-    std::string first = "1st";  // results: name in first place ("1st" while empty)
-    float firstt = 0;           // seconds; 0 while the place is empty
-    std::string second = "2nd";
-    float secondt = 0;
-    std::string third = "3rd";
-    float thirdt = 0;
-    std::string fourth = "4th";
-    float fourtht = 0;
-    std::string username;                   // signed-in display name; kept when signed out
-    std::string p1, p2, p3, p4;             // racer names by slot
-    engine::GameObject* player1 = nullptr;  // slot markers (scene)
-    engine::GameObject* player2 = nullptr;
-    engine::GameObject* player3 = nullptr;
-    engine::GameObject* player4 = nullptr;
-    int leveltostart = 0;                  // level of the last quick game requested
-    engine::GameObject* player = nullptr;  // the local racer's marker
-    int pnum = 0;                          // local slot 1..4; 0 before the first room
-    bool go3 = false;                      // nobody holds slot 3
-    bool go4 = false;                      // nobody holds slot 4
-    bool allready = false;                 // the race may start
-    bool single = false;                   // single-player mode
+    // What the results table shows for a place nobody has taken.
+    inline static const std::array<std::string, 4> kEmptyPlaces = {"1st", "2nd", "3rd", "4th"};
 
-    ~ps() override;
+    bool quickGame = false;  // a quick game was requested; gates every race message
+    std::array<std::string, 4> placeNames =
+        kEmptyPlaces;                              // results: name per place, "1st"... while empty
+    std::array<float, 4> placeTimes{};             // seconds per place; 0 while the place is empty
+    std::string username;                          // signed-in display name; kept when signed out
+    std::array<std::string, 4> racerNames;         // racer names by slot
+    std::array<engine::GameObject*, 4> markers{};  // slot markers (scene)
+    int quickGameLevel = 0;                        // level of the last quick game requested
+    engine::GameObject* ownMarker = nullptr;       // the local racer's marker
+    int ownSlot = 0;                               // local slot 1..4; 0 before the first room
+    std::array<bool, 4> vacant{};  // nobody holds the slot (only 3 and 4 can be vacant)
+    bool gateOpen = false;         // the race may start
+    bool single = false;           // single-player mode
+
+    ~OnlineRace() override;
     void awake() override;
     void start() override;
     void update() override;
 
-    void launchsingle(int levelload);
+    // Loads level n (1 to 20) as a single-player race.
+    void launchSingle(int level);
     // Asks for an online quick game on level n (1 to 20): the level loads
     // when the room connects. CreateQuickGame1 ... CreateQuickGame20 call it.
-    void createquickgame(int n);
-    void finishseq(const std::string& pn, float score);
-    void finishlevel();
-    void sendready(int num);
-    void sendfinish(const std::string& pn, float score);
+    void createQuickGame(int n);
+    // Enters a finish (racer's name, seconds) in the first free place.
+    void placeFinish(const std::string& name, float seconds);
+    // Ends the online race: race messages stop and the room is left.
+    void leaveOnlineRace();
+    // Tells the other games that slot `slot` is ready (repeated, see below).
+    void sendReady(int slot);
+    // Tells the other games of the local finish (repeated, see below).
+    void sendFinish(const std::string& name, float seconds);
 
     // Signs the player in unless already signed in.
-    void signin();
+    void signIn();
     // Signs out; username keeps the last name.
-    void logout();
+    void signOut();
     // Signs out and in again, so the player may pick another account.
-    void anotheraccount();
+    void switchAccount();
     // Unlocks an achievement (reports 100 percent).
-    void unlockach(const std::string& id);
+    void unlockAchievement(const std::string& id);
     // Posts a level's time, in milliseconds, to that level's leaderboard
     // (levels 1 to 20; any other level posts nothing).
-    void addscoretoleaderboard(std::int64_t score, int level);
+    void postLevelTime(std::int64_t milliseconds, int level);
     // Opens the platform's screen of every leaderboard.
-    void showldui();
+    void showLeaderboards();
 
     // Readiness of the four slots (set by the room and the race messages).
     bool ready(int slot) const;
     void setReady(int slot, bool on);
     // Empties the results table and the readiness flags.
-    void resetrace();
+    void resetRace();
     // The racer of slot 1..4 left the room during this race.
-    bool hasleft(int slot) const;
+    bool hasLeft(int slot) const;
 
     // Room notifications (engine::RoomListener), on the frame thread.
     void roomsetupprogress(float percent) override;
@@ -109,12 +108,12 @@ class ps : public engine::Component, public engine::RoomListener {
   private:
     void send(const std::string& text);
     void resend();
-    void setupservices();
-    void signedin(bool success);
-    void failedroom(const std::string& why);
+    void setUpServices();
+    void onSignedIn(bool success);
+    void failRoom(const std::string& why);
     // The slot 1..4 of a participant of the room, 0 when it holds none.
-    int slotof(const std::string& participantId) const;
-    bool ready1_ = false, ready2_ = false, ready3_ = false, ready4_ = false;
+    int slotOf(const std::string& participantId) const;
+    std::array<bool, 4> ready_{};         // readiness by slot
     std::array<std::string, 4> slotids_;  // participant identifier by slot; empty: nobody
     std::array<bool, 4> finished_{};      // a finish of that slot was placed
     std::array<bool, 4> left_{};          // that slot's racer left the room
@@ -126,4 +125,4 @@ class ps : public engine::Component, public engine::RoomListener {
     float finishclock_ = 0;
 };
 
-void registerPsType(engine::TypeRegistry& types);
+void registerOnlineRaceType(engine::TypeRegistry& types);
