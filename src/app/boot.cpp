@@ -47,7 +47,7 @@ std::unique_ptr<engine::Game> startGame(const LaunchOptions& options,
         game->log().line(line);
         if (!options.logToStderr)
             std::cerr << line << '\n';  // --quiet or not, the player hears of it
-        auto notice = std::make_unique<SaveNotice>(problem);
+        auto notice = std::make_unique<SaveNotice>(problem, game.get());
         game->addOverlay(notice.get());
         game->provide<SaveNotice>(std::move(notice));
     } else {

@@ -182,6 +182,12 @@ json traceFrame(engine::Game& game, std::int64_t frame) {
     if (auto* m = mo ? mo->get<RaceController>() : nullptr) {
         j["paused"] = m->paused;
         j["finished"] = m->finished;
+        // The results' own lines: the balance shown and why the result was not saved.
+        if (m->finished) {
+            j["balance"] =
+                textOf(ps::instance && !ps::instance->single ? m->onlineCoins : m->singleCoins);
+            j["saveStatus"] = textOf(m->saveStatus);
+        }
         // The results table as this game shows it, places filled so far.
         if (m->finished && OnlineRace::instance) {
             const OnlineRace& s = *OnlineRace::instance;

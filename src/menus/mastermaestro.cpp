@@ -140,6 +140,15 @@ void mastermaestro::checksave() {
 
 void mastermaestro::update() {
     watchad();
+    if (confirming) {
+        // Held by a finger, the mouse or Enter on the focused button alike.
+        held = savebutton && savebutton->pressed() ? held + game().time().unscaledDeltaTime : 0;
+        if (held >= kConfirmSeconds) {
+            confirming = false;
+            held = 0;
+            namesave();
+        }
+    }
     if (issettings) {
         auto& mixer = game().sound().mixer();
         if (music) {
@@ -203,6 +212,7 @@ void mastermaestro::settingscreen() {
 
 void mastermaestro::backward() {
     click();
+    confirming = false;
     show(notebook, false);
     show(back, false);
     show(nameslist, false);
@@ -224,10 +234,29 @@ void mastermaestro::namesave() {
     show(notebook2, false);
 }
 
+namespace {
+constexpr const char* kStartOverWarning = "COINS, UPGRADES AND BEST TIMES START AGAIN FROM ZERO";
+}
+
 void mastermaestro::namepanel() {
     click();
     show(nameslist, true);
     mainscreen(false);
+    confirming = false;
+    held = 0;
+    if (savebutton) savebutton->label = "START OVER";
+    if (nameswarn) nameswarn->text = kStartOverWarning;
+    // One Enter must never wipe a player's progress: the safe choice has the focus.
+    if (namecancel) game().input().setFocus(namecancel);
+}
+
+void mastermaestro::asknewsave() {
+    click();
+    if (!nameslist || !nameslist->activeInHierarchy() || confirming) return;
+    confirming = true;
+    held = 0;
+    if (savebutton) savebutton->label = "HOLD TO WIPE";
+    if (nameswarn) nameswarn->text = "HOLD START OVER FOR A SECOND TO WIPE ALL YOUR PROGRESS";
 }
 
 void mastermaestro::leader() {
@@ -357,6 +386,8 @@ void registerMastermaestroType(engine::TypeRegistry& types) {
         .field("yes", &M::yes)
         .field("adman", &M::adman)
         .field("savebutton", &M::savebutton)
+        .field("namecancel", &M::namecancel)
+        .field("nameswarn", &M::nameswarn)
         .field("mainextras",
                [](M& m, const nlohmann::json& j, engine::LoadContext& ctx) {
                    menus::readObjects(m.mainextras, j, ctx);
@@ -382,6 +413,7 @@ void registerMastermaestroType(engine::TypeRegistry& types) {
         .op("buymaxspeed", &M::buymaxspeed)
         .op("buysuspension", &M::buysuspension)
         .op("namepanel", &M::namepanel)
+        .op("asknewsave", &M::asknewsave)
         .op("watchvideo", &M::watchvideo)
         .op("quitgame", &M::quitgame);
 }

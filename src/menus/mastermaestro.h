@@ -57,8 +57,10 @@ class mastermaestro : public engine::Component {
     Upgrades bought;  // the store's counters: steps bought per line, as the record holds them
     engine::GameObject* dj = nullptr;  // "audioman"
     std::vector<float> score = std::vector<float>(save::warehouse::asize, 0.f);
-    engine::GameObject* adman = nullptr;  // "ADmanager"
-    engine::Button* savebutton = nullptr;
+    engine::GameObject* adman = nullptr;   // "ADmanager"
+    engine::Button* savebutton = nullptr;  // START OVER on the name panel
+    engine::Button* namecancel = nullptr;  // CANCEL there, focused when it opens
+    engine::Text* nameswarn = nullptr;     // the panel's line on what starting over loses
     // Beyond the menu's own fields: the main screen's extra buttons (shown and
     // hidden with it), the player's name line and the line that tells of a
     // save file kept aside.
@@ -91,6 +93,10 @@ class mastermaestro : public engine::Component {
     // Beyond the menu's own operations: show the name panel, ask for a
     // rewarded video, and leave the game.
     void namepanel();
+    // START OVER pressed on the name panel: wipes nothing yet, but asks for
+    // START OVER (or Enter on it) to be held kConfirmSeconds.
+    void asknewsave();
+    static constexpr float kConfirmSeconds = 1.0f;  // real seconds of the hold that wipes
     void watchvideo();
     void quitgame();
 
@@ -109,6 +115,8 @@ class mastermaestro : public engine::Component {
     void indicators();
 
     bool issettings = false;
+    bool confirming = false;             // START OVER was pressed once; a hold wipes
+    float held = 0;                      // real seconds START OVER has been held while confirming
     engine::GameObject* save = nullptr;  // "saveman"
     std::string destination;
     save::warehouse data;

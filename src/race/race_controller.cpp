@@ -219,6 +219,7 @@ void RaceController::levelend(int addcoins, float score) {
     if (onlineResults) onlineResults->setEnabled(!single);
     if (singleTitle) singleTitle->setEnabled(!riderDown);
     if (newBestMark) newBestMark->setActive(false);
+    setText(saveStatus, "");
     if (single) setText(singleTime, riderDown ? kNoFinish : numfmt::f2(score));
     std::string name = ownName ? ownName->text : std::string();
     if (!riderDown) {
@@ -262,8 +263,10 @@ void RaceController::levelend(int addcoins, float score) {
     const bool beaten = best == 0 || score < best;
     if (best <= score && best != 0) score = best;
     showBest(score, beaten);
-    if (auto* writer = saveObject ? saveObject->get<saveman>() : nullptr)
-        writer->finishlevel({coins, pname, upgrades}, {slot, score});
+    if (auto* writer = saveObject ? saveObject->get<saveman>() : nullptr) {
+        if (!writer->finishlevel({coins, pname, upgrades}, {slot, score}))
+            showNotSaved(writer->failure(), slot);
+    }
     postBest(score, slot + 1);
 }
 
@@ -278,6 +281,18 @@ void RaceController::showNoFinish(int slot) {
     showBest(level ? bestTimes[static_cast<size_t>(slot)] : 0.f, false);
     game().log().line(
         "maestro: the scooter crossed the finish with the rider down: no finish, nothing saved");
+}
+
+// The result could not be written: the player is told why on the results, and the balance
+// and best time shown are the ones the save file still keeps.
+void RaceController::showNotSaved(const std::string& why, int slot) {
+    const int kept = data ? data->coins : 0;
+    setText(onlineCoins, numfmt::coins(kept));
+    setText(singleCoins, numfmt::coins(kept));
+    showBest(slot < static_cast<int>(bestTimes.size()) ? bestTimes[static_cast<size_t>(slot)] : 0.f,
+             false);
+    setText(saveStatus, "NOT SAVED: " + why);
+    game().log().line("maestro: the result is not saved: " + why);
 }
 
 void RaceController::showBest(float best, bool beaten) {
@@ -351,6 +366,7 @@ void registerRaceControllerType(engine::TypeRegistry& types) {
         .field("resulttitle", &RaceController::singleTitle)
         .field("resultbest", &RaceController::bestTimeText)
         .field("newbest", &RaceController::newBestMark)
+        .field("savestatus", &RaceController::saveStatus)
         .field("yes", &RaceController::continueYes)
         .op("pause", &RaceController::pause)
         .op("unpause", &RaceController::resume)

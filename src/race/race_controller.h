@@ -67,6 +67,7 @@ class RaceController : public engine::Component {
     engine::Text* bestTimeText = nullptr;     // the level's best time on the results
     engine::GameObject* newBestMark =
         nullptr;                            // the "NEW BEST" mark, shown when this run set the best
+    engine::Text* saveStatus = nullptr;     // "NOT SAVED: why" on the results, else empty
     bool riderDown = false;                 // fallen and not yet continued: the run cannot finish
     engine::Button* continueYes = nullptr;  // YES of the continue offer, greyed while it cannot pay
 
@@ -109,6 +110,7 @@ class RaceController : public engine::Component {
     void postBest(float best, int level);
     void showBest(float best, bool beaten);
     void showNoFinish(int slot);
+    void showNotSaved(const std::string& why, int slot);
 };
 
 void registerRaceControllerType(engine::TypeRegistry& types);

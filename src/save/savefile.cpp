@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +82,7 @@ ReadResult readsavefile(const std::filesystem::path& path) {
         if (err == ENOENT) return result;
         result.status = readstatus::ioerror;
         result.error = syserr("cannot open", path, err);
+        result.oserror = err;
         return result;
     }
     fdcloser closer(fd);
@@ -97,7 +99,8 @@ ReadResult readsavefile(const std::filesystem::path& path) {
         if (n < 0) {
             if (errno == EINTR) continue;
             result.status = readstatus::ioerror;
-            result.error = syserr("cannot read", path, errno);
+            result.oserror = errno;
+            result.error = syserr("cannot read", path, result.oserror);
             return result;
         }
         if (n == 0) break;
@@ -120,7 +123,35 @@ ReadResult readsavefile(const std::filesystem::path& path) {
     return result;
 }
 
-bool writesavefile(const std::filesystem::path& path, const warehouse& record, std::string* error) {
+std::string playerreason(int oserror) {
+    switch (oserror) {
+        case ENOSPC:
+            return "no space left on the disk";
+        case EDQUOT:
+            return "your disk quota is used up";
+        case EROFS:
+            return "the disk is read-only";
+        case EACCES:
+        case EPERM:
+            return "the save folder may not be written";
+        case EIO:
+            return "the disk reported an error";
+        case 0:
+            return "something other than a save file is in its place";
+        default: {
+            std::string text = std::strerror(oserror);
+            if (!text.empty()) text[0] = static_cast<char>(std::tolower(text[0]));
+            return text;
+        }
+    }
+}
+
+bool writesavefile(const std::filesystem::path& path, const warehouse& record, std::string* error,
+                   int* oserror) {
+    auto fail = [&](std::string message, int err) {
+        if (oserror) *oserror = err;
+        return report(error, std::move(message));
+    };
     const std::vector<std::uint8_t> bytes = encode(record);
     const std::filesystem::path dir = folderof(path);
 
@@ -132,14 +163,14 @@ bool writesavefile(const std::filesystem::path& path, const warehouse& record, s
         temp = path;
         temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt >= 100))
-            return report(error, syserr("cannot create", temp, errno));
+        if (const int err = errno; fd < 0 && (err != EEXIST || attempt >= 100))
+            return fail(syserr("cannot create", temp, err), err);
     }
     fdcloser closer(fd);
     auto abandon = [&](const std::string& what, int err) {
         closer.close();
         ::unlink(temp.c_str());
-        return report(error, syserr(what, temp, err));
+        return fail(syserr(what, temp, err), err);
     };
     for (std::size_t done = 0; done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -152,15 +183,15 @@ bool writesavefile(const std::filesystem::path& path, const warehouse& record, s
     if (::fsync(fd) != 0) return abandon("cannot flush", errno);
     if (const int err = closer.close()) {
         ::unlink(temp.c_str());
-        return report(error, syserr("cannot close", temp, err));
+        return fail(syserr("cannot close", temp, err), err);
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());
-        return report(error, syserr("cannot replace", path, err));
+        return fail(syserr("cannot replace", path, err), err);
     }
     if (const int err = syncfolder(dir))
-        return report(error, syserr("saved, but cannot flush the folder", dir, err));
+        return fail(syserr("saved, but cannot flush the folder", dir, err), err);
     return true;
 }
 

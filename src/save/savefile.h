@@ -32,6 +32,7 @@ struct ReadResult {
     readstatus status = readstatus::missing;  // what happened
     std::optional<warehouse> record;          // set when status is ok
     std::string error;  // what went wrong, with the path; empty when ok or missing
+    int oserror = 0;    // an ioerror's errno; 0 when the system reported none (not a file)
 };
 
 // Opens, reads and decodes the file at path, and closes it.
@@ -39,8 +40,14 @@ ReadResult readsavefile(const std::filesystem::path& path);
 
 // Replaces the file at path with record: writes a temporary file in the same folder,
 // flushes it to disk, renames it over path and flushes the folder. On failure returns false
-// with the reason in *error (when given); the file at path is then untouched.
-bool writesavefile(const std::filesystem::path& path, const warehouse& record, std::string* error);
+// with the reason in *error and the system's errno in *oserror (each when given); the file
+// at path is then untouched.
+bool writesavefile(const std::filesystem::path& path, const warehouse& record, std::string* error,
+                   int* oserror = nullptr);
+
+// Why a save could not be written, in a player's words, from the system's errno
+// (e.g. ENOSPC: "no space left on the disk").
+std::string playerreason(int oserror);
 
 // Renames the file at path to "<name>.unreadable-<UTC time as YYYYMMDDTHHMMSSZ>" beside
 // it (with "-2", "-3", ... when that name is taken), never replacing or deleting anything.

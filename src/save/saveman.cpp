@@ -42,6 +42,7 @@ void saveman::start() {
 template <class Patch>
 bool saveman::rewrite(const char* operation, const std::string& path, Patch patch) {
     auto& log = game().log();
+    failure_ = "the game could not find its save file";
     if (path.empty()) {
         log.line(std::string("saveman: ") + operation +
                  " before the save manager started; nothing saved");
@@ -52,24 +53,30 @@ bool saveman::rewrite(const char* operation, const std::string& path, Patch patc
     save::ReadResult before = save::readsavefile(path);
     if (before.status == save::readstatus::ioerror) {
         log.line(std::string("saveman: ") + operation + " failed, nothing saved: " + before.error);
+        failure_ = save::playerreason(before.oserror);
         return false;
     }
     if (before.status == save::readstatus::unreadable && !setaside(path, before.error)) {
         log.line(std::string("saveman: ") + operation + " failed, nothing saved: the unreadable " +
                  path + " cannot be kept aside");
+        failure_ = "the old save file cannot be moved aside";
         return false;
     }
     if (!synced_ && before.record) adopt(*before.record);
     save::warehouse next = data;
     if (!patch(next)) {
         log.line(std::string("saveman: ") + operation + ": no such level; nothing saved");
+        failure_ = "there is no such level";
         return false;
     }
     std::string error;
-    if (!save::writesavefile(path, next, &error)) {
+    int oserror = 0;
+    if (!save::writesavefile(path, next, &error, &oserror)) {
         log.line(std::string("saveman: ") + operation + " failed, nothing saved: " + error);
+        failure_ = save::playerreason(oserror);
         return false;
     }
+    failure_.clear();
     patch(data);
     synced_ = true;
     return true;

@@ -80,6 +80,10 @@ class saveman : public engine::Component {
     // nothing, when the file is missing, readable, cannot be read at all, or cannot be moved.
     std::optional<std::filesystem::path> keepunreadable();
 
+    // Why the last save operation failed, in the player's words ("no space left on the
+    // disk"); empty after one that succeeded.
+    const std::string& failure() const { return failure_; }
+
     // The save path in use ("<data folder>/save.dat"); empty before start.
     const std::string& savepath() const { return destination; }
 
@@ -97,6 +101,7 @@ class saveman : public engine::Component {
     // menu's start-up) or by any save at all. Until then a save first takes the fields
     // it is not given from the file, so a level reached without the menu loses nothing.
     bool synced_ = false;
+    std::string failure_;
 };
 
 // Makes "saveman" available to scene files.

@@ -11,6 +11,8 @@
 
 #include "app/boot.h"
 #include "app/save_notice.h"
+#include "common/names.h"
+#include "engine/ads/banner_strip.h"
 #include "engine/platform/renderer.h"
 #include "race_fixture.h"
 
@@ -114,6 +116,24 @@ TEST(DataFolder, AFolderThatCannotBeWrittenIsToldOnStderrAndOnScreen) {
         EXPECT_EQ(status, 0);
         EXPECT_NE(err.find("Nothing will be saved: "), std::string::npos) << err;
         EXPECT_NE(err.find(c.why), std::string::npos) << err;
+    }
+    // Over the main menu's banner along the bottom, the strip sits above it.
+    {
+        auto game = start(file);
+        game->scenes().load(names::kStartScene);
+        auto* notice = game->platform<app::SaveNotice>();
+        const engine::ads::BannerStrip* banner = nullptr;
+        for (int i = 0; i < 600 && !banner; ++i) {
+            game->frame();
+            for (auto* o : game->overlays())
+                if (auto* b = dynamic_cast<const engine::ads::BannerStrip*>(o)) banner = b;
+        }
+        ASSERT_NE(banner, nullptr) << "no banner in the main menu";
+        EXPECT_LE(notice->top() + 28, banner->rect().y);
+        game->render(*renderer);
+        auto px = renderer->readPixel(640, static_cast<int>(notice->top()) + 2);
+        EXPECT_GT(px.r, px.g + 60) << "the strip is hidden";
+        game->releaseRenderer();
     }
     // A writable folder shows nothing.
     TempDir fine;

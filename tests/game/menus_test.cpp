@@ -318,6 +318,41 @@ TEST_F(MenuTest, DeleteThenRecheckWritesAFreshTibWhileTheMenuKeepsItsCounters) {
     EXPECT_EQ(saved().upgrades.energy, 2);  // the old counters written into the new file
 }
 
+TEST_F(MenuTest, NewSaveOpensOnCancelAndWipesOnlyWhenStartOverIsHeldAfterASecondAsk) {
+    writeSave(70);
+    boot();
+    click("newsaveb");
+    ASSERT_TRUE(shown("nameslist"));
+    EXPECT_EQ(game().input().focused(), button("namecancel"));
+    tap("Enter");  // one Enter on the panel as it opens leaves everything
+    EXPECT_FALSE(shown("nameslist"));
+    EXPECT_EQ(saved().coins, 70);
+
+    click("newsaveb");
+    tap("Left");  // to START OVER
+    ASSERT_EQ(game().input().focused(), button("savebutton"));
+    tap("Enter");  // asks once more
+    EXPECT_TRUE(shown("nameslist"));
+    EXPECT_EQ(button("savebutton")->label, "HOLD TO WIPE");
+    EXPECT_EQ(saved().coins, 70);
+    auto hold = [&](int frameCount) {
+        game().input().controlDown("Enter");
+        frames(frameCount);
+        game().input().controlUp("Enter");
+        frames(1);
+    };
+    hold(30);  // half a second is not enough
+    EXPECT_TRUE(shown("nameslist"));
+    EXPECT_EQ(saved().coins, 70);
+    hold(61);
+    EXPECT_FALSE(shown("nameslist"));
+    EXPECT_EQ(saved().coins, 0);
+    EXPECT_EQ(menu()->coins, 0);
+    // Opened again, the panel asks afresh.
+    click("newsaveb");
+    EXPECT_EQ(button("savebutton")->label, "START OVER");
+}
+
 // ---- the store
 
 TEST_F(MenuTest, TheStoreShowsEachLinesStepsPriceAndBonus) {

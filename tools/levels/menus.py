@@ -229,7 +229,7 @@ def main_menu(openon=""):
         text("nameslabel", 0, -70, "SIGNED IN AS", 22, SKYTEXT),
         text("namefield", 0, -32, "", 34, GOLD_LIGHT),
         text("nameswarn", 0, 30, "COINS, UPGRADES AND BEST TIMES START AGAIN FROM ZERO", 20, "#ffcc80"),
-        button("savebutton", -130, 110, 240, 66, "START OVER", ORANGE, call("namesave"), interactable=False),
+        button("savebutton", -130, 110, 240, 66, "START OVER", ORANGE, call("asknewsave"), interactable=False),
         button("namecancel", 130, 110, 200, 66, "CANCEL", GREY, call("backward"), keys=BACK_KEYS)], active=False)
     back = button("back", 110, 52, 170, 60, "BACK", GREY, call("backward"), keys=BACK_KEYS, size=26, active=False)
     comp = {"type": "mastermaestro", "play": "play", "settings": "settings", "shop": "shop",
@@ -237,7 +237,7 @@ def main_menu(openon=""):
             "notebook2": "notebook2", "soundonb": "soundonb", "soundoffb": "soundoffb", "musiconb": "musiconb",
             "musicoffb": "musicoffb", "nameslist": "nameslist", "namefield": "namefield",
             "playercoins": "playercoins", "sound": "soundslider", "music": "musicslider", "yes": GOLD,
-            "savebutton": "savebutton", "signedin": "signedin", "notice": "notice",
+            "savebutton": "savebutton", "namecancel": "namecancel", "nameswarn": "nameswarn", "signedin": "signedin", "notice": "notice",
             "mainextras": ["namechip", "creditsb", "videob", "newsaveb", "quitb"]}
     comp.update(fields)
     if openon:

@@ -233,6 +233,8 @@ def hud():
             image("newbest", 0, -16, 200, 42, "#ffb300", 21, [text("newbesttext", 0, 0, "NEW BEST", 28, "#1b1b1d")],
                   active=False),
             text("resultbest", 0, 38, "BEST -", 34, "#e0e0e0"),
+            # In the mark's place when the result could not be written.
+            text("savestatus", 0, -16, "", 26, "#ff8a80"),
             button("leaveb", 110, 175, 220, 76, "CONTINUE", icon="", color=GREEN,
                    keys=["Enter", "Escape", "pad:A", "pad:B", "pad:Start"], click=("race", "maestro.finishquit")),
             button("resultrestart", -130, 175, 180, 76, "RETRY", color=ORANGE, keys=["R", "pad:Y"],
@@ -249,7 +251,8 @@ def hud():
         "player2name": "player2name", "player3name": "player3name", "player4name": "player4name",
         "resultcanvas1": "resultcanvas1", "resultcanvas2": "resultcanvas2",
         "resultsingle": "resultsingle", "coinssingle": "coinssingle",
-        "resulttitle": "resultsingletitle", "resultbest": "resultbest", "newbest": "newbest", "yes": "yesb"}]}
+        "resulttitle": "resultsingletitle", "resultbest": "resultbest", "newbest": "newbest", "yes": "yesb",
+        "savestatus": "savestatus"}]}
     return {"name": "racescreen", "children": [
         race,
         {"name": "hud", "components": [{"type": "Canvas", "order": 1},
