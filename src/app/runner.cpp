@@ -185,7 +185,8 @@ json traceFrame(engine::Game& game, std::int64_t frame) {
         // The results' own lines: the balance shown and why the result was not saved.
         if (m->finished) {
             j["balance"] =
-                textOf(ps::instance && !ps::instance->single ? m->onlineCoins : m->singleCoins);
+                textOf(OnlineRace::instance && !OnlineRace::instance->single ? m->onlineCoins
+                                                                             : m->singleCoins);
             j["saveStatus"] = textOf(m->saveStatus);
         }
         // The results table as this game shows it, places filled so far.
