@@ -25,7 +25,7 @@ class audioman;
 
 class mastermaestro : public engine::Component {
   public:
-    // One upgrade line of the store: what it shows and how many steps it holds.
+    // One upgrade line of the store: what it shows (the steps bought are in bought).
     struct Line {
         engine::Text* description = nullptr;
         engine::Text* price = nullptr;
