@@ -14,6 +14,7 @@
 #include "engine/core/ui.h"
 #include "online/online_race.h"
 #include "online/race_listener.h"
+#include "race/continue_target.h"
 #include "save/savefile.h"
 #include "save/saveman.h"
 
@@ -183,13 +184,19 @@ void RaceController::offerContinue() {
 
 void RaceController::payContinue() {
     if (coins < kContinuePrice) return;
-    if (scooter) {
-        engine::Vec3 p = scooter->position();
-        scooter->setPosition({p.x, p.y + 1, 0});
-    }
-    if (riderBody && scooterBody) {
-        engine::Vec3 b = scooterBody->position();
-        riderBody->setPosition({b.x, b.y + 1, 0});
+    // Back on the road before the place of the fall, at rest and upright: lifted where it lay,
+    // the scooter would drop back into the pit or onto the rocks it fell on.
+    if (auto* ride = scooter ? scooter->get<race::ContinueTarget>() : nullptr) {
+        ride->continueride();
+    } else {
+        if (scooter) {
+            engine::Vec3 p = scooter->position();
+            scooter->setPosition({p.x, p.y + 1, 0});
+        }
+        if (riderBody && scooterBody) {
+            engine::Vec3 b = scooterBody->position();
+            riderBody->setPosition({b.x, b.y + 1, 0});
+        }
     }
     if (torsoJoint) torsoJoint->setEnabled(true);
     if (waistJoint) waistJoint->setEnabled(true);

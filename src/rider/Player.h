@@ -5,9 +5,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/physics_components.h"
+#include "race/continue_target.h"
 #include "save/warehouse.h"
 
 namespace engine {
@@ -18,7 +20,7 @@ class TypeRegistry;
 
 class RaceController;
 
-class Player : public engine::Component {
+class Player : public engine::Component, public race::ContinueTarget {
   public:
     engine::GameObject* reartire =
         nullptr;                   // rear wheel; its collider's material takes the tyre friction
@@ -57,10 +59,50 @@ class Player : public engine::Component {
     void brake();
     void nobrake();
 
+    // A continue: the scooter and its rider upright and at rest on the road where both
+    // wheels last touched it, at least kContinueBack before the place the fall began.
+    void continueride() override;
+    // Seconds the scooter has lain at rest on its side or upside down.
+    float restingOverturned() const { return overturned_; }
+
+    static constexpr float kContinueBack = 3.0f;    // metres, at the least
+    static constexpr float kRunUp = 12.0f;          // metres back a continue goes
+    static constexpr float kLevelRoad = 4.0f;       // degrees: road a continue may stand on
+    static constexpr float kOverturnedFall = 2.0f;  // seconds at rest on its side that are a fall
+    static constexpr float kOverturnedAngle = 70;   // degrees from upright: on its side
+    static constexpr float kRestSpeed = 0.4f;       // m/s below which the scooter lies at rest
+    static constexpr const char* kPitTag = "pit";   // the space under a gap's road
+
   private:
+    // Where the scooter stood with both wheels on the road, upright: a place to continue from.
+    struct Footing {
+        engine::Vec2 position;     // metres
+        float angle;               // degrees
+        float slope;               // degrees, of the road under the wheels
+        engine::Vec2 rear, front;  // the wheels' centres then, metres
+    };
+    // A child body's place relative to the scooter as the scene built it.
+    struct Seat {
+        engine::GameObject* object;
+        engine::Vec3 local;  // metres
+        float angle;         // degrees
+    };
     RaceController* race_ = nullptr;  // the race controller on pausemaestro, looked up once
     // The rider fell and no continue has seated it again: the pedals and coins do nothing.
     bool riderdown() const;
+    bool candrive() const { return cango && !riderdown(); }
+    // The rear motor and the lean as the held pedals ask, once the race lets them drive.
+    void drivepedals();
+    void watchfooting();
+    void fall();
+
+    bool gasheld_ = false;    // the accelerator is down, whether or not the race has started
+    bool brakeheld_ = false;  // the brake is down, likewise
+    bool gaslast_ = true;     // of two held pedals, the accelerator was pressed last
+    bool drove_ = false;      // the pedals could drive on the last frame
+    float overturned_ = 0;    // seconds
+    std::vector<Footing> footing_;
+    std::vector<Seat> seats_;
 };
 
 void registerPlayerType(engine::TypeRegistry& types);

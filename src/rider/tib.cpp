@@ -7,6 +7,10 @@
 
 void tib::onTriggerEnter(engine::Collider& other) {
     if (other.object().tag() != names::kGroundTag) return;
+    fall();
+}
+
+void tib::fall() {
     if (rearwheel) rearwheel->setUseMotor(false);
     if (frontwheel) frontwheel->setUseMotor(true);
     if (waistjoint) waistjoint->setEnabled(false);

@@ -22,6 +22,8 @@ class tib : public engine::Component {
     engine::WheelJoint* frontwheel = nullptr;   // the scooter's front wheel (scene)
 
     void onTriggerEnter(engine::Collider& other) override;
+    // The rider comes off: also when the scooter itself ends up where no ride goes on.
+    void fall();
 };
 
 void registerTibType(engine::TypeRegistry& types);

@@ -2,6 +2,9 @@
 
 #include "race_fixture.h"
 
+#include <sstream>
+
+#include "app/runner.h"
 #include "engine/core/physics_components.h"
 #include "online/online_race.h"
 
@@ -60,42 +63,94 @@ TEST_F(Countdown, WaitsForTheGate) {
     EXPECT_LT(p->starttime, before);
 }
 
-TEST_F(Countdown, PressesBeforeGoAreIgnoredReleasesAlwaysCutTheMotor) {
+TEST_F(Countdown, APedalHeldThroughGoDrivesFromGoAndNothingMovesBefore) {
     launch(1);
     frames(1);
     Player* p = player();
     ASSERT_TRUE(p->rearwheel->useMotor());  // on from the start, holding the wheel
+    // Released before GO: the motor is off and the scooter may roll.
     press("accelerator");
     frames(30);
-    EXPECT_FALSE(p->rotateforward);
-    EXPECT_FLOAT_EQ(p->rearwheel->motor().motorSpeed, 0.f);
     release("accelerator");
     frames(1);
-    EXPECT_FALSE(p->rearwheel->useMotor());  // free to roll before the start
+    EXPECT_FALSE(p->rearwheel->useMotor());
 
-    untilGo();
     press("accelerator");
-    frames(1);
+    const float x0 = p->object().position().x;
+    while (!p->cango) {
+        EXPECT_FALSE(p->rotateforward);
+        EXPECT_FLOAT_EQ(p->rearwheel->motor().motorSpeed, 0.f);
+        frames(1);
+    }
+    EXPECT_NEAR(p->object().position().x, x0, 0.01f);  // no false start
+    // The frame that shows GO engages the held pedal.
     EXPECT_TRUE(p->rotateforward);
     EXPECT_TRUE(p->rearwheel->useMotor());
     EXPECT_FLOAT_EQ(p->rearwheel->motor().motorSpeed, -p->maxspeed);
     EXPECT_FLOAT_EQ(p->rearwheel->motor().maxMotorTorque, p->power);
 }
 
-TEST_F(Countdown, BothPedalsCancelTheTorqueAndTheLastPressDrives) {
+TEST_F(Countdown, BothPedalsCancelTheTorqueAndReleasingOneHandsTheMotorToTheOther) {
     launch(1);
     untilGo();
     Player* p = player();
-    press("accelerator");
-    frames(1);
-    press("brakepedal");
-    frames(1);
-    EXPECT_TRUE(p->rotateforward && p->rotatebackward);
-    EXPECT_FLOAT_EQ(p->rearwheel->motor().motorSpeed, p->maxspeed);  // brake pressed last
-    release("brakepedal");
-    frames(1);
-    EXPECT_FALSE(p->rearwheel->useMotor());  // either release cuts the motor
-    EXPECT_TRUE(p->rotateforward);
+    struct Case {
+        const char* first;
+        const char* second;
+    } cases[] = {{"accelerator", "brakepedal"}, {"brakepedal", "accelerator"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        const float firstSpeed = std::string(c.first) == "accelerator" ? -p->maxspeed : p->maxspeed;
+        press(c.first);
+        frames(1);
+        press(c.second);
+        frames(1);
+        EXPECT_TRUE(p->rotateforward && p->rotatebackward);
+        EXPECT_FLOAT_EQ(p->rearwheel->motor().motorSpeed, -firstSpeed);  // pressed last
+        release(c.second);
+        frames(1);
+        EXPECT_TRUE(p->rearwheel->useMotor());  // the held one drives on
+        EXPECT_FLOAT_EQ(p->rearwheel->motor().motorSpeed, firstSpeed);
+        release(c.first);
+        frames(1);
+        EXPECT_FALSE(p->rearwheel->useMotor());
+        EXPECT_FALSE(p->rotateforward || p->rotatebackward);
+    }
+}
+
+// Rides of level 1 through the runner's script, as a player's keys would give them.
+class HeldControls : public RaceTest {
+  protected:
+    std::vector<nlohmann::json> ride(const char* script, std::int64_t frames) {
+        app::RunOptions r;
+        r.frames = frames;
+        r.script = app::readScript(script);
+        std::stringstream trace;
+        r.trace = &trace;
+        EXPECT_EQ(app::run(game(), r).unresolved, 0);
+        std::vector<nlohmann::json> out;
+        std::string line;
+        while (std::getline(trace, line)) out.push_back(nlohmann::json::parse(line));
+        return out;
+    }
+};
+
+TEST_F(HeldControls, TheRightKeyHeldFromTheCountdownRides) {
+    launch(1);
+    auto t = ride(R"([{"frame": 30, "key": "Right"}])", 401);
+    EXPECT_GT(t[400]["x"].get<double>() - t[30]["x"].get<double>(), 10.0);
+}
+
+TEST_F(HeldControls, ABrakeTapUnderTheHeldGasCostsLittleSpeed) {
+    launch(1);
+    const double plain = ride(R"([{"frame": 200, "press": "accelerator"}])", 1201)[1200]["speed"];
+    launch(1);
+    const double tapped = ride(R"([{"frame": 200, "press": "accelerator"},
+                                   {"frame": 600, "press": "brakepedal"},
+                                   {"frame": 640, "release": "brakepedal"}])",
+                               1201)[1200]["speed"];
+    EXPECT_GT(plain, 20.0);
+    EXPECT_NEAR(tapped, plain, plain * 0.1);
 }
 
 TEST_F(Countdown, KeysAndGamepadDriveThePedals) {

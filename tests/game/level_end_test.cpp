@@ -228,7 +228,8 @@ TEST_F(LevelEnd, ARealFallReleasesTheRiderAndAContinueSeatsItAgain) {
     engine::Vec2 hip = scooter->toWorld({-0.36f, 0.5f});
     EXPECT_NEAR(rider->position().x, hip.x, 0.15f);
     EXPECT_NEAR(rider->position().y, hip.y, 0.15f);
-    EXPECT_TRUE(p->frontwheel->useMotor());  // a continue leaves the motors as the fall did
+    EXPECT_FALSE(p->frontwheel->useMotor());  // the fall's front brake is let go on the road
+    EXPECT_FALSE(p->rearwheel->useMotor());   // the released gas stays released
     press("accelerator");
     frames(1);
     EXPECT_TRUE(p->rearwheel->useMotor());

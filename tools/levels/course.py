@@ -33,6 +33,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import actors  # noqa: E402  (the road actors' prefabs and their instances)
+import art  # noqa: E402
 import themes  # noqa: E402
 
 OUT = os.path.join(HERE, "..", "..", "data", "scenes")
@@ -239,6 +240,52 @@ def gaps(road):
     return [(p[0], road[i + 1][0]) for i, p in enumerate(road[:-1]) if len(p) > 2 and p[2] == GAP]
 
 
+# A scooter whose body sinks this far below a gap's lower edge cannot climb out: a fall.
+PIT_FALL = 0.9      # metres
+PIT_VOID = "#07080c"
+SPIKE, SPIKE_EDGE = "#e9ecf1", "#59606e"
+
+
+def pit_objects(road):
+    """One object per gap: the zone below its road that is a fall for the scooter, the
+    dark void of the pit behind the road and steel spikes on the rocks of its floor."""
+    out = []
+    for i, p in enumerate(road[:-1]):
+        if len(p) < 3 or p[2] != GAP:
+            continue
+        a, b = p, road[i + 1]
+        low = min(a[1], b[1])
+        floor = low - PIT_DEPTH
+        cx = (a[0] + b[0]) / 2
+        w = b[0] - a[0]
+        x0, x1 = a[0] + 0.05 - cx, b[0] - 0.05 - cx
+        top = PIT_DEPTH - PIT_FALL
+        # The teeth of the floor as sample() lays them: apexes at odd steps.
+        n = max(1, int((w - 0.1) / 0.9))
+        xs = [x0 + (x1 - x0) * k / (2 * n) for k in range(2 * n + 1)]
+        parts = [art.poly([[r3(a[0] - cx), -0.2], [r3(b[0] - cx), -0.2], [r3(b[0] - cx), r3(b[1] - floor)],
+                           [r3(a[0] - cx), r3(a[1] - floor)]], PIT_VOID)]
+        spikes = []
+        for k in range(1, 2 * n, 2):
+            spikes.append(art.poly([[r3(xs[k - 1]), 0], [r3(xs[k]), 1.2], [r3(xs[k + 1]), 0]], SPIKE_EDGE))
+            inset = (xs[k + 1] - xs[k - 1]) * 0.18
+            spikes.append(art.poly([[r3(xs[k - 1] + inset), 0.05], [r3(xs[k]), 1.05],
+                                    [r3(xs[k + 1] - inset), 0.05]], SPIKE))
+        number = len(out) // 2 + 1
+        out.append({"name": f"pit{number}", "tag": "pit", "position": [r3(cx), r3(floor), 0],
+                    "components": [
+                        {"type": "BoxCollider", "isTrigger": True, "size": [r3(x1 - x0), r3(top + 1)],
+                         "offset": [0, r3((top - 1) / 2)], "category": 8, "mask": 2},
+                        {"type": "Shape", "order": -1, "parts": parts}]})
+        out.append({"name": f"spikes{number}", "position": [r3(cx), r3(floor), 0],
+                    "components": [{"type": "Shape", "order": 1, "parts": spikes}]})
+    return out
+
+
+def r3(v):
+    return round(v, 3)
+
+
 def surface(road, path, x):
     """Road height at x; over a gap, the height of its edges' line."""
     for a, b in gaps(road):
@@ -412,6 +459,7 @@ def build(level, reference=0):
             # ROAD besides WORLD: traffic meets the road, not the scooter-only props.
             {"type": "ChainCollider", "points": piece, "material": "road", "category": 1 | actors.ROAD},
             dict({"type": "Terrain", "order": 0}, **theme["terrain"])]})
+    objects += pit_objects(level.road)
     objects += actor_objects(level, path)
     objects.append({"prefab": "finish", "position": [level.finish, round(road_height(path, level.finish), 3), 0]})
     for i, (x, y) in enumerate(coin_points(level, path)):

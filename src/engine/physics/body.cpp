@@ -55,6 +55,16 @@ void Body::setTransform(Vec2 p, float radians) {
     body_->SetAwake(true);
 }
 
+bool Body::touchingSolid() const {
+    for (const b2ContactEdge* e = body_->GetContactList(); e; e = e->next) {
+        const b2Contact* c = e->contact;
+        if (c->IsTouching() && c->IsEnabled() && !c->GetFixtureA()->IsSensor() &&
+            !c->GetFixtureB()->IsSensor())
+            return true;
+    }
+    return false;
+}
+
 Vec2 Body::velocity() const {
     return fromB2(body_->GetLinearVelocity());
 }

@@ -90,7 +90,10 @@ class Body {
     // A disabled body takes part in nothing; its live trigger overlaps end at
     // once (Leave events for the next take). Enabling it again lets them start anew.
     void setEnabled(bool on);
-    bool awake() const;      // false: asleep at rest, skipped by the solver
+    bool awake() const;  // false: asleep at rest, skipped by the solver
+    // True while one of its solid shapes touches a solid shape of another body (triggers
+    // and contacts a filter or a disabled contact holds apart do not count).
+    bool touchingSolid() const;
     void setAwake(bool on);  // wakes it, or puts it to sleep now
 
     Vec2 toWorld(Vec2 localPoint) const;  // metres

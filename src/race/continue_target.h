@@ -1,0 +1,17 @@
+#pragma once
+// What the race controller asks of the scooter it races (a layer above it) when a continue is
+// paid: to stand it and its rider back on the road. The component on the scooter object that
+// is a ContinueTarget is asked.
+
+namespace race {
+
+class ContinueTarget {
+  public:
+    // Upright and at rest on the road before the place of the fall, the rider in the seat.
+    virtual void continueride() = 0;
+
+  protected:
+    ~ContinueTarget() = default;
+};
+
+}  // namespace race
