@@ -61,7 +61,9 @@ bool parseSettings(const std::string& text, Settings& out, std::string& why) {
         why = "not a JSON object";
         return false;
     }
-    if (j.value("format", 0) != 1) {
+    // Not value("format", 0): it throws when the key holds a string or an object.
+    const auto format = j.find("format");
+    if (format == j.end() || !format->is_number() || *format != 1) {
         why = "unknown format (expected \"format\": 1)";
         return false;
     }

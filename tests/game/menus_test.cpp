@@ -519,7 +519,8 @@ TEST_F(MenuTest, SettingsFileMissingOrBrokenGivesTheDefaults) {
     EXPECT_TRUE(logged("settings: no "));
     EXPECT_EQ(gamesettings::find(game())->settings, menus::Settings::defaults());
     for (const char* broken :
-         {"{not json", R"({"format": 2})", R"({"format": 1, "fullscreen": "yes"})",
+         {"{not json", R"({"format": 2})", R"({"format": "1"})", R"({"format": {}})",
+          R"({"format": 1, "fullscreen": "yes"})",
           R"({"format": 1, "controls": {"accelerate": {"keys": ["pad:A"]}}})"}) {
         std::ofstream(file) << broken;
         boot();
