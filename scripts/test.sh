@@ -237,7 +237,7 @@ fuzz_one() {  # TARGET SEEDS OPTIONS
         echo "$name: no finding in $(grep -o 'number_of_executed_units: *[0-9]*' "$run/log" | grep -o '[0-9]*$') runs"
     else
         echo "$name: FINDING (input and log in $run/)"
-        grep -v '^#\|^INFO\|^stat::' "$run/log" | tail -n 60
+        grep -v -E '^#|^INFO|^stat::|NEW_FUNC' "$run/log" | cut -c 1-240 | tail -n 60
     fi
 }
 export -f fuzz_one
