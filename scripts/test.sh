@@ -213,6 +213,7 @@ run_ctest asan build-asan
 # a new target gets a line here.
 fuzz_targets=(
     "src/save/fuzz_save_decode     | tests/save/corpus        |"
+    "src/save/fuzz_save_json       | fuzz/corpus/save_json    |"
     "src/fuzz_scene_load           | data/scenes data/prefabs | -malloc_limit_mb=64"
     "src/fuzz_settings_parse       | fuzz/corpus/settings     |"
     "src/fuzz_race_message         | fuzz/corpus/race_message | -max_len=512"
