@@ -15,6 +15,12 @@ OnlineRace* levelmaestro::online() const {
     return ps ? ps->get<OnlineRace>() : nullptr;
 }
 
+const medals::Times* levelmaestro::medalsOf(int level) const {
+    return level >= 1 && level <= static_cast<int>(medals_.size())
+               ? &medals_[static_cast<size_t>(level - 1)]
+               : nullptr;
+}
+
 void levelmaestro::click() const {
     if (auto* a = dj ? dj->get<audioman>() : nullptr) a->clicksound();
 }
@@ -42,8 +48,15 @@ void levelmaestro::start() {
             game().log().line(line);
         }
     }
-    for (std::size_t i = 0; i < times.size() && i < score.size(); ++i)
-        if (times[i]) times[i]->text = score[i] > 0 ? numfmt::f2(score[i]) : std::string("--");
+    std::string noMedals;
+    medals_ = medals::load(game().files().assetFolder(), noMedals);
+    if (medals_.empty()) game().log().line("levelmaestro: no medals: " + noMedals);
+    for (std::size_t i = 0; i < times.size() && i < score.size(); ++i) {
+        if (!times[i]) continue;
+        const auto* m = medalsOf(static_cast<int>(i) + 1);
+        times[i]->text = m ? medals::shortline(score[i], *m)
+                           : (score[i] > 0 ? numfmt::f2(score[i]) : std::string("--"));
+    }
 }
 
 void levelmaestro::update() {
@@ -63,6 +76,10 @@ void levelmaestro::loadlist(int level) {
     levelload = level;
     float best = level >= 1 && level <= static_cast<int>(score.size()) ? score[level - 1] : 0.f;
     if (scoret) scoret->text = "BEST TIME : " + numfmt::f2(best);
+    if (medalt) {
+        const auto* m = medalsOf(level);
+        medalt->text = m ? medals::line(best, *m) : std::string();
+    }
     if (level >= 1 && level <= static_cast<int>(levels.size()) && levels[level - 1])
         game().log().line(levels[level - 1]->tag());
 }
@@ -120,6 +137,7 @@ void registerLevelmaestroType(engine::TypeRegistry& types) {
         .field("singlemark", &L::singlemark)
         .field("multimark", &L::multimark)
         .field("searching", &L::searching)
+        .field("medalt", &L::medalt)
         .op("singleplayer", &L::singleplayer)
         .op("multiplayer", &L::multiplayer)
         .op("back", &L::back)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/medals.h"
 #include "engine/core/component.h"
 #include "save/warehouse.h"
 
@@ -42,6 +43,7 @@ class levelmaestro : public engine::Component {
     engine::GameObject* singlemark = nullptr;
     engine::GameObject* multimark = nullptr;
     engine::Text* searching = nullptr;  // tells that an online game is being looked for
+    engine::Text* medalt = nullptr;     // the chosen level's medal and the time to the next
 
     void start() override;
     void update() override;
@@ -53,6 +55,8 @@ class levelmaestro : public engine::Component {
     void launchlevel();
 
   private:
+    medals::Table medals_;  // every level's medal times
+    const medals::Times* medalsOf(int level) const;
     OnlineRace* online() const;
     void click() const;
 };

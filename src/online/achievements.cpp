@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/medals.h"
 #include "common/names.h"
 #include "engine/core/files.h"
 #include "engine/core/game.h"
@@ -61,11 +62,24 @@ void achievements::finished(const online::RaceEnd& end) {
     if (reference > 0 && end.time > 0 && end.time < reference) unlock("reftime");
     // The levels with a time: those the record held at the start, and this one now.
     auto times = times_;
-    if (level >= 1 && level <= static_cast<int>(times.size()) && end.time > 0)
-        times[static_cast<size_t>(level - 1)] = end.time;
+    if (level >= 1 && level <= static_cast<int>(times.size()) && end.time > 0) {
+        float& best = times[static_cast<size_t>(level - 1)];
+        best = best > 0 ? std::min(best, end.time) : end.time;
+    }
     long timed = std::count_if(times.begin(), times.end(), [](float t) { return t > 0; });
     if (timed >= 5) unlock("fivedown");
     if (timed >= static_cast<long>(times.size())) unlock("alllevels");
+    // The medals of the best times, this ride's counted.
+    const medals::Table table = medals::load(game().files().assetFolder());
+    if (table.size() != times.size()) return;
+    bool gold = true, author = true;
+    for (size_t i = 0; i < times.size(); ++i) {
+        const medals::Medal m = medals::earned(times[i], table[i]);
+        gold = gold && (m == medals::Medal::Gold || m == medals::Medal::Author);
+        author = author && m == medals::Medal::Author;
+    }
+    if (gold) unlock("allgold");
+    if (author) unlock("allauthor");
 }
 
 void registerAchievementsType(engine::TypeRegistry& types) {

@@ -30,7 +30,7 @@ struct Achievement {
     std::string_view takes;  // what unlocks it
 };
 
-inline constexpr std::array<Achievement, 13> kAchievements{{
+inline constexpr std::array<Achievement, 15> kAchievements{{
     {"firstfinish", "First Finish", "Finish any level"},
     {"fivedown", "Five Down", "Set a time on five levels"},
     {"halfway", "Halfway There", "Finish level 10"},
@@ -44,6 +44,8 @@ inline constexpr std::array<Achievement, 13> kAchievements{{
     {"fullupgrade", "Fully Tuned", "Take one upgrade line to level 5"},
     {"allupgrades", "Showroom Scooter", "Take all six upgrade lines to level 5"},
     {"coins100", "Piggy Bank", "Save up 100 coins"},
+    {"allgold", "Gold Standard", "Hold a gold medal on all twenty levels"},
+    {"allauthor", "Author's Equal", "Match the author's time on all twenty levels"},
 }};
 
 }  // namespace online

@@ -52,6 +52,9 @@ void RaceController::start() {
     adObject = scene.findWithTag(names::kAdmanTag);
     onlineObject = scene.findWithTag(names::kPsTag);
     destination = save::savepath(game().files().dataFolder());
+    std::string noMedals;
+    medals_ = medals::load(game().files().assetFolder(), noMedals);
+    if (medals_.empty()) game().log().line("maestro: no medals: " + noMedals);
     OnlineRace* online = this->onlineRace();
     if (!online) {
         // A level scene reached without the persistent objects: nothing to race against.
@@ -269,7 +272,7 @@ void RaceController::levelend(int addcoins, float score) {
         slot < static_cast<int>(bestTimes.size()) ? bestTimes[static_cast<size_t>(slot)] : 0.f;
     const bool beaten = best == 0 || score < best;
     if (best <= score && best != 0) score = best;
-    showBest(score, beaten);
+    showBest(score, beaten, slot);
     if (auto* writer = saveObject ? saveObject->get<saveman>() : nullptr) {
         if (!writer->finishlevel({coins, pname, upgrades}, {slot, score}))
             showNotSaved(writer->failure(), slot);
@@ -285,7 +288,7 @@ void RaceController::showNoFinish(int slot) {
     setText(onlineCoins, numfmt::coins(kept));
     setText(singleCoins, numfmt::coins(kept));
     const bool level = slot >= 0 && slot < static_cast<int>(bestTimes.size());
-    showBest(level ? bestTimes[static_cast<size_t>(slot)] : 0.f, false);
+    showBest(level ? bestTimes[static_cast<size_t>(slot)] : 0.f, false, slot);
     game().log().line(
         "maestro: the scooter crossed the finish with the rider down: no finish, nothing saved");
 }
@@ -297,13 +300,16 @@ void RaceController::showNotSaved(const std::string& why, int slot) {
     setText(onlineCoins, numfmt::coins(kept));
     setText(singleCoins, numfmt::coins(kept));
     showBest(slot < static_cast<int>(bestTimes.size()) ? bestTimes[static_cast<size_t>(slot)] : 0.f,
-             false);
+             false, slot);
     setText(saveStatus, "NOT SAVED: " + why);
     game().log().line("maestro: the result is not saved: " + why);
 }
 
-void RaceController::showBest(float best, bool beaten) {
+void RaceController::showBest(float best, bool beaten, int slot) {
     setText(bestTimeText, best > 0 ? "BEST " + numfmt::f2(best) : std::string("BEST -"));
+    const bool known = slot >= 0 && slot < static_cast<int>(medals_.size());
+    setText(medalText,
+            known ? medals::line(best, medals_[static_cast<size_t>(slot)]) : std::string());
     if (newBestMark) newBestMark->setActive(beaten);
 }
 
@@ -372,6 +378,7 @@ void registerRaceControllerType(engine::TypeRegistry& types) {
         .field("coinssingle", &RaceController::singleCoins)
         .field("resulttitle", &RaceController::singleTitle)
         .field("resultbest", &RaceController::bestTimeText)
+        .field("resultmedal", &RaceController::medalText)
         .field("newbest", &RaceController::newBestMark)
         .field("savestatus", &RaceController::saveStatus)
         .field("yes", &RaceController::continueYes)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/medals.h"
 #include "engine/core/component.h"
 #include "save/warehouse.h"
 
@@ -65,6 +66,7 @@ class RaceController : public engine::Component {
     engine::Text* singleCoins = nullptr;      // balance on the single-player results
     engine::Text* singleTitle = nullptr;      // the title of the single-player results
     engine::Text* bestTimeText = nullptr;     // the level's best time on the results
+    engine::Text* medalText = nullptr;        // the medal of that best time, and the next one
     engine::GameObject* newBestMark =
         nullptr;                            // the "NEW BEST" mark, shown when this run set the best
     engine::Text* saveStatus = nullptr;     // "NOT SAVED: why" on the results, else empty
@@ -102,13 +104,14 @@ class RaceController : public engine::Component {
         " (left)";  // after the name of a racer who left the room
 
   private:
+    medals::Table medals_;  // every level's medal times, read at level start
     OnlineRace* onlineRace() const;
     audioman* audio() const;
     void setLoop(bool on) const;
     void hideRacePanels();
     void clickAndIntro() const;
     void postBest(float best, int level);
-    void showBest(float best, bool beaten);
+    void showBest(float best, bool beaten, int slot);
     void showNoFinish(int slot);
     void showNotSaved(const std::string& why, int slot);
 };

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/runner.h"
+#include "common/medals.h"
 #include "engine/services/local_services.h"
 #include "online/achievements.h"
 #include "save/savefile.h"
@@ -89,6 +90,36 @@ TEST_F(Achievements, TheSaveRecordUnlocksTheLongerGoals) {
         EXPECT_TRUE(got.count(name)) << name;
     EXPECT_FALSE(got.count("Showroom Scooter"));
     EXPECT_FALSE(got.count("Back on Track"));
+}
+
+TEST_F(Achievements, GoldAndAuthorMedalsOnEveryLevel) {
+    const medals::Table table = medals::load(std::string(SCOOTER_SOURCE_DIR) + "/data");
+    ASSERT_EQ(table.size(), 20u);
+    struct Case {
+        const char* what;
+        float (*best)(const medals::Times&);  // the other levels' best times
+        bool gold, author;
+    } cases[] = {
+        // In this order: what is unlocked stays unlocked for the cases after.
+        {"every other level at silver", [](const medals::Times& t) { return t.silver; }, false,
+         false},
+        {"every other level at gold", [](const medals::Times& t) { return t.gold; }, true, false},
+        {"every other level at the author's time", [](const medals::Times& t) { return t.author; },
+         true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        save::warehouse record;
+        for (int i = 0; i < 20; ++i)
+            if (i != 3) {
+                ASSERT_TRUE(record.levels(c.best(table[static_cast<size_t>(i)]), i));
+            }
+        writeSave(record);
+        rideToTheFinish(4);  // the reference ride: the author's own time
+        auto got = unlocked();
+        EXPECT_EQ(got.count("Gold Standard"), c.gold ? 1u : 0u);
+        EXPECT_EQ(got.count("Author's Equal"), c.author ? 1u : 0u);
+    }
 }
 
 TEST_F(Achievements, AFinishAfterAFallAndAContinueIsBackOnTrack) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/medals.h"
 #include "common/names.h"
 #include "common/numfmt.h"
 #include "engine/core/physics_components.h"
@@ -59,6 +60,8 @@ TEST_F(LevelEnd, SinglePlayerFinishAwardsCollectedCoinsPlusFive) {
     EXPECT_EQ(race()->coins, 117);
     EXPECT_EQ(race()->singleCoins->text, "X 117");
     EXPECT_EQ(race()->singleTime->text, "31.25");
+    EXPECT_EQ(race()->medalText->text,
+              medals::line(31.25f, medals::load(game().files().assetFolder())[0]));
     EXPECT_TRUE(race()->finished);
     EXPECT_EQ(game().time().timeScale, 0.f);
     EXPECT_TRUE(active("result"));

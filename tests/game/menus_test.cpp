@@ -9,6 +9,7 @@
 
 #include "ads/admanager.h"
 #include "audio/audioman.h"
+#include "common/medals.h"
 #include "common/names.h"
 #include "common/numfmt.h"
 #include "engine/ads/local_banner.h"
@@ -434,12 +435,18 @@ TEST_F(MenuTest, LevelPanelsShowTheBestTimes) {
     click("level5b");
     EXPECT_EQ(text("levelnum"), "LEVEL 5");
     EXPECT_EQ(text("scoret"), "BEST TIME : 0.00");
+    // No time yet: the panel names the first medal to aim for.
+    EXPECT_EQ(text("medalt").rfind("BRONZE ", 0), 0u) << text("medalt");
     writeSave(0, {}, 37.5f);
     boot(names::kLevelsScene);
-    EXPECT_EQ(text("level1time"), "37.50");
+    const medals::Table table = medals::load(game().files().assetFolder());
+    ASSERT_EQ(table.size(), static_cast<size_t>(names::kLevelCount));
+    EXPECT_EQ(text("level1time"), medals::shortline(37.5f, table[0]));
+    EXPECT_NE(text("level1time").find("37.50"), std::string::npos);
     EXPECT_EQ(text("level2time"), "--");
     click("level1b");
     EXPECT_EQ(text("scoret"), "BEST TIME : 37.50");
+    EXPECT_EQ(text("medalt"), medals::line(37.5f, table[0]));
 }
 
 TEST_F(MenuTest, BackClosesThePanelFirstThenLeavesForTheMainMenu) {
@@ -668,7 +675,8 @@ TEST_P(Journey, FromTheSplashThroughTheStoreAndARaceBackToTheMenu) {
     }
     ASSERT_EQ(game().scenes().activeName(), names::kLevelsScene);
     frames(1);
-    EXPECT_EQ(text("level1time"), numfmt::f2(best));
+    EXPECT_EQ(text("level1time"),
+              medals::shortline(best, medals::load(game().files().assetFolder())[0]));
     auto w = saved();
     EXPECT_EQ(w.coins, total);
     EXPECT_FLOAT_EQ((*w.scoreb())[0], best);

@@ -500,10 +500,32 @@ def write(number):
     return coins
 
 
+# Medal times as multiples of the reference ride's (the author's) time, rounded up to a
+# tenth of a second: gold asks for a ride close to the author's, bronze for a clean one.
+MEDALS = (("gold", 1.08), ("silver", 1.20), ("bronze", 1.40))
+
+
+def medals():
+    """data/medals.json: every level's author, gold, silver and bronze times (seconds)."""
+    levels = []
+    for n in numbers():
+        author = reference_time(n)
+        if author <= 0:
+            continue
+        entry = {"level": n, "author": round(author, 2)}
+        for name, factor in MEDALS:
+            entry[name] = math.ceil(author * factor * 10) / 10
+        levels.append(entry)
+    with open(os.path.join(OUT, os.pardir, "medals.json"), "w") as f:
+        json.dump({"levels": levels}, f, indent=1)
+        f.write("\n")
+
+
 def main(argv):
     for n in ([int(a) for a in argv] or numbers()):
         coins = write(n)
         print(f"level {n}: {coins} coins")
+    medals()
 
 
 if __name__ == "__main__":

@@ -269,9 +269,10 @@ def level_select():
     detail = canvas("leveldetail", 2, [
         image("detailpanel", 640, 390, 660, 500, PANEL, 30, [
             text("levelnum", 0, -185, "LEVEL 1", 64),
-            text("modehint", 0, -58, "RIDE ALONE OR AGAINST OTHER PLAYERS ONLINE", 18, SKYTEXT),
-            image("besttimechip", 0, -105, 460, 60, [0, 0, 0, 0.35], 16, [
+            text("modehint", 0, -44, "RIDE ALONE OR AGAINST OTHER PLAYERS ONLINE", 18, SKYTEXT),
+            image("besttimechip", 0, -118, 460, 56, [0, 0, 0, 0.35], 16, [
                 text("scoret", 0, 0, "BEST TIME : 0.00", 34, GOLD_LIGHT)]),
+            text("medalt", 0, -74, "", 24, GOLD_LIGHT),
             image("singlemark", -130, 50, 170, 8, GOLD, 4),
             image("multimark", 130, 50, 170, 8, GOLD, 4, active=False),
             button("singleb", -130, 0, 230, 66, "ALONE", BLUE, (L, "levelmaestro.singleplayer"), size=28),
@@ -285,7 +286,7 @@ def level_select():
     objs.append({"name": L, "components": [{
         "type": "levelmaestro", "canvas1": "levellist", "canvas2": "leveldetail",
         "levels": [f"level{n}b" for n in range(1, 21)], "levelnum": "levelnum", "scoret": "scoret",
-        "times": times, "singlemark": "singlemark", "multimark": "multimark", "searching": "searching",
+        "medalt": "medalt", "times": times, "singlemark": "singlemark", "multimark": "multimark", "searching": "searching",
         "c3": "levelhint"}]})
     objs.append(canvas("levelhintcanvas", 0, [text("levelhint", 640, 690, "", 18)]))
     objs += [list_canvas, detail, back]

@@ -232,7 +232,8 @@ def hud():
             # Both layouts: the level's best time, and the mark when this run set it.
             image("newbest", 0, -16, 200, 42, "#ffb300", 21, [text("newbesttext", 0, 0, "NEW BEST", 28, "#1b1b1d")],
                   active=False),
-            text("resultbest", 0, 38, "BEST -", 34, "#e0e0e0"),
+            text("resultbest", 0, 30, "BEST -", 34, "#e0e0e0"),
+            text("resultmedal", 0, 62, "", 24, "#ffd166"),
             # In the mark's place when the result could not be written.
             text("savestatus", 0, -16, "", 26, "#ff8a80"),
             button("leaveb", 110, 175, 220, 76, "CONTINUE", icon="", color=GREEN,
@@ -251,8 +252,8 @@ def hud():
         "player2name": "player2name", "player3name": "player3name", "player4name": "player4name",
         "resultcanvas1": "resultcanvas1", "resultcanvas2": "resultcanvas2",
         "resultsingle": "resultsingle", "coinssingle": "coinssingle",
-        "resulttitle": "resultsingletitle", "resultbest": "resultbest", "newbest": "newbest", "yes": "yesb",
-        "savestatus": "savestatus"}]}
+        "resulttitle": "resultsingletitle", "resultbest": "resultbest", "resultmedal": "resultmedal",
+        "newbest": "newbest", "yes": "yesb", "savestatus": "savestatus"}]}
     return {"name": "racescreen", "children": [
         race,
         {"name": "hud", "components": [{"type": "Canvas", "order": 1},
