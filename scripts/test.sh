@@ -217,6 +217,7 @@ fuzz_targets=(
     "src/fuzz_scene_load           | data/scenes data/prefabs | -malloc_limit_mb=64"
     "src/fuzz_settings_parse       | fuzz/corpus/settings     |"
     "src/fuzz_race_message         | fuzz/corpus/race_message | -max_len=512"
+    "src/fuzz_medals_parse         | fuzz/corpus/medals       |"
     "src/server/fuzz_server_packet | fuzz/corpus/server       | -max_len=700"
 )
 fuzz_seconds=${SCOOTER_FUZZ_SECONDS:-20}
