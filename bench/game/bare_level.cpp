@@ -16,7 +16,7 @@
 #include "engine/core/game.h"
 #include "engine/core/physics_components.h"
 #include "engine/physics/world.h"
-#include "rider/Player.h"
+#include "rider/scooter.h"
 
 namespace game_bench {
 
@@ -211,9 +211,9 @@ BareLevel::BareLevel(engine::Game& game) : impl_(std::make_unique<Impl>()) {
         if (o->activeInHierarchy()) impl_->addJoints(*o);
     if (GameObject* scooter = game.scene().findWithTag(names::kPlayerTag)) {
         impl_->chassis = impl_->bodyOf(scooter);
-        if (auto* p = scooter->get<Player>()) {
-            impl_->balance = p->balance;
-            impl_->holding = p->rotateforward;
+        if (auto* p = scooter->get<Scooter>()) {
+            impl_->balance = p->leanTorque;
+            impl_->holding = p->leaningForward;
         }
     }
 }

@@ -39,7 +39,7 @@
 #include "engine/core/physics_components.h"
 #include "engine/platform/renderer.h"
 #include "race/race_controller.h"
-#include "rider/Player.h"
+#include "rider/scooter.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -125,10 +125,11 @@ std::string holdOnly(int level) {
         if (f == 200) app::apply(*s.game, press[0]);
         s.game->frame();
         auto* m = s.game->scene().findWithTag(names::kMaestroTag)->get<RaceController>();
-        auto* p = s.scooter()->get<Player>();
+        auto* p = s.scooter()->get<Scooter>();
         char buf[96];
         if (m->finished) {
-            std::snprintf(buf, sizeof buf, "finishes in %.2f s", static_cast<double>(p->score));
+            std::snprintf(buf, sizeof buf, "finishes in %.2f s",
+                          static_cast<double>(p->finishTime));
             return buf;
         }
         if (m->paused) {
@@ -158,7 +159,7 @@ double safeRide(int level) {
     for (std::int64_t f = 0; f < 60 * 180; ++f) {
         while (next < script.size() && script[next].frame <= f) app::apply(*s.game, script[next++]);
         s.game->frame();
-        if (s.finished()) return s.scooter()->get<Player>()->score;
+        if (s.finished()) return s.scooter()->get<Scooter>()->finishTime;
         auto* m = s.game->scene().findWithTag(names::kMaestroTag);
         if (f > 60 && m && m->get<RaceController>()->paused) return 0;  // a fall
     }
@@ -202,7 +203,7 @@ Row report(int level, engine::gfx::Renderer* renderer) {
         while (next < script.size() && script[next].frame <= f) app::apply(*s.game, script[next++]);
         // Every block, the bodies as they stand go to bare Box2D, which then
         // rides the block with the accelerator held, as the game does mostly.
-        if (f % kBareBlock == 0 && s.scooter()->get<Player>()->cango) {
+        if (f % kBareBlock == 0 && s.scooter()->get<Scooter>()->racing) {
             yardstick = std::make_unique<game_bench::BareLevel>(*s.game);
             yardstick->holdAccelerator();
         }

@@ -17,9 +17,9 @@
 #include "online/online_race.h"
 #include "race/race_controller.h"
 #include "race/touchcontrols.h"
-#include "rider/Player.h"
+#include "rider/fall_sensor.h"
 #include "rider/followers.h"
-#include "rider/tib.h"
+#include "rider/scooter.h"
 #include "save/saveman.h"
 
 namespace app {
@@ -30,9 +30,9 @@ void registerGameTypes(engine::TypeRegistry& types) {
     registerAudiomanType(types);
     registerRaceControllerType(types);
     registerTouchcontrolsType(types);
-    registerPlayerType(types);
+    registerScooterType(types);
     registerFollowerTypes(types);
-    registerTibType(types);
+    registerFallSensorType(types);
     registerSavemanType(types);
     registerAdmanagerType(types);
     registerMastermaestroType(types);

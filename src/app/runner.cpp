@@ -17,7 +17,7 @@
 #include "engine/platform/renderer.h"
 #include "online/online_race.h"
 #include "race/race_controller.h"
-#include "rider/Player.h"
+#include "rider/scooter.h"
 
 namespace app {
 
@@ -163,7 +163,7 @@ json traceFrame(engine::Game& game, std::int64_t frame) {
     j["scene"] = game.scenes().activeName();
     j["timeScale"] = game.time().timeScale;
     engine::GameObject* scooter = game.scene().findWithTag(names::kPlayerTag);
-    Player* p = scooter ? scooter->get<Player>() : nullptr;
+    Scooter* p = scooter ? scooter->get<Scooter>() : nullptr;
     if (scooter) {
         engine::Vec3 pos = scooter->position();
         j["x"] = pos.x;
@@ -172,11 +172,12 @@ json traceFrame(engine::Game& game, std::int64_t frame) {
         if (auto* body = scooter->get<engine::Body>()) j["speed"] = body->velocity().length() * 3.6;
     }
     if (p) {
-        j["clock"] = textOf(p->timert);
-        j["speedText"] = textOf(p->speedt);
-        j["coins"] = textOf(p->collectedcoinst);
-        j["countdown"] = p->starttimer && p->starttimer->enabled() ? p->starttimer->text : "";
-        j["score"] = p->score;
+        j["clock"] = textOf(p->clockText);
+        j["speedText"] = textOf(p->speedText);
+        j["coins"] = textOf(p->coinsText);
+        j["countdown"] =
+            p->countdownText && p->countdownText->enabled() ? p->countdownText->text : "";
+        j["score"] = p->finishTime;
     }
     engine::GameObject* mo = game.scene().findWithTag(names::kMaestroTag);
     if (auto* m = mo ? mo->get<RaceController>() : nullptr) {

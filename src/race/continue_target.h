@@ -8,7 +8,7 @@ namespace race {
 class ContinueTarget {
   public:
     // Upright and at rest on the road before the place of the fall, the rider in the seat.
-    virtual void continueride() = 0;
+    virtual void continueRide() = 0;
 
   protected:
     ~ContinueTarget() = default;

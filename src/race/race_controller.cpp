@@ -190,7 +190,7 @@ void RaceController::payContinue() {
     // Back on the road before the place of the fall, at rest and upright: lifted where it lay,
     // the scooter would drop back into the pit or onto the rocks it fell on.
     if (auto* ride = scooter ? scooter->get<race::ContinueTarget>() : nullptr) {
-        ride->continueride();
+        ride->continueRide();
     } else {
         if (scooter) {
             engine::Vec3 p = scooter->position();

@@ -10,47 +10,47 @@
 // between physics steps; placed from its physics pose alone, the view would
 // judder against it.
 
-void camera::update() {
-    if (!player) return;
-    engine::Vec3 p = player->position();
+void FollowCamera::update() {
+    if (!target) return;
+    engine::Vec3 p = target->position();
     object().setPosition({p.x + 6, p.y + 2, p.z - 8});
-    object().drawWith(player);
+    object().drawWith(target);
 }
 
-void backgroud::update() {
-    if (!player) return;
-    object().setPosition({player->position().x, 3, 0});
-    object().drawWith(player, engine::GameObject::Follow::X);
+void BackgroundFollower::update() {
+    if (!target) return;
+    object().setPosition({target->position().x, 3, 0});
+    object().drawWith(target, engine::GameObject::Follow::X);
 }
 
-void layercont::start() {
-    player = game().scene().findWithTag(names::kPlayerTag);
+void LayerFollower::start() {
+    scooter = game().scene().findWithTag(names::kPlayerTag);
 }
 
-void layercont::update() {
-    if (!player) return;
-    object().setPosition({player->position().x, object().position().y, 0});
-    object().drawWith(player, engine::GameObject::Follow::X);
+void LayerFollower::update() {
+    if (!scooter) return;
+    object().setPosition({scooter->position().x, object().position().y, 0});
+    object().drawWith(scooter, engine::GameObject::Follow::X);
 }
 
-void clouds::start() {
-    rbcloud = object().get<engine::Body>();
-    ctimer = 0;
-    x = game().random().range(0, 0.5f);
+void CloudDrift::start() {
+    body = object().get<engine::Body>();
+    cycleTime = 0;
+    speed = game().random().range(0, 0.5f);
     float alpha = game().random().range(0.3f, 0.7f);
     if (auto* sprite = object().get<engine::Drawable>()) sprite->color = {1, 1, 1, alpha};
 }
 
-void clouds::update() {
-    ctimer += game().time().deltaTime;
-    if (rbcloud && ctimer >= 0 && ctimer <= 5) rbcloud->setVelocity({x, 0});
-    if (rbcloud && ctimer >= 5 && ctimer <= 10) rbcloud->setVelocity({-x, 0});
-    if (ctimer >= 10) ctimer = 0;
+void CloudDrift::update() {
+    cycleTime += game().time().deltaTime;
+    if (body && cycleTime >= 0 && cycleTime <= 5) body->setVelocity({speed, 0});
+    if (body && cycleTime >= 5 && cycleTime <= 10) body->setVelocity({-speed, 0});
+    if (cycleTime >= 10) cycleTime = 0;
 }
 
 void registerFollowerTypes(engine::TypeRegistry& types) {
-    types.add<camera>("camera").field("player", &camera::player);
-    types.add<backgroud>("backgroud").field("player", &backgroud::player);
-    types.add<layercont>("layercont");
-    types.add<clouds>("clouds");
+    types.add<FollowCamera>("camera").field("player", &FollowCamera::target);
+    types.add<BackgroundFollower>("backgroud").field("player", &BackgroundFollower::target);
+    types.add<LayerFollower>("layercont");
+    types.add<CloudDrift>("clouds");
 }

@@ -11,34 +11,34 @@ class GameObject;
 class TypeRegistry;
 }  // namespace engine
 
-// Places its object 6 ahead of, 2 above and 8 in front of `player`.
-class camera : public engine::Component {
+// Places its object 6 ahead of, 2 above and 8 in front of `target`.
+class FollowCamera : public engine::Component {
   public:
-    engine::GameObject* player = nullptr;  // the followed object (scene)
+    engine::GameObject* target = nullptr;  // the followed object (scene)
     void update() override;
 };
 
-// Keeps its object under `player` at height 3, depth 0.
-class backgroud : public engine::Component {
+// Keeps its object under `target` at height 3, depth 0.
+class BackgroundFollower : public engine::Component {
   public:
-    engine::GameObject* player = nullptr;  // the followed object (scene)
+    engine::GameObject* target = nullptr;  // the followed object (scene)
     void update() override;
 };
 
 // Carries its object along with the scooter, keeping its own height.
-class layercont : public engine::Component {
+class LayerFollower : public engine::Component {
   public:
-    engine::GameObject* player = nullptr;  // the object tagged "Player"
+    engine::GameObject* scooter = nullptr;  // the object tagged "Player"
     void start() override;
     void update() override;
 };
 
 // Drifts forward for 5 s and back for 5 s at a random speed.
-class clouds : public engine::Component {
+class CloudDrift : public engine::Component {
   public:
-    engine::Body* rbcloud = nullptr;  // the cloud's own body
-    float ctimer = 0;                 // seconds into the drift cycle
-    float x = 0;                      // drift speed, world units per second
+    engine::Body* body = nullptr;  // the cloud's own body
+    float cycleTime = 0;           // seconds into the drift cycle
+    float speed = 0;               // drift speed, world units per second
     void start() override;
     void update() override;
 };

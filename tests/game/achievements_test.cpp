@@ -67,7 +67,7 @@ TEST_F(Achievements, AFirstCleanFinishUnlocksWhatItEarnedAndNothingElse) {
     writeSave(save::warehouse{});
     rideToTheFinish(4);
     std::set<std::string> want{"First Finish", "Clean Ride"};
-    if (player()->collectedcoins == find("achievements")->get<achievements>()->coinsInLevel)
+    if (player()->coinsCollected == find("achievements")->get<achievements>()->coinsInLevel)
         want.insert("Coin Collector");
     EXPECT_EQ(unlocked(), want);
 }

@@ -95,7 +95,7 @@ TEST_F(AdsRaceTest, VideoSuspendsTheRaceAndClosedEarlyGivesNoReward) {
     untilGo();
     untilVideoLoaded();
     frames(30);
-    const float clock = player()->timer;
+    const float clock = player()->raceClock;
     ASSERT_GT(clock, 0.f);
 
     callOp(*ads_, "onclickshowad");
@@ -104,8 +104,8 @@ TEST_F(AdsRaceTest, VideoSuspendsTheRaceAndClosedEarlyGivesNoReward) {
     game().input().controlDown("Right");
     game().input().controlDown("P");
     frames(60);
-    EXPECT_EQ(player()->timer, clock) << "the race clock ran behind the video";
-    EXPECT_FALSE(player()->rotateforward);
+    EXPECT_EQ(player()->raceClock, clock) << "the race clock ran behind the video";
+    EXPECT_FALSE(player()->leaningForward);
     EXPECT_FALSE(race()->paused);
 
     tapClose(game());
@@ -116,7 +116,7 @@ TEST_F(AdsRaceTest, VideoSuspendsTheRaceAndClosedEarlyGivesNoReward) {
     EXPECT_FALSE(ads_->rewarded);
     EXPECT_EQ(logged(game(), kClosed), 1);
     frames(10);
-    EXPECT_GT(player()->timer, clock) << "the race goes on after the video";
+    EXPECT_GT(player()->raceClock, clock) << "the race goes on after the video";
     untilVideoLoaded(2);  // the next video was requested
 }
 

@@ -22,9 +22,9 @@ TEST_F(Countdown, RunsThreeTwoOneGoThenHides) {
     std::vector<float> clock;
     for (int f = 0; f < 300; ++f) {
         frames(1);
-        Player* p = player();
-        shown.push_back(p->starttimer->enabled() ? p->starttimer->text : "");
-        clock.push_back(p->timer);
+        Scooter* p = player();
+        shown.push_back(p->countdownText->enabled() ? p->countdownText->text : "");
+        clock.push_back(p->raceClock);
     }
     auto firstIndex = [&](const std::string& s) {
         return static_cast<int>(std::find(shown.begin(), shown.end(), s) - shown.begin());
@@ -45,76 +45,77 @@ TEST_F(Countdown, RunsThreeTwoOneGoThenHides) {
     // The clock starts on the "GO" frame itself, with that frame's time.
     EXPECT_FLOAT_EQ(clock[static_cast<size_t>(go) - 1], 0.f);
     EXPECT_NEAR(clock[static_cast<size_t>(go)], 1.0 / 60, 1e-6);
-    EXPECT_EQ(player()->starttimer->color.g, 100.f);
+    EXPECT_EQ(player()->countdownText->color.g, 100.f);
 }
 
 TEST_F(Countdown, WaitsForTheGate) {
     launch(1);
     OnlineRace::instance->single = false;  // a multiplayer race whose slots are not ready
     OnlineRace::instance->resetRace();
-    Player* p = player();
-    float before = p->starttime;
+    Scooter* p = player();
+    float before = p->countdown;
     frames(120);
-    EXPECT_FLOAT_EQ(p->starttime, before);
-    EXPECT_EQ(p->starttimer->text, "3");
-    EXPECT_EQ(p->timert->text, "0.00");
+    EXPECT_FLOAT_EQ(p->countdown, before);
+    EXPECT_EQ(p->countdownText->text, "3");
+    EXPECT_EQ(p->clockText->text, "0.00");
     for (int s = 1; s <= 4; ++s) OnlineRace::instance->setReady(s, true);
     frames(10);
-    EXPECT_LT(p->starttime, before);
+    EXPECT_LT(p->countdown, before);
 }
 
 TEST_F(Countdown, APedalHeldThroughGoDrivesFromGoAndNothingMovesBefore) {
     launch(1);
     frames(1);
-    Player* p = player();
-    ASSERT_TRUE(p->rearwheel->useMotor());  // on from the start, holding the wheel
+    Scooter* p = player();
+    ASSERT_TRUE(p->rearWheel->useMotor());  // on from the start, holding the wheel
     // Released before GO: the motor is off and the scooter may roll.
     press("accelerator");
     frames(30);
     release("accelerator");
     frames(1);
-    EXPECT_FALSE(p->rearwheel->useMotor());
+    EXPECT_FALSE(p->rearWheel->useMotor());
 
     press("accelerator");
     const float x0 = p->object().position().x;
-    while (!p->cango) {
-        EXPECT_FALSE(p->rotateforward);
-        EXPECT_FLOAT_EQ(p->rearwheel->motor().motorSpeed, 0.f);
+    while (!p->racing) {
+        EXPECT_FALSE(p->leaningForward);
+        EXPECT_FLOAT_EQ(p->rearWheel->motor().motorSpeed, 0.f);
         frames(1);
     }
     EXPECT_NEAR(p->object().position().x, x0, 0.01f);  // no false start
     // The frame that shows GO engages the held pedal.
-    EXPECT_TRUE(p->rotateforward);
-    EXPECT_TRUE(p->rearwheel->useMotor());
-    EXPECT_FLOAT_EQ(p->rearwheel->motor().motorSpeed, -p->maxspeed);
-    EXPECT_FLOAT_EQ(p->rearwheel->motor().maxMotorTorque, p->power);
+    EXPECT_TRUE(p->leaningForward);
+    EXPECT_TRUE(p->rearWheel->useMotor());
+    EXPECT_FLOAT_EQ(p->rearWheel->motor().motorSpeed, -p->motorSpeed);
+    EXPECT_FLOAT_EQ(p->rearWheel->motor().maxMotorTorque, p->motorTorque);
 }
 
 TEST_F(Countdown, BothPedalsCancelTheTorqueAndReleasingOneHandsTheMotorToTheOther) {
     launch(1);
     untilGo();
-    Player* p = player();
+    Scooter* p = player();
     struct Case {
         const char* first;
         const char* second;
     } cases[] = {{"accelerator", "brakepedal"}, {"brakepedal", "accelerator"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
-        const float firstSpeed = std::string(c.first) == "accelerator" ? -p->maxspeed : p->maxspeed;
+        const float firstSpeed =
+            std::string(c.first) == "accelerator" ? -p->motorSpeed : p->motorSpeed;
         press(c.first);
         frames(1);
         press(c.second);
         frames(1);
-        EXPECT_TRUE(p->rotateforward && p->rotatebackward);
-        EXPECT_FLOAT_EQ(p->rearwheel->motor().motorSpeed, -firstSpeed);  // pressed last
+        EXPECT_TRUE(p->leaningForward && p->leaningBack);
+        EXPECT_FLOAT_EQ(p->rearWheel->motor().motorSpeed, -firstSpeed);  // pressed last
         release(c.second);
         frames(1);
-        EXPECT_TRUE(p->rearwheel->useMotor());  // the held one drives on
-        EXPECT_FLOAT_EQ(p->rearwheel->motor().motorSpeed, firstSpeed);
+        EXPECT_TRUE(p->rearWheel->useMotor());  // the held one drives on
+        EXPECT_FLOAT_EQ(p->rearWheel->motor().motorSpeed, firstSpeed);
         release(c.first);
         frames(1);
-        EXPECT_FALSE(p->rearwheel->useMotor());
-        EXPECT_FALSE(p->rotateforward || p->rotatebackward);
+        EXPECT_FALSE(p->rearWheel->useMotor());
+        EXPECT_FALSE(p->leaningForward || p->leaningBack);
     }
 }
 
@@ -156,18 +157,18 @@ TEST_F(HeldControls, ABrakeTapUnderTheHeldGasCostsLittleSpeed) {
 TEST_F(Countdown, KeysAndGamepadDriveThePedals) {
     launch(1);
     untilGo();
-    Player* p = player();
+    Scooter* p = player();
     struct Case {
         const char* control;
-        bool Player::*flag;
-    } cases[] = {{"Right", &Player::rotateforward},
-                 {"D", &Player::rotateforward},
-                 {"pad:RightTrigger", &Player::rotateforward},
-                 {"pad:A", &Player::rotateforward},
-                 {"Left", &Player::rotatebackward},
-                 {"A", &Player::rotatebackward},
-                 {"pad:LeftTrigger", &Player::rotatebackward},
-                 {"pad:B", &Player::rotatebackward}};
+        bool Scooter::*flag;
+    } cases[] = {{"Right", &Scooter::leaningForward},
+                 {"D", &Scooter::leaningForward},
+                 {"pad:RightTrigger", &Scooter::leaningForward},
+                 {"pad:A", &Scooter::leaningForward},
+                 {"Left", &Scooter::leaningBack},
+                 {"A", &Scooter::leaningBack},
+                 {"pad:LeftTrigger", &Scooter::leaningBack},
+                 {"pad:B", &Scooter::leaningBack}};
     for (const auto& c : cases) {
         game().input().controlDown(c.control);
         frames(1);
@@ -181,20 +182,20 @@ TEST_F(Countdown, KeysAndGamepadDriveThePedals) {
 TEST_F(Countdown, TwoFingersHoldBothPedals) {
     launch(1);
     untilGo();
-    Player* p = player();
+    Scooter* p = player();
     engine::Vec2 gas = button("accelerator")->screenCenter(),
                  brk = button("brakepedal")->screenCenter();
     game().input().pointerDown(1, gas);
     game().input().pointerDown(2, brk);
     frames(1);
-    EXPECT_TRUE(p->rotateforward && p->rotatebackward);
+    EXPECT_TRUE(p->leaningForward && p->leaningBack);
     game().input().pointerUp(2, brk);
     frames(1);
-    EXPECT_TRUE(p->rotateforward);
-    EXPECT_FALSE(p->rotatebackward);
+    EXPECT_TRUE(p->leaningForward);
+    EXPECT_FALSE(p->leaningBack);
     game().input().pointerUp(1, gas);
     frames(1);
-    EXPECT_FALSE(p->rotateforward);
+    EXPECT_FALSE(p->leaningForward);
 }
 
 }  // namespace

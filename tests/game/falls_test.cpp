@@ -22,7 +22,7 @@ class Falls : public RaceTest {
     }
     engine::Vec3 at() { return player()->object().position(); }
     float angle() { return std::remainder(player()->object().angle(), 360.f); }
-    float speed() { return player()->rb2d->velocity().length(); }
+    float speed() { return player()->chassis->velocity().length(); }
 };
 
 // The held gas takes the scooter into a gap it cannot clear; the fall panel must come within
@@ -58,7 +58,7 @@ TEST_F(Falls, APitOrItsSpikesAreAFallAndTheContinueGoesBackBeforeTheGap) {
         click("yesb");
         frames(1);
         ASSERT_FALSE(race()->paused);
-        EXPECT_LE(at().x, c.edgeX - Player::kContinueBack);
+        EXPECT_LE(at().x, c.edgeX - Scooter::kContinueBack);
         EXPECT_GT(at().y, c.lowY - 0.5f);  // on the road, not down in the pit
         EXPECT_LT(std::abs(angle()), 30.f);
         EXPECT_LT(speed(), 1.5f);  // one frame of the held gas from rest
@@ -87,14 +87,14 @@ TEST_F(Falls, AScooterAtRestOnItsSideForTwoSecondsIsAFall) {
     int still = -1, fell = -1;
     for (int f = 0; f < 60 * 6 && fell < 0; ++f) {
         frames(1);
-        if (still < 0 && speed() < Player::kRestSpeed) still = f;
+        if (still < 0 && speed() < Scooter::kRestSpeed) still = f;
         if (race()->paused) fell = f;
     }
     ASSERT_GE(still, 0);
     ASSERT_GE(fell, 0) << "the scooter lay on its side with the clock running";
     // Two seconds at rest, and the panel within the second after.
-    EXPECT_GE((fell - still) / 60.0, Player::kOverturnedFall - 0.1);
-    EXPECT_LE((fell - still) / 60.0, Player::kOverturnedFall + 1.0);
+    EXPECT_GE((fell - still) / 60.0, Scooter::kOverturnedFall - 0.1);
+    EXPECT_LE((fell - still) / 60.0, Scooter::kOverturnedFall + 1.0);
     EXPECT_TRUE(find("panel2"));
 }
 
@@ -116,8 +116,8 @@ TEST_F(Falls, AContinueAfterARiderFallStandsTheScooterUpBeforeThePlaceOfTheFall)
     frames(1);
     click("yesb");
     frames(30);
-    EXPECT_LE(at().x, rodeTo - Player::kContinueBack + 0.5f);
-    EXPECT_GT(at().x, rodeTo - Player::kRunUp - 6);
+    EXPECT_LE(at().x, rodeTo - Scooter::kContinueBack + 0.5f);
+    EXPECT_GT(at().x, rodeTo - Scooter::kRunUp - 6);
     EXPECT_LT(std::abs(angle()), 15.f);
     EXPECT_LT(speed(), 0.5f);
     EXPECT_FALSE(race()->paused);  // the rider sits again: no new fall

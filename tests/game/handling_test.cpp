@@ -57,11 +57,11 @@ TEST_F(Handling, LevelZeroRidesTheSameWithOrWithoutASaveFile) {
     const float first = holdToTheFinish();
     ASSERT_GT(first, 25.f);
     ASSERT_TRUE(std::filesystem::exists(data_.path() / "save.dat"));
-    EXPECT_FLOAT_EQ(player()->balance, 5);
+    EXPECT_FLOAT_EQ(player()->leanTorque, 5);
 
     // RETRY from the results, with the save file the finish wrote.
     click("resultrestart");
-    for (int i = 0; i < 5 && player()->timer != 0; ++i) frames(1);
+    for (int i = 0; i < 5 && player()->raceClock != 0; ++i) frames(1);
     EXPECT_NEAR(holdToTheFinish(), first, 0.05f) << "after RETRY";
 
     // A new game in the same process, reading that file.

@@ -196,7 +196,7 @@ TEST_F(LevelEnd, ARealFallReleasesTheRiderAndAContinueSeatsItAgain) {
     untilGo();
     press("accelerator");
     frames(60);
-    Player* p = player();
+    Scooter* p = player();
     engine::GameObject* scooter = &p->object();
     engine::GameObject* rider = find("rider");
     auto* waist = rider->get<engine::FixedJoint>();
@@ -209,13 +209,13 @@ TEST_F(LevelEnd, ARealFallReleasesTheRiderAndAContinueSeatsItAgain) {
     ASSERT_TRUE(race()->paused);
     EXPECT_FALSE(waist->enabled());
     EXPECT_FALSE(torso->enabled());
-    EXPECT_FALSE(p->rearwheel->useMotor());
-    EXPECT_TRUE(p->frontwheel->useMotor());
+    EXPECT_FALSE(p->rearWheel->useMotor());
+    EXPECT_TRUE(p->frontWheel->useMotor());
     EXPECT_EQ(game().time().timeScale, 0.7f);
     EXPECT_TRUE(active("panel2"));
-    float clockAtFall = p->timer;
+    float clockAtFall = p->raceClock;
     frames(60);  // the clock runs on at 0.7
-    EXPECT_NEAR(p->timer - clockAtFall, 0.7f, 0.02f);
+    EXPECT_NEAR(p->raceClock - clockAtFall, 0.7f, 0.02f);
 
     release("accelerator");
     scooter->setAngle(0);
@@ -231,11 +231,11 @@ TEST_F(LevelEnd, ARealFallReleasesTheRiderAndAContinueSeatsItAgain) {
     engine::Vec2 hip = scooter->toWorld({-0.36f, 0.5f});
     EXPECT_NEAR(rider->position().x, hip.x, 0.15f);
     EXPECT_NEAR(rider->position().y, hip.y, 0.15f);
-    EXPECT_FALSE(p->frontwheel->useMotor());  // the fall's front brake is let go on the road
-    EXPECT_FALSE(p->rearwheel->useMotor());   // the released gas stays released
+    EXPECT_FALSE(p->frontWheel->useMotor());  // the fall's front brake is let go on the road
+    EXPECT_FALSE(p->rearWheel->useMotor());   // the released gas stays released
     press("accelerator");
     frames(1);
-    EXPECT_TRUE(p->rearwheel->useMotor());
+    EXPECT_TRUE(p->rearWheel->useMotor());
 }
 
 TEST_F(LevelEnd, ExactlyFiveCoinsBuyOneContinueAndASecondFallOffersAnother) {
@@ -313,20 +313,20 @@ TEST_F(LevelEnd, WhileTheRiderIsDownThePedalsAndCoinsDoNothing) {
     writeSave(10);
     launch(1);
     untilGo();
-    Player* p = player();
+    Scooter* p = player();
     press("accelerator");
     frames(2);
-    ASSERT_TRUE(p->rotateforward);
+    ASSERT_TRUE(p->leaningForward);
     race()->riderFell();
     frames(1);
-    EXPECT_FALSE(p->rotateforward);  // the fall let go of the pedal
+    EXPECT_FALSE(p->leaningForward);  // the fall let go of the pedal
     release("accelerator");
     frames(1);
     for (const char* pedal : {"accelerator", "brakepedal"}) {
         press(pedal);
         frames(1);
-        EXPECT_FALSE(p->rearwheel->useMotor()) << pedal;
-        EXPECT_FALSE(p->rotateforward || p->rotatebackward) << pedal;
+        EXPECT_FALSE(p->rearWheel->useMotor()) << pedal;
+        EXPECT_FALSE(p->leaningForward || p->leaningBack) << pedal;
         release(pedal);
         frames(1);
     }
@@ -335,7 +335,7 @@ TEST_F(LevelEnd, WhileTheRiderIsDownThePedalsAndCoinsDoNothing) {
     p->object().setPosition(coin->position());
     frames(3);
     EXPECT_TRUE(coin->activeSelf());
-    EXPECT_EQ(p->collectedcoins, 0);
+    EXPECT_EQ(p->coinsCollected, 0);
     // A paid continue gives the rider the pedals and the coins back.
     race()->offerContinue();
     race()->payContinue();
@@ -344,11 +344,11 @@ TEST_F(LevelEnd, WhileTheRiderIsDownThePedalsAndCoinsDoNothing) {
     p->object().setPosition(coin->position());
     frames(3);
     EXPECT_FALSE(coin->activeSelf());
-    EXPECT_EQ(p->collectedcoins, 1);
+    EXPECT_EQ(p->coinsCollected, 1);
     press("accelerator");
     frames(1);
-    EXPECT_TRUE(p->rearwheel->useMotor());
-    EXPECT_TRUE(p->rotateforward);
+    EXPECT_TRUE(p->rearWheel->useMotor());
+    EXPECT_TRUE(p->leaningForward);
 }
 
 TEST_F(LevelEnd, LeavingTheResultsReturnsToTheLevelSelect) {

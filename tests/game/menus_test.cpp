@@ -653,20 +653,20 @@ TEST_P(Journey, FromTheSplashThroughTheStoreAndARaceBackToTheMenu) {
     use("launchb");
     ASSERT_TRUE(app::runUntilScene(game(), "level1", 5));
 
-    auto* p = game().scene().findWithTag(names::kPlayerTag)->get<Player>();
-    for (int i = 0; i < 600 && !p->cango; ++i) frames(1);
+    auto* p = game().scene().findWithTag(names::kPlayerTag)->get<Scooter>();
+    for (int i = 0; i < 600 && !p->racing; ++i) frames(1);
     game().input().controlDown(c.gas);
-    for (int i = 0; i < 60 * 80 && p->score == 0; ++i) frames(1);
+    for (int i = 0; i < 60 * 80 && p->finishTime == 0; ++i) frames(1);
     game().input().controlUp(c.gas);
-    ASSERT_GT(p->score, 0.f);
-    const float best = p->score;
+    ASSERT_GT(p->finishTime, 0.f);
+    const float best = p->finishTime;
     frames(2);
     ASSERT_TRUE(shown("leaveb"));
     // The results show the coins now owned: the 10 left and what the ride earned.
     const std::string owned = text("coinssingle");
     ASSERT_EQ(owned.rfind("X ", 0), 0u);
     const int total = std::stoi(owned.substr(2));
-    EXPECT_GE(total, 10 + p->collectedcoins);
+    EXPECT_GE(total, 10 + p->coinsCollected);
     EXPECT_EQ(text("resultsingle"), numfmt::f2(best));
     tap(c.use);
     for (int i = 0; i < 600 && game().scenes().activeName() != names::kLevelsScene; ++i) {

@@ -31,9 +31,9 @@ TEST_F(RaceController, PauseStopsTheClockAndResumeGoesOnFromThere) {
     audioman* dj = audioman::Instance();
     EXPECT_EQ(dj->sfx->clip(), dj->click);
     EXPECT_FALSE(dj->sfx->loop());
-    std::string stopped = player()->timert->text;
+    std::string stopped = player()->clockText->text;
     frames(120);
-    EXPECT_EQ(player()->timert->text, stopped);
+    EXPECT_EQ(player()->clockText->text, stopped);
     game().input().controlDown("Escape");  // the keyboard resumes as the button does
     game().input().controlUp("Escape");
     frames(1);
@@ -42,11 +42,11 @@ TEST_F(RaceController, PauseStopsTheClockAndResumeGoesOnFromThere) {
     EXPECT_EQ(dj->sfx->clip(), dj->scooter);
     EXPECT_TRUE(dj->sfx->loop());
     // The clock goes on from where it stopped (the resume frame itself began paused).
-    EXPECT_GE(player()->timer, std::stof(stopped) - 0.005f);
-    EXPECT_LE(player()->timer, std::stof(stopped) + 1.0f / 60 + 0.005f);
-    float resumed = player()->timer;
+    EXPECT_GE(player()->raceClock, std::stof(stopped) - 0.005f);
+    EXPECT_LE(player()->raceClock, std::stof(stopped) + 1.0f / 60 + 0.005f);
+    float resumed = player()->raceClock;
     frames(60);
-    EXPECT_NEAR(player()->timer - resumed, 1.0f, 0.001f);
+    EXPECT_NEAR(player()->raceClock - resumed, 1.0f, 0.001f);
 }
 
 TEST_F(RaceController, LosingTheWindowsFocusPausesTheRaceUntilThePlayerResumes) {
@@ -59,11 +59,11 @@ TEST_F(RaceController, LosingTheWindowsFocusPausesTheRaceUntilThePlayerResumes) 
     EXPECT_TRUE(m->paused);
     EXPECT_TRUE(find("panel") && find("play"));
     // Another loss while paused (the focus came back in between) leaves it paused.
-    const std::string stopped = player()->timert->text;
+    const std::string stopped = player()->clockText->text;
     app::pauseOnFocusLoss(game());
     frames(120);
     EXPECT_TRUE(m->paused);
-    EXPECT_EQ(player()->timert->text, stopped);
+    EXPECT_EQ(player()->clockText->text, stopped);
     click("play");
     frames(1);
     EXPECT_FALSE(m->paused);
@@ -92,16 +92,16 @@ TEST_F(RaceController, RestartBuildsAFreshSceneAndCountdown) {
     untilGo();
     press("accelerator");
     frames(120);
-    Player* before = player();
-    ASSERT_GT(before->timer, 1.5f);
+    Scooter* before = player();
+    ASSERT_GT(before->raceClock, 1.5f);
     click("pauseb");
     frames(1);
     click("restart");
     frames(2);
-    Player* after = player();
+    Scooter* after = player();
     EXPECT_EQ(game().scenes().activeName(), "level1");
-    EXPECT_FLOAT_EQ(after->timer, 0.f);
-    EXPECT_FALSE(after->cango);
+    EXPECT_FLOAT_EQ(after->raceClock, 0.f);
+    EXPECT_FALSE(after->racing);
     EXPECT_NEAR(after->object().position().x, 2.f, 0.05f);
     EXPECT_EQ(game().time().timeScale, 1.f);
     EXPECT_FALSE(race()->paused);
@@ -125,14 +125,14 @@ TEST_F(RaceController, QuitLoadsTheLevelSelectAndStartsTheMenuMusic) {
 TEST_F(RaceController, EachCoinCountsOnce) {
     launch(1);
     untilGo();
-    Player* p = player();
+    Scooter* p = player();
     engine::GameObject* coin = find("coin1");
     ASSERT_NE(coin, nullptr);
     // Put the scooter on the first coin, then again after it was taken.
     engine::Vec3 at = coin->position();
     p->object().setPosition({at.x, at.y - 0.4f, 0});
     frames(3);
-    EXPECT_EQ(p->collectedcoins, 1);
+    EXPECT_EQ(p->coinsCollected, 1);
     EXPECT_FALSE(coin->activeSelf());
     p->object().setPosition({at.x - 3, at.y - 0.4f, 0});
     frames(3);
@@ -140,26 +140,26 @@ TEST_F(RaceController, EachCoinCountsOnce) {
     coin->setActive(false);
     p->object().setPosition({at.x, at.y - 0.4f, 0});
     frames(3);
-    EXPECT_EQ(p->collectedcoins, 1);
-    EXPECT_EQ(p->collectedcoinst->text, "X 1");
+    EXPECT_EQ(p->coinsCollected, 1);
+    EXPECT_EQ(p->coinsText->text, "X 1");
 }
 
 TEST_F(RaceController, TheFinishCountsOnLeavingTheZone) {
     launch(1);
     untilGo();
-    Player* p = player();
+    Scooter* p = player();
     engine::GameObject* zone = find("finishzone");
     ASSERT_NE(zone, nullptr);
     engine::Vec3 z = zone->position();
     // Into the zone: nothing yet.
     p->object().setPosition({z.x, z.y, 0});
     frames(3);
-    EXPECT_FLOAT_EQ(p->score, 0.f);
-    float atLeave = p->timer;
+    EXPECT_FLOAT_EQ(p->finishTime, 0.f);
+    float atLeave = p->raceClock;
     p->object().setPosition({z.x + 12, z.y, 0});
     frames(2);
-    EXPECT_NEAR(p->score, atLeave, 0.05f);
-    EXPECT_GT(p->score, 0.f);
+    EXPECT_NEAR(p->finishTime, atLeave, 0.05f);
+    EXPECT_GT(p->finishTime, 0.f);
 }
 
 // The name table and the position relay, for each local slot.

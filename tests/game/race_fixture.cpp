@@ -51,9 +51,9 @@ engine::Button* RaceTest::button(const std::string& name) {
     return o ? o->get<engine::Button>() : nullptr;
 }
 
-Player* RaceTest::player() {
+Scooter* RaceTest::player() {
     auto* o = game_->scene().findWithTag(names::kPlayerTag);
-    return o ? o->get<Player>() : nullptr;
+    return o ? o->get<Scooter>() : nullptr;
 }
 
 RaceController* RaceTest::race() {
@@ -62,8 +62,8 @@ RaceController* RaceTest::race() {
 }
 
 void RaceTest::untilGo() {
-    for (int i = 0; i < 600 && !player()->cango; ++i) game_->frame();
-    ASSERT_TRUE(player()->cango);
+    for (int i = 0; i < 600 && !player()->racing; ++i) game_->frame();
+    ASSERT_TRUE(player()->racing);
 }
 
 void RaceTest::store(const save::warehouse& record) {
@@ -81,7 +81,7 @@ float RaceTest::holdToTheFinish(int maxFrames) {
     untilGo();
     press("accelerator");
     for (int i = 0; i < maxFrames && !race()->finished; ++i) game_->frame();
-    return race()->finished ? player()->score : 0.f;
+    return race()->finished ? player()->finishTime : 0.f;
 }
 
 }  // namespace testing_support

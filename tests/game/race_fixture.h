@@ -13,7 +13,7 @@
 #include "engine/core/physics_components.h"
 #include "engine/core/ui.h"
 #include "race/race_controller.h"
-#include "rider/Player.h"
+#include "rider/scooter.h"
 #include "save/warehouse.h"
 
 namespace testing_support {
@@ -41,7 +41,7 @@ class RaceTest : public ::testing::Test {
     engine::Game& game() { return *game_; }
     engine::GameObject* find(const std::string& name) { return game_->scene().find(name); }
     engine::Button* button(const std::string& name);
-    Player* player();
+    Scooter* player();
     RaceController* race();
     // Presses or releases an on-screen control as a finger would, handled next frame.
     void press(const std::string& name) { game_->input().pressButton(button(name)); }

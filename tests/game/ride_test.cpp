@@ -27,26 +27,26 @@ TEST_F(Ride, HoldingTheAcceleratorReachesTheFinishOfLevelOne) {
     run.script = script;
     std::ostringstream trace;
     run.trace = &trace;
-    Player* p = player();
+    Scooter* p = player();
     int unresolved = 0;
-    for (std::int64_t f = 0; f < run.frames && p->score == 0; ++f) {
+    for (std::int64_t f = 0; f < run.frames && p->finishTime == 0; ++f) {
         for (auto& a : script)
             if (a.frame == f) unresolved += app::apply(game(), a) ? 0 : 1;
         frames(1);
         trace << app::traceFrame(game(), f).dump() << '\n';
     }
     EXPECT_EQ(unresolved, 0);
-    EXPECT_GT(p->score, 25.f);  // a real ride, not a teleport
-    EXPECT_LT(p->score, 60.f);
-    EXPECT_GT(p->collectedcoins, 10);
-    EXPECT_LE(p->collectedcoins, 36);
+    EXPECT_GT(p->finishTime, 25.f);  // a real ride, not a teleport
+    EXPECT_LT(p->finishTime, 60.f);
+    EXPECT_GT(p->coinsCollected, 10);
+    EXPECT_LE(p->coinsCollected, 36);
     // The trace shows what the player saw: the HUD texts of the last frame.
     std::string last, line;
     std::istringstream in(trace.str());
     while (std::getline(in, line)) last = line;
     auto j = nlohmann::json::parse(last);
     EXPECT_EQ(j["scene"], "level1");
-    EXPECT_EQ(j["coins"], "X " + std::to_string(p->collectedcoins));
+    EXPECT_EQ(j["coins"], "X " + std::to_string(p->coinsCollected));
     EXPECT_GT(j["x"].get<double>(), 514.0);
 }
 
@@ -56,7 +56,7 @@ TEST_F(Ride, HoldingTheAcceleratorReachesTheFinishOfLevelOne) {
 TEST_F(Ride, CoinsShareABodyAndACollectedOneLeavesThePhysicsWorld) {
     launch(1);
     frames(2);
-    Player* p = player();
+    Scooter* p = player();
     auto coins = game().scene().findAllWithTag(names::kCoinTag);
     ASSERT_GT(coins.size(), 10u);
     engine::physics::Body* shared = coins[0]->get<engine::Collider>()->attachedBody();
@@ -64,16 +64,16 @@ TEST_F(Ride, CoinsShareABodyAndACollectedOneLeavesThePhysicsWorld) {
     engine::GameObject* coin = coins[0];
     auto* shape = coin->get<engine::Collider>();
     const std::size_t bodies = game().physics().bodyCount();
-    const int before = p->collectedcoins;
+    const int before = p->coinsCollected;
     coin->setPosition(p->object().position());
     frames(2);
-    EXPECT_EQ(p->collectedcoins, before + 1);
+    EXPECT_EQ(p->coinsCollected, before + 1);
     EXPECT_FALSE(coin->activeSelf());
     EXPECT_EQ(shape->handle(), nullptr);
     coin->setActive(true);
     EXPECT_NE(shape->handle(), nullptr);
     frames(2);  // still on the scooter: touched anew
-    EXPECT_EQ(p->collectedcoins, before + 2);
+    EXPECT_EQ(p->coinsCollected, before + 2);
     EXPECT_FALSE(coin->activeSelf());
     EXPECT_EQ(shape->handle(), nullptr);
     // Moving the coin gave it a body of its own, and freed that on collection.
@@ -113,7 +113,7 @@ TEST(GameLifecycle, StartsRunsAndTearsDownAgainAndAgain) {
         ASSERT_NE(OnlineRace::instance, nullptr);
         ASSERT_NE(audioman::Instance(), nullptr);
         for (int f = 0; f < 240; ++f) game->frame();
-        EXPECT_TRUE(game->scene().findWithTag("Player")->get<Player>()->cango);
+        EXPECT_TRUE(game->scene().findWithTag("Player")->get<Scooter>()->racing);
         game.reset();
         EXPECT_EQ(OnlineRace::instance, nullptr);
         EXPECT_EQ(audioman::Instance(), nullptr);

@@ -333,16 +333,16 @@ TEST_F(SaveTest, ALevelAppliesTheStoredUpgradesAndReadsTheRecord) {
         ASSERT_TRUE(save::writesavefile(savefile(), stored, &error)) << error;
         launch(1);
         frames(1);
-        Player* p = player();
-        ASSERT_TRUE(p && p->rearwheel && p->frontwheel && p->reartire);
-        EXPECT_NEAR(p->rearwheel->suspension().dampingRatio, c.damping, 1e-6);
-        EXPECT_NEAR(p->frontwheel->suspension().dampingRatio, c.damping, 1e-6);
-        auto* tyre = p->reartire->get<engine::CircleCollider>();
+        Scooter* p = player();
+        ASSERT_TRUE(p && p->rearWheel && p->frontWheel && p->rearTyre);
+        EXPECT_NEAR(p->rearWheel->suspension().dampingRatio, c.damping, 1e-6);
+        EXPECT_NEAR(p->frontWheel->suspension().dampingRatio, c.damping, 1e-6);
+        auto* tyre = p->rearTyre->get<engine::CircleCollider>();
         ASSERT_TRUE(tyre && tyre->material);
         EXPECT_NEAR(tyre->material->friction(), c.friction, 1e-6);
-        EXPECT_FLOAT_EQ(p->balance, c.balance);
-        EXPECT_FLOAT_EQ(p->power, c.power);
-        EXPECT_FLOAT_EQ(p->maxspeed, c.topspeed);
+        EXPECT_FLOAT_EQ(p->leanTorque, c.balance);
+        EXPECT_FLOAT_EQ(p->motorTorque, c.power);
+        EXPECT_FLOAT_EQ(p->motorSpeed, c.topspeed);
         const int levels[] = {c.suspension, c.energy, c.pins, c.engine, c.maxspeed};
         const char* lines[] = {"suspension", "energy", "pins", "engine", "maxspeed"};
         for (int k = 0; k < 5; ++k)
@@ -394,8 +394,8 @@ TEST_F(SaveTest, ALevelWithAnUnreadableFileLogsItAndStillCountsDown) {
     EXPECT_TRUE(logged("maestro: " + savefile().string() + ": "));
     EXPECT_TRUE(logged("at byte 0"));
     EXPECT_FALSE(player()->data.has_value());
-    EXPECT_FLOAT_EQ(player()->balance, 5);  // rides as a fresh record would
-    EXPECT_FLOAT_EQ(player()->power, 5);
+    EXPECT_FLOAT_EQ(player()->leanTorque, 5);  // rides as a fresh record would
+    EXPECT_FLOAT_EQ(player()->motorTorque, 5);
     EXPECT_FALSE(race()->data.has_value());
     EXPECT_EQ(race()->coins, 0);
     EXPECT_EQ(readbytes(savefile()), kGarbage);  // a reader never touches the file
@@ -477,7 +477,7 @@ TEST_F(SaveTest, AFinishOverAnUnreadableFileKeepsItAsideFirst) {
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(readbytes(aside[0]), bytes);  // the player's file, byte for byte
         save::warehouse now = filerecord();     // and a fresh record in its place
-        EXPECT_EQ(now.coins, player()->collectedcoins + 5);
+        EXPECT_EQ(now.coins, player()->coinsCollected + 5);
         EXPECT_FLOAT_EQ((*now.scoreb())[0], time);
     }
 }

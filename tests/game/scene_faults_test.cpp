@@ -390,10 +390,10 @@ TEST(SceneReferences, AReferenceToACopyThatDestroysItselfMovesToTheSurvivor) {
             {"name": "bg", "components": [{"type": "backgroud", "player": "saveman"}]}]})",
                           "copy.json"),
         "copy.json");
-    auto* follower = game->scene().findAny("bg")->get<backgroud>();
-    EXPECT_EQ(follower->player, survivor);
+    auto* follower = game->scene().findAny("bg")->get<BackgroundFollower>();
+    EXPECT_EQ(follower->target, survivor);
     for (int i = 0; i < 3; ++i) game->frame();  // the copy is freed; the follower reads its target
-    EXPECT_EQ(follower->player, survivor);
+    EXPECT_EQ(follower->target, survivor);
 }
 
 }  // namespace

@@ -168,12 +168,12 @@ TEST_F(Services, TheLeaderboardScreenSuspendsTheRaceUntilClosed) {
         OnlineRace::instance->showLeaderboards();
         EXPECT_EQ(game().log().recent().back(), "leader");
         const engine::Vec3 at = player()->object().position();
-        const float clock = player()->timer;
+        const float clock = player()->raceClock;
         frames(20);
         ASSERT_NE(local().leaderboardScreen(), nullptr);
         EXPECT_EQ(local().leaderboardScreen()->boards().size(), 20u);
         EXPECT_EQ(player()->object().position(), at);  // nothing moves behind the screen
-        EXPECT_EQ(player()->timer, clock);
+        EXPECT_EQ(player()->raceClock, clock);
         c.close(game().input());
         frames(20);
         EXPECT_EQ(local().leaderboardScreen(), nullptr);

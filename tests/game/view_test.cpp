@@ -91,13 +91,13 @@ TEST_F(View, ThePedalsFadeWhileTheKeysRideAndComeBackAtATouch) {
     for (auto* b : controls) EXPECT_EQ(b->fade, 1.f);  // shown from the start
     game().input().controlDown("Right");
     frames(2);
-    EXPECT_TRUE(player()->rotateforward);  // the key rides
-    EXPECT_LT(controls[0]->fade, 1.f);     // and the pedals begin to go
+    EXPECT_TRUE(player()->leaningForward);  // the key rides
+    EXPECT_LT(controls[0]->fade, 1.f);      // and the pedals begin to go
     frames(30);
     for (auto* b : controls) EXPECT_EQ(b->fade, 0.f);
     game().input().controlUp("Right");
     frames(1);
-    EXPECT_FALSE(player()->rotateforward);
+    EXPECT_FALSE(player()->leaningForward);
     // A mouse move brings them back.
     game().input().pointerMove(0, {640, 300});
     frames(12);
@@ -109,11 +109,11 @@ TEST_F(View, ThePedalsFadeWhileTheKeysRideAndComeBackAtATouch) {
     EXPECT_EQ(controls[1]->fade, 0.f);
     game().input().pointerDown(1, controls[1]->screenCenter());
     frames(2);
-    EXPECT_TRUE(player()->rotateforward);
+    EXPECT_TRUE(player()->leaningForward);
     EXPECT_GT(controls[1]->fade, 0.f);
     game().input().pointerUp(1, controls[1]->screenCenter());
     frames(1);
-    EXPECT_FALSE(player()->rotateforward);
+    EXPECT_FALSE(player()->leaningForward);
 }
 
 TEST_F(View, FollowersTrackTheScooter) {
@@ -136,37 +136,37 @@ TEST_F(View, CloudsDriftToAndFroAndStopWithTime) {
     launch(1, 7);
     frames(1);
     engine::GameObject* cloudObj = find("cloud3");
-    auto* c = cloudObj->get<clouds>();
+    auto* c = cloudObj->get<CloudDrift>();
     ASSERT_NE(c, nullptr);
-    EXPECT_GE(c->x, 0.f);
-    EXPECT_LE(c->x, 0.5f);
+    EXPECT_GE(c->speed, 0.f);
+    EXPECT_LE(c->speed, 0.5f);
     float alpha = cloudObj->get<engine::Drawable>()->color.a;
     EXPECT_GE(alpha, 0.3f);
     EXPECT_LE(alpha, 0.7f);
     float x0 = cloudObj->position().x;
     frames(300);  // 5 s forward
     float x5 = cloudObj->position().x;
-    EXPECT_NEAR(x5 - x0, 5 * c->x, 0.05f + 0.05f * c->x);
+    EXPECT_NEAR(x5 - x0, 5 * c->speed, 0.05f + 0.05f * c->speed);
     frames(300);  // 5 s back
     EXPECT_NEAR(cloudObj->position().x, x0, 0.1f);
-    EXPECT_LT(c->ctimer, 0.5f);  // the cycle restarted
+    EXPECT_LT(c->cycleTime, 0.5f);  // the cycle restarted
     game().time().timeScale = 0;
-    float t = c->ctimer, x = cloudObj->position().x;
+    float t = c->cycleTime, x = cloudObj->position().x;
     frames(60);
-    EXPECT_EQ(c->ctimer, t);
+    EXPECT_EQ(c->cycleTime, t);
     EXPECT_EQ(cloudObj->position().x, x);
 }
 
 TEST_F(View, SeedsGiveRepeatableClouds) {
     launch(1, 42);
     frames(1);
-    float a = find("cloud2")->get<clouds>()->x;
+    float a = find("cloud2")->get<CloudDrift>()->speed;
     launch(1, 42);
     frames(1);
-    EXPECT_EQ(find("cloud2")->get<clouds>()->x, a);
+    EXPECT_EQ(find("cloud2")->get<CloudDrift>()->speed, a);
     launch(1, 43);
     frames(1);
-    EXPECT_NE(find("cloud2")->get<clouds>()->x, a);
+    EXPECT_NE(find("cloud2")->get<CloudDrift>()->speed, a);
 }
 
 // Every scenery style (hills, trees, town blocks with lit windows) leaves out

@@ -47,7 +47,7 @@
 #include "engine/core/game.h"
 #include "engine/core/physics_components.h"
 #include "race/race_controller.h"
-#include "rider/Player.h"
+#include "rider/scooter.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -99,7 +99,7 @@ struct Rider {
     engine::Game& game;
     engine::GameObject* scooter;
     engine::Body* body;
-    Player* player;
+    Scooter* player;
     RaceController* race;
     float finishX;
     Pedals pedals;
@@ -114,7 +114,7 @@ struct Rider {
     }
     float spin() const { return body->angularVelocity(); }
     bool fallen() const { return race->paused; }
-    bool finished() const { return player->score > 0 || race->finished; }
+    bool finished() const { return player->finishTime > 0 || race->finished; }
 
     void set(std::int64_t frame, Pedals want) {
         auto change = [&](bool now, bool was, const char* button) {
@@ -140,7 +140,7 @@ struct Rider {
 
     // One frame in a style; false once the ride is over (finish or fall).
     void step(std::int64_t frame, const Style& s) {
-        if (player->cango) {
+        if (player->racing) {
             Pedals want = decide(s, angle(), spin());
             if (capKmh > 0 && body->velocity().length() * 3.6f > capKmh && !inRunUp())
                 want.gas = false;
@@ -286,7 +286,7 @@ int main(int argc, char** argv) {
         Rider r{*game,
                 scooter,
                 scooter->get<engine::Body>(),
-                scooter->get<Player>(),
+                scooter->get<Scooter>(),
                 mo->get<RaceController>(),
                 fin->position().x,
                 {},
@@ -300,7 +300,7 @@ int main(int argc, char** argv) {
         std::vector<float> progress;  // x at each window
         bool stalled = false;
         for (; f < kMaxFrames && !r.finished() && !r.fallen() && !stalled; ++f) {
-            if (r.player->cango && f % kWindow == 0) {
+            if (r.player->racing && f % kWindow == 0) {
                 if (window < choices.size()) {
                     style = choices[window];
                 } else {
@@ -361,21 +361,21 @@ int main(int argc, char** argv) {
                      << ")";
             else
                 ride << "# Reference ride of level " << level << " (tools/ridebot)";
-            ride << ": finish in " << r.player->score << " s with " << r.player->collectedcoins
+            ride << ": finish in " << r.player->finishTime << " s with " << r.player->coinsCollected
                  << " coins, save at upgrade level 0.\n";
             for (auto& a : r.actions)
                 ride << json{{"frame", a.frame}, {a.verb, a.target}}.dump() << '\n';
             // One checkpoint a line, so a changed ride shows as a readable diff.
             std::ofstream check(out / (base + ".check.json"));
-            check << "{\"level\": " << level << ", \"score\": " << json(r.player->score).dump()
-                  << ", \"coins\": " << r.player->collectedcoins << ", \"finishFrame\": " << f - 1
+            check << "{\"level\": " << level << ", \"score\": " << json(r.player->finishTime).dump()
+                  << ", \"coins\": " << r.player->coinsCollected << ", \"finishFrame\": " << f - 1
                   << ",\n \"checkpoints\": [\n";
             for (size_t i = 0; i < checkpoints.size(); ++i)
                 check << "  " << checkpoints[i].dump()
                       << (i + 1 < checkpoints.size() ? ",\n" : "\n");
             check << " ]}\n";
-            std::cout << "level " << level << ": finish " << r.player->score << " s, "
-                      << r.player->collectedcoins << " coins, " << r.actions.size() << " actions\n";
+            std::cout << "level " << level << ": finish " << r.player->finishTime << " s, "
+                      << r.player->coinsCollected << " coins, " << r.actions.size() << " actions\n";
             rc = 0;
         }
         game.reset();

@@ -13,17 +13,17 @@ class TypeRegistry;
 class WheelJoint;
 }  // namespace engine
 
-class tib : public engine::Component {
+class FallSensor : public engine::Component {
   public:
-    engine::GameObject* maestro = nullptr;      // the race controller's object (scene)
-    engine::FixedJoint* waistjoint = nullptr;   // waist fixed to the scooter (scene)
-    engine::SpringJoint* torsojoint = nullptr;  // torso held by a spring (scene)
-    engine::WheelJoint* rearwheel = nullptr;    // the scooter's driven wheel (scene)
-    engine::WheelJoint* frontwheel = nullptr;   // the scooter's front wheel (scene)
+    engine::GameObject* raceObject = nullptr;   // the race controller's object (scene)
+    engine::FixedJoint* waistJoint = nullptr;   // waist fixed to the scooter (scene)
+    engine::SpringJoint* torsoJoint = nullptr;  // torso held by a spring (scene)
+    engine::WheelJoint* rearWheel = nullptr;    // the scooter's driven wheel (scene)
+    engine::WheelJoint* frontWheel = nullptr;   // the scooter's front wheel (scene)
 
     void onTriggerEnter(engine::Collider& other) override;
     // The rider comes off: also when the scooter itself ends up where no ride goes on.
     void fall();
 };
 
-void registerTibType(engine::TypeRegistry& types);
+void registerFallSensorType(engine::TypeRegistry& types);

@@ -1,4 +1,4 @@
-#include "rider/Player.h"
+#include "rider/scooter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,10 +13,10 @@
 #include "engine/physics/body.h"
 #include "engine/physics/material.h"
 #include "race/race_controller.h"
-#include "rider/tib.h"
+#include "rider/fall_sensor.h"
 #include "save/savefile.h"
 
-void Player::awake() {
+void Scooter::awake() {
     destination = save::savepath(game().files().dataFolder());
     // Without a readable save file the scooter rides as a fresh record (every level 0)
     // would make it: the handling of a first start and of a returning player at level 0
@@ -42,41 +42,42 @@ void Player::awake() {
                               std::to_string(Upgrades::kTop) + "; riding with " +
                               std::to_string(Upgrades::applicable(level)));
     const Upgrades ride = stored.clamped();
-    suspenr = {1.0f - 0.1f * static_cast<float>(ride.suspension), 6.46f, 90};
-    suspenf = {1.0f - 0.1f * static_cast<float>(ride.suspension), 3.28f, 90};
-    if (reartire) {
-        if (auto* tyre = reartire->get<engine::CircleCollider>(); tyre && tyre->material)
+    const float damping = 1.0f - 0.1f * static_cast<float>(ride.suspension);
+    rearSuspension = {damping, kRearSpringHz, kSuspensionAngle};
+    frontSuspension = {damping, kFrontSpringHz, kSuspensionAngle};
+    if (rearTyre) {
+        if (auto* tyre = rearTyre->get<engine::CircleCollider>(); tyre && tyre->material)
             tyre->material->setFriction(0.5f + 0.1f * static_cast<float>(ride.energy));
     }
-    balance = static_cast<float>(ride.pins + 5);
-    power = static_cast<float>(ride.engine + 5);
-    maxspeed = static_cast<float>(ride.maxspeed * 1000 + 5000);
-    if (rearwheel) rearwheel->setSuspension(suspenr);
-    if (frontwheel) frontwheel->setSuspension(suspenf);
+    leanTorque = static_cast<float>(ride.pins + 5);
+    motorTorque = static_cast<float>(ride.engine + 5);
+    motorSpeed = static_cast<float>(ride.maxspeed * 1000 + 5000);
+    if (rearWheel) rearWheel->setSuspension(rearSuspension);
+    if (frontWheel) frontWheel->setSuspension(frontSuspension);
 }
 
-void Player::start() {
-    score = 0;
-    pausemaestro = game().scene().findWithTag(names::kMaestroTag);
-    race_ = pausemaestro ? pausemaestro->get<RaceController>() : nullptr;
-    rb2d = object().get<engine::Body>();
-    collectedcoins = 0;
-    if (rearwheel) rearwheel->setUseMotor(true);
+void Scooter::start() {
+    finishTime = 0;
+    raceObject = game().scene().findWithTag(names::kMaestroTag);
+    race_ = raceObject ? raceObject->get<RaceController>() : nullptr;
+    chassis = object().get<engine::Body>();
+    coinsCollected = 0;
+    if (rearWheel) rearWheel->setUseMotor(true);
     // The wheels and the rider as the scene seats them: a continue puts them back so.
     seats_.clear();
     for (engine::GameObject* child : object().children())
         if (child->get<engine::Body>())
             seats_.push_back({child, child->localPosition(), child->localAngle()});
     footing_.clear();
-    if (rearwheel && rearwheel->connectedBody && frontwheel && frontwheel->connectedBody)
+    if (rearWheel && rearWheel->connectedBody && frontWheel && frontWheel->connectedBody)
         footing_.push_back({object().position().xy(), object().angle(), 0.f,
-                            rearwheel->connectedBody->position().xy(),
-                            frontwheel->connectedBody->position().xy()});
+                            rearWheel->connectedBody->position().xy(),
+                            frontWheel->connectedBody->position().xy()});
     overturned_ = 0;
     drove_ = false;
 }
 
-bool Player::riderdown() const {
+bool Scooter::riderDown() const {
     return race_ && race_->riderDown;
 }
 
@@ -91,14 +92,14 @@ bool touchesGround(engine::WheelJoint* joint) {
 // Where both wheels stand on the road with the scooter upright is a place a continue may use.
 // The newest place moves along until it is a quarter metre from the one before it, so a
 // scooter standing still or creeping adds nothing.
-void Player::watchfooting() {
+void Scooter::watchFooting() {
     constexpr float kUpright = 45;     // degrees
     constexpr float kSpacing = 0.25f;  // metres
     const float angle = std::remainder(object().angle(), 360.f);
-    if (std::abs(angle) > kUpright || !touchesGround(rearwheel) || !touchesGround(frontwheel))
+    if (std::abs(angle) > kUpright || !touchesGround(rearWheel) || !touchesGround(frontWheel))
         return;
-    const engine::Vec3 rear = rearwheel->connectedBody->position(),
-                       front = frontwheel->connectedBody->position();
+    const engine::Vec3 rear = rearWheel->connectedBody->position(),
+                       front = frontWheel->connectedBody->position();
     const float slope = std::atan2(front.y - rear.y, front.x - rear.x) * 57.29578f;
     Footing here{object().position().xy(), angle, slope, rear.xy(), front.xy()};
     const size_t n = footing_.size();
@@ -109,133 +110,133 @@ void Player::watchfooting() {
 }
 
 // The rider comes off as when it touches the ground, so the race goes on as after any fall.
-void Player::fall() {
-    if (riderdown()) return;
+void Scooter::fall() {
+    if (riderDown()) return;
     for (engine::GameObject* child : object().children())
-        if (auto* rider = child->get<tib>()) {
+        if (auto* rider = child->get<FallSensor>()) {
             rider->fall();
             return;
         }
     if (race_) race_->riderFell();
 }
 
-void Player::update() {
-    if (collectedcoinst) collectedcoinst->text = numfmt::coins(collectedcoins);
+void Scooter::update() {
+    if (coinsText) coinsText->text = numfmt::coins(coinsCollected);
     // The fall let go of the pedals: nothing leans the scooter until they are pressed again
     // after a continue.
-    if (riderdown()) rotateforward = rotatebackward = false;
+    if (riderDown()) leaningForward = leaningBack = false;
     // A torque waits for the next physics step, and a frame with no game time
     // (paused, results) runs none: held through a pause it would pile up and
     // throw the scooter over on the first step after it.
-    if (rb2d && game().time().deltaTime > 0) {
-        if (rotateforward) rb2d->addTorque(balance);
-        if (rotatebackward) rb2d->addTorque(-balance);
+    if (chassis && game().time().deltaTime > 0) {
+        if (leaningForward) chassis->addTorque(leanTorque);
+        if (leaningBack) chassis->addTorque(-leanTorque);
     }
     float dt = game().time().deltaTime;
-    if (starttimer) starttimer->text = numfmt::f0(starttime);
-    if (race_ && race_->gateOpen) starttime -= dt;
-    if (starttime <= 0.5f) {
-        if (starttimer) {
-            starttimer->text = "GO";
-            starttimer->color = {0, 100, 0, 1};
+    if (countdownText) countdownText->text = numfmt::f0(countdown);
+    if (race_ && race_->gateOpen) countdown -= dt;
+    if (countdown <= 0.5f) {
+        if (countdownText) {
+            countdownText->text = "GO";
+            countdownText->color = {0, 100, 0, 1};
         }
-        cango = true;
-        timer += dt;
+        racing = true;
+        raceClock += dt;
     }
     // A pedal held down at GO, or through a fall and its continue, drives from the first
     // frame it may: nobody lifts a finger to press again what they already hold.
-    if (candrive() && !drove_) drivepedals();
-    drove_ = candrive();
-    if (starttime <= -0.5f && starttimer) starttimer->setEnabled(false);
-    if (rb2d && dt > 0 && !riderdown()) {
-        watchfooting();
+    if (canDrive() && !drove_) drivePedals();
+    drove_ = canDrive();
+    if (countdown <= -0.5f && countdownText) countdownText->setEnabled(false);
+    if (chassis && dt > 0 && !riderDown()) {
+        watchFooting();
         // At rest on its side or upside down the scooter cannot go on: that is a fall.
         const float angle = std::abs(std::remainder(object().angle(), 360.f));
-        const bool still =
-            rb2d->velocity().length() < kRestSpeed && std::abs(rb2d->angularVelocity()) < 30.f;
-        overturned_ = cango && angle > kOverturnedAngle && still ? overturned_ + dt : 0.f;
+        const bool still = chassis->velocity().length() < kRestSpeed &&
+                           std::abs(chassis->angularVelocity()) < 30.f;
+        overturned_ = racing && angle > kOverturnedAngle && still ? overturned_ + dt : 0.f;
         if (overturned_ >= kOverturnedFall) fall();
     }
-    if (speedt && rb2d) {
-        engine::Vec2 v = rb2d->velocity();
+    if (speedText && chassis) {
+        engine::Vec2 v = chassis->velocity();
         double speed =
             std::sqrt(static_cast<double>(v.x) * v.x + static_cast<double>(v.y) * v.y) * 3.6;
-        speedt->text = numfmt::f0(speed);
+        speedText->text = numfmt::f0(speed);
     }
-    if (timert) timert->text = numfmt::f2(timer);
+    if (clockText) clockText->text = numfmt::f2(raceClock);
 }
 
-void Player::onTriggerEnter(engine::Collider& other) {
+void Scooter::onTriggerEnter(engine::Collider& other) {
     // Down in a pit no wheel reaches the road again: the fall comes now, not when the rider
     // happens to touch the rocks.
     if (other.object().tag() == kPitTag) {
         fall();
         return;
     }
-    if (other.object().tag() != names::kCoinTag || riderdown()) return;
+    if (other.object().tag() != names::kCoinTag || riderDown()) return;
     other.object().setActive(false);
-    ++collectedcoins;
+    ++coinsCollected;
 }
 
-void Player::onTriggerExit(engine::Collider& other) {
+void Scooter::onTriggerExit(engine::Collider& other) {
     if (other.object().tag() != names::kFinishTag) return;
-    score = timer;
-    if (race_) race_->levelend(collectedcoins, score);
+    finishTime = raceClock;
+    if (race_) race_->levelend(coinsCollected, finishTime);
 }
 
-void Player::drivepedals() {
-    rotateforward = gasheld_;
-    rotatebackward = brakeheld_;
+void Scooter::drivePedals() {
+    leaningForward = gasHeld_;
+    leaningBack = brakeHeld_;
     // Both held: the motor follows the one pressed last.
-    const bool forward = gasheld_ && (gaslast_ || !brakeheld_);
-    if (!forward && !brakeheld_) return;
-    jointmotor = {forward ? -maxspeed : maxspeed, power};
-    if (rearwheel) {
-        rearwheel->setMotor(jointmotor);
-        rearwheel->setUseMotor(true);
+    const bool forward = gasHeld_ && (gasLast_ || !brakeHeld_);
+    if (!forward && !brakeHeld_) return;
+    motor = {forward ? -motorSpeed : motorSpeed, motorTorque};
+    if (rearWheel) {
+        rearWheel->setMotor(motor);
+        rearWheel->setUseMotor(true);
     }
 }
 
-void Player::accelerate() {
-    gasheld_ = true;
-    gaslast_ = true;
-    if (!candrive()) return;
-    jointmotor = {-maxspeed, power};
-    if (rearwheel) {
-        rearwheel->setMotor(jointmotor);
-        rearwheel->setUseMotor(true);
+void Scooter::accelerate() {
+    gasHeld_ = true;
+    gasLast_ = true;
+    if (!canDrive()) return;
+    motor = {-motorSpeed, motorTorque};
+    if (rearWheel) {
+        rearWheel->setMotor(motor);
+        rearWheel->setUseMotor(true);
     }
-    rotateforward = true;
+    leaningForward = true;
 }
 
 // Letting go of one pedal while the other is still held hands the motor to the held one.
-void Player::deaccelerate() {
-    gasheld_ = false;
-    if (rearwheel) rearwheel->setUseMotor(false);
-    rotateforward = false;
-    if (brakeheld_ && candrive()) drivepedals();
+void Scooter::releaseAccelerator() {
+    gasHeld_ = false;
+    if (rearWheel) rearWheel->setUseMotor(false);
+    leaningForward = false;
+    if (brakeHeld_ && canDrive()) drivePedals();
 }
 
-void Player::brake() {
-    brakeheld_ = true;
-    gaslast_ = false;
-    if (!candrive()) return;
-    jointmotor = {maxspeed, power};
-    if (rearwheel) {
-        rearwheel->setMotor(jointmotor);
-        rearwheel->setUseMotor(true);
+void Scooter::brake() {
+    brakeHeld_ = true;
+    gasLast_ = false;
+    if (!canDrive()) return;
+    motor = {motorSpeed, motorTorque};
+    if (rearWheel) {
+        rearWheel->setMotor(motor);
+        rearWheel->setUseMotor(true);
     }
-    rotatebackward = true;
+    leaningBack = true;
 }
 
-void Player::nobrake() {
-    brakeheld_ = false;
-    if (rearwheel) rearwheel->setUseMotor(false);
-    rotatebackward = false;
-    if (gasheld_ && candrive()) drivepedals();
+void Scooter::releaseBrake() {
+    brakeHeld_ = false;
+    if (rearWheel) rearWheel->setUseMotor(false);
+    leaningBack = false;
+    if (gasHeld_ && canDrive()) drivePedals();
 }
 
-void Player::continueride() {
+void Scooter::continueRide() {
     if (footing_.empty()) return;
     // The last footing lies where the wheels left the road; the continue goes back from there
     // to level road with a run-up: from rest at the foot of a ramp the motor cannot climb it.
@@ -257,7 +258,7 @@ void Player::continueride() {
         seat.object->setLocalPosition(seat.local);
         seat.object->setLocalAngle(seat.angle);
     }
-    for (auto [joint, centre] : {std::pair{rearwheel, at.rear}, std::pair{frontwheel, at.front}})
+    for (auto [joint, centre] : {std::pair{rearWheel, at.rear}, std::pair{frontWheel, at.front}})
         if (joint && joint->connectedBody)
             joint->connectedBody->setPosition(
                 {centre.x, centre.y + kLift, joint->connectedBody->position().z});
@@ -270,24 +271,24 @@ void Player::continueride() {
     rest(&object());
     for (const Seat& seat : seats_) rest(seat.object);
     // The fall braked the front wheel; back on the road it rolls free again.
-    if (frontwheel) frontwheel->setUseMotor(false);
+    if (frontWheel) frontWheel->setUseMotor(false);
     overturned_ = 0;
     footing_.push_back(at);
 }
 
-void registerPlayerType(engine::TypeRegistry& types) {
-    types.add<Player>("Player")
-        .field("reartire", &Player::reartire)
-        .field("power", &Player::power)
-        .field("maxspeed", &Player::maxspeed)
-        .field("speedt", &Player::speedt)
-        .field("collectedcoinst", &Player::collectedcoinst)
-        .field("timert", &Player::timert)
-        .field("rearwheel", &Player::rearwheel)
-        .field("frontwheel", &Player::frontwheel)
-        .field("starttimer", &Player::starttimer)
-        .op("accelerate", &Player::accelerate)
-        .op("deaccelerate", &Player::deaccelerate)
-        .op("brake", &Player::brake)
-        .op("nobrake", &Player::nobrake);
+void registerScooterType(engine::TypeRegistry& types) {
+    types.add<Scooter>("Player")
+        .field("reartire", &Scooter::rearTyre)
+        .field("power", &Scooter::motorTorque)
+        .field("maxspeed", &Scooter::motorSpeed)
+        .field("speedt", &Scooter::speedText)
+        .field("collectedcoinst", &Scooter::coinsText)
+        .field("timert", &Scooter::clockText)
+        .field("rearwheel", &Scooter::rearWheel)
+        .field("frontwheel", &Scooter::frontWheel)
+        .field("starttimer", &Scooter::countdownText)
+        .op("accelerate", &Scooter::accelerate)
+        .op("deaccelerate", &Scooter::releaseAccelerator)
+        .op("brake", &Scooter::brake)
+        .op("nobrake", &Scooter::releaseBrake);
 }
