@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "app/boot.h"
+#include "app/hands.h"
 #include "app/runner.h"
 #include "engine/core/game.h"
 
@@ -75,6 +76,40 @@ class Ride {
     fs::path data_;
     std::unique_ptr<engine::Game> game_;
 };
+
+// The limits the reference rides are checked against, on small scripts.
+TEST(Hands, FindTheFirstChangeNoPersonCouldMake) {
+    struct Case {
+        const char* script;
+        std::string fault;  // empty: within the limits
+    };
+    const Case cases[] = {
+        // Held 9 frames and released 9 frames: the shortest a person makes.
+        {R"([{"frame":200,"press":"accelerator"},{"frame":209,"release":"accelerator"},
+             {"frame":260,"press":"accelerator"}])",
+         ""},
+        {R"([{"frame":200,"press":"accelerator"},{"frame":208,"release":"accelerator"}])",
+         "frame 208, release accelerator: accelerator held for only 8 frames"},
+        {R"([{"frame":200,"press":"accelerator"},{"frame":230,"release":"accelerator"},
+             {"frame":235,"press":"accelerator"}])",
+         "frame 235, press accelerator: accelerator held for only 5 frames"},
+        // Two keys keep their own hold times, but share the three changes a second.
+        {R"([{"frame":200,"press":"accelerator"},{"frame":201,"press":"brakepedal"},
+             {"frame":215,"release":"accelerator"}])",
+         ""},
+        {R"([{"frame":200,"press":"accelerator"},{"frame":220,"press":"brakepedal"},
+             {"frame":240,"release":"accelerator"},{"frame":259,"release":"brakepedal"}])",
+         "frame 259, release brakepedal: more than 3 changes within a second"},
+        {R"([{"frame":200,"press":"accelerator"},{"frame":220,"press":"brakepedal"},
+             {"frame":240,"release":"accelerator"},{"frame":260,"release":"brakepedal"}])",
+         ""},
+        // Keys of the keyboard count as the pedals do.
+        {R"([{"frame":200,"key":"Right"},{"frame":204,"keyup":"Right"}])",
+         "frame 204, keyup Right: Right held for only 4 frames"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(app::handsFault(app::readScript(c.script)), c.fault) << c.script;
+}
 
 class ReferenceRide : public ::testing::TestWithParam<int> {};
 

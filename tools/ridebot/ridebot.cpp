@@ -42,6 +42,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/boot.h"
+#include "app/hands.h"
 #include "app/runner.h"
 #include "common/names.h"
 #include "engine/core/game.h"
@@ -58,18 +59,24 @@ constexpr int kWindow = 30;      // frames ridden in one style before choosing a
 constexpr int kLookahead = 150;  // frames of the default style after a trial window
 constexpr int kMaxFrames = 60 * 150;
 constexpr int kCheckEvery = 30;  // frames between recorded checkpoints
-constexpr int kAttempts = 40;    // rides from the start before giving up
+constexpr int kAttempts = 100;   // rides from the start before giving up
 
 // Riding styles: what the pedals do given the scooter's angle (degrees,
-// positive nose up) and its spin (degrees per second).
+// positive nose up) and its spin (degrees per second). A lean looks `ahead`
+// seconds forward: the hands change a pedal at most three times a second, so
+// a lean that reacts late overshoots.
 struct Style {
     const char* name;
-    int kind;      // 0 hold gas, 1 coast, 2 brake, 3 lean
-    float target;  // lean: the angle to hold
+    int kind;      // 0 hold gas, 1 coast, 2 brake, 3 lean, 4 hold a speed
+    float target;  // lean: the angle to hold; speed: km/h
+    float ahead;   // lean: seconds of spin looked ahead
 };
-const Style kStyles[] = {{"gas", 0, 0},       {"coast", 1, 0},     {"brake", 2, 0},
-                         {"lean-25", 3, -25}, {"lean-10", 3, -10}, {"lean0", 3, 0},
-                         {"lean10", 3, 10},   {"lean20", 3, 20},   {"lean32", 3, 32}};
+const Style kStyles[] = {
+    {"gas", 0, 0, 0},          {"coast", 1, 0, 0},        {"brake", 2, 0, 0},
+    {"lean-25", 3, -25, 0.2f}, {"lean-10", 3, -10, 0.2f}, {"lean0", 3, 0, 0.2f},
+    {"lean10", 3, 10, 0.2f},   {"lean20", 3, 20, 0.2f},   {"lean32", 3, 32, 0.2f},
+    {"slow-10", 3, -10, 0.5f}, {"slow10", 3, 10, 0.5f},   {"slow25", 3, 25, 0.5f},
+    {"kmh20", 4, 20, 0},       {"kmh30", 4, 30, 0},       {"kmh40", 4, 40, 0}};
 constexpr int kStyleCount = static_cast<int>(sizeof(kStyles) / sizeof(kStyles[0]));
 constexpr int kDefaultStyle = 6;  // lean10
 
@@ -77,8 +84,10 @@ struct Pedals {
     bool gas = false, brake = false;
 };
 
-Pedals decide(const Style& s, float angle, float spin) {
+Pedals decide(const Style& s, float angle, float spin, float kmh) {
     switch (s.kind) {
+        case 4:
+            return {kmh < s.target, false};
         case 0:
             return {true, false};
         case 1:
@@ -86,8 +95,8 @@ Pedals decide(const Style& s, float angle, float spin) {
         case 2:
             return {false, true};
         default: {
-            // Where the angle will be in a fifth of a second.
-            float ahead = angle + spin * 0.2f;
+            // Where the angle will be a little ahead.
+            float ahead = angle + spin * s.ahead;
             if (ahead < s.target) return {true, false};
             if (ahead > s.target + 18) return {false, true};
             return {false, false};
@@ -103,6 +112,7 @@ struct Rider {
     RaceController* race;
     float finishX;
     Pedals pedals;
+    app::Hands hands;  // a person's limits: a style's wish waits until the hands can make it
     std::vector<app::ScriptAction> actions;
     float capKmh = 0;  // a cautious rider's top speed: no gas above it (0: none)
     // Where the cap is lifted: the run-up to a gap and the gap itself (x from, to; metres).
@@ -117,8 +127,10 @@ struct Rider {
     bool finished() const { return player->finishTime > 0 || race->finished; }
 
     void set(std::int64_t frame, Pedals want) {
-        auto change = [&](bool now, bool was, const char* button) {
-            if (now == was) return;
+        auto change = [&](bool now, bool& was, const char* button) {
+            if (now == was || !hands.allows(frame, button)) return;
+            hands.record(frame, button);
+            was = now;
             app::ScriptAction a;
             a.frame = frame;
             a.verb = now ? "press" : "release";
@@ -128,7 +140,6 @@ struct Rider {
         };
         change(want.gas, pedals.gas, "accelerator");
         change(want.brake, pedals.brake, "brakepedal");
-        pedals = want;
     }
 
     bool inRunUp() const {
@@ -141,7 +152,7 @@ struct Rider {
     // One frame in a style; false once the ride is over (finish or fall).
     void step(std::int64_t frame, const Style& s) {
         if (player->racing) {
-            Pedals want = decide(s, angle(), spin());
+            Pedals want = decide(s, angle(), spin(), body->velocity().length() * 3.6f);
             if (capKmh > 0 && body->velocity().length() * 3.6f > capKmh && !inRunUp())
                 want.gas = false;
             set(frame, want);
@@ -289,6 +300,7 @@ int main(int argc, char** argv) {
                 scooter->get<Scooter>(),
                 mo->get<RaceController>(),
                 fin->position().x,
+                {},
                 {},
                 {},
                 cap,
