@@ -100,11 +100,15 @@ bool runUntilScene(engine::Game& game, const std::string& name, int maxFrames) {
 }
 
 LaunchOptions stockSaveLaunch(const std::filesystem::path& data, int level) {
+    return saveLaunch(data, level, save::warehouse{});
+}
+
+LaunchOptions saveLaunch(const std::filesystem::path& data, int level,
+                         const save::warehouse& record) {
     std::filesystem::remove_all(data);
     std::filesystem::create_directories(data);
     std::string error;
-    if (!save::writesavefile(save::savepath(data), save::warehouse{}, &error))
-        throw std::runtime_error(error);
+    if (!save::writesavefile(save::savepath(data), record, &error)) throw std::runtime_error(error);
     LaunchOptions o;
     o.data = data;
     o.level = level;

@@ -10,6 +10,7 @@
 
 #include "engine/core/game.h"
 #include "engine/sound/sound.h"
+#include "save/warehouse.h"
 
 namespace app {
 
@@ -34,6 +35,10 @@ std::unique_ptr<engine::Game> startGame(
 // recorded and replayed from. Throws when the folder or the save cannot be
 // written.
 LaunchOptions stockSaveLaunch(const std::filesystem::path& data, int level);
+
+// The same start with `record` as the save: the scooter rides with its upgrade levels.
+LaunchOptions saveLaunch(const std::filesystem::path& data, int level,
+                         const save::warehouse& record);
 
 // Runs frames until the scene named (or any level, for "") is active; at most maxFrames.
 bool runUntilScene(engine::Game& game, const std::string& name, int maxFrames = 10);

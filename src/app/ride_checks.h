@@ -1,0 +1,39 @@
+#pragma once
+// Rides that check what a level asks of a player, shared by the ride tests,
+// the level report and the riding bots: the upgrade sets a level must hold
+// against, and what holding the accelerator alone does on one of them.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "save/warehouse.h"
+
+namespace app {
+
+// A save's upgrade levels under a short name ("stock", "maxspeed 3", "all 5", "random 2").
+struct UpgradeSet {
+    std::string name;
+    save::warehouse record;
+};
+
+// Stock; each of the six lines alone at 1, 3 and 5; all at 5; and four sets
+// drawn from a fixed seed (the same on every run).
+std::vector<UpgradeSet> upgradeSets();
+
+// How a ride ended: a finish, a fall (the fall panel), the scooter stuck (no
+// metre in five seconds), or still riding when the time ran out.
+struct RideEnd {
+    enum Kind { kFinish, kFall, kStuck, kRiding } kind = kRiding;
+    float seconds = 0;  // race clock at the finish
+    float x = 0;        // metres: where it ended
+    std::string describe() const;
+};
+
+// Holds the accelerator from `pressFrame` for two minutes on `level` with
+// `record` as the save, in a fresh data folder under `scratch` (emptied).
+RideEnd holdTheAccelerator(int level, const save::warehouse& record,
+                           const std::filesystem::path& scratch, std::int64_t pressFrame = 200);
+
+}  // namespace app
