@@ -8,38 +8,13 @@
 #include "app/runner.h"
 #include "common/names.h"
 #include "engine/core/game.h"
-#include "race/maestro.h"
+#include "race/race_controller.h"
 #include "rider/Player.h"
 
 namespace app {
 
 namespace {
 
-void setLine(save::warehouse& w, int line, int level) {
-    switch (line) {
-        case 0:
-            w.energy = level;
-            break;
-        case 1:
-            w.pins = level;
-            break;
-        case 2:
-            w.siren = level;
-            break;
-        case 3:
-            w.engine = level;
-            break;
-        case 4:
-            w.maxspeed = level;
-            break;
-        default:
-            w.suspension = level;
-            break;
-    }
-}
-
-constexpr const char* kLines[] = {"energy", "pins", "siren", "engine", "maxspeed", "suspension"};
-constexpr int kLineCount = 6;
 constexpr int kRandomSets = 4;
 constexpr std::uint32_t kRandomSeed = 19;  // any fixed seed: the sets must not change between runs
 
@@ -48,23 +23,25 @@ constexpr std::uint32_t kRandomSeed = 19;  // any fixed seed: the sets must not 
 std::vector<UpgradeSet> upgradeSets() {
     std::vector<UpgradeSet> out;
     out.push_back({"stock", {}});
-    for (int line = 0; line < kLineCount; ++line)
+    for (int line = 0; line < save::Upgrades::kLineCount; ++line)
         for (int level : {1, 3, 5}) {
-            UpgradeSet s{std::string(kLines[line]) + " " + std::to_string(level), {}};
-            setLine(s.record, line, level);
+            UpgradeSet s{std::string(save::Upgrades::kNames[line]) + " " + std::to_string(level),
+                         {}};
+            s.record.upgrades[line] = level;
             out.push_back(std::move(s));
         }
     UpgradeSet all{"all 5", {}};
-    for (int line = 0; line < kLineCount; ++line) setLine(all.record, line, 5);
+    for (int line = 0; line < save::Upgrades::kLineCount; ++line)
+        all.record.upgrades[line] = save::Upgrades::kTop;
     out.push_back(std::move(all));
     std::mt19937 random(kRandomSeed);
-    std::uniform_int_distribution<int> level(0, 5);
+    std::uniform_int_distribution<int> level(0, save::Upgrades::kTop);
     for (int k = 1; k <= kRandomSets; ++k) {
         UpgradeSet s{"random " + std::to_string(k), {}};
         std::string levels;
-        for (int line = 0; line < kLineCount; ++line) {
+        for (int line = 0; line < save::Upgrades::kLineCount; ++line) {
             int l = level(random);
-            setLine(s.record, line, l);
+            s.record.upgrades[line] = l;
             levels += std::to_string(l);
         }
         s.name += " (" + levels + ")";
@@ -93,10 +70,13 @@ std::string RideEnd::describe() const {
 }
 
 RideEnd holdTheAccelerator(int level, const save::warehouse& record,
-                           const std::filesystem::path& scratch, std::int64_t pressFrame) {
+                           const std::filesystem::path& scratch,
+                           const std::filesystem::path& assets, std::int64_t pressFrame) {
     RideEnd end;
     {
-        auto game = startGame(saveLaunch(scratch, level, record));
+        LaunchOptions o = saveLaunch(scratch, level, record);
+        o.assets = assets;
+        auto game = startGame(o);
         ScriptAction press;
         press.frame = pressFrame;
         press.verb = "press";
@@ -109,14 +89,14 @@ RideEnd holdTheAccelerator(int level, const save::warehouse& record,
             auto* scooter = game->scene().findWithTag(names::kPlayerTag);
             auto* mo = game->scene().findWithTag(names::kMaestroTag);
             if (!scooter || !mo) continue;
-            auto* race = mo->get<maestro>();
+            auto* race = mo->get<RaceController>();
             end.x = scooter->position().x;
             if (race->finished) {
                 end.kind = RideEnd::kFinish;
                 end.seconds = scooter->get<Player>()->score;
                 break;
             }
-            if (race->riderdown || (race->paused && f > pressFrame)) {
+            if (race->riderDown || (race->paused && f > pressFrame)) {
                 end.kind = RideEnd::kFall;
                 break;
             }

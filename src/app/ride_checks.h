@@ -32,8 +32,11 @@ struct RideEnd {
 };
 
 // Holds the accelerator from `pressFrame` for two minutes on `level` with
-// `record` as the save, in a fresh data folder under `scratch` (emptied).
+// `record` as the save, in a fresh data folder `scratch` (emptied), with the
+// game's data folder `assets`.
 RideEnd holdTheAccelerator(int level, const save::warehouse& record,
-                           const std::filesystem::path& scratch, std::int64_t pressFrame = 200);
+                           const std::filesystem::path& scratch,
+                           const std::filesystem::path& assets = SCOOTER_DATA_DIR,
+                           std::int64_t pressFrame = 200);
 
 }  // namespace app
