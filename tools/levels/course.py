@@ -3,6 +3,7 @@ into the scene files data/scenes/levelN.json.
 
     python3 tools/levels/course.py            writes every level with a source
     python3 tools/levels/course.py 4 7        writes levels 4 and 7
+    python3 tools/levels/course.py --obstacles 8   prints level 8's obstacles (JSON)
 
 A level source is a Python module that sets LEVEL = Level(...):
 
@@ -48,7 +49,8 @@ RIDE_HEIGHT = 0.32  # the scooter's origin above the road when it stands
 
 
 class Level:
-    def __init__(self, theme, road, finish, coins=(), actors=(), start=START_X, title="", view=6.0, walls=True):
+    def __init__(self, theme, road, finish, coins=(), actors=(), start=START_X, title="", view=6.0, walls=True,
+                 obstacles=()):
         self.theme = theme
         self.road = list(road)
         self.finish = finish
@@ -58,6 +60,9 @@ class Level:
         self.title = title
         self.view = view  # half the view's height, metres (the camera's size)
         self.walls = walls  # add the walls at both ends (False: the road's own points end it)
+        # Stretches of road that ask for a skill beyond its gaps, (x from, x to, what), metres;
+        # the riding bots try and time each (see obstacles()).
+        self.obstacles = list(obstacles)
 
 
 # ---- pieces of road that come back from level to level (absolute points)
@@ -295,6 +300,28 @@ def surface(road, path, x):
     return road_height(path, x)
 
 
+OBSTACLE_BEFORE = 8.0  # metres of run-up before a gap that belong to its obstacle (the ramp)
+OBSTACLE_AFTER = 6.0   # metres of landing after it
+
+
+def obstacles(level):
+    """The level's obstacles in order, as [x from, x to, what]: every gap with
+    its ramp and landing (a pontoon's two gaps are one), and the stretches the
+    source names."""
+    spans = [[a - OBSTACLE_BEFORE, b + OBSTACLE_AFTER, "gap"] for a, b in gaps(level.road)]
+    spans += [[float(o[0]), float(o[1]), o[2] if len(o) > 2 else "obstacle"] for o in level.obstacles]
+    spans.sort()
+    out = []
+    for s in spans:
+        if out and s[0] <= out[-1][1]:
+            out[-1][1] = max(out[-1][1], s[1])
+            if s[2] not in out[-1][2].split(" + "):
+                out[-1][2] += " + " + s[2]
+        else:
+            out.append(list(s))
+    return [[round(a, 2), round(b, 2), what] for a, b, what in out]
+
+
 def coin_points(level, path):
     out = []
     for c in level.coins:
@@ -522,6 +549,10 @@ def medals():
 
 
 def main(argv):
+    if argv[:1] == ["--obstacles"]:
+        # For the riding bots: the obstacles of one level as JSON.
+        print(json.dumps(obstacles(source(int(argv[1])))))
+        return
     for n in ([int(a) for a in argv] or numbers()):
         coins = write(n)
         print(f"level {n}: {coins} coins")

@@ -1,0 +1,455 @@
+// proofbot: what a level's obstacles ask of a rider, measured headless.
+//
+//   proofbot [--set NAME] [--root DIR] LEVEL
+//   proofbot --hold [--root DIR] LEVEL     the held gas on every upgrade set
+//
+// Gas only: a rider with the accelerator alone (no brake, no lean) tries every
+// obstacle of the level (course.py --obstacles) at every 0.1 s of release and
+// press: from each state it reaches an obstacle in, it rides every timing of
+// up to two changes of the gas key on a 0.1 s grid over the run-up and the
+// obstacle, and carries on from the states that clear it (the slowest, the
+// fastest and two between). It reports whether any such ride finishes, and
+// where every one of them ends otherwise.
+//
+// Windows: each obstacle's timing window on the reference ride: the pedal
+// changes the ride makes over the obstacle's run-up and the obstacle, all moved
+// together earlier or later in steps of 0.05 s; the window is how long a span of
+// moves, around the ride's own timing, still clears the obstacle.
+//
+// --set NAME rides with an upgrade set of app::upgradeSets() ("stock", "all 5",
+// ...; the windows are measured on the stock reference ride only). --root DIR
+// is the tree with tools/levels and data/ (default: the source tree), for
+// trying out a level before it is committed. The results go to
+// tools/levels/courses/levelN.proof.json, which the level report reads.
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/boot.h"
+#include "app/ride_checks.h"
+#include "app/runner.h"
+#include "common/names.h"
+#include "engine/core/game.h"
+#include "engine/core/physics_components.h"
+#include "race/race_controller.h"
+#include "rider/Player.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+constexpr int kGrid = 6;  // frames: 0.1 s between the timings tried
+constexpr int kHorizon =
+    40 * kGrid;                // frames of run-up and obstacle the gas changes are tried over
+constexpr float kRunUp = 20;   // metres before an obstacle where its timings begin
+constexpr float kPastEnd = 3;  // metres past an obstacle's end that count as clearing it
+constexpr int kKeep = 4;       // states carried on from each obstacle
+constexpr int kWorkers = 6;    // trials ridden at once
+constexpr int kShiftStep = 3;  // frames: 0.05 s between the moves of a window
+constexpr int kMaxShift = 60;  // frames: a window is looked for within 1 s either way
+constexpr std::int64_t kMaxFrames = 60 * 180;
+
+struct Obstacle {
+    float from = 0, to = 0;
+    std::string what;
+};
+
+// A pedal change at a frame (the runner's script action).
+app::ScriptAction action(std::int64_t frame, bool press, const char* button) {
+    app::ScriptAction a;
+    a.frame = frame;
+    a.verb = press ? "press" : "release";
+    a.target = button;
+    return a;
+}
+
+// A game replaying a fixed list of actions frame by frame.
+struct Run {
+    std::unique_ptr<engine::Game> game;
+    engine::GameObject* scooter = nullptr;
+    RaceController* race = nullptr;
+    float finishX = 0;
+    std::int64_t frame = 0;
+    size_t next = 0;
+    std::vector<app::ScriptAction> actions;
+
+    Run(const app::LaunchOptions& o, std::vector<app::ScriptAction> a) : actions(std::move(a)) {
+        game = app::startGame(o);
+        std::sort(actions.begin(), actions.end(),
+                  [](const auto& l, const auto& r) { return l.frame < r.frame; });
+        while (frame < 60 && !game->scene().findWithTag(names::kMaestroTag)) step();
+        scooter = game->scene().findWithTag(names::kPlayerTag);
+        auto* mo = game->scene().findWithTag(names::kMaestroTag);
+        auto* fin = game->scene().findWithTag(names::kFinishTag);
+        if (!scooter || !mo || !fin) throw std::runtime_error("no scooter, race or finish");
+        race = mo->get<RaceController>();
+        finishX = fin->position().x;
+    }
+    void step() {
+        while (next < actions.size() && actions[next].frame <= frame)
+            app::apply(*game, actions[next++]);
+        game->frame();
+        ++frame;
+    }
+    void add(const app::ScriptAction& a) {
+        actions.insert(actions.begin() + static_cast<std::ptrdiff_t>(next), a);
+        std::sort(actions.begin() + static_cast<std::ptrdiff_t>(next), actions.end(),
+                  [](const auto& l, const auto& r) { return l.frame < r.frame; });
+    }
+    float x() const { return scooter->position().x; }
+    float speed() const { return scooter->get<engine::Body>()->velocity().length(); }
+    bool cango() const { return scooter->get<Player>()->cango; }
+    bool down() const { return race->riderDown || race->paused; }
+    bool upright() const { return std::abs(std::remainder(scooter->angle(), 360.f)) < 70.f; }
+};
+
+// What a trial reports through its pipe.
+struct Outcome {
+    int cleared = 0;  // 1: past the obstacle upright and moving; 2: the finish
+    float speed = 0;  // m/s where it was judged
+    float x = 0;      // metres: where it ended
+    std::int64_t frame = 0;
+    float seconds = 0;  // finish time
+};
+
+// Rides on from the run's state until `run` passes `until` (cleared), falls, stalls
+// or runs out of frames; no new actions but those already queued.
+Outcome rideOn(Run& run, float until, std::int64_t lastAction) {
+    Outcome o;
+    std::vector<float> xs;
+    while (run.frame < kMaxFrames) {
+        run.step();
+        o.x = run.x();
+        o.frame = run.frame;
+        if (run.race->finished) {
+            o.cleared = 2;
+            o.seconds = run.scooter->get<Player>()->score;
+            return o;
+        }
+        if (run.down() || !run.upright()) return o;
+        if (run.x() >= until && run.frame > lastAction && run.speed() > 1.f) {
+            o.cleared = 1;
+            o.speed = run.speed();
+            return o;
+        }
+        xs.push_back(run.x());
+        if (xs.size() > 240 && xs.back() - xs[xs.size() - 241] < 1.f) return o;  // stuck 4 s
+    }
+    return o;
+}
+
+// Forks one child per trial (at most kWorkers at once) from this state;
+// `trial(i)` rides child i and returns its outcome.
+template <typename Trial>
+std::vector<Outcome> forked(size_t count, Trial trial) {
+    std::cout.flush();
+    std::vector<Outcome> out(count);
+    struct Kid {
+        pid_t pid;
+        int fd;
+        size_t index;
+    };
+    std::vector<Kid> kids;
+    auto reap = [&](Kid& k) {
+        pollfd p{k.fd, POLLIN, 0};
+        Outcome got;
+        if (poll(&p, 1, 60000) == 1 && read(k.fd, &got, sizeof got) == sizeof got)
+            out[k.index] = got;
+        close(k.fd);
+        kill(k.pid, SIGKILL);
+        waitpid(k.pid, nullptr, 0);
+    };
+    for (size_t i = 0; i < count; ++i) {
+        if (kids.size() >= kWorkers) {
+            reap(kids.front());
+            kids.erase(kids.begin());
+        }
+        int fd[2];
+        if (pipe(fd) != 0) throw std::runtime_error("pipe failed");
+        pid_t pid = fork();
+        if (pid < 0) throw std::runtime_error("fork failed");
+        if (pid == 0) {
+            close(fd[0]);
+            Outcome o = trial(i);
+            ssize_t n = write(fd[1], &o, sizeof o);
+            _exit(n == sizeof o ? 0 : 1);
+        }
+        close(fd[1]);
+        kids.push_back({pid, fd[0], i});
+    }
+    for (Kid& k : kids) reap(k);
+    return out;
+}
+
+std::vector<Obstacle> obstacles(const fs::path& root, int level) {
+    std::string cmd = "python3 '" + (root / "tools/levels/course.py").string() + "' --obstacles " +
+                      std::to_string(level);
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) throw std::runtime_error("cannot run course.py");
+    std::string text;
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) text.append(buf, n);
+    if (pclose(p) != 0) throw std::runtime_error("course.py --obstacles failed");
+    std::vector<Obstacle> out;
+    for (const auto& o : json::parse(text))
+        out.push_back({o[0].get<float>(), o[1].get<float>(), o[2].get<std::string>()});
+    return out;
+}
+
+// A state a gas-only rider reached: its actions, and how it stood there.
+struct Reached {
+    std::vector<app::ScriptAction> actions;
+    bool gas = true;  // the gas is held at the end of the actions
+    float speed = 0;
+};
+
+json gasOnly(const app::LaunchOptions& o, const std::vector<Obstacle>& obs) {
+    // The rider presses the gas as the race starts.
+    std::vector<Reached> states;
+    {
+        Run run(o, {});
+        while (!run.cango() && run.frame < 600) run.step();
+        states.push_back({{action(run.frame, true, "accelerator")}, true, 0});
+    }
+    json stages = json::array();
+    for (size_t k = 0; k < obs.size(); ++k) {
+        const Obstacle& ob = obs[k];
+        std::vector<Reached> cleared;
+        long trials = 0, clears = 0;
+        float furthest = 0;
+        for (const Reached& from : states) {
+            Run run(o, from.actions);
+            const std::int64_t last = run.actions.back().frame;
+            const float start = ob.from - kRunUp;
+            while (run.frame < kMaxFrames && (run.x() < start || run.frame <= last) && !run.down())
+                run.step();
+            if (run.down()) continue;
+            // Trial 0: no change; then one change at each grid point; then two.
+            std::vector<std::pair<int, int>> timings{{-1, -1}};
+            for (int a = 0; a <= kHorizon; a += kGrid) {
+                timings.push_back({a, -1});
+                for (int b = a + kGrid; b <= kHorizon; b += kGrid) timings.push_back({a, b});
+            }
+            trials += static_cast<long>(timings.size());
+            const std::int64_t f0 = run.frame;
+            auto outcomes = forked(timings.size(), [&](size_t i) {
+                auto [a, b] = timings[i];
+                std::int64_t lastAction = f0;
+                if (a >= 0) {
+                    run.add(action(f0 + a, !from.gas, "accelerator"));
+                    lastAction = f0 + a;
+                }
+                if (b >= 0) {
+                    run.add(action(f0 + b, from.gas, "accelerator"));
+                    lastAction = f0 + b;
+                }
+                return rideOn(run, k + 1 < obs.size() ? ob.to + kPastEnd : 1e9f, lastAction);
+            });
+            for (size_t i = 0; i < outcomes.size(); ++i) {
+                const Outcome& out = outcomes[i];
+                furthest = std::max(furthest, out.x);
+                if (!out.cleared) continue;
+                ++clears;
+                Reached r = from;
+                auto [a, b] = timings[i];
+                bool gas = from.gas;
+                if (a >= 0) r.actions.push_back(action(f0 + a, gas = !gas, "accelerator"));
+                if (b >= 0) r.actions.push_back(action(f0 + b, gas = !gas, "accelerator"));
+                r.gas = gas;
+                r.speed = out.cleared == 2 ? 1e6f - out.seconds : out.speed;
+                cleared.push_back(std::move(r));
+            }
+        }
+        stages.push_back({{"from", ob.from},
+                          {"to", ob.to},
+                          {"what", ob.what},
+                          {"trials", trials},
+                          {"cleared", clears},
+                          {"furthest", std::round(furthest * 10) / 10}});
+        std::cerr << "proofbot: obstacle " << k + 1 << " (" << ob.from << " to " << ob.to << " m, "
+                  << ob.what << "): " << clears << " of " << trials
+                  << " gas-only timings clear it\n";
+        if (cleared.empty()) return {{"finishes", false}, {"stopsAt", k + 1}, {"stages", stages}};
+        // Carry on from the slowest, the fastest and evenly between.
+        std::sort(cleared.begin(), cleared.end(),
+                  [](const Reached& l, const Reached& r) { return l.speed < r.speed; });
+        states.clear();
+        for (int i = 0; i < kKeep; ++i) {
+            size_t at = (cleared.size() - 1) * static_cast<size_t>(i) / (kKeep - 1);
+            if (states.empty() || std::abs(states.back().speed - cleared[at].speed) > 0.05f)
+                states.push_back(cleared[at]);
+        }
+    }
+    // Past the last obstacle (its trials rode to the finish): the best time.
+    float best = 0;
+    for (const Reached& s : states)
+        if (s.speed > 1e5f) best = best == 0 ? 1e6f - s.speed : std::min(best, 1e6f - s.speed);
+    json out{{"finishes", best > 0}, {"stages", stages}};
+    if (best > 0) out["time"] = std::round(best * 100) / 100;
+    return out;
+}
+
+json windows(const app::LaunchOptions& o, const std::vector<Obstacle>& obs,
+             const std::vector<app::ScriptAction>& ride) {
+    // Where the reference ride is at each frame.
+    std::vector<float> xs;
+    {
+        Run run(o, ride);
+        while (run.frame < kMaxFrames && !run.race->finished) {
+            run.step();
+            xs.push_back(run.x());
+        }
+    }
+    auto frameAt = [&](float x) {
+        for (size_t f = 0; f < xs.size(); ++f)
+            if (xs[f] >= x) return static_cast<std::int64_t>(f) + 1;
+        return static_cast<std::int64_t>(xs.size());
+    };
+    json out = json::array();
+    for (size_t k = 0; k < obs.size(); ++k) {
+        const Obstacle& ob = obs[k];
+        const std::int64_t f0 = frameAt(ob.from - kRunUp / 2), f1 = frameAt(ob.to);
+        std::vector<size_t> moved;
+        for (size_t i = 0; i < ride.size(); ++i)
+            if (ride[i].frame >= f0 && ride[i].frame <= f1) moved.push_back(i);
+        std::vector<int> shifts;
+        for (int d = -kMaxShift; d <= kMaxShift; d += kShiftStep) shifts.push_back(d);
+        std::vector<Outcome> outcomes(shifts.size());
+        if (!moved.empty()) {
+            // From just before the earliest move, every shift rides in its own child.
+            const std::int64_t before = ride[moved.front()].frame - kMaxShift - 1;
+            std::vector<app::ScriptAction> kept;
+            for (size_t i = 0; i < ride.size(); ++i)
+                if (ride[i].frame < before ||
+                    std::find(moved.begin(), moved.end(), i) == moved.end())
+                    kept.push_back(ride[i]);
+            Run run(o, kept);
+            while (run.frame < before) run.step();
+            outcomes = forked(shifts.size(), [&](size_t s) {
+                std::int64_t last = 0;
+                for (size_t i : moved) {
+                    app::ScriptAction a = ride[i];
+                    a.frame += shifts[s];
+                    run.add(a);
+                    last = std::max(last, a.frame);
+                }
+                return rideOn(run, ob.to + kPastEnd, last);
+            });
+        }
+        // The span of shifts around 0 that all clear.
+        const size_t zero = static_cast<size_t>(kMaxShift / kShiftStep);
+        size_t lo = zero, hi = zero;
+        if (moved.empty() || outcomes[zero].cleared) {
+            while (lo > 0 && (moved.empty() || outcomes[lo - 1].cleared)) --lo;
+            while (hi + 1 < shifts.size() && (moved.empty() || outcomes[hi + 1].cleared)) ++hi;
+        }
+        const bool open = lo == 0 || hi + 1 == shifts.size();
+        double width = outcomes[zero].cleared || moved.empty()
+                           ? (shifts[hi] - shifts[lo] + kShiftStep) / 60.0
+                           : 0.0;
+        out.push_back({{"from", ob.from},
+                       {"to", ob.to},
+                       {"what", ob.what},
+                       {"window", std::round(width * 100) / 100},
+                       {"atLeast", open},
+                       {"changes", moved.size()}});
+        std::cerr << "proofbot: obstacle " << k + 1 << " (" << ob.from << " to " << ob.to
+                  << " m): window " << width << " s" << (open ? " or more" : "") << "\n";
+    }
+    return out;
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fs::path root = SCOOTER_SOURCE_DIR;
+    std::string setName = "stock";
+    int level = 0;
+    bool hold = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--hold")
+            hold = true;
+        else if (a == "--set" && i + 1 < argc)
+            setName = argv[++i];
+        else if (a == "--root" && i + 1 < argc)
+            root = argv[++i];
+        else
+            level = std::atoi(argv[i]);
+    }
+    if (level < 1 || level > 20) {
+        std::cerr << "usage: proofbot [--set NAME] [--root DIR] LEVEL (1 to 20)\n";
+        return 2;
+    }
+    save::warehouse record;
+    bool found = false;
+    for (const auto& s : app::upgradeSets())
+        if (s.name == setName || s.name.rfind(setName + " (", 0) == 0) {
+            record = s.record;
+            found = true;
+        }
+    if (!found) {
+        std::cerr << "proofbot: no upgrade set named " << setName << "\n";
+        return 2;
+    }
+    const fs::path data = fs::temp_directory_path() / ("proofbot-" + std::to_string(getpid()));
+    if (hold) {
+        // What the held gas does on every upgrade set (as the ride tests check it).
+        int finishes = 0;
+        for (const auto& s : app::upgradeSets()) {
+            app::RideEnd end = app::holdTheAccelerator(level, s.record, data, root / "data");
+            finishes += end.kind == app::RideEnd::kFinish;
+            std::cout << "level " << level << ", " << s.name << ": " << end.describe() << "\n";
+        }
+        std::cout << "level " << level << ": the held gas finishes on " << finishes << " of "
+                  << app::upgradeSets().size() << " upgrade sets\n";
+        return finishes == 0 ? 0 : 1;
+    }
+    try {
+        app::LaunchOptions o = app::saveLaunch(data, level, record);
+        o.assets = root / "data";
+        const auto obs = obstacles(root, level);
+        const fs::path courses = root / "tools/levels/courses";
+        const std::string base = "level" + std::to_string(level);
+        json result{{"level", level}, {"set", setName}};
+        result["gasOnly"] = gasOnly(o, obs);
+        if (setName == "stock" && fs::exists(courses / (base + ".ride.jsonl")))
+            result["windows"] =
+                windows(o, obs, app::readScript(readFile(courses / (base + ".ride.jsonl"))));
+        const fs::path out =
+            courses / (base + (setName == "stock" ? "" : "." + setName) + ".proof.json");
+        std::ofstream(out) << result.dump(1) << "\n";
+        std::cout << "level " << level << " (" << setName << "): gas only "
+                  << (result["gasOnly"]["finishes"].get<bool>() ? "finishes" : "never finishes")
+                  << "; " << out.string() << "\n";
+    } catch (const std::exception& e) {
+        std::cerr << "proofbot: level " << level << ": " << e.what() << "\n";
+        fs::remove_all(data);
+        return 1;
+    }
+    fs::remove_all(data);
+    return 0;
+}
