@@ -1,6 +1,7 @@
 // ridebot: rides a level headless and writes its reference ride.
 //
-//   ridebot [--cautious KMH] LEVEL [OUTDIR]     (OUTDIR defaults to tools/levels/courses)
+//   ridebot [--cautious KMH] [--root DIR] [--set NAME] LEVEL [OUTDIR]
+//                                 (OUTDIR defaults to DIR/tools/levels/courses)
 //
 // The bot reads the scooter's state every frame (angle, spin, speed) and
 // works the two pedals through a small set of riding styles: hold the gas,
@@ -21,7 +22,8 @@
 // A ride that falls short in a trial (a fall, the scooter in a pit, or less
 // than a metre in the trial's last second) scores as a failure.
 //
-// A save file at upgrade level 0 is present, as every player has one.
+// A save file is present, as every player has one: at upgrade level 0, or
+// with the upgrade set asked for.
 
 #include <poll.h>
 #include <signal.h>
@@ -43,6 +45,7 @@
 
 #include "app/boot.h"
 #include "app/hands.h"
+#include "app/ride_checks.h"
 #include "app/runner.h"
 #include "common/names.h"
 #include "engine/core/game.h"
@@ -249,14 +252,40 @@ int main(int argc, char** argv) {
     // --cautious KMH: ride as a careful player does, never on the gas above
     // KMH but on the run-up to a gap, to compare a safe ride with the
     // reference ride.
+    // --root DIR: the tree whose data/ is ridden and whose tools/levels/courses
+    // the ride goes to (a level tried out before it is committed). --set NAME:
+    // ride with an upgrade set of app::upgradeSets() ("all 5", ...), written as
+    // levelN.<set>.ride.jsonl beside the stock ride.
     float cap = 0;
-    if (argc >= 3 && std::string(argv[1]) == "--cautious") {
-        cap = static_cast<float>(std::atof(argv[2]));
+    fs::path root = SCOOTER_SOURCE_DIR;
+    std::string setName;
+    save::warehouse record;
+    while (argc >= 3 && std::string(argv[1]).rfind("--", 0) == 0) {
+        const std::string opt = argv[1];
+        if (opt == "--cautious") {
+            cap = static_cast<float>(std::atof(argv[2]));
+        } else if (opt == "--root") {
+            root = argv[2];
+        } else if (opt == "--set") {
+            setName = argv[2];
+            bool found = false;
+            for (const auto& s : app::upgradeSets())
+                if (s.name == setName) {
+                    record = s.record;
+                    found = true;
+                }
+            if (!found) {
+                std::cerr << "ridebot: no upgrade set named " << setName << "\n";
+                return 2;
+            }
+        } else {
+            break;
+        }
         argv += 2;
         argc -= 2;
     }
     if (argc < 2 || argc > 3) {
-        std::cerr << "usage: ridebot [--cautious KMH] LEVEL [OUTDIR]\n";
+        std::cerr << "usage: ridebot [--cautious KMH] [--root DIR] [--set NAME] LEVEL [OUTDIR]\n";
         return 2;
     }
     int level = std::atoi(argv[1]);
@@ -264,12 +293,12 @@ int main(int argc, char** argv) {
         std::cerr << "ridebot: LEVEL is 1 to 20\n";
         return 2;
     }
-    fs::path out =
-        argc == 3 ? fs::path(argv[2]) : fs::path(SCOOTER_SOURCE_DIR) / "tools/levels/courses";
+    fs::path out = argc == 3 ? fs::path(argv[2]) : root / "tools/levels/courses";
     fs::path data = fs::temp_directory_path() / ("ridebot-" + std::to_string(getpid()));
     app::LaunchOptions o;
     try {
-        o = app::stockSaveLaunch(data, level);
+        o = app::saveLaunch(data, level, record);
+        o.assets = root / "data";
     } catch (const std::exception& e) {
         std::cerr << "ridebot: " << e.what() << '\n';
         return 1;
@@ -365,8 +394,11 @@ int main(int argc, char** argv) {
         } else {
             fs::create_directories(out);
             // A cautious ride is kept beside the reference ride as the level's safe ride.
-            const std::string base =
-                "level" + std::to_string(level) + (cap > 0 ? ".safe" : ".ride");
+            std::string set;
+            for (char c : setName)
+                if (c != ' ') set += c;
+            const std::string base = "level" + std::to_string(level) +
+                                     (set.empty() ? "" : "." + set) + (cap > 0 ? ".safe" : ".ride");
             std::ofstream ride(out / (base + ".jsonl"));
             if (cap > 0)
                 ride << "# Safe ride of level " << level << " (tools/ridebot --cautious " << cap
@@ -374,7 +406,8 @@ int main(int argc, char** argv) {
             else
                 ride << "# Reference ride of level " << level << " (tools/ridebot)";
             ride << ": finish in " << r.player->finishTime << " s with " << r.player->coinsCollected
-                 << " coins, save at upgrade level 0.\n";
+                 << " coins, save "
+                 << (setName.empty() ? "at upgrade level 0" : "with upgrades " + setName) << ".\n";
             for (auto& a : r.actions)
                 ride << json{{"frame", a.frame}, {a.verb, a.target}}.dump() << '\n';
             // One checkpoint a line, so a changed ride shows as a readable diff.
