@@ -9,7 +9,7 @@
 #include "common/names.h"
 #include "engine/core/game.h"
 #include "race/race_controller.h"
-#include "rider/Player.h"
+#include "rider/scooter.h"
 
 namespace app {
 
@@ -93,7 +93,7 @@ RideEnd holdTheAccelerator(int level, const save::warehouse& record,
             end.x = scooter->position().x;
             if (race->finished) {
                 end.kind = RideEnd::kFinish;
-                end.seconds = scooter->get<Player>()->score;
+                end.seconds = scooter->get<Scooter>()->finishTime;
                 break;
             }
             if (race->riderDown || (race->paused && f > pressFrame)) {

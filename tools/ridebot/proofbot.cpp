@@ -47,7 +47,7 @@
 #include "engine/core/game.h"
 #include "engine/core/physics_components.h"
 #include "race/race_controller.h"
-#include "rider/Player.h"
+#include "rider/scooter.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -114,7 +114,7 @@ struct Run {
     }
     float x() const { return scooter->position().x; }
     float speed() const { return scooter->get<engine::Body>()->velocity().length(); }
-    bool cango() const { return scooter->get<Player>()->cango; }
+    bool racing() const { return scooter->get<Scooter>()->racing; }
     bool down() const { return race->riderDown || race->paused; }
     bool upright() const { return std::abs(std::remainder(scooter->angle(), 360.f)) < 70.f; }
 };
@@ -139,7 +139,7 @@ Outcome rideOn(Run& run, float until, std::int64_t lastAction) {
         o.frame = run.frame;
         if (run.race->finished) {
             o.cleared = 2;
-            o.seconds = run.scooter->get<Player>()->score;
+            o.seconds = run.scooter->get<Scooter>()->finishTime;
             return o;
         }
         if (run.down() || !run.upright()) return o;
@@ -224,7 +224,7 @@ json gasOnly(const app::LaunchOptions& o, const std::vector<Obstacle>& obs) {
     std::vector<Reached> states;
     {
         Run run(o, {});
-        while (!run.cango() && run.frame < 600) run.step();
+        while (!run.racing() && run.frame < 600) run.step();
         states.push_back({{action(run.frame, true, "accelerator")}, true, 0});
     }
     json stages = json::array();
