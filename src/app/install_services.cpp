@@ -24,7 +24,7 @@ constexpr const char* kKeyFile = "server_keys";
 // The command line's server, else the settings file's; empty for none.
 std::string serverAddress(engine::Game& game, const LaunchOptions& options) {
     if (!options.server.empty()) return options.server;
-    std::ifstream in(game.files().dataFolder() / gamesettings::kFileName);
+    std::ifstream in(game.files().settingsFile());
     if (!in) return {};
     std::string text((std::istreambuf_iterator<char>(in)), {});
     menus::Settings settings;

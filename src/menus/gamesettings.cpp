@@ -135,7 +135,7 @@ void gamesettings::awake() {
     }
     object().keepOnLoad();
     settings = menus::Settings::defaults();
-    auto path = game().files().dataFolder() / kFileName;
+    auto path = game().files().settingsFile();
     if (auto text = engine::Files::readAll(path)) {
         std::string why;
         if (!menus::parseSettings(*text, settings, why)) {
@@ -168,7 +168,7 @@ void gamesettings::update() {
 
 void gamesettings::changed() {
     apply();
-    auto path = game().files().dataFolder() / kFileName;
+    auto path = game().files().settingsFile();
     auto temp = path;
     temp += ".tmp";
     {

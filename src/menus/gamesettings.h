@@ -1,8 +1,9 @@
 #pragma once
 // The player's own settings beyond the save record: fullscreen and the
 // controls of the three race actions on the keyboard and the gamepad. Kept in
-// "settings.json" in the data folder, read when the game starts (a missing or
-// broken file gives the defaults and a log line) and written on every change.
+// the settings file (Files::settingsFile: settings.json in the game's config
+// folder), read when the game starts (a missing or broken file gives the
+// defaults and a log line) and written on every change.
 
 #include <array>
 #include <string>
@@ -49,7 +50,6 @@ std::string settingsText(const Settings& s);
 // switches the window when it appears, and saves changes.
 class gamesettings : public engine::Component {
   public:
-    static constexpr const char* kFileName = "settings.json";
     menus::Settings settings;
 
     void awake() override;

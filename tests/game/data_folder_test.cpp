@@ -3,11 +3,15 @@
 // written is told to the player while the game runs on.
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
 
 #include "app/boot.h"
 #include "app/save_notice.h"
@@ -138,6 +142,122 @@ TEST(DataFolder, AFolderThatCannotBeWrittenIsToldOnStderrAndOnScreen) {
     // A writable folder shows nothing.
     TempDir fine;
     EXPECT_EQ(start(fine.path())->platform<app::SaveNotice>(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using testing_support::TempDir;
+
+// The folders of each kind of file, from the environment as a desktop session sets it.
+TEST(Folders, XdgBaseDirectoriesAndTheirFallbacks) {
+    TempDir home;
+    const std::string h = home.path().string();
+    std::filesystem::create_directories(home.path() / ".config");
+    std::ofstream(home.path() / ".config" / "user-dirs.dirs")
+        << "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+           "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    using Env = std::map<std::string, std::string>;
+    struct Case {
+        const char* what;
+        Env env;
+        std::string data, config, state, pictures;
+    } cases[] = {
+        {"HOME alone",
+         {{"HOME", h}},
+         h + "/.local/share/ScooterRush",
+         h + "/.config/ScooterRush",
+         h + "/.local/state/ScooterRush",
+         h + "/Bilder"},
+        {"every variable",
+         {{"HOME", h},
+          {"XDG_DATA_HOME", "/d"},
+          {"XDG_CONFIG_HOME", "/c"},
+          {"XDG_STATE_HOME", "/s"},
+          {"XDG_PICTURES_DIR", "/p"}},
+         "/d/ScooterRush",
+         "/c/ScooterRush",
+         "/s/ScooterRush",
+         "/p"},
+        {"relative values count as unset, no user-dirs.dirs in /c",
+         {{"HOME", h}, {"XDG_DATA_HOME", "rel"}, {"XDG_STATE_HOME", ""}, {"XDG_CONFIG_HOME", "/c"}},
+         h + "/.local/share/ScooterRush",
+         "/c/ScooterRush",
+         h + "/.local/state/ScooterRush",
+         h + "/.local/share/ScooterRush"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string note;
+        auto f = engine::Folders::xdgFor(
+            "ScooterRush",
+            [&](const char* name) {
+                auto it = c.env.find(name);
+                return it == c.env.end() ? nullptr : it->second.c_str();
+            },
+            &note);
+        EXPECT_EQ(f.data, c.data);
+        EXPECT_EQ(f.config, c.config);
+        EXPECT_EQ(f.state, c.state);
+        EXPECT_EQ(f.pictures, c.pictures);
+        EXPECT_EQ(note, "");
+    }
+    // Without HOME: the account's home folder, and the game says where its files go.
+    std::string note;
+    auto f = engine::Folders::xdgFor(
+        "ScooterRush", [](const char*) { return nullptr; }, &note);
+    const passwd* pw = ::getpwuid(::getuid());
+    ASSERT_NE(pw, nullptr);
+    EXPECT_EQ(f.data, std::filesystem::path(pw->pw_dir) / ".local/share/ScooterRush");
+    EXPECT_NE(note.find("HOME is not set: the game keeps its data in " + f.data.string()),
+              std::string::npos)
+        << note;
+}
+
+// A game started on the desktop's folders: files an older game kept in the data
+// folder move once to theirs, and the log keeps the last runs, a time on every line.
+TEST(Folders, OldFilesMoveOnceAndTheLogKeepsTheLastRunsWithTimes) {
+    TempDir root, scratch;
+    const auto data = root.path() / "d" / "ScooterRush", config = root.path() / "c" / "ScooterRush",
+               state = root.path() / "s" / "ScooterRush";
+    std::filesystem::create_directories(data);
+    std::ofstream(data / "settings.json") << R"({"fullscreen": true})";
+    std::ofstream(data / "game.log") << "an old line without a time\n";
+    const std::string env = "env -u HOME XDG_DATA_HOME=" + (root.path() / "d").string() +
+                            " XDG_CONFIG_HOME=" + (root.path() / "c").string() +
+                            " XDG_STATE_HOME=" + (root.path() / "s").string() + " ";
+    auto run = [&] {
+        const std::string cmd = env + SCOOTER_PATH + " --headless --frames 2 --quiet </dev/null " +
+                                ">/dev/null 2>" + (scratch.path() / "stderr").string();
+        return std::system(cmd.c_str());
+    };
+    ASSERT_EQ(run(), 0);
+    EXPECT_FALSE(std::filesystem::exists(data / "settings.json"));
+    EXPECT_EQ(*engine::Files::readAll(config / "settings.json"), R"({"fullscreen": true})");
+    EXPECT_EQ(*engine::Files::readAll(state / "game.log.1"), "an old line without a time\n");
+    EXPECT_TRUE(std::filesystem::exists(data / "services.db"));
+    const std::string log = *engine::Files::readAll(state / "game.log");
+    EXPECT_NE(log.find("Moved " + (data / "settings.json").string() + " to " +
+                       (config / "settings.json").string()),
+              std::string::npos)
+        << log;
+    std::istringstream lines(log);
+    const std::regex stamped(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z .*)");
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(std::regex_match(line, stamped)) << line;
+
+    // Six runs more: this run's log and the four before it are kept.
+    for (int i = 0; i < 6; ++i) ASSERT_EQ(run(), 0);
+    for (const char* kept : {"game.log", "game.log.1", "game.log.2", "game.log.3", "game.log.4"})
+        EXPECT_TRUE(std::filesystem::exists(state / kept)) << kept;
+    EXPECT_FALSE(std::filesystem::exists(state / "game.log.5"));
+    EXPECT_EQ(engine::Files::readAll(state / "game.log.4")->find("an old line"), std::string::npos);
+    // The settings moved once: a new file in the data folder stays where it is.
+    std::ofstream(data / "settings.json") << "{}";
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(std::filesystem::exists(data / "settings.json"));
+    EXPECT_EQ(*engine::Files::readAll(config / "settings.json"), R"({"fullscreen": true})");
 }
 
 }  // namespace

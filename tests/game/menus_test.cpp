@@ -521,7 +521,7 @@ TEST_F(MenuTest, ArrowsMoveTheFocusAndSlidersMoveWithLeftAndRight) {
 }
 
 TEST_F(MenuTest, SettingsFileMissingOrBrokenGivesTheDefaults) {
-    const auto file = data_.path() / gamesettings::kFileName;
+    const auto file = data_.path() / "settings.json";
     boot();
     EXPECT_TRUE(logged("settings: no "));
     EXPECT_EQ(gamesettings::find(game())->settings, menus::Settings::defaults());
@@ -574,7 +574,7 @@ TEST_F(MenuTest, ARebindingIsSavedAndDrivesTheRaceNextTime) {
     menus::Settings s;
     std::string why;
     ASSERT_TRUE(menus::parseSettings(
-        *engine::Files::readAll(data_.path() / gamesettings::kFileName), s, why))
+        *engine::Files::readAll(game().files().settingsFile()), s, why))
         << why;
     EXPECT_EQ(s, menus::Settings::defaults());
 }

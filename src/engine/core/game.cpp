@@ -15,19 +15,25 @@ namespace {
 constexpr int kMaxStepsPerFrame = 8;  // catch-up cap: a long frame simulates at most 0.16 s
 constexpr float kFrameSeconds = 1.0f / 60.0f;  // real seconds of a game frame
 
-std::filesystem::path dataFolderFor(const GameOptions& o) {
-    return o.dataFolder.empty() ? Files::defaultDataFolder(o.gameName) : o.dataFolder;
+Folders foldersFor(const GameOptions& o, std::string* note) {
+    return o.dataFolder.empty() ? Folders::xdgFor(o.gameName, note) : Folders::single(o.dataFolder);
 }
 }  // namespace
 
 Game::Game(GameOptions options, std::unique_ptr<sound::SoundSystem> sound)
     : options_(std::move(options)),
-      files_(dataFolderFor(options_), options_.assetFolder),
-      log_((files_.dataFolder() / "game.log").string(), options_.logToStderr),
+      files_(foldersFor(options_, &folderNote_), options_.assetFolder),
       random_(options_.seed),
       sound_(std::move(sound)),
       physics_(std::make_unique<physics::World>(Vec2{0, -9.81f})),
       scene_(std::make_unique<Scene>(*this)) {
+    // Older games kept everything in the data folder; the log moves before this
+    // run's log starts, so it is kept as the previous run's.
+    const std::vector<std::string> moved = files_.moveOldFiles();
+    log_.setEcho(options_.logToStderr);
+    log_.openRun(files_.logFile());
+    if (!folderNote_.empty()) log_.line(folderNote_);
+    for (const auto& line : moved) log_.line(line);
     if (!sound_) sound_ = sound::makeSilentSoundSystem();
     registerPhysicsTypes(types_);
     registerDrawableTypes(types_);

@@ -42,7 +42,7 @@ class Renderer;
 struct GameOptions {
     std::string gameName = "ScooterRush";  // folder name under the data home, window title
     std::filesystem::path assetFolder;     // the shipped data/ folder
-    std::filesystem::path dataFolder;      // empty: the default XDG data folder
+    std::filesystem::path dataFolder;      // empty: the XDG base directories; else all files here
     bool headless = false;                 // fixed frame time, no window, no sound device
     uint64_t seed = 1;                     // random seed
     bool logToStderr = true;               // echo log lines to stderr
@@ -136,7 +136,8 @@ class Game {
     void markDrawPoint();
 
     GameOptions options_;
-    Files files_;  // before the log: it makes the data folder the log file lives in
+    std::string folderNote_;  // where the files went when HOME was not set
+    Files files_;             // before the log: it makes the folder the log file lives in
     Log log_;
     Random random_;
     Time time_;
