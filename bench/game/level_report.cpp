@@ -18,7 +18,10 @@
 
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -244,19 +247,34 @@ Row report(int level, engine::gfx::Renderer* renderer) {
 int main(int argc, char** argv) {
     int from = 1, to = 20;
     bool window = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--levels" && i + 1 < argc) {
-            std::string r = argv[++i];
-            auto dash = r.find('-');
-            from = std::atoi(r.substr(0, dash).c_str());
-            to = dash == std::string::npos ? from : std::atoi(r.substr(dash + 1).c_str());
-        } else if (a == "--window") {
-            window = true;
-        } else {
-            std::fprintf(stderr, "usage: level_report [--levels A-B] [--window]\n");
-            return 2;
+    std::string levels;
+    CLI::App cli("Prints the level report: each level's course, rides and frame times.",
+                 "level_report");
+    cli.set_version_flag("--version", std::string("level_report ") + SCOOTER_VERSION);
+    cli.add_option("--levels", levels, "A-B or N: the levels to report (default 1-20)");
+    cli.add_flag("--window", window, "draw in a window (needs a display) rather than offscreen");
+    try {
+        cli.parse(argc, argv);
+        if (!levels.empty()) {
+            // Whole numbers from 1 to 20 only, the first not above the last.
+            auto whole = [&](const std::string& t) {
+                int n = 0;
+                auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+                if (t.empty() || ec != std::errc() || end != t.data() + t.size() || n < 1 || n > 20)
+                    throw CLI::ValidationError("--levels",
+                                               "takes A-B or N, levels 1 to 20, not " + levels);
+                return n;
+            };
+            auto dash = levels.find('-');
+            from = whole(levels.substr(0, dash));
+            to = dash == std::string::npos ? from : whole(levels.substr(dash + 1));
+            if (to < from) throw CLI::ValidationError("--levels", levels + " runs backwards");
         }
+    } catch (const CLI::Success& e) {
+        return cli.exit(e);
+    } catch (const CLI::Error& e) {
+        std::fprintf(stderr, "level_report: %s\n(try --help)\n", e.what());
+        return 2;
     }
     std::unique_ptr<engine::gfx::Renderer> renderer;
     engine::gfx::RendererOptions ro;

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+#include <CLI/CLI.hpp>
+
 #include "app/boot.h"
 #include "app/runner.h"
 #include "app/window.h"
@@ -46,6 +48,7 @@ Options:
   --no-vsync           do not wait for the display (frames are still capped to its rate)
   --pace X             headless: at most X times real time (60 X frames a second)
   --quiet              do not echo the log to standard error
+  --version            print the game's version
   --help               show this text
 )";
 
@@ -111,63 +114,72 @@ int main(int argc, char** argv) {
     double pace = 0;  // headless frames per real second / 60; 0: as fast as they run
     std::string scriptPath, tracePath;
     std::map<std::int64_t, std::string> shots;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) usage(a + " needs a value");
-            return argv[++i];
-        };
-        if (a == "--help" || a == "-h") {
+    // CLI11 reads the words (names, values, --help, --version); the values are
+    // checked here, each with a message that names its option and its range.
+    CLI::App cli("Ride a scooter over 20 levels against the clock.", "scooter");
+    cli.set_version_flag("--version", std::string("scooter ") + SCOOTER_VERSION);
+    std::string level, frameText, seed, window2, pace2;
+    std::vector<std::string> screenshotArgs;
+    bool headless = false, online = false, fullscreen = false, noVsync = false, quiet = false;
+    cli.add_option("--level", level, "start level N (1-20) as a single-player race");
+    cli.add_flag("--online", online, "with --level: race level N online, in a quick game");
+    cli.add_option("--scene", launch.scene, "start the scene with this name or build index");
+    cli.add_flag("--headless", headless, "run without window or sound card, 1/60 s a frame");
+    cli.add_option("--frames", frameText, "stop after N frames (headless default: 600)");
+    cli.add_option("--seed", seed, "random seed, 0 to 2^64-1 (default 1)");
+    cli.add_option("--script", scriptPath, "timed control actions (JSON; see the README)");
+    cli.add_option("--trace", tracePath, "one JSON line per frame (\"-\": standard output)");
+    cli.add_option("--screenshot", screenshotArgs, "F:PATH: a PNG of frame F (repeatable)")
+        ->allow_extra_args(false);
+    std::string dataDir, assetsDir;
+    cli.add_option("--data", dataDir,
+                   "one folder for all the game's files (default: the desktop's XDG folders)");
+    cli.add_option("--assets", assetsDir, "the game's data folder");
+    cli.add_option("--server", launch.server, "HOST:PORT of the game server");
+    cli.add_option("--window", window2, "WxH: window size in pixels (default 1280x720)");
+    cli.add_flag("--fullscreen", fullscreen, "start in fullscreen (F11 or Alt+Enter toggles)");
+    cli.add_flag("--no-vsync", noVsync, "do not wait for the display");
+    cli.add_option("--pace", pace2, "headless: at most X times real time");
+    cli.add_flag("--quiet", quiet, "do not echo the log to standard error");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::Success& e) {  // --help, --version
+        if (dynamic_cast<const CLI::CallForHelp*>(&e)) {
             std::cout << kHelp;
             return 0;
-        } else if (a == "--level")
-            launch.level = static_cast<int>(number(a, value(), 1, 20));
-        else if (a == "--online")
-            launch.online = true;
-        else if (a == "--scene")
-            launch.scene = value();
-        else if (a == "--headless")
-            launch.headless = true;
-        else if (a == "--frames")
-            frames = number(a, value(), 0, std::numeric_limits<std::int64_t>::max());
-        else if (a == "--seed")
-            launch.seed = unsignedNumber(a, value());
-        else if (a == "--script")
-            scriptPath = value();
-        else if (a == "--trace")
-            tracePath = value();
-        else if (a == "--screenshot") {
-            std::string v = value();
-            auto colon = v.find(':');
-            if (colon == std::string::npos) usage("--screenshot takes FRAME:PATH");
-            std::string path = v.substr(colon + 1);
-            if (std::string why = unwritable(path); !why.empty())
-                usage("--screenshot " + v + ": " + why);
-            shots[number(a, v.substr(0, colon), 0, std::numeric_limits<std::int64_t>::max())] =
-                path;
-        } else if (a == "--data")
-            launch.data = value();
-        else if (a == "--assets")
-            launch.assets = value();
-        else if (a == "--server") {
-            launch.server = value();
-            if (!engine::net::parseServerAddress(launch.server)) usage("--server takes HOST:PORT");
-        } else if (a == "--window") {
-            std::string v = value();
-            auto x = v.find('x');
-            if (x == std::string::npos) usage("--window takes WIDTHxHEIGHT");
-            window.width = static_cast<int>(number(a, v.substr(0, x), 1, 16384));
-            window.height = static_cast<int>(number(a, v.substr(x + 1), 1, 16384));
-        } else if (a == "--fullscreen")
-            window.fullscreen = true;
-        else if (a == "--no-vsync")
-            window.vsync = false;
-        else if (a == "--quiet")
-            launch.logToStderr = false;
-        else if (a == "--pace")
-            pace = positive(a, value(), 1000);
-        else
-            usage("unknown option " + a);
+        }
+        return cli.exit(e);
+    } catch (const CLI::ParseError& e) {
+        usage(e.what());
+    }
+    launch.headless = headless;
+    if (!dataDir.empty()) launch.data = dataDir;
+    if (!assetsDir.empty()) launch.assets = assetsDir;
+    launch.online = online;
+    window.fullscreen = fullscreen;
+    window.vsync = !noVsync;
+    launch.logToStderr = !quiet;
+    if (!level.empty()) launch.level = static_cast<int>(number("--level", level, 1, 20));
+    if (!frameText.empty())
+        frames = number("--frames", frameText, 0, std::numeric_limits<std::int64_t>::max());
+    if (!seed.empty()) launch.seed = unsignedNumber("--seed", seed);
+    if (!pace2.empty()) pace = positive("--pace", pace2, 1000);
+    if (!launch.server.empty() && !engine::net::parseServerAddress(launch.server))
+        usage("--server takes HOST:PORT");
+    if (!window2.empty()) {
+        auto x = window2.find('x');
+        if (x == std::string::npos) usage("--window takes WIDTHxHEIGHT");
+        window.width = static_cast<int>(number("--window", window2.substr(0, x), 1, 16384));
+        window.height = static_cast<int>(number("--window", window2.substr(x + 1), 1, 16384));
+    }
+    for (const std::string& v : screenshotArgs) {
+        auto colon = v.find(':');
+        if (colon == std::string::npos) usage("--screenshot takes FRAME:PATH");
+        std::string path = v.substr(colon + 1);
+        if (std::string why = unwritable(path); !why.empty())
+            usage("--screenshot " + v + ": " + why);
+        shots[number("--screenshot", v.substr(0, colon), 0,
+                     std::numeric_limits<std::int64_t>::max())] = path;
     }
     if (launch.level && !launch.scene.empty()) usage("--level and --scene exclude each other");
     if (launch.online && !launch.level) usage("--online needs --level N");

@@ -134,6 +134,44 @@ TEST(CommandLine, AWindowWhereNothingIsShownIsRefused) {
     }
 }
 
+// Every program the game ships or documents reads its options alike: --version
+// names it and the project's version; a value of the wrong kind is refused with
+// the option's name on standard error and status 2.
+TEST(CommandLine, EveryProgramHasVersionAndRefusesBadValues) {
+    TempDir dir;
+    auto runCmd = [&](const std::string& cmd) {
+        const auto out = dir.path() / "o", err = dir.path() / "e";
+        const int raw =
+            std::system((cmd + " </dev/null >" + out.string() + " 2>" + err.string()).c_str());
+        auto slurp = [](const std::filesystem::path& p) {
+            std::ifstream in(p);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        return Outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+    };
+    const std::string version = SCOOTER_VERSION;
+    struct Program {
+        const char* name;
+        std::string path, bad, says;
+    } programs[] = {
+        {"scooter", SCOOTER_PATH, "--headless --frames 1.5", "--frames needs a whole number"},
+        {"scooter-server", SCOOTER_SERVER_PATH, "--data " + dir.path().string() + " --port 1.5",
+         "--port"},
+        {"savetool", SCOOTER_SAVETOOL_PATH, "show", "SAVEFILE"},
+        {"ridebot", SCOOTER_RIDEBOT_PATH, "twelve", "LEVEL"},
+    };
+    for (const Program& p : programs) {
+        SCOPED_TRACE(p.name);
+        Outcome v = runCmd(p.path + " --version");
+        EXPECT_EQ(v.status, 0);
+        EXPECT_EQ(v.out, std::string(p.name) + " " + version + "\n");
+        Outcome bad = runCmd(p.path + " " + p.bad);
+        EXPECT_EQ(bad.status, 2);
+        EXPECT_NE(bad.err.find(p.says), std::string::npos) << bad.err;
+        EXPECT_EQ(bad.out, "");
+    }
+}
+
 TEST(CommandLine, ActionsWaitForTheirButtonAndAMissingOneIsReportedEvenWhenQuiet) {
     TempDir dir;
     auto write = [&](const std::string& name, const std::string& text) {

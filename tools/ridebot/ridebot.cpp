@@ -29,6 +29,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <CLI/CLI.hpp>
 
 #include <cmath>
 #include <cstdio>
@@ -258,42 +259,40 @@ int main(int argc, char** argv) {
     // levelN.<set>.ride.jsonl beside the stock ride.
     float cap = 0;
     fs::path root = SCOOTER_SOURCE_DIR;
-    std::string setName;
+    std::string setName, rootText, outdir;
     save::warehouse record;
-    while (argc >= 3 && std::string(argv[1]).rfind("--", 0) == 0) {
-        const std::string opt = argv[1];
-        if (opt == "--cautious") {
-            cap = static_cast<float>(std::atof(argv[2]));
-        } else if (opt == "--root") {
-            root = argv[2];
-        } else if (opt == "--set") {
-            setName = argv[2];
-            bool found = false;
-            for (const auto& s : app::upgradeSets())
-                if (s.name == setName) {
-                    record = s.record;
-                    found = true;
-                }
-            if (!found) {
-                std::cerr << "ridebot: no upgrade set named " << setName << "\n";
-                return 2;
+    int level = 0;
+    CLI::App cli("Rides a level to its finish and writes the ride beside its source.", "ridebot");
+    cli.set_version_flag("--version", std::string("ridebot ") + SCOOTER_VERSION);
+    cli.add_option("--cautious", cap,
+                   "KMH: ride as a careful player, on the gas above KMH only before a gap")
+        ->check(CLI::Range(1.0f, 200.0f));
+    cli.add_option("--root", rootText, "the tree whose data/ is ridden and whose courses get it");
+    cli.add_option("--set", setName, "ride with this upgrade set (\"all 5\", ...)");
+    cli.add_option("LEVEL", level, "the level, 1 to 20")->required()->check(CLI::Range(1, 20));
+    cli.add_option("OUTDIR", outdir, "where the ride goes (default: ROOT/tools/levels/courses)");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return cli.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "ridebot: " << e.what() << "\n(try --help)\n";
+        return 2;
+    }
+    if (!rootText.empty()) root = rootText;
+    if (!setName.empty()) {
+        bool found = false;
+        for (const auto& s : app::upgradeSets())
+            if (s.name == setName) {
+                record = s.record;
+                found = true;
             }
-        } else {
-            break;
+        if (!found) {
+            std::cerr << "ridebot: no upgrade set named " << setName << "\n";
+            return 2;
         }
-        argv += 2;
-        argc -= 2;
     }
-    if (argc < 2 || argc > 3) {
-        std::cerr << "usage: ridebot [--cautious KMH] [--root DIR] [--set NAME] LEVEL [OUTDIR]\n";
-        return 2;
-    }
-    int level = std::atoi(argv[1]);
-    if (level < 1 || level > 20) {
-        std::cerr << "ridebot: LEVEL is 1 to 20\n";
-        return 2;
-    }
-    fs::path out = argc == 3 ? fs::path(argv[2]) : root / "tools/levels/courses";
+    fs::path out = outdir.empty() ? root / "tools/levels/courses" : fs::path(outdir);
     fs::path data = fs::temp_directory_path() / ("ridebot-" + std::to_string(getpid()));
     app::LaunchOptions o;
     try {

@@ -1,5 +1,7 @@
 // savetool: shows a save file as JSON and writes one from JSON, with the game's own codec.
 
+#include <CLI/CLI.hpp>
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -19,7 +21,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: savetool show SAVEFILE\n"
     "       savetool write [--force] JSONFILE SAVEFILE\n"
-    "       savetool --help\n"
+    "       savetool --help | --version\n"
     "\n"
     "  show   print the record in SAVEFILE (e.g. ~/.local/share/ScooterRush/save.dat)\n"
     "         as JSON: every field, times and volumes exact\n"
@@ -122,15 +124,27 @@ int write(const std::string& jsonpath, const std::string& savepath, bool force) 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string_view cmd = argc > 1 ? argv[1] : "";
-    if (cmd == "--help" || cmd == "-h") {
+    CLI::App cli("Inspects or repairs a ScooterRush save file.", "savetool");
+    cli.set_version_flag("--version", std::string("savetool ") + SCOOTER_VERSION);
+    cli.require_subcommand(1);
+    std::string savefile, jsonfile;
+    bool force = false;
+    CLI::App* show_ = cli.add_subcommand("show", "print the record as JSON");
+    show_->add_option("SAVEFILE", savefile)->required();
+    CLI::App* write_ = cli.add_subcommand("write", "replace SAVEFILE with the record in JSONFILE");
+    write_->add_flag("--force", force, "write values no game writes");
+    write_->add_option("JSONFILE", jsonfile, "the record; - for standard input")->required();
+    write_->add_option("SAVEFILE", savefile)->required();
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
         std::cout << kUsage;
         return 0;
+    } catch (const CLI::Success& e) {
+        return cli.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "savetool: " << e.what() << "\n" << kUsage;
+        return 2;
     }
-    if (cmd == "show" && argc == 3) return show(argv[2]);
-    if (cmd == "write" && argc == 4) return write(argv[2], argv[3], false);
-    if (cmd == "write" && argc == 5 && std::string_view(argv[2]) == "--force")
-        return write(argv[3], argv[4], true);
-    std::cerr << kUsage;
-    return 2;
+    return show_->parsed() ? show(savefile) : write(jsonfile, savefile, force);
 }
