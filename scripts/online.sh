@@ -6,18 +6,18 @@
 #   scripts/online.sh [LEVEL]      PORT=7777 by default
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh scooter scooter-server
 level=${1:-1}
 port=${PORT:-7777}
 work=$(mktemp -d "${TMPDIR:-/tmp}/scooter-online-XXXXXX")
-build/src/server/scooter-server --port "$port" --data "$work/server" --match-wait 10 &
+build-play/src/server/scooter-server --port "$port" --data "$work/server" --match-wait 10 &
 server=$!
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
 sleep 0.5
 # The local platform signs a player in under the login name: one each.
 games=()
 for player in Rider1 Rider2; do
-    USER=$player build/src/scooter --level "$level" --online --server "127.0.0.1:$port" \
+    USER=$player build-play/src/scooter --level "$level" --online --server "127.0.0.1:$port" \
         --data "$work/$player" --window 960x540 &
     games+=($!)
 done

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts the game in a window, from its splash screen.
+# Builds the game alone (scripts/setup.sh) and starts it in a window, from its
+# splash screen; the arguments go to the game (e.g. --level 1, --headless).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-exec build/src/scooter "$@"
+scripts/setup.sh scooter
+exec build-play/src/scooter "$@"

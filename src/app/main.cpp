@@ -200,6 +200,11 @@ int main(int argc, char** argv) {
     }
 
     if (!launch.headless) {
+        // The window's class is the game's name, which the .desktop entry's
+        // StartupWMClass names, so docks group the window with its launcher.
+        ::setenv("SDL_APP_NAME", SCOOTER_GAME_NAME, 0);
+        ::setenv("SDL_VIDEO_X11_WMCLASS", SCOOTER_GAME_NAME, 0);
+        ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", SCOOTER_GAME_NAME, 0);
         // Checked before anything starts, so a game started where nobody can
         // see it stops at once rather than racing unseen.
         if (std::string why = engine::gfx::displayProblem(); !why.empty()) {

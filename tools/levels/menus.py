@@ -348,6 +348,7 @@ def game_over():
 # ---- the icon: a red scooter on a blue rounded square, drawn here without any image library
 
 def write_icon(path, size=128):
+    k = size / 128  # the drawing is laid out on 128 pixels
     px = [[(0, 0, 0, 0)] * size for _ in range(size)]
 
     def blend(x, y, c):
@@ -365,7 +366,7 @@ def write_icon(path, size=128):
     def rgba(h, a=255):
         return (int(h[1:3], 16), int(h[3:5], 16), int(h[5:7], 16), a)
 
-    r = 26
+    r = round(26 * k)
     for y in range(size):
         for x in range(size):
             cx, cy = min(max(x, r), size - 1 - r), min(max(y, r), size - 1 - r)
@@ -373,11 +374,11 @@ def write_icon(path, size=128):
                 t = y / size
                 top, bottom = (58, 123, 213), (127, 183, 234)
                 px[y][x] = tuple(int(a + (b - a) * t) for a, b in zip(top, bottom)) + (255,)
-    for y in range(92, 104):
-        for x in range(8, 120):
+    for y in range(round(92 * k), round(104 * k)):
+        for x in range(round(8 * k), round(120 * k)):
             blend(x, y, rgba("#3b3f46"))
     # scooter art in metres -> icon pixels
-    scale, ox, oy = 62, 64, 80
+    scale, ox, oy = 62 * k, 64 * k, 80 * k
 
     def to_px(p):
         return (ox + p[0] * scale, oy - p[1] * scale)
