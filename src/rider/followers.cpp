@@ -1,5 +1,7 @@
 #include "rider/followers.h"
 
+#include <algorithm>
+
 #include "common/names.h"
 #include "engine/core/drawables.h"
 #include "engine/core/game.h"
@@ -10,10 +12,29 @@
 // between physics steps; placed from its physics pose alone, the view would
 // judder against it.
 
+void FollowCamera::start() {
+    body_ = target ? target->get<engine::Body>() : nullptr;
+    if (auto* lens = object().get<engine::Camera2D>()) lens->size = kRestSize;
+}
+
 void FollowCamera::update() {
     if (!target) return;
     engine::Vec3 p = target->position();
-    object().setPosition({p.x + 6, p.y + 2, p.z - 8});
+    auto* lens = object().get<engine::Camera2D>();
+    if (!lens) {
+        object().setPosition({p.x + 6, p.y + 2, p.z - 8});
+        object().drawWith(target);
+        return;
+    }
+    // The zoom follows the speed smoothly, so a bump or a landing does not shake the view.
+    const float speed = body_ ? body_->velocity().length() : 0.f;
+    const float goal = std::clamp(kRestSize + kSizePerSpeed * speed, kRestSize, kTopSize);
+    const float dt = game().time().deltaTime;
+    lens->size += (goal - lens->size) * std::min(1.f, dt / kZoomSeconds);
+    const float halfWidth = lens->size * kAspect;
+    const engine::Vec2 centre{p.x + halfWidth * (1 - 2 * kAcross),
+                              p.y + lens->size * (1 - 2 * kUp)};
+    object().setPosition({centre.x - lens->offset.x, centre.y - lens->offset.y, p.z - 8});
     object().drawWith(target);
 }
 

@@ -11,11 +11,26 @@ class GameObject;
 class TypeRegistry;
 }  // namespace engine
 
-// Places its object 6 ahead of, 2 above and 8 in front of `target`.
+// Keeps `target` a quarter of the view's width from its left edge and 46 % of its height from
+// the bottom, 8 in front of it, and zooms out with speed: close enough at rest that the
+// scooter is a tenth of the screen's width, far enough at speed that the road ahead is in view.
+// Without a Camera2D on its object it stays 6 ahead of and 2 above `target`.
 class FollowCamera : public engine::Component {
   public:
     engine::GameObject* target = nullptr;  // the followed object (scene)
+    void start() override;
     void update() override;
+
+    static constexpr float kRestSize = 4.0f;      // half the view's height at rest, metres
+    static constexpr float kTopSize = 7.5f;       // ... at speed
+    static constexpr float kSizePerSpeed = 0.2f;  // metres of half-height per m/s
+    static constexpr float kZoomSeconds = 0.8f;   // time constant of the zoom
+    static constexpr float kAcross = 0.25f;       // the scooter's place across the view
+    static constexpr float kUp = 0.46f;           // ... and up it
+    static constexpr float kAspect = 16.f / 9.f;  // the logical screen, 1280 x 720
+
+  private:
+    engine::Body* body_ = nullptr;  // the followed object's body, for its speed
 };
 
 // Keeps its object under `target` at height 3, depth 0.

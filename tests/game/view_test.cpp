@@ -82,6 +82,69 @@ TEST_F(View, TheScooterRidesClearOfThePedalsAllTheWay) {
     }
 }
 
+// Where the road is at x: the top of the level's ground (metres).
+float roadAt(engine::Game& game, float x) {
+    float top = -1e9f;
+    for (engine::GameObject* g : game.scene().findAllWithTag("ground"))
+        if (auto* chain = g->get<engine::ChainCollider>())
+            for (size_t i = 0; i + 1 < chain->points.size(); ++i) {
+                engine::Vec2 a = g->toWorld(chain->points[i]), b = g->toWorld(chain->points[i + 1]);
+                if (a.x <= x && x <= b.x && b.x > a.x)
+                    top = std::max(top, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x));
+            }
+    return top;
+}
+
+TEST_F(View, TheCameraZoomsOutWithSpeedAndThePedalsLeaveTheRoadAheadInView) {
+    struct Case {
+        const char* what;
+        int level;  // every upgrade line
+    };
+    for (const Case& c : {Case{"stock", 0}, Case{"all upgrades", 5}}) {
+        SCOPED_TRACE(c.what);
+        store(upgraded(c.level, c.level, c.level, c.level, c.level));
+        launch(1);
+        untilGo();
+        // At rest the scooter is at least a tenth of the screen's width.
+        auto outline = scooterOnScreen();
+        auto [lo, hi] =
+            std::minmax_element(outline.begin(), outline.end(),
+                                [](engine::Vec2 a, engine::Vec2 b) { return a.x < b.x; });
+        EXPECT_GE(hi->x - lo->x, 128.f);
+        press("accelerator");
+        std::vector<std::pair<engine::Vec2, engine::Vec2>> pedals;
+        for (const char* name : {"brakepedal", "accelerator"}) {
+            engine::Button* b = button(name);
+            pedals.push_back(
+                {b->screenCenter() - b->size * 0.5f, b->screenCenter() + b->size * 0.5f});
+        }
+        engine::GameObject* cam = find("maincamera");
+        auto* lens = cam->get<engine::Camera2D>();
+        float widest = 0;
+        int covered = 0;
+        for (int f = 0; f < 60 * 70 && !race()->finished; ++f) {
+            frames(1);
+            widest = std::max(widest, lens->size);
+            engine::View view;
+            view.center = cam->position().xy() + lens->offset;
+            view.pixelsPerMetre = 360.f / lens->size;
+            const float x0 = find("scooter")->position().x;
+            for (float x = x0; x <= x0 + 15; x += 0.5f) {
+                const float y = roadAt(game(), x);
+                if (y < -1e8f) continue;
+                engine::Vec2 s = view.toScreen({x, y});
+                for (auto& [a, b] : pedals)
+                    if (s.x > a.x && s.x < b.x && s.y > a.y && s.y < b.y) ++covered;
+            }
+        }
+        EXPECT_TRUE(race()->finished);
+        EXPECT_EQ(covered, 0) << "road points under a pedal";
+        // At speed the view reaches more than 15 m ahead of the scooter.
+        EXPECT_GE(widest * FollowCamera::kAspect * 2 * (1 - FollowCamera::kAcross), 15.f);
+        EXPECT_GT(widest, FollowCamera::kRestSize + 2);
+    }
+}
+
 TEST_F(View, ThePedalsFadeWhileTheKeysRideAndComeBackAtATouch) {
     launch(1);
     untilGo();
@@ -127,7 +190,13 @@ TEST_F(View, FollowersTrackTheScooter) {
     // physics moves it again on the next step.
     game().time().timeScale = 0;
     frames(1);
-    EXPECT_EQ(find("maincamera")->position(), (engine::Vec3{106, 6, -8}));
+    // At rest the view is at its closest, the scooter a quarter across and 46 % up it.
+    auto* lens = find("maincamera")->get<engine::Camera2D>();
+    EXPECT_FLOAT_EQ(lens->size, FollowCamera::kRestSize);
+    const engine::Vec2 centre = find("maincamera")->position().xy() + lens->offset;
+    EXPECT_NEAR(centre.x - 100, FollowCamera::kRestSize * FollowCamera::kAspect * 0.5f, 1e-3f);
+    EXPECT_NEAR(centre.y - 4, FollowCamera::kRestSize * (1 - 2 * FollowCamera::kUp), 1e-3f);
+    EXPECT_EQ(find("maincamera")->position().z, -8);
     EXPECT_EQ(find("background")->position(), (engine::Vec3{100, 3, 0}));
     EXPECT_EQ(layer->position(), (engine::Vec3{100, layerY, 0}));
 }

@@ -268,8 +268,9 @@ def pit_objects(road):
         # The teeth of the floor as sample() lays them: apexes at odd steps.
         n = max(1, int((w - 0.1) / 0.9))
         xs = [x0 + (x1 - x0) * k / (2 * n) for k in range(2 * n + 1)]
-        parts = [art.poly([[r3(a[0] - cx), -0.2], [r3(b[0] - cx), -0.2], [r3(b[0] - cx), r3(b[1] - floor)],
-                           [r3(a[0] - cx), r3(a[1] - floor)]], PIT_VOID)]
+        # The void up to the lower edge: above it the scenery shows, as over any drop.
+        parts = [art.poly([[r3(a[0] - cx), -0.2], [r3(b[0] - cx), -0.2], [r3(b[0] - cx), PIT_DEPTH],
+                           [r3(a[0] - cx), PIT_DEPTH]], PIT_VOID)]
         spikes = []
         for k in range(1, 2 * n, 2):
             spikes.append(art.poly([[r3(xs[k - 1]), 0], [r3(xs[k]), 1.2], [r3(xs[k + 1]), 0]], SPIKE_EDGE))

@@ -177,10 +177,10 @@ def hud():
         text("starttimer", 640, 300, "3", 170, "#ffffff"),
         button("pauseb", 1208, 60, 84, 84, icon="pause", color=[0, 0, 0, 0.45], pressed=[0, 0, 0, 0.65], keys=["Escape", "P", "pad:Start"],
                click=("race", "maestro.pause"), action="pause"),
-        button("brakepedal", 130, 630, 200, 140, label="BRAKE", icon="brake", color=[0.85, 0.2, 0.22, 0.8], pressed=[0.6, 0.1, 0.12, 0.9],
+        button("brakepedal", 100, 664, 170, 96, label="BRAKE", icon="brake", color=[0.85, 0.2, 0.22, 0.8], pressed=[0.6, 0.1, 0.12, 0.9],
                keys=["Left", "A", "pad:LeftTrigger", "pad:B", "pad:DpadLeft"],
                press=("scooter", "Player.brake"), release=("scooter", "Player.nobrake"), action="brake"),
-        button("accelerator", 1150, 630, 200, 140, label="GAS", icon="gas", color=[0.2, 0.7, 0.3, 0.8], pressed=[0.1, 0.5, 0.2, 0.9],
+        button("accelerator", 1180, 664, 170, 96, label="GAS", icon="gas", color=[0.2, 0.7, 0.3, 0.8], pressed=[0.1, 0.5, 0.2, 0.9],
                keys=["Right", "D", "pad:RightTrigger", "pad:A", "pad:DpadRight"],
                press=("scooter", "Player.accelerate"), release=("scooter", "Player.deaccelerate"), action="accelerate"),
     ]
