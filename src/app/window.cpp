@@ -1,5 +1,7 @@
 #include "app/window.h"
 
+#include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -21,10 +23,20 @@ namespace app {
 
 namespace {
 
+// The window's own keys, beside the game's controls.
+struct WindowKeys {
+    bool screenshot = false;  // F12: keep the next drawn frame as a PNG
+    bool frameRate = false;   // F3: the drawn frames per second, top left
+};
+
 struct Translate {
     engine::Game& game;
+    WindowKeys& keys;
     void operator()(const engine::input::KeyDown& e) {
-        if (!e.repeat) game.input().controlDown(std::string(engine::input::keyName(e.key)));
+        if (e.repeat) return;
+        if (e.key == engine::input::Key::F12) keys.screenshot = true;
+        if (e.key == engine::input::Key::F3) keys.frameRate = !keys.frameRate;
+        game.input().controlDown(std::string(engine::input::keyName(e.key)));
     }
     void operator()(const engine::input::KeyUp& e) {
         game.input().controlUp(std::string(engine::input::keyName(e.key)));
@@ -52,6 +64,21 @@ struct Translate {
 };
 
 }  // namespace
+
+std::filesystem::path takeScreenshot(engine::Game& game, engine::gfx::Renderer& renderer) {
+    const auto path =
+        game.files().screenshotFile(game.options().gameName, std::chrono::system_clock::now());
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    try {
+        renderer.screenshot(path.string());
+        game.log().line("Screenshot saved as " + path.string());
+        return path;
+    } catch (const std::exception& e) {
+        game.log().line(std::string("Screenshot not saved: ") + e.what());
+        return {};
+    }
+}
 
 void pauseOnFocusLoss(engine::Game& game) {
     engine::GameObject* obj = game.scene().findWithTag(names::kMaestroTag);
@@ -87,16 +114,37 @@ int runWindow(engine::Game& game, const WindowLaunch& launch) {
     std::unique_ptr<engine::input::EventPump> pump;
     engine::gfx::FrameClock clock(renderer->refreshRateHz(), !renderer->vsyncActive());
     engine::FrameScheduler scheduler;
-    Translate translate{game};
+    WindowKeys keys;
+    Translate translate{game, keys};
+    // Drawn frames counted over each second of real time, for F3.
+    double rateSeconds = 0;
+    int rateFrames = 0, shownRate = 0;
     auto readInput = [&] {
         if (!pump) pump = std::make_unique<engine::input::EventPump>(renderer.get());
         for (const auto& ev : pump->poll()) std::visit(translate, ev);
     };
     bool started = false;
     for (long long ran = 0; !game.quitRequested() && (launch.frames < 0 || ran < launch.frames);) {
-        ran += runDueFrames(game, scheduler, clock.tick(), readInput,
+        const double realSeconds = clock.tick();
+        ran += runDueFrames(game, scheduler, realSeconds, readInput,
                             launch.frames < 0 ? -1 : launch.frames - ran);
         game.render(*renderer, scheduler.fraction());
+        if (keys.screenshot) {
+            keys.screenshot = false;
+            takeScreenshot(game, *renderer);
+        }
+        ++rateFrames;
+        rateSeconds += realSeconds;
+        if (rateSeconds >= 1) {
+            shownRate = static_cast<int>(rateFrames / rateSeconds + 0.5);
+            rateFrames = 0;
+            rateSeconds = 0;
+        }
+        if (keys.frameRate) {
+            renderer->fillRect({8, 8, 120, 30}, {0, 0, 0, 0.6f});
+            renderer->drawText(std::to_string(shownRate) + " FPS", 20, {68, 23}, {1, 1, 1, 1},
+                               engine::gfx::Align::Center, engine::gfx::VAlign::Middle);
+        }
         renderer->present();
         if (!started) {
             // What the first frame need not wait for: the sound device (the

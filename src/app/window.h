@@ -3,11 +3,15 @@
 // controls, game frames at 60 a second of real time and the picture drawn at
 // the display's own rate in between.
 
+#include <filesystem>
 #include <functional>
 
 namespace engine {
 class Game;
 class FrameScheduler;
+namespace gfx {
+class Renderer;
+}
 }  // namespace engine
 
 namespace app {
@@ -32,6 +36,10 @@ int runDueFrames(engine::Game& game, engine::FrameScheduler& scheduler, double r
 // its pause button would, since the player has looked away. Getting the focus
 // back leaves it paused; the player resumes it.
 void pauseOnFocusLoss(engine::Game& game);
+
+// F12: the frame just drawn as a PNG in the pictures folder (Files::screenshotFile);
+// returns its path, or an empty one (and a log line) when it could not be written.
+std::filesystem::path takeScreenshot(engine::Game& game, engine::gfx::Renderer& renderer);
 
 // Runs until the window closes. Returns the process exit status.
 int runWindow(engine::Game& game, const WindowLaunch& launch);

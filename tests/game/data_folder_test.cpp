@@ -15,6 +15,7 @@
 
 #include "app/boot.h"
 #include "app/save_notice.h"
+#include "app/window.h"
 #include "common/names.h"
 #include "engine/ads/banner_strip.h"
 #include "engine/platform/renderer.h"
@@ -258,6 +259,33 @@ TEST(Folders, OldFilesMoveOnceAndTheLogKeepsTheLastRunsWithTimes) {
     ASSERT_EQ(run(), 0);
     EXPECT_TRUE(std::filesystem::exists(data / "settings.json"));
     EXPECT_EQ(*engine::Files::readAll(config / "settings.json"), R"({"fullscreen": true})");
+}
+
+}  // namespace
+
+namespace {
+
+// F12 keeps the frame just drawn in the pictures folder (the data folder with
+// --data), a new name for each.
+TEST(Folders, ScreenshotsGoToThePicturesFolderUnderNamesOfTheirOwn) {
+    testing_support::TempDir dir;
+    app::LaunchOptions o;
+    o.data = dir.path();
+    o.logToStderr = false;
+    auto game = app::startGame(o);
+    auto renderer = engine::gfx::Renderer::createOffscreen();
+    game->render(*renderer);
+    const auto first = app::takeScreenshot(*game, *renderer);
+    const auto second = app::takeScreenshot(*game, *renderer);
+    game->releaseRenderer();
+    EXPECT_EQ(first.parent_path(), dir.path());
+    EXPECT_EQ(first.filename().string().rfind("ScooterRush-", 0), 0u) << first;
+    EXPECT_NE(first, second);
+    for (const auto& p : {first, second}) {
+        auto bytes = engine::Files::readAll(p);
+        ASSERT_TRUE(bytes) << p;
+        EXPECT_EQ(bytes->substr(1, 3), "PNG") << p;
+    }
 }
 
 }  // namespace
