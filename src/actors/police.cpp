@@ -4,10 +4,12 @@
 
 #include "audio/audioman.h"
 #include "common/names.h"
+#include "common/numfmt.h"
 #include "engine/core/audio_source.h"
 #include "engine/core/game.h"
 #include "engine/core/physics_components.h"
 #include "engine/core/registry.h"
+#include "engine/core/ui.h"
 
 engine::Vec2 stepTowards(engine::Vec2 p, engine::Vec2 target, float maxStep) {
     engine::Vec2 d{target.x - p.x, target.y - p.y};
@@ -39,10 +41,19 @@ void police::start() {
     playertgt = game().scene().findWithTag(names::kPlayerTag);
     audio_ = dj ? dj->get<audioman>() : nullptr;
     playerBody_ = playertgt ? playertgt->get<engine::Body>() : nullptr;
+    marker_ = game().scene().findAny(kMarkerObject);
+    markerText_ = nullptr;
+    if (marker_)
+        for (engine::GameObject* child : marker_->children())
+            if (auto* t = child->get<engine::Text>()) markerText_ = t;
+    if (marker_) marker_->setActive(false);
+    over_ = chasing_ = false;
 }
 
 void police::update() {
     if (!playertgt) return;
+    // Past its checkpoint the pursuer gives up: no step, no siren for the rest of the level.
+    if (over_) return;
     engine::Vec2 p = object().position().xy();
     engine::Vec2 q = playertgt->position().xy();
     engine::Vec2 v = playerBody_ ? playerBody_->velocity() : engine::Vec2{};
@@ -63,10 +74,19 @@ void police::update() {
         audio_->policesound();
         audio_->chasedmusicsound();
     }
+    if (s.chase) chasing_ = true;
+    if (marker_) {
+        const float behind = q.x - object().position().x;  // metres
+        marker_->setActive(chasing_ && behind > 0);
+        if (markerText_) markerText_->text = "\xE2\x97\x80 POLICE " + numfmt::f0(behind) + " m";
+    }
 }
 
 void police::onTriggerEnter(engine::Collider& other) {
     if (other.object().tag() != names::kPinsstTag) return;
+    over_ = true;
+    chasing_ = false;
+    if (marker_) marker_->setActive(false);
     if (policerb) policerb->setLinearDrag(kPinsstDrag);
     if (audio_) {
         audio_->birdssound();

@@ -2,7 +2,9 @@
 // The police pursuer: each rendered frame it writes its position one fixed
 // step closer to a point next to the scooter (close behind while the scooter
 // rides, parked well back while it stands), starts the siren and the chase
-// music when it gives chase, and is slowed and silenced by "pinsst" zones.
+// music when it gives chase, and is slowed and silenced by "pinsst" zones: a checkpoint ends
+// the chase for the rest of the level. While the siren sounds, the HUD's marker at the left
+// edge says how far behind the scooter it is.
 // It has no catch rule: what it touches, its body pushes.
 
 #include "engine/core/component.h"
@@ -14,6 +16,7 @@ namespace engine {
 class Body;
 class Collider;
 class GameObject;
+class Text;
 class TypeRegistry;
 }  // namespace engine
 
@@ -37,8 +40,15 @@ class police : public engine::Component {
     void update() override;
     void onTriggerEnter(engine::Collider& other) override;
 
+    bool chaseover() const { return over_; }
+    static constexpr const char* kMarkerObject = "policemarker";  // the HUD's distance marker
+
   private:
-    audioman* audio_ = nullptr;           // dj's audio manager, looked up once
+    audioman* audio_ = nullptr;             // dj's audio manager, looked up once
+    engine::GameObject* marker_ = nullptr;  // the HUD's marker of how far behind it is
+    engine::Text* markerText_ = nullptr;
+    bool over_ = false;                   // a checkpoint ended the chase for the rest of the level
+    bool chasing_ = false;                // the siren is sounding for this pursuer
     engine::Body* playerBody_ = nullptr;  // the scooter's body, looked up once
 };
 

@@ -233,7 +233,7 @@ TEST_F(Pursuer, TheSirenTestReadsTheClipNotWhetherItPlays) {
     EXPECT_FALSE(chaseMusicOn());
 }
 
-TEST_F(Pursuer, ACheckpointEndsTheChaseUntilTheNextChaseFrame) {
+TEST_F(Pursuer, ACheckpointEndsTheChaseForTheRestOfTheLevel) {
     stagePursuit({25, 0.32f}, {60, 0.32f}, true);
     body("scooter")->setVelocity({10, 0});
     frames(2);
@@ -249,11 +249,13 @@ TEST_F(Pursuer, ACheckpointEndsTheChaseUntilTheNextChaseFrame) {
     ASSERT_EQ(body("police")->currentLinearDrag(), police::kPinsstDrag);
     EXPECT_EQ(audio_->sfx2->clip(), audio_->birds);
     EXPECT_FALSE(audio_->music2->isPlaying());
-    // The next chase frame finds the birds on sfx2 and starts both again.
+    // Fast again, the scooter is not chased: no siren, no chase music, no step after it.
     body("scooter")->setVelocity({10, 0});
-    frames(1);
-    EXPECT_TRUE(sirenOn());
-    EXPECT_TRUE(chaseMusicOn());
+    const float x = at().x;
+    frames(60);
+    EXPECT_FALSE(sirenOn());
+    EXPECT_FALSE(chaseMusicOn());
+    EXPECT_LT(at().x - x, 0.5f);
 }
 
 TEST_F(Pursuer, OtherZonesAreIgnored) {

@@ -145,6 +145,30 @@ TEST_F(View, TheCameraZoomsOutWithSpeedAndThePedalsLeaveTheRoadAheadInView) {
     }
 }
 
+TEST_F(View, TheMarkerTellsHowFarBehindThePoliceIsUntilTheCheckpoint) {
+    launch(3);  // the police starts 11 m behind; its checkpoint is at 300 m
+    untilGo();
+    press("accelerator");
+    bool shown = false, shownAfter = false;
+    std::string seen;
+    for (int f = 0; f < 60 * 60 && !race()->finished; ++f) {
+        frames(1);
+        engine::GameObject* marker = find("policemarker");
+        const float x = find("scooter")->position().x;
+        if (marker && x < 295) {
+            shown = true;
+            seen = find("policemarkertext")->get<engine::Text>()->text;
+        }
+        if (marker && x > 305) shownAfter = true;
+    }
+    EXPECT_TRUE(race()->finished);
+    EXPECT_TRUE(shown);
+    EXPECT_NE(seen.find("POLICE "), std::string::npos) << seen;
+    ASSERT_GT(seen.size(), 2u);
+    EXPECT_EQ(seen.substr(seen.size() - 2), " m") << seen;
+    EXPECT_FALSE(shownAfter) << "the chase went on past the checkpoint";
+}
+
 TEST_F(View, ThePedalsFadeWhileTheKeysRideAndComeBackAtATouch) {
     launch(1);
     untilGo();

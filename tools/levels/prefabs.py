@@ -175,6 +175,9 @@ def hud():
         text("player3name", 130, 192, "", 20, "#b2dfdb", "center"),
         text("player4name", 130, 216, "", 20, "#b2dfdb", "center"),
         text("starttimer", 640, 300, "3", 170, "#ffffff"),
+        # At the left edge while the siren sounds: how far behind the police car is.
+        image("policemarker", 110, 330, 200, 44, [0.1, 0.15, 0.45, 0.75], 14,
+              [text("policemarkertext", 0, 0, "", 24, "#ffffff")], active=False),
         button("pauseb", 1208, 60, 84, 84, icon="pause", color=[0, 0, 0, 0.45], pressed=[0, 0, 0, 0.65], keys=["Escape", "P", "pad:Start"],
                click=("race", "maestro.pause"), action="pause"),
         button("brakepedal", 100, 664, 170, 96, label="BRAKE", icon="brake", color=[0.85, 0.2, 0.22, 0.8], pressed=[0.6, 0.1, 0.12, 0.9],
