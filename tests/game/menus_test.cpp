@@ -573,8 +573,8 @@ TEST_F(MenuTest, ARebindingIsSavedAndDrivesTheRaceNextTime) {
     EXPECT_EQ(button("acceleratekey")->label, "RIGHT / D");
     menus::Settings s;
     std::string why;
-    ASSERT_TRUE(menus::parseSettings(
-        *engine::Files::readAll(game().files().settingsFile()), s, why))
+    ASSERT_TRUE(
+        menus::parseSettings(*engine::Files::readAll(game().files().settingsFile()), s, why))
         << why;
     EXPECT_EQ(s, menus::Settings::defaults());
 }
