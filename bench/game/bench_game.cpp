@@ -13,7 +13,9 @@
 //   BM_WindowRide    whole game frames in a window with vsync off: the
 //                    simulation, the drawing and the present, on level 1 (arg 0)
 //                    and on the long level (arg 1);
-//   BM_LevelLoad     loading level 1 (arg 0) and the long level (arg 1);
+//   BM_LevelLoad     loading a generated level (arg 1 the long level, 2 level 1
+//                    with 10,000 idle coins out of view, 3 a road 16 times as
+//                    long) taking turns with loading level 1;
 //   BM_LevelRideDraw every frame of level arg's reference ride drawn in a
 //                    window with vsync off: p50 and p99 of the drawn frame.
 //   BM_Level1DrawAtRate  the window loop for a display of arg Hz: game frames
@@ -254,31 +256,70 @@ void BM_WindowRide(benchmark::State& state) {
     state.SetLabel(renderer->backendName());
 }
 
+// The generated levels the proportion targets compare with level 1 (arg 0):
+// arg 1 the long level (four times the road, ten times the coins), arg 2
+// level 1 with 10,000 idle coins out of view, arg 3 a road 16 times level
+// 1's (21 copies of its 480 m stretch: 10.2 km against 626 m) with its coins
+// and clouds in proportion.
+constexpr int kIdleCoins = 10000;
+std::unique_ptr<LongLevel> generated(int64_t arg) {
+    switch (arg) {
+        case 1:
+            return std::make_unique<LongLevel>();
+        case 2:
+            return std::make_unique<LongLevel>(game_bench::LevelLayout{
+                .roadRepeats = 1, .coinFactor = 1, .idleCoins = kIdleCoins});
+        case 3:
+            return std::make_unique<LongLevel>(
+                game_bench::LevelLayout{.roadRepeats = 21, .coinFactor = 16, .idleCoins = 0});
+        default:
+            return nullptr;
+    }
+}
+
 // Loading the level scene into a running game, as the level select does:
-// from the request to the end of the frame that builds it.
+// from the request to the end of the frame that builds it. The level 1 run
+// and the generated one take turns, so that both meet the same load on a
+// shared machine; the counters are the medians of each.
 void BM_LevelLoad(benchmark::State& state) {
-    std::unique_ptr<LongLevel> level;
-    if (state.range(0) == 1) level = std::make_unique<LongLevel>();
+    std::unique_ptr<LongLevel> level = generated(state.range(0));
+    Ride base;
     Ride ride(1, level ? level->assets() : std::filesystem::path{});
+    base.restart();
     ride.restart();
-    std::vector<double> load;  // milliseconds
+    std::vector<double> load, baseLoad;  // milliseconds
+    auto timeLoad = [](Ride& r) {
+        auto t0 = Clock::now();
+        r.game().scenes().load("level1");
+        r.game().frame();
+        double ms = micros(Clock::now() - t0) / 1000;
+        for (int f = 0; f < 3; ++f) r.game().frame();  // let the loaded scene start
+        return ms;
+    };
     for (auto _ : state) {
+        state.PauseTiming();
+        baseLoad.push_back(timeLoad(base));
+        state.ResumeTiming();
         auto t0 = Clock::now();
         ride.game().scenes().load("level1");
         ride.game().frame();
         load.push_back(micros(Clock::now() - t0) / 1000);
         state.PauseTiming();
-        for (int f = 0; f < 3; ++f) ride.game().frame();  // let the loaded scene start
+        for (int f = 0; f < 3; ++f) ride.game().frame();
         state.ResumeTiming();
     }
-    state.counters["load_p50_ms"] = percentile(load, 0.50);
+    double p50 = percentile(load, 0.50), base50 = percentile(baseLoad, 0.50);
+    state.counters["load_p50_ms"] = p50;
+    state.counters["level1_p50_ms"] = base50;
+    state.counters["added_ms"] = p50 - base50;
+    state.counters["ratio"] = base50 > 0 ? p50 / base50 : 0;
     state.counters["objects"] = static_cast<double>(ride.game().scene().objects().size());
 }
 
 BENCHMARK(BM_Level1Frame)->Iterations(kRides* Ride::kRideFrames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LongLevelFrame)->Iterations(kRides* Ride::kRideFrames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WindowRide)->Arg(0)->Arg(1)->Iterations(1200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LevelLoad)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelLoad)->Arg(1)->Arg(2)->Arg(3)->Iterations(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Level1Bare)->Iterations(kRides* Ride::kRideFrames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Level1GameOverBare)
     ->Iterations(kRides* Ride::kRideFrames / kBlock)
@@ -351,12 +392,19 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                             wl->counters.at("frame_p50_ms") / w1->counters.at("frame_p50_ms"));
             std::printf("\n");
         }
-        if (auto l = find("BM_LevelLoad/0"))
-            std::printf("  level 1 loads in %.1f ms (%.0f objects)\n",
-                        l->counters.at("load_p50_ms"), l->counters.at("objects"));
-        if (auto l = find("BM_LevelLoad/1"))
-            std::printf("  long level loads in %.1f ms (%.0f objects; target <= 40)\n",
-                        l->counters.at("load_p50_ms"), l->counters.at("objects"));
+        const char* loads[] = {"", "long level", "level 1 with 10,000 idle coins out of view",
+                               "a road 16 times level 1's"};
+        for (int arg = 1; arg <= 3; ++arg)
+            if (auto l = find("BM_LevelLoad/" + std::to_string(arg)))
+                std::printf(
+                    "  %s loads in %.1f ms (%.0f objects) against level 1's %.1f ms, taking "
+                    "turns: %.1f ms more, %.2f times%s\n",
+                    loads[arg], l->counters.at("load_p50_ms"), l->counters.at("objects"),
+                    l->counters.at("level1_p50_ms"), l->counters.at("added_ms"),
+                    l->counters.at("ratio"),
+                    arg == 2   ? " (target: at most 40 ms more)"
+                    : arg == 3 ? " (target <= 4)"
+                               : "");
         if (auto d = find("BM_Level1Draw/0"))
             std::printf("  drawn frame offscreen %.2f ms (target <= 12)\n",
                         d->counters.at("draw_p50_ms"));

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -43,9 +45,11 @@ float heightAt(const std::vector<std::pair<float, float>>& path, float x) {
 
 }  // namespace
 
-LongLevel::LongLevel() {
+LongLevel::LongLevel(LevelLayout layout) : layout_(layout) {
+    const int repeats = std::max(1, layout.roadRepeats);
     namespace fs = std::filesystem;
-    root_ = fs::temp_directory_path() / ("scooter-long-level-" + std::to_string(::getpid()));
+    root_ = fs::temp_directory_path() / ("scooter-long-level-" + std::to_string(::getpid()) + "-" +
+                                         std::to_string(reinterpret_cast<std::uintptr_t>(this)));
     fs::remove_all(root_);
     assets_ = root_ / "data";
     fs::create_directories(assets_ / "scenes");
@@ -85,35 +89,45 @@ LongLevel::LongLevel() {
         float x = p[0], y = p[1];
         if (x < kTo) add(x, y);
     }
-    for (int k = 1; k < kRoadRepeats; ++k)
+    for (int k = 1; k < repeats; ++k)
         for (auto& p : (*chain)["points"]) {
             float x = p[0], y = p[1];
             if (x >= kFrom && x < kTo) add(x + shift * static_cast<float>(k), y);
         }
     for (auto& p : (*chain)["points"]) {
         float x = p[0], y = p[1];
-        if (x >= kTo) add(x + shift * (kRoadRepeats - 1), y);
+        if (x >= kTo) add(x + shift * (repeats - 1), y);
     }
     (*chain)["points"] = points;
     roadMetres_ = path.back().first - path.front().first;
     for (auto& o : objects)
         if (o.value("prefab", "") == "finish")
-            o["position"][0] = o["position"][0].get<float>() + shift * (kRoadRepeats - 1);
+            o["position"][0] = o["position"][0].get<float>() + shift * (repeats - 1);
     // The clouds over every copy of the road.
-    for (int k = 0; k < kRoadRepeats; ++k)
+    for (int k = 0; k < repeats; ++k)
         for (json c : clouds) {
             c["name"] = c.value("name", "cloud") + "_" + std::to_string(k);
             c["position"][0] = c["position"][0].get<float>() + shift * static_cast<float>(k);
             objects.push_back(c);
         }
-    // Ten times the coins, evenly along the road up to the finish, just above it.
-    coins_ = static_cast<int>(coins.size()) * kCoinFactor;
-    const float first = 8, last = shift * kRoadRepeats - 10;
+    // The coins, evenly along the road up to the finish, just above it.
+    coins_ = static_cast<int>(coins.size()) * layout.coinFactor;
+    const float first = 8, last = shift * repeats - 10;
     for (int i = 0; i < coins_; ++i) {
         json c = coins.empty() ? json{{"prefab", "coin"}} : coins.front();
         float x = first + (last - first) * static_cast<float>(i) / static_cast<float>(coins_);
         c["name"] = "coin" + std::to_string(i + 1);
         c["position"] = {x, heightAt(path, x) + 0.85f, 0};
+        objects.push_back(c);
+    }
+    // Idle coins out of view: 60 m under the road, in rows of 0.7 m, along its length.
+    const float span = roadMetres_ > 0 ? roadMetres_ : 1;
+    const int perRow = std::max(1, static_cast<int>(span / 0.7f));
+    for (int i = 0; i < layout.idleCoins; ++i) {
+        json c = coins.empty() ? json{{"prefab", "coin"}} : coins.front();
+        c["name"] = "idlecoin" + std::to_string(i + 1);
+        c["position"] = {path.front().first + 0.7f * static_cast<float>(i % perRow),
+                         -60.0f - 0.7f * static_cast<float>(i / perRow), 0};
         objects.push_back(c);
     }
     level["objects"] = objects;

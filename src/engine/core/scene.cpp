@@ -109,15 +109,18 @@ void Scene::compact() {
                       components_.end());
 }
 
+// A scene is taken down newest first, the reverse of its making: the physics
+// keeps the newest of its bodies and shapes at hand, so a level of thousands
+// of coins goes in time proportional to them, not to their square.
 void Scene::clearNonPersistent() {
-    for (auto& o : objects_)
-        if (!o->persistent_ && !o->parent_) destroy(o.get());
+    for (auto it = objects_.rbegin(); it != objects_.rend(); ++it)
+        if (!(*it)->persistent_ && !(*it)->parent_) destroy(it->get());
     flushDestroyed();
 }
 
 void Scene::clearAll() {
-    for (auto& o : objects_)
-        if (!o->parent_) destroy(o.get());
+    for (auto it = objects_.rbegin(); it != objects_.rend(); ++it)
+        if (!(*it)->parent_) destroy(it->get());
     flushDestroyed();
 }
 

@@ -312,9 +312,13 @@ Collider* Body::addChain(std::span<const Vec2> pts, const ColliderDef& def) {
 }
 
 void Body::removeCollider(Collider* c) {
-    auto it = std::find_if(colliders_.begin(), colliders_.end(),
-                           [&](const auto& p) { return p.get() == c; });
-    if (it == colliders_.end()) return;
+    // Searched from the newest: a scene is taken down newest first, so the
+    // thousands of colliders on the shared static body each go in O(1) here
+    // and in Box2D's fixture list, which keeps the newest at its head.
+    auto rit = std::find_if(colliders_.rbegin(), colliders_.rend(),
+                            [&](const auto& p) { return p.get() == c; });
+    if (rit == colliders_.rend()) return;
+    auto it = std::next(rit).base();
     world_->endOverlaps(c);
     body_->DestroyFixture(c->fixture_);
     c->release();

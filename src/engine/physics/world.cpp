@@ -18,8 +18,10 @@ constexpr int kSubsteps = 3;
 
 template <class T>
 std::unique_ptr<T> takeOut(std::vector<std::unique_ptr<T>>& v, const T* p) {
-    auto it = std::find_if(v.begin(), v.end(), [&](const auto& q) { return q.get() == p; });
-    if (it == v.end()) return nullptr;
+    // From the newest: a scene is taken down newest first, so this is O(1) then.
+    auto rit = std::find_if(v.rbegin(), v.rend(), [&](const auto& q) { return q.get() == p; });
+    if (rit == v.rend()) return nullptr;
+    auto it = std::next(rit).base();
     std::unique_ptr<T> out = std::move(*it);
     v.erase(it);
     return out;
