@@ -17,10 +17,12 @@ namespace {
 
 #ifdef SCOOTER_HAS_CLIPS
 // The clips arrive from a worker thread while the splash shows: every name is
-// in the library from the start (empty, so the scenes find their clips), and
-// the samples are moved in between two frames as soon as they are ready, or
-// at the latest when the first scene after the splash begins (the frame
-// thread then waits for them).
+// in the library from the start (empty and marked arriving, so the scenes find
+// their clips and a clip played early starts when its samples come), and the
+// samples are moved in between two frames as soon as they are ready. No frame
+// of a game in a window waits for them (with --level the race begins at
+// once, sound or not); a headless run, which must replay the same way, waits
+// for them when the first scene after the splash begins.
 struct PendingClips {
     // A game that ends before the clips arrive stops the work at the next clip.
     ~PendingClips() { stop->store(true); }
@@ -32,8 +34,8 @@ struct PendingClips {
 
 void collect(engine::Game& game, std::shared_ptr<PendingClips> pending) {
     using namespace std::chrono_literals;
-    const bool splashOver = game.scenes().activeIndex() > 0;
-    if (!splashOver && pending->made.wait_for(0s) != std::future_status::ready) {
+    const bool waitNow = game.options().headless && game.scenes().activeIndex() > 0;
+    if (!waitNow && pending->made.wait_for(0s) != std::future_status::ready) {
         game.post([&game, pending] { collect(game, pending); });
         return;
     }
@@ -47,6 +49,7 @@ void collect(engine::Game& game, std::shared_ptr<PendingClips> pending) {
             pending->slots[i]->channels = clips[i].channels;
             pending->slots[i]->sampleRate = clips[i].sampleRate;
         }
+        for (auto* slot : pending->slots) slot->arriving = false;
     });
 }
 #endif
@@ -69,6 +72,7 @@ void addGameClips(engine::Game& game) {
         auto clip = std::make_unique<engine::sound::Clip>();
         clip->name = std::string(name);
         clip->sampleRate = kRate;
+        clip->arriving = true;
         pending->slots.push_back(clip.get());
         game.addClip(std::move(clip));
     }
@@ -83,6 +87,7 @@ void addGameClips(engine::Game& game) {
                 game.sound().exclusive([&] {
                     for (std::size_t i = 0; i < timed.size() && i < pending->slots.size(); ++i)
                         pending->slots[i]->length = timed[i].length;
+                    for (auto* slot : pending->slots) slot->arriving = false;
                 });
                 return;
             }

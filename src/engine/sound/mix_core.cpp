@@ -45,6 +45,7 @@ class MixCore::CoreSource final : public Source {
         pos_ = 0.0;
         cachedFrom_ = nullptr;  // the clip's samples may have arrived or changed since
         playing_ = clip_ && clip_->frames() > 0 && clip_->sampleRate > 0;
+        waiting_ = !playing_ && clip_ && clip_->arriving;
         freshStart_ = true;
     }
     void stop() override {
@@ -53,7 +54,7 @@ class MixCore::CoreSource final : public Source {
     }
     bool isPlaying() const override {
         std::lock_guard lock(mutex_);
-        return playing_;
+        return playing_ || waiting_;
     }
     void setLoop(bool loop) override {
         std::lock_guard lock(mutex_);
@@ -86,8 +87,19 @@ class MixCore::CoreSource final : public Source {
 
     // The rest runs with the core's lock held.
 
+    // A source waiting for its clip's samples starts from the top once they are in.
+    bool readyLocked() {
+        if (playing_) return true;
+        if (!waiting_ || clip_->arriving) return false;
+        waiting_ = false;
+        playing_ = clip_->frames() > 0 && clip_->sampleRate > 0;
+        pos_ = 0.0;
+        freshStart_ = true;
+        return playing_;
+    }
+
     void advanceLocked(double seconds) {
-        if (!playing_) return;
+        if (!readyLocked()) return;
         pos_ += seconds * clip_->sampleRate;
         const double length = static_cast<double>(clip_->frames());
         if (pos_ < length) return;
@@ -99,7 +111,7 @@ class MixCore::CoreSource final : public Source {
     }
 
     void mixLocked(const Mixer& mixer, int outputRate, float* out, int frames) {
-        if (!playing_) return;
+        if (!readyLocked()) return;
         const float target = volume_ * mixer.gain(group_);
         float gain = freshStart_ ? target : lastGain_;
         freshStart_ = false;
@@ -195,12 +207,14 @@ class MixCore::CoreSource final : public Source {
 
     void stopLocked() {
         playing_ = false;
+        waiting_ = false;
         pos_ = 0.0;
     }
 
     std::mutex& mutex_;
     const Clip* clip_ = nullptr;
     bool playing_ = false;
+    bool waiting_ = false;  // told to play a clip whose samples have not arrived
     bool loop_ = false;
     bool freshStart_ = true;  // the first block after play() starts at full gain
     float volume_ = 1.0f;

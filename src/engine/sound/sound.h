@@ -51,6 +51,9 @@ struct Clip {
     std::vector<std::int16_t> pcm16 = {};  // the samples times 32767, once compacted
     std::shared_ptr<const ClipStream> stream = {};  // the 16-bit samples, packed, when set
     std::int64_t length = 0;                        // frames of a clip that is only timed
+    // Its samples are still being made: a source told to play it starts when
+    // they arrive (under the mix lock), rather than never.
+    bool arriving = false;
 
     // Number of frames (one value per channel each).
     std::int64_t frames() const;
