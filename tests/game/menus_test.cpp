@@ -142,7 +142,13 @@ TEST_F(MenuTest, TheGameOverScreenReturnsAfterTwoPointFourSecondsWhateverTheTime
 }
 
 TEST_F(MenuTest, TheLoadingScreenFillsItsBarAndOpensTheMainMenu) {
-    boot("loading");
+    // The loading screen asks for the main menu in the frame that builds it,
+    // so it is never a scene with no load pending: run up to it by hand.
+    boot("");
+    game().scenes().load("loading");
+    for (int i = 0; i < 10 && game().scenes().activeName() != "loading"; ++i) frames(1);
+    ASSERT_EQ(game().scenes().activeName(), "loading");
+    EXPECT_TRUE(game().scenes().hasPending());
     for (int i = 0; i < 10 && game().scenes().activeName() == "loading"; ++i) frames(1);
     EXPECT_EQ(game().scenes().activeName(), names::kStartScene);
 }

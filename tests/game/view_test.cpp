@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "engine/platform/renderer.h"
@@ -201,6 +204,29 @@ TEST_F(View, ThePedalsFadeWhileTheKeysRideAndComeBackAtATouch) {
     game().input().pointerUp(1, controls[1]->screenCenter());
     frames(1);
     EXPECT_FALSE(player()->leaningForward);
+}
+
+// The first picture of a race is the race as it stands: nothing in it (the
+// online rivals of a single-player race) vanishes a frame later.
+TEST_F(View, TheFirstDrawnFrameOfALevelShowsOnlyWhatTheRaceShows) {
+    auto drawn = [&] {
+        std::set<std::string> names;
+        for (auto* c : game().scene().components())
+            if (c && dynamic_cast<engine::Drawable*>(c) && c->isActive())
+                names.insert(c->object().name());
+        return names;
+    };
+    launch(1);  // ends with the frame that built the level: the first one drawn
+    std::set<std::string> first = drawn();
+    for (const char* rival : {"opponent2", "opponent3", "opponent4"})
+        EXPECT_EQ(first.count(rival), 0u) << rival << " is drawn in a single-player race";
+    frames(1);
+    std::set<std::string> second = drawn();
+    std::vector<std::string> gone;
+    std::set_difference(first.begin(), first.end(), second.begin(), second.end(),
+                        std::back_inserter(gone));
+    EXPECT_TRUE(gone.empty()) << "drawn on the first frame only: "
+                              << ::testing::PrintToString(gone);
 }
 
 TEST_F(View, FollowersTrackTheScooter) {

@@ -220,10 +220,15 @@ void Game::frame() {
     }
     sound_->update(real);
     scene_->flushDestroyed();
+    const int built = scenes_->activations();
     scenes_->processPending();
     time_.time += time_.deltaTime;
     time_.unscaledTime += real;
     ++time_.frameCount;
+    // A scene built at this frame's end is drawn as its start() leaves it
+    // (racers hidden, panels closed), never as its file lists it; start()
+    // sees the time of the frame it would otherwise have run at.
+    if (scenes_->activations() != built) runStarts();
     markDrawPoint();
 }
 

@@ -139,7 +139,7 @@ void SceneManager::processPending() {
     op->done_ = true;
 }
 
-bool SceneManager::activate(int index, const json* parsed) {
+bool SceneManager::activate(int index, json* parsed) {
     const SceneEntry* e = entry(index);
     if (!e) {
         failed("Scene index " + std::to_string(index) + " is not in the build list");
@@ -148,7 +148,7 @@ bool SceneManager::activate(int index, const json* parsed) {
     auto path = game_.files().asset(e->file);
     json doc;
     if (parsed && !parsed->is_null() && !parsed->is_discarded()) {
-        doc = *parsed;
+        doc = std::move(*parsed);  // a copy of a large level would cost as much as its parse
     } else {
         auto text = Files::readAll(path);
         if (!text) {
@@ -172,6 +172,7 @@ bool SceneManager::activate(int index, const json* parsed) {
         failed(err.what());
         return false;
     }
+    ++activations_;
     return true;
 }
 

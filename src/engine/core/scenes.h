@@ -70,10 +70,12 @@ class SceneManager {
     // Loads that failed so far (a scene not in the build list, a file that
     // cannot be read or is at fault), and the reason for the last one, as logged.
     int failedLoads() const { return failedLoads_; }
+    // Scenes built so far, to tell a frame that ended with a fresh one.
+    int activations() const { return activations_; }
     const std::string& lastLoadError() const { return lastLoadError_; }
 
   private:
-    bool activate(int index, const nlohmann::json* parsed);
+    bool activate(int index, nlohmann::json* parsed);
     void failed(const std::string& why);
 
     Game& game_;
@@ -85,6 +87,7 @@ class SceneManager {
     bool waitForAsync_ = false;
     std::string noName_;
     int failedLoads_ = 0;
+    int activations_ = 0;
     std::string lastLoadError_;
 };
 
