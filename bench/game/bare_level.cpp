@@ -55,6 +55,17 @@ struct BareLevel::Impl {
     float balance = 0;  // N m, the accelerator's tilting torque
     bool holding = false;
     double accumulator = 0;  // seconds not yet stepped
+    // Kinematic bodies with no shape and no joint (the drifting clouds): the
+    // engine moves these itself, outside Box2D's solver, by Box2D's rule, so
+    // the yardstick moves them the same way rather than give Box2D islands
+    // the game never steps.
+    struct Drifting {
+        b2Vec2 position;
+        float angle;
+        b2Vec2 velocity;
+        float spin;  // rad/s
+    };
+    std::vector<Drifting> drifting;
 
     // Shapes the same way the engine's physics layer makes them.
     void addShape(b2Body* body, engine::Collider& c) {
@@ -100,8 +111,28 @@ struct BareLevel::Impl {
         }
     }
 
+    static bool drifts(GameObject& o, engine::Body& b) {
+        if (b.handle()->type() != engine::physics::BodyType::Kinematic) return false;
+        for (auto& c : o.components())
+            if (!c->isActive()) {
+                continue;
+            } else if (auto* col = dynamic_cast<engine::Collider*>(c.get()); col && col->handle()) {
+                return false;
+            } else if (dynamic_cast<engine::WheelJoint*>(c.get()) ||
+                       dynamic_cast<engine::FixedJoint*>(c.get()) ||
+                       dynamic_cast<engine::SpringJoint*>(c.get())) {
+                return false;
+            }
+        return true;
+    }
+
     void addBody(GameObject& o, engine::Body& b) {
         engine::physics::Body* h = b.handle();
+        if (drifts(o, b)) {
+            drifting.push_back(
+                {v2(h->position()), h->angle(), v2(h->velocity()), h->angularVelocity()});
+            return;
+        }
         b2BodyDef bd;
         bd.type = typeOf(h->type());
         bd.position = v2(h->position());
@@ -232,8 +263,14 @@ bool BareLevel::frame() {
         im.accumulator -= kStep;
         // As the game: three solver sub-steps a step, the frame's torque acting through all.
         im.world.SetAutoClearForces(false);
+        const float h = kStep / kSubsteps;
+        for (auto& d : im.drifting)
+            for (int i = 0; i < kSubsteps; ++i) {
+                d.position += h * d.velocity;
+                d.angle += h * d.spin;
+            }
         for (int i = 0; i < kSubsteps; ++i)
-            im.world.Step(kStep / kSubsteps, kVelocityIterations, kPositionIterations);
+            im.world.Step(h, kVelocityIterations, kPositionIterations);
         im.world.ClearForces();
         stepped = true;
     }
@@ -248,7 +285,7 @@ float BareLevel::scooterX() const {
 }
 
 int BareLevel::bodyCount() const {
-    return impl_->world.GetBodyCount();
+    return impl_->world.GetBodyCount() + static_cast<int>(impl_->drifting.size());
 }
 
 int BareLevel::contactCount() const {

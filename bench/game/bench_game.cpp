@@ -13,6 +13,8 @@
 //   BM_WindowRide    whole game frames in a window with vsync off: the
 //                    simulation, the drawing and the present, on level 1 (arg 0)
 //                    and on the long level (arg 1);
+//   BM_FrameOverLevel1  headless frames of a generated level (args as for
+//                    BM_LevelLoad) taking turns with level 1's, for their ratio;
 //   BM_LevelLoad     loading a generated level (arg 1 the long level, 2 level 1
 //                    with 10,000 idle coins out of view, 3 a road 16 times as
 //                    long) taking turns with loading level 1;
@@ -21,11 +23,14 @@
 //   BM_Level1DrawAtRate  the window loop for a display of arg Hz: game frames
 //                    at 60 a second, each drawn frame between two of them;
 //                    counts the drawn frames that repeat the moving scooter.
-// Targets: a game frame at most 1.3 times the bare physics of the same frame,
-// its slowest frames (p99) under 0.5 ms; at most 12 ms a drawn frame offscreen
-// and 8 ms in the window; a whole window frame at most 6 ms (median) and 12 ms
-// (p99) on two cores, 3 ms on all; the long level at most 1.3 times level 1,
-// headless and in the window, and loaded in 40 ms. The run ends with a
+// Targets: a game frame at most 1.2 times the bare physics of the same bodies
+// (the drifting clouds moved outside Box2D's solver on both sides), its
+// slowest frames (p99) under 0.5 ms; at most 12 ms a drawn frame offscreen and
+// 8 ms in the window; a whole window frame at most 2.5 ms (median) and 4 ms
+// (p99) on two cores; 10,000 idle coins out of view at most 40 ms more to a
+// load and 3% more a frame; a road 16 times as long loaded in at most 4
+// times level 1's time and at most 1.15 times its headless frame. The run
+// ends with a
 // summary of the medians of the repetitions (5 unless
 // --benchmark_repetitions says otherwise).
 
@@ -179,6 +184,55 @@ void BM_Level1GameOverBare(benchmark::State& state) {
     state.counters["ratio"] = bareUs > 0 ? gameUs / bareUs : 0;
 }
 
+// The generated levels the proportion targets compare with level 1 (arg 0):
+// arg 1 the long level (four times the road, ten times the coins), arg 2
+// level 1 with 10,000 idle coins out of view, arg 3 a road 16 times level
+// 1's (21 copies of its 480 m stretch: 10.2 km against 626 m) with its coins
+// and clouds in proportion.
+constexpr int kIdleCoins = 10000;
+std::unique_ptr<LongLevel> generated(int64_t arg) {
+    switch (arg) {
+        case 1:
+            return std::make_unique<LongLevel>();
+        case 2:
+            return std::make_unique<LongLevel>(game_bench::LevelLayout{
+                .roadRepeats = 1, .coinFactor = 1, .idleCoins = kIdleCoins});
+        case 3:
+            return std::make_unique<LongLevel>(
+                game_bench::LevelLayout{.roadRepeats = 21, .coinFactor = 16, .idleCoins = 0});
+        default:
+            return nullptr;
+    }
+}
+
+// A generated level's headless frame against level 1's (arg as for
+// BM_LevelLoad): blocks of frames of the two rides take turns, so both meet
+// the same load; the ratio of their means is the counter.
+void BM_FrameOverLevel1(benchmark::State& state) {
+    std::unique_ptr<LongLevel> level = generated(state.range(0));
+    Ride base;
+    Ride ride(1, level ? level->assets() : std::filesystem::path{});
+    base.restart();
+    ride.restart();
+    double rideUs = 0, baseUs = 0;
+    auto block = [](Ride& r) {
+        if (r.ridden() + kBlock > Ride::kRideFrames) r.restart();
+        auto t0 = Clock::now();
+        for (int f = 0; f < kBlock; ++f) r.frame();
+        return micros(Clock::now() - t0);
+    };
+    for (auto _ : state) {
+        rideUs += block(ride);
+        state.PauseTiming();
+        baseUs += block(base);
+        state.ResumeTiming();
+    }
+    double frames = static_cast<double>(state.iterations()) * kBlock;
+    state.counters["frame_us"] = rideUs / frames;
+    state.counters["level1_us"] = baseUs / frames;
+    state.counters["ratio"] = baseUs > 0 ? rideUs / baseUs : 0;
+}
+
 // Mid-race: the frame the screenshot check uses is 760 after start-up.
 constexpr int kDrawFrom = 760 - Ride::kPressFrame;
 
@@ -256,27 +310,6 @@ void BM_WindowRide(benchmark::State& state) {
     state.SetLabel(renderer->backendName());
 }
 
-// The generated levels the proportion targets compare with level 1 (arg 0):
-// arg 1 the long level (four times the road, ten times the coins), arg 2
-// level 1 with 10,000 idle coins out of view, arg 3 a road 16 times level
-// 1's (21 copies of its 480 m stretch: 10.2 km against 626 m) with its coins
-// and clouds in proportion.
-constexpr int kIdleCoins = 10000;
-std::unique_ptr<LongLevel> generated(int64_t arg) {
-    switch (arg) {
-        case 1:
-            return std::make_unique<LongLevel>();
-        case 2:
-            return std::make_unique<LongLevel>(game_bench::LevelLayout{
-                .roadRepeats = 1, .coinFactor = 1, .idleCoins = kIdleCoins});
-        case 3:
-            return std::make_unique<LongLevel>(
-                game_bench::LevelLayout{.roadRepeats = 21, .coinFactor = 16, .idleCoins = 0});
-        default:
-            return nullptr;
-    }
-}
-
 // Loading the level scene into a running game, as the level select does:
 // from the request to the end of the frame that builds it. The level 1 run
 // and the generated one take turns, so that both meet the same load on a
@@ -319,6 +352,11 @@ void BM_LevelLoad(benchmark::State& state) {
 BENCHMARK(BM_Level1Frame)->Iterations(kRides* Ride::kRideFrames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LongLevelFrame)->Iterations(kRides* Ride::kRideFrames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WindowRide)->Arg(0)->Arg(1)->Iterations(1200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameOverLevel1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Iterations(kRides* Ride::kRideFrames / kBlock)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevelLoad)->Arg(1)->Arg(2)->Arg(3)->Iterations(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Level1Bare)->Iterations(kRides* Ride::kRideFrames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Level1GameOverBare)
@@ -376,7 +414,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         }
         if (auto r = find("BM_Level1GameOverBare"))
             std::printf(
-                "  taking turns: game %.2f us, bare %.2f us a frame: ratio %.2f (target <= 1.3)\n",
+                "  taking turns: game %.2f us, bare %.2f us a frame: ratio %.2f (target <= 1.2)\n",
                 r->counters.at("game_us"), r->counters.at("bare_us"), r->counters.at("ratio"));
         auto w1 = find("BM_WindowRide/0"), wl = find("BM_WindowRide/1");
         if (w1)
@@ -392,6 +430,15 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                             wl->counters.at("frame_p50_ms") / w1->counters.at("frame_p50_ms"));
             std::printf("\n");
         }
+        for (int arg : {2, 3})
+            if (auto f = find("BM_FrameOverLevel1/" + std::to_string(arg)))
+                std::printf(
+                    "  headless frame of %s: %.2f us against level 1's %.2f us, taking turns: "
+                    "%.3f times (target <= %s)\n",
+                    arg == 2 ? "level 1 with 10,000 idle coins out of view"
+                             : "a road 16 times level 1's",
+                    f->counters.at("frame_us"), f->counters.at("level1_us"),
+                    f->counters.at("ratio"), arg == 2 ? "1.03" : "1.15");
         const char* loads[] = {"", "long level", "level 1 with 10,000 idle coins out of view",
                                "a road 16 times level 1's"};
         for (int arg = 1; arg <= 3; ++arg)
