@@ -1,5 +1,7 @@
 #include "rider/followers.h"
 
+#include <cmath>
+
 #include <algorithm>
 
 #include "common/names.h"
@@ -56,6 +58,7 @@ void LayerFollower::update() {
 
 void CloudDrift::start() {
     body = object().get<engine::Body>();
+    rider = game().scene().findWithTag(names::kPlayerTag);
     cycleTime = 0;
     speed = game().random().range(0, 0.5f);
     float alpha = game().random().range(0.3f, 0.7f);
@@ -64,9 +67,19 @@ void CloudDrift::start() {
 
 void CloudDrift::update() {
     cycleTime += game().time().deltaTime;
-    if (body && cycleTime >= 0 && cycleTime <= 5) body->setVelocity({speed, 0});
-    if (body && cycleTime >= 5 && cycleTime <= 10) body->setVelocity({-speed, 0});
     if (cycleTime >= 10) cycleTime = 0;
+    if (!body) return;
+    const bool far = rider && std::fabs(object().position().x - rider->position().x) > kStillBeyond;
+    if (far) {
+        if (!still) body->setVelocity({0, 0});
+        still = true;
+        return;
+    }
+    still = false;
+    if (cycleTime <= 5)
+        body->setVelocity({speed, 0});
+    else
+        body->setVelocity({-speed, 0});
 }
 
 void registerFollowerTypes(engine::TypeRegistry& types) {

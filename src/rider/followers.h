@@ -49,11 +49,17 @@ class LayerFollower : public engine::Component {
 };
 
 // Drifts forward for 5 s and back for 5 s at a random speed.
+// A cloud farther than kStillBeyond from the scooter (far out of any view)
+// holds still, so that its body sleeps and costs the physics nothing; its
+// cycle runs on, and it drifts again as the scooter comes near.
 class CloudDrift : public engine::Component {
   public:
-    engine::Body* body = nullptr;  // the cloud's own body
-    float cycleTime = 0;           // seconds into the drift cycle
-    float speed = 0;               // drift speed, world units per second
+    static constexpr float kStillBeyond = 60;  // metres along the road
+    engine::Body* body = nullptr;              // the cloud's own body
+    engine::GameObject* rider = nullptr;       // the object tagged "Player", if any
+    float cycleTime = 0;                       // seconds into the drift cycle
+    float speed = 0;                           // drift speed, world units per second
+    bool still = false;                        // held still, far from the scooter
     void start() override;
     void update() override;
 };
