@@ -102,13 +102,14 @@ else
 fi
 done_stage packages
 
-# A compile job of the sanitized builds takes up to about 1 GiB, so the jobs are
-# bounded by the memory that is free as well as by the cores.
+# A sanitized test file takes about 0.75 GB to compile, and linking more, so
+# the jobs are bounded by the free memory (1.5 GB a job) as well as the cores.
 cores=$(nproc 2>/dev/null || echo 2)
-mem_gib=$(awk '/^MemAvailable:/ {print int($2 / 1048576)}' /proc/meminfo 2>/dev/null || echo 2)
-jobs=${SCOOTER_JOBS:-$((cores < mem_gib ? cores : mem_gib))}
+mem_mib=$(awk '/^MemAvailable:/ {print int($2 / 1024)}' /proc/meminfo 2>/dev/null || echo 3072)
+by_mem=$((mem_mib / 1536))
+jobs=${SCOOTER_JOBS:-$((cores < by_mem ? cores : by_mem))}
 ((jobs >= 1)) || jobs=1
-echo "$cores cores, $mem_gib GiB free: $jobs jobs"
+echo "$cores cores, $((mem_mib / 1024)) GiB free: $jobs jobs"
 
 # ---------------------------------------------------------------- format
 header "Format (clang-format 14)"
