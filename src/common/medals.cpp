@@ -133,18 +133,20 @@ float next(Medal m, const Times& t) {
 }
 
 std::string line(float best, const Times& t) {
-    if (!(best > 0)) return std::string(name(Medal::Bronze)) + " " + numfmt::f2(t.bronze);
+    if (!(best > 0)) return std::string(name(Medal::Bronze)) + " " + numfmt::raceTime(t.bronze);
     const Medal m = earned(best, t);
-    std::string out =
-        m == Medal::None ? numfmt::f2(best) : std::string(name(m)) + " " + numfmt::f2(best);
-    if (const float goal = next(m, t); goal > 0) out += kDash + numfmt::f2(best - goal) + " to go";
+    std::string out = m == Medal::None ? numfmt::raceTime(best)
+                                       : std::string(name(m)) + " " + numfmt::raceTime(best);
+    if (const float goal = next(m, t); goal > 0)
+        out += kDash + numfmt::raceTime(best - goal) + " to go";
     return out;
 }
 
 std::string shortline(float best, const Times& t) {
     if (!(best > 0)) return "--";
     const Medal m = earned(best, t);
-    return m == Medal::None ? numfmt::f2(best) : std::string(name(m)) + " " + numfmt::f2(best);
+    return m == Medal::None ? numfmt::raceTime(best)
+                            : std::string(name(m)) + " " + numfmt::raceTime(best);
 }
 
 }  // namespace medals

@@ -47,7 +47,7 @@ std::string fixed(double value, int decimals) {
     return out;
 }
 
-std::string g7(float value) {
+std::string messageNumber(float value) {
     // to_chars, unlike printf, ignores the process's locale: "." on every machine.
     if (!std::isfinite(value))
         return std::isnan(value) ? "NaN" : (value > 0 ? "Infinity" : "-Infinity");

@@ -8,18 +8,22 @@ namespace numfmt {
 
 // Fixed-point with `decimals` digits, halves rounded away from zero. Never "-0".
 std::string fixed(double value, int decimals);
-inline std::string f2(double v) {
-    return fixed(v, 2);
+// A time in seconds as the clock, the results and the best times show it: "38.90".
+inline std::string raceTime(double seconds) {
+    return fixed(seconds, 2);
 }
-inline std::string f0(double v) {
+// A speed (km/h) or a countdown step as a whole number: "56", "3".
+inline std::string wholeNumber(double v) {
     return fixed(v, 0);
 }
+// A coin count as the player sees it: "X 30".
 inline std::string coins(int count) {
     return "X " + std::to_string(count);
 }
-// General format with at most 7 significant digits: fixed from 1e-4 to below
-// 1e7, exponent notation otherwise ("1E-05", "1.234568E+07"). Always "."
-// before the decimals, whatever the process's locale.
-std::string g7(float value);
+// A number as race messages carry it (and the log shows it): general format
+// with at most 7 significant digits, fixed from 1e-4 to below 1e7, exponent
+// notation otherwise ("1E-05", "1.234568E+07"). Always "." before the
+// decimals, whatever the process's locale.
+std::string messageNumber(float value);
 
 }  // namespace numfmt

@@ -44,7 +44,7 @@ void levelmaestro::start() {
         } else if (auto times = read.record->scoreb()) {
             score.assign(times->begin(), times->end());
             std::string line;
-            for (float t : score) line += (line.empty() ? "" : " ") + numfmt::f2(t);
+            for (float t : score) line += (line.empty() ? "" : " ") + numfmt::raceTime(t);
             game().log().line(line);
         }
     }
@@ -55,7 +55,7 @@ void levelmaestro::start() {
         if (!times[i]) continue;
         const auto* m = medalsOf(static_cast<int>(i) + 1);
         times[i]->text = m ? medals::shortline(score[i], *m)
-                           : (score[i] > 0 ? numfmt::f2(score[i]) : std::string("--"));
+                           : (score[i] > 0 ? numfmt::raceTime(score[i]) : std::string("--"));
     }
 }
 
@@ -75,7 +75,7 @@ void levelmaestro::loadlist(int level) {
     if (levelnum) levelnum->text = "LEVEL " + std::to_string(level);
     levelload = level;
     float best = level >= 1 && level <= static_cast<int>(score.size()) ? score[level - 1] : 0.f;
-    if (scoret) scoret->text = "BEST TIME : " + numfmt::f2(best);
+    if (scoret) scoret->text = "BEST TIME : " + numfmt::raceTime(best);
     if (medalt) {
         const auto* m = medalsOf(level);
         medalt->text = m ? medals::line(best, *m) : std::string();

@@ -47,7 +47,7 @@ void show(engine::GameObject* o, bool on) {
 
 std::string timesText(std::span<const float> times) {
     std::string s;
-    for (float t : times) s += (s.empty() ? "" : " ") + numfmt::f2(t);
+    for (float t : times) s += (s.empty() ? "" : " ") + numfmt::raceTime(t);
     return s;
 }
 
@@ -206,8 +206,8 @@ void mastermaestro::settingscreen() {
     data = std::move(*read.record);
     if (sound) sound->setValue(data.sound);
     if (music) music->setValue(data.music);
-    game().log().line(numfmt::g7(data.sound));
-    game().log().line(numfmt::g7(data.music));
+    game().log().line(numfmt::messageNumber(data.sound));
+    game().log().line(numfmt::messageNumber(data.music));
 }
 
 void mastermaestro::backward() {

@@ -124,8 +124,8 @@ std::optional<Message> parse(std::span<const std::uint8_t> payload) {
 }
 
 std::string position(int slot, float x, float y, float rotationZ) {
-    return "player" + std::to_string(slot) + ":" + numfmt::g7(x) + ":" + numfmt::g7(y) + ":" +
-           numfmt::g7(rotationZ);
+    return "player" + std::to_string(slot) + ":" + numfmt::messageNumber(x) + ":" +
+           numfmt::messageNumber(y) + ":" + numfmt::messageNumber(rotationZ);
 }
 
 std::string ready(int slot) {
@@ -133,7 +133,7 @@ std::string ready(int slot) {
 }
 
 std::string finish(std::string_view name, float time) {
-    return "finish:" + std::string(name) + ":" + numfmt::g7(time);
+    return "finish:" + std::string(name) + ":" + numfmt::messageNumber(time);
 }
 
 }  // namespace race

@@ -120,7 +120,7 @@ void RaceController::update() {
     }
     for (size_t k = 0; k < 4; ++k) {
         setText(placeNames[k], online->placeNames[k]);
-        setText(placeTimes[k], numfmt::f2(online->placeTimes[k]));
+        setText(placeTimes[k], numfmt::raceTime(online->placeTimes[k]));
     }
 }
 
@@ -230,7 +230,7 @@ void RaceController::levelend(int addcoins, float score) {
     if (singleTitle) singleTitle->setEnabled(!riderDown);
     if (newBestMark) newBestMark->setActive(false);
     setText(saveStatus, "");
-    if (single) setText(singleTime, riderDown ? kNoFinish : numfmt::f2(score));
+    if (single) setText(singleTime, riderDown ? kNoFinish : numfmt::raceTime(score));
     std::string name = ownName ? ownName->text : std::string();
     if (!riderDown) {
         online->sendFinish(name, score);
@@ -306,7 +306,7 @@ void RaceController::showNotSaved(const std::string& why, int slot) {
 }
 
 void RaceController::showBest(float best, bool beaten, int slot) {
-    setText(bestTimeText, best > 0 ? "BEST " + numfmt::f2(best) : std::string("BEST -"));
+    setText(bestTimeText, best > 0 ? "BEST " + numfmt::raceTime(best) : std::string("BEST -"));
     const bool known = slot >= 0 && slot < static_cast<int>(medals_.size());
     setText(medalText,
             known ? medals::line(best, medals_[static_cast<size_t>(slot)]) : std::string());

@@ -133,7 +133,7 @@ void Scooter::update() {
         if (leaningBack) chassis->addTorque(-leanTorque);
     }
     float dt = game().time().deltaTime;
-    if (countdownText) countdownText->text = numfmt::f0(countdown);
+    if (countdownText) countdownText->text = numfmt::wholeNumber(countdown);
     if (race_ && race_->gateOpen) countdown -= dt;
     if (countdown <= 0.5f) {
         if (countdownText) {
@@ -161,9 +161,9 @@ void Scooter::update() {
         engine::Vec2 v = chassis->velocity();
         double speed =
             std::sqrt(static_cast<double>(v.x) * v.x + static_cast<double>(v.y) * v.y) * 3.6;
-        speedText->text = numfmt::f0(speed);
+        speedText->text = numfmt::wholeNumber(speed);
     }
-    if (clockText) clockText->text = numfmt::f2(raceClock);
+    if (clockText) clockText->text = numfmt::raceTime(raceClock);
 }
 
 void Scooter::onTriggerEnter(engine::Collider& other) {

@@ -124,8 +124,8 @@ TEST_F(LevelEnd, TheBetterOfTheStoredAndTheNewTimeIsKeptAndShown) {
         EXPECT_FALSE(active("newbest"));
         race()->levelend(0, c.run);
         EXPECT_EQ((*readSave().scoreb())[0], c.kept);
-        EXPECT_EQ(race()->singleTime->text, numfmt::f2(c.run));
-        EXPECT_EQ(race()->bestTimeText->text, "BEST " + numfmt::f2(c.kept));
+        EXPECT_EQ(race()->singleTime->text, numfmt::raceTime(c.run));
+        EXPECT_EQ(race()->bestTimeText->text, "BEST " + numfmt::raceTime(c.kept));
         EXPECT_EQ(active("newbest"), c.newbest);
         EXPECT_TRUE(race()->singleTitle->enabled());
     }

@@ -673,7 +673,7 @@ TEST_P(Journey, FromTheSplashThroughTheStoreAndARaceBackToTheMenu) {
     ASSERT_EQ(owned.rfind("X ", 0), 0u);
     const int total = std::stoi(owned.substr(2));
     EXPECT_GE(total, 10 + p->coinsCollected);
-    EXPECT_EQ(text("resultsingle"), numfmt::f2(best));
+    EXPECT_EQ(text("resultsingle"), numfmt::raceTime(best));
     tap(c.use);
     for (int i = 0; i < 600 && game().scenes().activeName() != names::kLevelsScene; ++i) {
         if (game().suspended()) tap(c.back);  // the interstitial closes with back

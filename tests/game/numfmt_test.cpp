@@ -19,5 +19,5 @@ TEST(NumberTexts, FixedRoundsHalvesAwayFromZeroAndGeneralKeepsSevenDigits) {
         const char* text;
     } general[] = {{15.25f, "15.25"},   {-3.5f, "-3.5"},   {0, "0"},
                    {0.0001f, "0.0001"}, {1e-05f, "1E-05"}, {12345678.f, "1.234568E+07"}};
-    for (const auto& g : general) EXPECT_EQ(numfmt::g7(g.value), g.text) << g.value;
+    for (const auto& g : general) EXPECT_EQ(numfmt::messageNumber(g.value), g.text) << g.value;
 }
