@@ -65,7 +65,7 @@ void BM_MenuDraw(benchmark::State& state) {
         app::apply(*game, a);
     }
     for (int i = 0; i < 100; ++i) {  // the banner has arrived where it shows
-        for (auto* c : game->scene().all<gameovermaestro>()) c->timer = 0;
+        for (auto* c : game->scene().all<GameOverScreen>()) c->timer = 0;
         game->frame();
     }
     engine::gfx::RendererOptions ro;
@@ -73,8 +73,8 @@ void BM_MenuDraw(benchmark::State& state) {
     auto renderer = engine::gfx::Renderer::createOffscreen(ro);
     // The splash and the game-over screen would leave after a few seconds: they wait here.
     auto hold = [&] {
-        for (auto* c : game->scene().all<logocontroller>()) c->timer = 0;
-        for (auto* c : game->scene().all<gameovermaestro>()) c->timer = 0;
+        for (auto* c : game->scene().all<SplashScreen>()) c->timer = 0;
+        for (auto* c : game->scene().all<GameOverScreen>()) c->timer = 0;
     };
     std::vector<double> draw, cpu;
     for (auto _ : state) {

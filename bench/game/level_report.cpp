@@ -32,8 +32,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "actors/lightpole.h"
-#include "actors/police.h"
+#include "actors/police_car.h"
+#include "actors/traffic_light.h"
 #include "app/boot.h"
 #include "app/runner.h"
 #include "bare_level.h"
@@ -191,8 +191,8 @@ Row report(int level, engine::gfx::Renderer* renderer) {
     row.cars = static_cast<int>(scene.findAllWithTag("car").size());
     for (auto& o : scene.objects()) {
         if (o->destroyed()) continue;
-        if (o->get<police>()) ++row.police;
-        if (o->get<lightpole>()) ++row.lights;
+        if (o->get<PoliceCar>()) ++row.police;
+        if (o->get<TrafficLight>()) ++row.lights;
     }
     auto* fin = scene.findWithTag(names::kFinishTag);
     row.length = fin ? fin->position().x - s.scooter()->position().x : 0;

@@ -6,7 +6,7 @@
 #include "engine/core/game.h"
 #include "online/online_race.h"
 
-void computerracer::start() {
+void ComputerRacer::start() {
     auto& scene = game().scene();
     dj = scene.find(names::kAudiomanObject);
     ps = scene.findWithTag(names::kPsTag);
@@ -14,7 +14,7 @@ void computerracer::start() {
     timer = 0;
 }
 
-void computerracer::update() {
+void ComputerRacer::update() {
     const float dt = game().time().deltaTime;
     OnlineRace* online = ps ? ps->get<OnlineRace>() : nullptr;
     if (online && online->gateOpen) timer += dt;

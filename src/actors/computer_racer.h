@@ -15,7 +15,7 @@ class GameObject;
 }
 class OnlineRace;
 
-class computerracer : public engine::Component {
+class ComputerRacer : public engine::Component {
   public:
     engine::GameObject* fronttire = nullptr;  // wheel objects (scene)
     engine::GameObject* reartire = nullptr;

@@ -1,51 +1,51 @@
 #include "app/gametypes.h"
 
-#include "actors/ai4.h"
-#include "actors/aicars.h"
-#include "actors/donutsguy.h"
-#include "actors/lightpole.h"
-#include "actors/police.h"
-#include "actors/policelook.h"
-#include "ads/admanager.h"
-#include "audio/audioman.h"
-#include "menus/drift.h"
-#include "menus/gamesettings.h"
-#include "menus/levelmaestro.h"
-#include "menus/mastermaestro.h"
+#include "actors/fourth_place_racer.h"
+#include "actors/police_car.h"
+#include "actors/police_lights.h"
+#include "actors/third_place_racer.h"
+#include "actors/traffic_car.h"
+#include "actors/traffic_light.h"
+#include "ads/ad_manager.h"
+#include "audio/audio_manager.h"
+#include "menus/game_settings.h"
+#include "menus/level_select.h"
+#include "menus/main_menu.h"
+#include "menus/menu_drift.h"
 #include "menus/screens.h"
 #include "online/achievements.h"
 #include "online/online_race.h"
 #include "race/race_controller.h"
-#include "race/touchcontrols.h"
+#include "race/touch_controls.h"
 #include "rider/fall_sensor.h"
 #include "rider/followers.h"
 #include "rider/scooter.h"
-#include "save/saveman.h"
+#include "save/save_manager.h"
 
 namespace app {
 
 void registerGameTypes(engine::TypeRegistry& types) {
     registerOnlineRaceType(types);
-    registerAchievementsType(types);
-    registerAudiomanType(types);
+    registerAchievementTrackerType(types);
+    registerAudioManagerType(types);
     registerRaceControllerType(types);
-    registerTouchcontrolsType(types);
+    registerTouchControlsType(types);
     registerScooterType(types);
     registerFollowerTypes(types);
     registerFallSensorType(types);
-    registerSavemanType(types);
-    registerAdmanagerType(types);
-    registerMastermaestroType(types);
-    registerLevelmaestroType(types);
+    registerSaveManagerType(types);
+    registerAdManagerType(types);
+    registerMainMenuType(types);
+    registerLevelSelectType(types);
     registerScreenTypes(types);
     registerSettingsTypes(types);
-    registerDriftType(types);
-    registerPoliceType(types);
-    registerAicarsType(types);
-    registerLightpoleType(types);
-    registerPolicelookType(types);
-    registerDonutsguyType(types);
-    registerAi4Type(types);
+    registerMenuDriftType(types);
+    registerPoliceCarType(types);
+    registerTrafficCarType(types);
+    registerTrafficLightType(types);
+    registerPoliceLightsType(types);
+    registerThirdPlaceRacerType(types);
+    registerFourthPlaceRacerType(types);
 }
 
 }  // namespace app

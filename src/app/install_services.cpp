@@ -7,7 +7,7 @@
 #include "app/platforms.h"
 #include "engine/services/local_services.h"
 #include "engine/services/net_services.h"
-#include "menus/gamesettings.h"
+#include "menus/game_settings.h"
 #include "online/achievements.h"
 #include "online/leaderboard_ids.h"
 

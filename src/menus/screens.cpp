@@ -18,22 +18,22 @@ bool waitedOut(engine::Game& game, float& timer, float limit, bool& done) {
 }
 }  // namespace
 
-void logocontroller::update() {
+void SplashScreen::update() {
     if (waitedOut(game(), timer, 4.0f, loading_)) game().scenes().load(names::kStartScene);
 }
 
-void loading::start() {
+void LoadingScreen::start() {
     if (onstart) ClickAsync();
 }
 
-void loading::ClickAsync() {
+void LoadingScreen::ClickAsync() {
     if (running_) return;
     running_ = true;
     async.reset();
     LoadLevelWithBar();
 }
 
-void loading::LoadLevelWithBar() {
+void LoadingScreen::LoadLevelWithBar() {
     if (!async) async = game().scenes().loadAsync(names::kStartScene);
     if (!async || async->isDone()) {
         running_ = false;
@@ -42,11 +42,11 @@ void loading::LoadLevelWithBar() {
     if (loadingBar) loadingBar->value = async->progress();
 }
 
-void loading::update() {
+void LoadingScreen::update() {
     if (running_) LoadLevelWithBar();
 }
 
-std::string creditcontroller::address() const {
+std::string CreditsScreen::address() const {
     if (privacyurl.find("://") != std::string::npos) return privacyurl;
     std::filesystem::path page = game().files().asset(privacyurl);
     std::error_code ec;
@@ -54,40 +54,40 @@ std::string creditcontroller::address() const {
     return "file://" + (ec ? page : absolute).lexically_normal().string();
 }
 
-void creditcontroller::back() {
+void CreditsScreen::back() {
     game().scenes().load(names::kMainMenuIndex);
 }
 
-void creditcontroller::privacypolicy() {
+void CreditsScreen::privacypolicy() {
     auto* desktop = game().platform<engine::Desktop>();
     const std::string url = address();
     if (!desktop || !desktop->openUrl(url))
         game().log().line("creditcontroller: could not open " + url);
 }
 
-void gameovermaestro::start() {
+void GameOverScreen::start() {
     game().time().timeScale = 1;
     timer = 0;
 }
 
-void gameovermaestro::update() {
+void GameOverScreen::update() {
     if (waitedOut(game(), timer, 2.4f, loading_)) game().scenes().load(names::kMainMenuIndex);
 }
 
-void dntdestroy::awake() {
+void KeepAcrossScenes::awake() {
     object().keepOnLoad();
 }
 
 void registerScreenTypes(engine::TypeRegistry& types) {
-    types.add<logocontroller>("logocontroller").field("timer", &logocontroller::timer);
-    types.add<loading>("loading")
-        .field("loadingBar", &loading::loadingBar)
-        .field("onstart", &loading::onstart)
-        .op("ClickAsync", &loading::ClickAsync);
-    types.add<creditcontroller>("creditcontroller")
-        .field("privacyurl", &creditcontroller::privacyurl)
-        .op("back", &creditcontroller::back)
-        .op("privacypolicy", &creditcontroller::privacypolicy);
-    types.add<gameovermaestro>("gameovermaestro").field("timer", &gameovermaestro::timer);
-    types.add<dntdestroy>("dntdestroy");
+    types.add<SplashScreen>("logocontroller").field("timer", &SplashScreen::timer);
+    types.add<LoadingScreen>("loading")
+        .field("loadingBar", &LoadingScreen::loadingBar)
+        .field("onstart", &LoadingScreen::onstart)
+        .op("ClickAsync", &LoadingScreen::ClickAsync);
+    types.add<CreditsScreen>("creditcontroller")
+        .field("privacyurl", &CreditsScreen::privacyurl)
+        .op("back", &CreditsScreen::back)
+        .op("privacypolicy", &CreditsScreen::privacypolicy);
+    types.add<GameOverScreen>("gameovermaestro").field("timer", &GameOverScreen::timer);
+    types.add<KeepAcrossScenes>("dntdestroy");
 }

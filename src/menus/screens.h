@@ -14,7 +14,7 @@ class TypeRegistry;
 }  // namespace engine
 
 // The splash: after 4 s of game time, loads "Start".
-class logocontroller : public engine::Component {
+class SplashScreen : public engine::Component {
   public:
     float timer = 0;  // seconds since the splash started
     void start() override { timer = 0; }
@@ -25,7 +25,7 @@ class logocontroller : public engine::Component {
 };
 
 // Loads "Start" in the background and shows its progress on a bar.
-class loading : public engine::Component {
+class LoadingScreen : public engine::Component {
   public:
     engine::Slider* loadingBar = nullptr;
     std::shared_ptr<engine::AsyncLoad> async;
@@ -40,7 +40,7 @@ class loading : public engine::Component {
 };
 
 // Back to the main menu, and the privacy policy in the player's browser.
-class creditcontroller : public engine::Component {
+class CreditsScreen : public engine::Component {
   public:
     // The privacy page's address (a build setting); a relative file path
     // names a page shipped in the game's data folder.
@@ -52,7 +52,7 @@ class creditcontroller : public engine::Component {
 };
 
 // The game-over screen: after 2.4 s, back to the main menu.
-class gameovermaestro : public engine::Component {
+class GameOverScreen : public engine::Component {
   public:
     float timer = 0;  // seconds since the screen started
     void start() override;
@@ -63,7 +63,7 @@ class gameovermaestro : public engine::Component {
 };
 
 // Keeps its object across scene loads (no guard against copies).
-class dntdestroy : public engine::Component {
+class KeepAcrossScenes : public engine::Component {
   public:
     void awake() override;
 };

@@ -15,7 +15,7 @@ constexpr int kFirstHardLevel = 4;  // the levels where holding the gas is not e
 constexpr const char* kCheckpointTag = "pinsst";
 }  // namespace
 
-void achievements::start() {
+void AchievementTracker::start() {
     auto& scene = game().scene();
     if (auto* o = scene.findWithTag(names::kPsTag)) online_ = o->get<OnlineRace>();
     coinsInLevel = static_cast<int>(scene.findAllWithTag(names::kCoinTag).size());
@@ -23,23 +23,23 @@ void achievements::start() {
     upgrades();
 }
 
-void achievements::raceEnded(const online::RaceEnd& end) {
+void AchievementTracker::raceEnded(const online::RaceEnd& end) {
     if (!done_) ended_ = end;
 }
 
 // The unlocks wait for this component's frame, as the platform is told of
 // them after the level end has done its work.
-void achievements::update() {
+void AchievementTracker::update() {
     if (done_ || !ended_) return;
     done_ = true;
     finished(*ended_);
 }
 
-void achievements::unlock(std::string_view id) {
+void AchievementTracker::unlock(std::string_view id) {
     if (online_) online_->unlockAchievement(std::string(id));
 }
 
-void achievements::upgrades() {
+void AchievementTracker::upgrades() {
     // The record as the race starts: the race controller reads the same one.
     auto read = save::readsavefile(save::savepath(game().files().dataFolder()));
     if (!read.record) return;
@@ -50,7 +50,7 @@ void achievements::upgrades() {
     if (r.coins >= 100) unlock("coins100");
 }
 
-void achievements::finished(const online::RaceEnd& end) {
+void AchievementTracker::finished(const online::RaceEnd& end) {
     const int level = names::levelAt(game().scenes().activeIndex());
     unlock("firstfinish");
     if (level == 10) unlock("halfway");
@@ -82,6 +82,7 @@ void achievements::finished(const online::RaceEnd& end) {
     if (author) unlock("allauthor");
 }
 
-void registerAchievementsType(engine::TypeRegistry& types) {
-    types.add<achievements>("achievements").field("reference", &achievements::reference);
+void registerAchievementTrackerType(engine::TypeRegistry& types) {
+    types.add<AchievementTracker>("achievements")
+        .field("reference", &AchievementTracker::reference);
 }

@@ -50,7 +50,7 @@ inline constexpr std::array<Achievement, 15> kAchievements{{
 
 }  // namespace online
 
-class achievements : public engine::Component, public online::RaceListener {
+class AchievementTracker : public engine::Component, public online::RaceListener {
   public:
     float reference = 0;  // the level's reference ride time, seconds (scene); 0 for none
 
@@ -75,4 +75,4 @@ class achievements : public engine::Component, public online::RaceListener {
     bool done_ = false;
 };
 
-void registerAchievementsType(engine::TypeRegistry& types);
+void registerAchievementTrackerType(engine::TypeRegistry& types);

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "ads/admanager.h"
-#include "audio/audioman.h"
+#include "ads/ad_manager.h"
+#include "audio/audio_manager.h"
 #include "common/names.h"
 #include "common/numfmt.h"
 #include "engine/core/audio_source.h"
@@ -15,8 +15,8 @@
 #include "online/online_race.h"
 #include "online/race_listener.h"
 #include "race/continue_target.h"
+#include "save/save_manager.h"
 #include "save/savefile.h"
-#include "save/saveman.h"
 
 namespace {
 void setActive(engine::GameObject* o, bool on) {
@@ -30,8 +30,8 @@ void setText(engine::Text* t, const std::string& s) {
 OnlineRace* RaceController::onlineRace() const {
     return onlineObject ? onlineObject->get<OnlineRace>() : nullptr;
 }
-audioman* RaceController::audio() const {
-    return audioObject ? audioObject->get<audioman>() : nullptr;
+AudioManager* RaceController::audio() const {
+    return audioObject ? audioObject->get<AudioManager>() : nullptr;
 }
 
 void RaceController::setLoop(bool on) const {
@@ -217,7 +217,7 @@ void RaceController::declineContinue() {
 }
 
 void RaceController::showRewardedAd() {
-    if (auto* ads = adObject ? adObject->get<admanager>() : nullptr) ads->onclickshowad();
+    if (auto* ads = adObject ? adObject->get<AdManager>() : nullptr) ads->onclickshowad();
 }
 
 void RaceController::levelend(int addcoins, float score) {
@@ -273,7 +273,7 @@ void RaceController::levelend(int addcoins, float score) {
     const bool beaten = best == 0 || score < best;
     if (best <= score && best != 0) score = best;
     showBest(score, beaten, slot);
-    if (auto* writer = saveObject ? saveObject->get<saveman>() : nullptr) {
+    if (auto* writer = saveObject ? saveObject->get<SaveManager>() : nullptr) {
         if (!writer->finishlevel({coins, pname, upgrades}, {slot, score}))
             showNotSaved(writer->failure(), slot);
     }
@@ -332,7 +332,7 @@ void RaceController::leaveResults() {
         online->leaveOnlineRace();
     else
         game().scenes().load(names::kLevelsScene);
-    if (auto* ads = adObject ? adObject->get<admanager>() : nullptr) ads->showinter();
+    if (auto* ads = adObject ? adObject->get<AdManager>() : nullptr) ads->showinter();
     setLoop(false);
     clickAndIntro();
     if (online) online->leaveOnlineRace();

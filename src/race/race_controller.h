@@ -21,7 +21,7 @@ class SpringJoint;
 class Text;
 class TypeRegistry;
 }  // namespace engine
-class audioman;
+class AudioManager;
 class OnlineRace;
 
 class RaceController : public engine::Component {
@@ -106,7 +106,7 @@ class RaceController : public engine::Component {
   private:
     medals::Table medals_;  // every level's medal times, read at level start
     OnlineRace* onlineRace() const;
-    audioman* audio() const;
+    AudioManager* audio() const;
     void setLoop(bool on) const;
     void hideRacePanels();
     void clickAndIntro() const;

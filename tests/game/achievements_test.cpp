@@ -67,7 +67,7 @@ TEST_F(Achievements, AFirstCleanFinishUnlocksWhatItEarnedAndNothingElse) {
     writeSave(save::warehouse{});
     rideToTheFinish(4);
     std::set<std::string> want{"First Finish", "Clean Ride"};
-    if (player()->coinsCollected == find("achievements")->get<achievements>()->coinsInLevel)
+    if (player()->coinsCollected == find("achievements")->get<AchievementTracker>()->coinsInLevel)
         want.insert("Coin Collector");
     EXPECT_EQ(unlocked(), want);
 }
@@ -138,7 +138,7 @@ TEST_F(Achievements, AFinishAfterAFallAndAContinueIsBackOnTrack) {
     for (int i = 0; i < 60 * 90 && !race()->finished; ++i) frames(1);
     ASSERT_TRUE(race()->finished);
     frames(2);
-    EXPECT_EQ(find("achievements")->get<achievements>()->falls, 1);
+    EXPECT_EQ(find("achievements")->get<AchievementTracker>()->falls, 1);
     auto got = unlocked();
     EXPECT_TRUE(got.count("Back on Track"));
     EXPECT_TRUE(got.count("First Finish"));

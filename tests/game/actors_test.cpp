@@ -6,11 +6,11 @@
 
 #include <cmath>
 
-#include "actors/aicars.h"
-#include "actors/lightpole.h"
-#include "actors/police.h"
+#include "actors/police_car.h"
+#include "actors/traffic_car.h"
+#include "actors/traffic_light.h"
 #include "app/boot.h"
-#include "audio/audioman.h"
+#include "audio/audio_manager.h"
 #include "engine/core/audio_source.h"
 #include "engine/core/loader.h"
 #include "engine/core/physics_components.h"
@@ -36,7 +36,7 @@ class Stage : public ::testing::Test {
         game_.reset();  // one game at a time: the class-wide instances belong to it
         game_ = app::startGame(o);
         game_->scene().clearNonPersistent();
-        audio_ = audioman::Instance();
+        audio_ = AudioManager::Instance();
         ASSERT_NE(audio_, nullptr);
     }
     void stage(const std::vector<json>& objects, Vec2 gravity = {0, -9.81f}) {
@@ -106,7 +106,7 @@ class Stage : public ::testing::Test {
 
     TempDir dir_;
     std::unique_ptr<engine::Game> game_;
-    audioman* audio_ = nullptr;
+    AudioManager* audio_ = nullptr;
 };
 
 // ---- the police pursuer
@@ -136,7 +136,7 @@ class Pursuer : public Stage {
 };
 
 TEST_F(Pursuer, StepRulesAsATable) {
-    constexpr float s = police::kStep;
+    constexpr float s = PoliceCar::kStep;
     struct Case {
         const char* what;
         Vec2 p, q;
@@ -183,8 +183,8 @@ TEST_F(Pursuer, StepRulesAsATable) {
 
 TEST_F(Pursuer, WaitsSilentlyBehindAScooterAtRestAndParks) {
     stagePursuit({0, 0.32f}, {20, 0.32f});
-    EXPECT_EQ(find("police")->get<police>()->policespeed, police::kStep);
-    EXPECT_NEAR(at().x, police::kStep, 1e-5f);
+    EXPECT_EQ(find("police")->get<PoliceCar>()->policespeed, PoliceCar::kStep);
+    EXPECT_NEAR(at().x, PoliceCar::kStep, 1e-5f);
     frames(400);  // 0.0355 a frame: 13 units take 367 frames
     EXPECT_NEAR(at().x, 13.f, 1e-4f);
     EXPECT_NEAR(at().y, 0.32f, 1e-5f);
@@ -210,7 +210,7 @@ TEST_F(Pursuer, ChasesAFastScooterWithSirenAndMusicAndKeepsSteppingWhilePaused) 
     EXPECT_LT(at().y, 0.32f);  // heading for 0.3 below the scooter
     x = at().x;
     frames(10);
-    EXPECT_NEAR(at().x - x, 10 * police::kStep, 1e-3f);  // a frame's step, at time scale 0
+    EXPECT_NEAR(at().x - x, 10 * PoliceCar::kStep, 1e-3f);  // a frame's step, at time scale 0
 }
 
 TEST_F(Pursuer, AheadOfAFastScooterItStandsStillAndStaysSilent) {
@@ -244,9 +244,9 @@ TEST_F(Pursuer, ACheckpointEndsTheChaseForTheRestOfTheLevel) {
     // Slow for the frames that meet the zone, so that no chase frame restarts the siren before we
     // look.
     body("scooter")->setVelocity({0, 0});
-    for (int i = 0; i < 30 && body("police")->currentLinearDrag() != police::kPinsstDrag; ++i)
+    for (int i = 0; i < 30 && body("police")->currentLinearDrag() != PoliceCar::kPinsstDrag; ++i)
         frames(1);
-    ASSERT_EQ(body("police")->currentLinearDrag(), police::kPinsstDrag);
+    ASSERT_EQ(body("police")->currentLinearDrag(), PoliceCar::kPinsstDrag);
     EXPECT_EQ(audio_->sfx2->clip(), audio_->birds);
     EXPECT_FALSE(audio_->music2->isPlaying());
     // Fast again, the scooter is not chased: no siren, no chase music, no step after it.
@@ -312,11 +312,11 @@ TEST_F(Traffic, ARedLightStopsOnlyACarThatIsBehindIt) {
     struct Case {
         float carX;
         float drag;
-    } cases[] = {{49.9f, aicars::kDragStop}, {50.0f, aicars::kDragFree}};
+    } cases[] = {{49.9f, TrafficCar::kDragStop}, {50.0f, TrafficCar::kDragFree}};
     for (const Case& c : cases) {
         SetUp();
         stage({flatRoad(), light("light1", 50, 12), car("car1", c.carX)});
-        find("light1")->get<lightpole>()->timer = 7;  // red
+        find("light1")->get<TrafficLight>()->timer = 7;  // red
         frames(1);
         ASSERT_EQ(find("light1")->tag(), "red light");
         steps(2);
@@ -326,14 +326,14 @@ TEST_F(Traffic, ARedLightStopsOnlyACarThatIsBehindIt) {
 
 TEST_F(Traffic, ALightTurningRedStopsACarAlreadyInsideOnTheNextStep) {
     stage({flatRoad(), light("light1", 50, 12), car("car1", 45)});
-    auto* lp = find("light1")->get<lightpole>();
+    auto* lp = find("light1")->get<TrafficLight>();
     lp->timer = 5.9f;  // yellow: the overlap sets drag 0 each step
     steps(3);
-    EXPECT_EQ(body("car1")->currentLinearDrag(), aicars::kDragFree);
+    EXPECT_EQ(body("car1")->currentLinearDrag(), TrafficCar::kDragFree);
     while (find("light1")->tag() != "red light") game_->frame();
-    EXPECT_EQ(body("car1")->currentLinearDrag(), aicars::kDragFree);
+    EXPECT_EQ(body("car1")->currentLinearDrag(), TrafficCar::kDragFree);
     steps(1);
-    EXPECT_EQ(body("car1")->currentLinearDrag(), aicars::kDragStop);
+    EXPECT_EQ(body("car1")->currentLinearDrag(), TrafficCar::kDragStop);
     // Stopped, yet pushed every frame: drag 1000 leaves it creeping forward.
     steps(20);
     EXPECT_LT(body("car1")->velocity().x, 0.01f);
@@ -344,7 +344,7 @@ TEST_F(Traffic, ALightTurningRedStopsACarAlreadyInsideOnTheNextStep) {
     // Green again: the next step of the overlap lets it go, and its push wakes it.
     lp->timer = 0;
     steps(2);
-    EXPECT_EQ(body("car1")->currentLinearDrag(), aicars::kDragFree);
+    EXPECT_EQ(body("car1")->currentLinearDrag(), TrafficCar::kDragFree);
     steps(10);
     EXPECT_GT(body("car1")->velocity().x, 0.1f);
 }
@@ -355,27 +355,27 @@ TEST_F(Traffic, ACarAheadAtOnePointTwoBrakesThenStops) {
     stage({flatRoad(), car("leader", 14), car("follower", 10)}, {0, 0});
     body("leader")->setVelocity({1.2f, 0});
     steps(1);  // the contact begins: brake only
-    EXPECT_EQ(body("follower")->currentLinearDrag(), aicars::kDragSlow);
+    EXPECT_EQ(body("follower")->currentLinearDrag(), TrafficCar::kDragSlow);
     EXPECT_EQ(body("leader")->currentLinearDrag(),
-              aicars::kDragFree);  // a car behind changes nothing
-    steps(1);                      // still in contact, the leader at or below 1.5: stop
-    EXPECT_EQ(body("follower")->currentLinearDrag(), aicars::kDragStop);
-    EXPECT_EQ(body("leader")->currentLinearDrag(), aicars::kDragFree);
+              TrafficCar::kDragFree);  // a car behind changes nothing
+    steps(1);                          // still in contact, the leader at or below 1.5: stop
+    EXPECT_EQ(body("follower")->currentLinearDrag(), TrafficCar::kDragStop);
+    EXPECT_EQ(body("leader")->currentLinearDrag(), TrafficCar::kDragFree);
     // The leader pulls away: at 1.5 and above the follower only brakes; out of reach it runs free.
     body("leader")->setVelocity({4.0f, 0});
     steps(1);
-    EXPECT_EQ(body("follower")->currentLinearDrag(), aicars::kDragSlow);
-    for (int i = 0; i < 200 && body("follower")->currentLinearDrag() != aicars::kDragFree; ++i)
+    EXPECT_EQ(body("follower")->currentLinearDrag(), TrafficCar::kDragSlow);
+    for (int i = 0; i < 200 && body("follower")->currentLinearDrag() != TrafficCar::kDragFree; ++i)
         steps(1);
-    EXPECT_EQ(body("follower")->currentLinearDrag(), aicars::kDragFree);
+    EXPECT_EQ(body("follower")->currentLinearDrag(), TrafficCar::kDragFree);
     EXPECT_GT(find("leader")->position().x - find("follower")->position().x, 3.8f + 2.1f);
 }
 
 TEST_F(Traffic, AStoppedCarAheadStopsTheFollowerOnFirstContact) {
     stage({flatRoad(), car("leader", 14), car("follower", 10)}, {0, 0});
-    body("leader")->setLinearDrag(aicars::kDragStop);  // held, as behind a red light
+    body("leader")->setLinearDrag(TrafficCar::kDragStop);  // held, as behind a red light
     steps(1);
-    EXPECT_EQ(body("follower")->currentLinearDrag(), aicars::kDragStop);
+    EXPECT_EQ(body("follower")->currentLinearDrag(), TrafficCar::kDragStop);
 }
 
 TEST_F(Traffic, RampZonesLiftTheCarEachStep) {
@@ -400,7 +400,7 @@ TEST_F(Traffic, AQueueFormsAtARedLightAndDissolvesOnGreen) {
     for (int i = 0; i < 4; ++i)
         objs.push_back(car("car" + std::to_string(i + 1), 50.f - 6.f * static_cast<float>(i)));
     stage(objs);
-    auto* lp = find("light1")->get<lightpole>();
+    auto* lp = find("light1")->get<TrafficLight>();
     frames(1);
     lp->timer = 6;  // red from the start, for 4 s
     frames(60 * 4 - 30);
@@ -430,10 +430,10 @@ TEST_F(Traffic, AQueueFormsAtARedLightAndDissolvesOnGreen) {
 
 class Light : public Stage {
   protected:
-    lightpole* setup() {
+    TrafficLight* setup() {
         stage({light("light1", 10)}, {0, 0});
         frames(1);
-        return find("light1")->get<lightpole>();
+        return find("light1")->get<TrafficLight>();
     }
     std::string lit() {
         std::string out;
@@ -458,7 +458,7 @@ TEST_F(Light, EdgesOfTheCycle) {
     };
     for (const Case& c : cases) {
         SetUp();
-        lightpole* lp = setup();
+        TrafficLight* lp = setup();
         lp->timer = c.timer;
         game_->time().timeScale = c.timeScale;
         frames(1);
@@ -469,7 +469,7 @@ TEST_F(Light, EdgesOfTheCycle) {
 }
 
 TEST_F(Light, RunsGreenYellowRedOnGameTimeAndHoldsWhilePaused) {
-    lightpole* lp = setup();
+    TrafficLight* lp = setup();
     EXPECT_EQ(lit(), "green");
     std::string seen = "green", last = "green";
     for (int f = 0; f < 660; ++f) {

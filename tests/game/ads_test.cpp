@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "ads/admanager.h"
+#include "ads/ad_manager.h"
 #include "common/names.h"
 #include "engine/ads/banner_strip.h"
 #include "engine/ads/full_screen_ad.h"
@@ -28,13 +28,13 @@ engine::ads::LocalAds& localAds(engine::Game& g) {
     return *ads;
 }
 
-admanager* findAdmanager(engine::Game& g) {
+AdManager* findAdmanager(engine::Game& g) {
     auto* o = g.scene().findWithTag(names::kAdmanTag);
-    return o ? o->get<admanager>() : nullptr;
+    return o ? o->get<AdManager>() : nullptr;
 }
 
 // Calls an operation by its registered name, as a button bound to it does.
-void callOp(admanager& a, const std::string& name) {
+void callOp(AdManager& a, const std::string& name) {
     const engine::OperationInfo* op = a.type().operation(name);
     ASSERT_NE(op, nullptr) << name;
     op->call(a);
@@ -72,7 +72,7 @@ class AdsRaceTest : public testing_support::RaceTest {
     void untilVideoLoaded(int times = 1) {
         ASSERT_TRUE(runUntil(game(), [&] { return logged(game(), kLoaded) >= times; }));
     }
-    admanager* ads_ = nullptr;
+    AdManager* ads_ = nullptr;
 };
 
 TEST_F(AdsRaceTest, VideoNotLoadedShowsNothingAsksAgainAndLogs) {
@@ -148,7 +148,7 @@ TEST_F(AdsDefaults, TheHouseNetworkFillsTheInterstitialOnEverySeed) {
     for (std::uint64_t seed : {1u, 2u, 3u, 7u, 42u}) {
         SCOPED_TRACE(seed);
         launch(1, seed);
-        admanager* ads = findAdmanager(game());
+        AdManager* ads = findAdmanager(game());
         ASSERT_NE(ads, nullptr);
         EXPECT_TRUE(runUntil(game(), [&] { return ads->inter && ads->inter->isLoaded(); }));
         EXPECT_EQ(logged(game(), "Interstitial ad failed to load : No fill"), 0);
@@ -226,7 +226,7 @@ class MenuAdsTest : public ::testing::Test {
 };
 
 TEST_F(MenuAdsTest, BannerShownInTheMainMenuAndHiddenAndDestroyedByHidebanner) {
-    admanager* ads = findAdmanager(*game_);
+    AdManager* ads = findAdmanager(*game_);
     ASSERT_NE(ads, nullptr);
     ASSERT_NE(ads->banner, nullptr);
     ASSERT_TRUE(runUntil(*game_, [&] { return banners() == 1; }));
@@ -246,7 +246,7 @@ TEST_F(MenuAdsTest, BannerShownInTheMainMenuAndHiddenAndDestroyedByHidebanner) {
 }
 
 TEST_F(MenuAdsTest, MenuLoadedAgainKeepsTheFirstAdManagerOnly) {
-    admanager* first = findAdmanager(*game_);
+    AdManager* first = findAdmanager(*game_);
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(runUntil(*game_, [&] { return banners() == 1; }));
     game_->scenes().load(names::kMainMenuIndex);
@@ -255,7 +255,7 @@ TEST_F(MenuAdsTest, MenuLoadedAgainKeepsTheFirstAdManagerOnly) {
 
     int copies = 0;
     for (engine::Component* c : game_->scene().components())
-        if (c && dynamic_cast<admanager*>(c)) ++copies;
+        if (c && dynamic_cast<AdManager*>(c)) ++copies;
     EXPECT_EQ(copies, 1);
     EXPECT_EQ(findAdmanager(*game_), first);
     runUntil(

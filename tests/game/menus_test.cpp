@@ -7,17 +7,17 @@
 #include <cmath>
 #include <fstream>
 
-#include "ads/admanager.h"
-#include "audio/audioman.h"
+#include "ads/ad_manager.h"
+#include "audio/audio_manager.h"
 #include "common/medals.h"
 #include "common/names.h"
 #include "common/numfmt.h"
 #include "engine/ads/local_banner.h"
 #include "engine/core/audio_source.h"
 #include "engine/core/desktop.h"
-#include "menus/gamesettings.h"
-#include "menus/levelmaestro.h"
-#include "menus/mastermaestro.h"
+#include "menus/game_settings.h"
+#include "menus/level_select.h"
+#include "menus/main_menu.h"
 #include "menus/screens.h"
 #include "online/online_race.h"
 #include "save/savefile.h"
@@ -71,13 +71,13 @@ class MenuTest : public ::testing::Test {
         game_->input().controlUp(control);
         frames(1);
     }
-    mastermaestro* menu() {
+    MainMenu* menu() {
         auto* o = game_->scene().find("menu");
-        return o ? o->get<mastermaestro>() : nullptr;
+        return o ? o->get<MainMenu>() : nullptr;
     }
-    levelmaestro* levels() {
+    LevelSelect* levels() {
         auto* o = game_->scene().find("levelselect");
-        return o ? o->get<levelmaestro>() : nullptr;
+        return o ? o->get<LevelSelect>() : nullptr;
     }
     std::filesystem::path savePath() const { return save::savepath(data_.path()); }
     save::warehouse saved() {
@@ -110,7 +110,7 @@ class MenuTest : public ::testing::Test {
 
 TEST_F(MenuTest, TheSplashLoadsTheMainMenuOnTheFrameThatReachesFourSeconds) {
     boot("");
-    auto* logo = obj("logo")->get<logocontroller>();
+    auto* logo = obj("logo")->get<SplashScreen>();
     logo->timer = 3.99f - 1.f / 60.f - 0.001f;
     frames(1);
     EXPECT_FALSE(game().scenes().hasPending());
@@ -175,7 +175,7 @@ TEST_F(MenuTest, FirstLaunchWritesTibWithNoCoinsAndShowsThem) {
     EXPECT_EQ(w.name.value_or(""), "TIB");
     EXPECT_EQ(w.coins, 0);
     EXPECT_EQ(text("playercoins"), "0");
-    auto* dj = audioman::Instance();
+    auto* dj = AudioManager::Instance();
     EXPECT_EQ(dj->sfx->clip(), dj->click);  // the new save's click
     EXPECT_EQ(dj->music->clip(), dj->intromusic);
     EXPECT_TRUE(shown("play"));
@@ -250,7 +250,7 @@ TEST_F(MenuTest, BackFromTheStoreSavesCoinsButNotTheVolumes) {
 
 TEST_F(MenuTest, ARewardedBonusCountsOnceAndIsLostWithoutASave) {
     boot();
-    auto* ads = obj(names::kAdmanagerObject)->get<admanager>();
+    auto* ads = obj(names::kAdmanagerObject)->get<AdManager>();
     ads->rewarded = true;
     frames(1);
     EXPECT_FALSE(ads->rewarded);
@@ -286,14 +286,14 @@ TEST_F(MenuTest, AVideoWatchedFromTheMenuToItsEndAddsFiveCoins) {
 TEST_F(MenuTest, TheBannerShowsInTheMainMenuAndEveryLaunchHidesIt) {
     boot();
     frames(120);  // the house network answers within 1.5 s
-    auto* ads = obj(names::kAdmanagerObject)->get<admanager>();
+    auto* ads = obj(names::kAdmanagerObject)->get<AdManager>();
     auto onScreen = [&] {
         auto* b = dynamic_cast<engine::ads::LocalBanner*>(ads->banner.get());
         return b && b->onScreen();
     };
     EXPECT_TRUE(onScreen());
     int admanagers = 0;
-    for (auto* c : game().scene().all<admanager>())
+    for (auto* c : game().scene().all<AdManager>())
         if (!c->object().destroyed()) ++admanagers;
     EXPECT_EQ(admanagers, 1);
     for (bool single : {true, false}) {
@@ -421,7 +421,7 @@ TEST_F(MenuTest, BuyingStepsChargesTheirPricesAndSavesEachOne) {
     click("buyenergy");
     EXPECT_EQ(menu()->coins, 1000);
     EXPECT_EQ(std::filesystem::last_write_time(savePath()), before);
-    EXPECT_EQ(audioman::Instance()->sfx->clip(), audioman::Instance()->click);
+    EXPECT_EQ(AudioManager::Instance()->sfx->clip(), AudioManager::Instance()->click);
 
     // Every line from 0 to 5: 2700 coins.
     writeSave(3000);
@@ -530,7 +530,7 @@ TEST_F(MenuTest, SettingsFileMissingOrBrokenGivesTheDefaults) {
     const auto file = data_.path() / "settings.json";
     boot();
     EXPECT_TRUE(logged("settings: no "));
-    EXPECT_EQ(gamesettings::find(game())->settings, menus::Settings::defaults());
+    EXPECT_EQ(GameSettings::find(game())->settings, menus::Settings::defaults());
     for (const char* broken :
          {"{not json", R"({"format": 2})", R"({"format": "1"})", R"({"format": {}})",
           R"({"format": 1, "fullscreen": "yes"})",
@@ -538,7 +538,7 @@ TEST_F(MenuTest, SettingsFileMissingOrBrokenGivesTheDefaults) {
         std::ofstream(file) << broken;
         boot();
         EXPECT_TRUE(logged("using the defaults")) << broken;
-        EXPECT_EQ(gamesettings::find(game())->settings, menus::Settings::defaults()) << broken;
+        EXPECT_EQ(GameSettings::find(game())->settings, menus::Settings::defaults()) << broken;
     }
 }
 
@@ -692,7 +692,8 @@ TEST_P(Journey, FromTheSplashThroughTheStoreAndARaceBackToTheMenu) {
     ASSERT_TRUE(app::runUntilScene(game(), names::kStartScene, 5));
     frames(1);
     EXPECT_EQ(text("playercoins"), std::to_string(total));
-    EXPECT_FALSE(audioman::Instance()->sfx->loop());  // no engine sound left running under the menu
+    EXPECT_FALSE(
+        AudioManager::Instance()->sfx->loop());  // no engine sound left running under the menu
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -747,7 +748,7 @@ TEST(MenuSound, TheClipsArriveBehindTheSplashAndTheMenuPlaysTheIntro) {
     EXPECT_GT(intro->seconds(), 10.0);
     EXPECT_EQ(intro->sampleRate, 48000);
     EXPECT_TRUE(intro->samples.empty());  // kept as 16 bits
-    auto* dj = audioman::Instance();
+    auto* dj = AudioManager::Instance();
     EXPECT_EQ(dj->music->clip(), intro);
     EXPECT_TRUE(dj->music->isPlaying());
 }
@@ -766,7 +767,7 @@ TEST(MenuSound, ADeviceThatDoesNotOpenLeavesTheClipsOnlyTimed) {
     const auto* intro = game->clip("intromusic");
     EXPECT_FALSE(intro->audible()) << "nothing synthesized for no one";
     EXPECT_GT(intro->seconds(), 10.0);
-    EXPECT_TRUE(audioman::Instance()->music->isPlaying());
+    EXPECT_TRUE(AudioManager::Instance()->music->isPlaying());
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include "race_fixture.h"
 
 #include "app/window.h"
-#include "audio/audioman.h"
+#include "audio/audio_manager.h"
 #include "common/names.h"
 #include "engine/core/audio_source.h"
 #include "engine/sound/sound.h"
@@ -28,7 +28,7 @@ TEST_F(RaceController, PauseStopsTheClockAndResumeGoesOnFromThere) {
     EXPECT_FALSE(find("pauseb"));
     EXPECT_TRUE(find("panel") && find("play") && find("quit") && find("restart"));
     // The click replaced the engine loop on the effects source, which no longer loops.
-    audioman* dj = audioman::Instance();
+    AudioManager* dj = AudioManager::Instance();
     EXPECT_EQ(dj->sfx->clip(), dj->click);
     EXPECT_FALSE(dj->sfx->loop());
     std::string stopped = player()->clockText->text;
@@ -116,7 +116,7 @@ TEST_F(RaceController, QuitLoadsTheLevelSelectAndStartsTheMenuMusic) {
     click("quit");
     frames(2);
     EXPECT_EQ(game().scenes().activeName(), names::kLevelsScene);
-    audioman* dj = audioman::Instance();
+    AudioManager* dj = AudioManager::Instance();
     ASSERT_NE(dj, nullptr);
     EXPECT_EQ(dj->music->clip(), dj->intromusic);
     EXPECT_FALSE(OnlineRace::instance->quickGame);

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "actors/ai4.h"
-#include "actors/donutsguy.h"
+#include "actors/fourth_place_racer.h"
+#include "actors/third_place_racer.h"
 #include "app/boot.h"
 #include "common/names.h"
 #include "online/online_race.h"
@@ -45,7 +45,7 @@ class RacersTest : public RaceTest {
     }
     engine::Vec3 goal() {
         engine::Vec3 f = game().scene().findWithTag(names::kFinishTag)->position();
-        return {f.x, f.y - computerracer::kBelowFinish, 0};
+        return {f.x, f.y - ComputerRacer::kBelowFinish, 0};
     }
     engine::GameObject* third = nullptr;
     engine::GameObject* fourth = nullptr;
@@ -93,8 +93,8 @@ TEST_F(RacersTest, AnEmptyPlaceGlidesFourSecondsAfterTheGateOpens) {
 
 TEST_F(RacersTest, ATimerAtExactlyFourMovesAndAStoppedClockHoldsTheRacer) {
     race(true, true);
-    auto* racer = fourth->get<ai4>();
-    racer->timer = computerracer::kStartAfter;  // the gate shut: the timer stays at 4.0
+    auto* racer = fourth->get<FourthPlaceRacer>();
+    racer->timer = ComputerRacer::kStartAfter;  // the gate shut: the timer stays at 4.0
     frames(1);
     EXPECT_TRUE(moved(fourth, start4));
     // Paused: the glide and the timer stop, the wheels do not.
@@ -111,7 +111,7 @@ TEST_F(RacersTest, ATimerAtExactlyFourMovesAndAStoppedClockHoldsTheRacer) {
 TEST_F(RacersTest, ARacerThatReachesItsPointStaysThere) {
     race(true, false);
     opengate();
-    auto* racer = third->get<donutsguy>();
+    auto* racer = third->get<ThirdPlaceRacer>();
     racer->timer = 10;
     const engine::Vec3 g = goal();
     third->setPosition({g.x - 0.05f, g.y + 0.05f, 0});

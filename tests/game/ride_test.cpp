@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "app/runner.h"
-#include "audio/audioman.h"
+#include "audio/audio_manager.h"
 #include "common/names.h"
 #include "engine/core/audio_source.h"
 #include "engine/physics/world.h"
@@ -83,7 +83,7 @@ TEST_F(Ride, CoinsShareABodyAndACollectedOneLeavesThePhysicsWorld) {
 TEST_F(Ride, TheFirstAudioManagerSurvivesLoadsAndLaterCopiesGo) {
     launch(1);
     frames(1);
-    audioman* first = audioman::Instance();
+    AudioManager* first = AudioManager::Instance();
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(first->music->isPlaying());
     const engine::sound::Clip* playing = first->music->clip();
@@ -91,7 +91,7 @@ TEST_F(Ride, TheFirstAudioManagerSurvivesLoadsAndLaterCopiesGo) {
         game().scenes().load(scene);
         frames(2);
         EXPECT_EQ(game().scenes().activeName(), scene);
-        EXPECT_EQ(audioman::Instance(), first);
+        EXPECT_EQ(AudioManager::Instance(), first);
         int copies = 0;
         for (auto& o : game().scene().objects())
             if (o->name() == "audioman" && !o->destroyed()) ++copies;
@@ -111,12 +111,12 @@ TEST(GameLifecycle, StartsRunsAndTearsDownAgainAndAgain) {
         auto game = app::startGame(o);
         ASSERT_TRUE(app::runUntilScene(*game, "level1"));
         ASSERT_NE(OnlineRace::instance, nullptr);
-        ASSERT_NE(audioman::Instance(), nullptr);
+        ASSERT_NE(AudioManager::Instance(), nullptr);
         for (int f = 0; f < 240; ++f) game->frame();
         EXPECT_TRUE(game->scene().findWithTag("Player")->get<Scooter>()->racing);
         game.reset();
         EXPECT_EQ(OnlineRace::instance, nullptr);
-        EXPECT_EQ(audioman::Instance(), nullptr);
+        EXPECT_EQ(AudioManager::Instance(), nullptr);
     }
 }
 

@@ -8,7 +8,7 @@
 #include "app/boot.h"
 #include "common/names.h"
 #include "engine/services/local_services.h"
-#include "menus/levelmaestro.h"
+#include "menus/level_select.h"
 #include "online/online_race.h"
 #include "race_fixture.h"
 #include "room_fixture.h"
@@ -372,7 +372,7 @@ TEST(OnlineLaunch, WithoutAGameServerThePlayerReadsWhyAndIsBackInTheLevelSelect)
     for (int i = 0; i < 3; ++i) game->frame();
     ASSERT_NE(local->waitingRoom(), nullptr);
     EXPECT_EQ(game->scene().findAny("searching")->get<engine::Text>()->text,
-              levelmaestro::kUnavailable);
+              LevelSelect::kUnavailable);
     game->input().controlDown("pad:B");
     game->frame();
     game->input().controlUp("pad:B");

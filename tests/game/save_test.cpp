@@ -14,8 +14,8 @@
 #include "engine/services/local_services.h"
 #include "online/online_race.h"
 #include "save/codec.h"
+#include "save/save_manager.h"
 #include "save/savefile.h"
-#include "save/saveman.h"
 
 using testing_support::RaceTest;
 
@@ -47,13 +47,13 @@ const std::string kGarbage = "this is no save file\n";
 class SaveTest : public RaceTest {
   protected:
     // A game on its splash screen, whose first frame created and started the save manager.
-    saveman& boot() {
+    SaveManager& boot() {
         app::LaunchOptions o;
         o.data = data_.path();
         o.logToStderr = false;
         game_.reset();
         game_ = app::startGame(o);
-        saveman* m = saveman::Instance();
+        SaveManager* m = SaveManager::Instance();
         EXPECT_NE(m, nullptr);
         EXPECT_EQ(m->savepath(), (data_.path() / "save.dat").string());
         return *m;
@@ -76,14 +76,14 @@ class SaveTest : public RaceTest {
                            [&](const std::string& l) { return l.find(part) != std::string::npos; });
     }
     // A main menu's start-up with a full record: every field set, times from fixturetime.
-    void fill(saveman& m) {
+    void fill(SaveManager& m) {
         auto t = fixturetimes();
         ASSERT_TRUE(m.saveload({120, "Ann", {1, 2, 3, 4, 5, 1}}, {-10.5f, -20}, t));
     }
 };
 
 TEST_F(SaveTest, SaveLoadWritesEveryFieldAndCopiesTheTimesIntoItsOwnArray) {
-    saveman& m = boot();
+    SaveManager& m = boot();
     auto own = m.data.scoreb();
     auto t = fixturetimes();
     ASSERT_TRUE(m.saveload({120, "Ann", {1, 2, 3, 4, 5, 1}}, {-10.5f, -20}, t));
@@ -102,7 +102,7 @@ TEST_F(SaveTest, SaveLoadWritesEveryFieldAndCopiesTheTimesIntoItsOwnArray) {
 }
 
 TEST_F(SaveTest, NameSaveKeepsNothingButCoinsAndName) {
-    saveman& m = boot();
+    SaveManager& m = boot();
     fill(m);
     ASSERT_TRUE(m.namesave(0, "Bo"));
     save::warehouse fresh;
@@ -113,7 +113,7 @@ TEST_F(SaveTest, NameSaveKeepsNothingButCoinsAndName) {
 }
 
 TEST_F(SaveTest, SettingsBackAfterDeleteRecreatesTheFileFromDataAndTheNewVolumes) {
-    saveman& m = boot();
+    SaveManager& m = boot();
     fill(m);
     save::warehouse before = m.data;
     ASSERT_TRUE(save::deletesavefile(savefile(), nullptr));
@@ -125,7 +125,7 @@ TEST_F(SaveTest, SettingsBackAfterDeleteRecreatesTheFileFromDataAndTheNewVolumes
 }
 
 TEST_F(SaveTest, BuySaveWritesOnlyWhileTheFileExists) {
-    saveman& m = boot();
+    SaveManager& m = boot();
     fill(m);
     ASSERT_TRUE(m.buysave({80, "Ann", {2, 2, 3, 4, 5, 2}}));
     save::warehouse want = filerecord();
@@ -143,7 +143,7 @@ TEST_F(SaveTest, BuySaveWritesOnlyWhileTheFileExists) {
 }
 
 TEST_F(SaveTest, FinishLevelTwentyChangesOnlyTheLastTimeAndReplacesTheRecord) {
-    saveman& m = boot();
+    SaveManager& m = boot();
     fill(m);
     auto earlier = m.data.scoreb();
     ASSERT_TRUE(m.finishlevel({150, "Ann", {2, 3, 4, 5, 5, 2}}, {19, 42.5f}));
@@ -163,7 +163,7 @@ TEST_F(SaveTest, FinishLevelTwentyChangesOnlyTheLastTimeAndReplacesTheRecord) {
 }
 
 TEST_F(SaveTest, ArgumentsOutOfRangeSaveNothing) {
-    saveman& m = boot();
+    SaveManager& m = boot();
     fill(m);
     const std::string bytes = readbytes(savefile());
     const save::warehouse before = m.data;
@@ -198,7 +198,7 @@ TEST_F(SaveTest, AFolderThatCannotBeWrittenLeavesDataAndTheGameGoingOn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::create_directories(data_.path());
-        saveman& m = boot();
+        SaveManager& m = boot();
         fill(m);
         const save::warehouse before = m.data;
         // The services platform writes its database in the same folder on a
@@ -228,13 +228,13 @@ TEST_F(SaveTest, AFolderThatCannotBeWrittenLeavesDataAndTheGameGoingOn) {
         const auto frame0 = game_->time().frameCount;
         frames(30);
         EXPECT_EQ(game_->time().frameCount, frame0 + 30);
-        EXPECT_EQ(saveman::Instance(), &m);
+        EXPECT_EQ(SaveManager::Instance(), &m);
         std::filesystem::remove_all(data_.path());
     }
 }
 
 TEST_F(SaveTest, AnUnreadableFileIsKeptAsideAndAFreshRecordCanBeWritten) {
-    saveman& m = boot();
+    SaveManager& m = boot();
     writebytes(savefile(), kGarbage);
     auto aside = m.keepunreadable();
     ASSERT_TRUE(aside.has_value());
@@ -260,7 +260,7 @@ TEST_F(SaveTest, AnUnreadableFileIsKeptAsideAndAFreshRecordCanBeWritten) {
 }
 
 TEST_F(SaveTest, OnlyAnUnreadableFileIsMovedAside) {
-    saveman& m = boot();
+    SaveManager& m = boot();
     EXPECT_FALSE(m.keepunreadable().has_value());  // no file
     ASSERT_TRUE(m.namesave(3, "Ann"));
     const std::string good = readbytes(savefile());
@@ -276,7 +276,7 @@ TEST_F(SaveTest, OnlyAnUnreadableFileIsMovedAside) {
 }
 
 TEST_F(SaveTest, ALaterSaveManagerRemovesItselfAndTheFirstKeepsItsData) {
-    saveman& first = boot();
+    SaveManager& first = boot();
     first.data.coins = 77;
     first.data.name = "kept";
     // Level 1 carries a saveman of its own, as every scene that can be started alone does.
@@ -289,18 +289,18 @@ TEST_F(SaveTest, ALaterSaveManagerRemovesItselfAndTheFirstKeepsItsData) {
     };
     auto both = copies();
     ASSERT_EQ(both.size(), 2u);
-    EXPECT_EQ(both[0]->get<saveman>(), &first);
+    EXPECT_EQ(both[0]->get<SaveManager>(), &first);
     EXPECT_TRUE(both[0]->persistent());
     EXPECT_TRUE(both[1]->destroyed());
     frames(2);
     ASSERT_EQ(copies().size(), 1u);
-    EXPECT_EQ(saveman::Instance(), &first);
-    EXPECT_EQ(game_->scene().find(names::kSavemanObject)->get<saveman>(), &first);
+    EXPECT_EQ(SaveManager::Instance(), &first);
+    EXPECT_EQ(game_->scene().find(names::kSavemanObject)->get<SaveManager>(), &first);
     EXPECT_EQ(first.data.coins, 77);
     EXPECT_EQ(first.data.name, "kept");
     // Tearing the game down leaves no manager behind for the next game.
     game_.reset();
-    EXPECT_EQ(saveman::Instance(), nullptr);
+    EXPECT_EQ(SaveManager::Instance(), nullptr);
 }
 
 // Stored upgrade levels turned into the scooter's physics, and the race controller's copy
@@ -417,22 +417,22 @@ std::vector<std::filesystem::path> keptaside(const std::filesystem::path& folder
 TEST_F(SaveTest, AnUnreadableFileIsKeptAsideBeforeEverySave) {
     struct Op {
         const char* name;
-        bool (*save)(saveman&);
+        bool (*save)(SaveManager&);
     };
     const Op ops[] = {
-        {"namesave", [](saveman& m) { return m.namesave(3, "Bo"); }},
-        {"settingsback", [](saveman& m) { return m.settingsback(-3, -4); }},
+        {"namesave", [](SaveManager& m) { return m.namesave(3, "Bo"); }},
+        {"settingsback", [](SaveManager& m) { return m.settingsback(-3, -4); }},
         {"buysave",
-         [](saveman& m) {
+         [](SaveManager& m) {
              return m.buysave({3, "Bo", {1, 0, 0, 0, 0, 0}});
          }},
         {"saveload",
-         [](saveman& m) {
+         [](SaveManager& m) {
              auto t = fixturetimes();
              return m.saveload({3, "Bo", {1, 1, 1, 1, 1, 1}}, {}, t);
          }},
         {"finishlevel",
-         [](saveman& m) {
+         [](SaveManager& m) {
              return m.finishlevel({3, "Bo", {}}, {0, 31.5f});
          }},
     };
@@ -441,7 +441,7 @@ TEST_F(SaveTest, AnUnreadableFileIsKeptAsideBeforeEverySave) {
         game_.reset();  // its services write in the folder too
         std::filesystem::remove_all(data_.path());
         std::filesystem::create_directories(data_.path());
-        saveman& m = boot();
+        SaveManager& m = boot();
         writebytes(savefile(), kGarbage);
         ASSERT_TRUE(op.save(m));
         auto aside = keptaside(data_.path());

@@ -6,10 +6,10 @@
 
 #include <cmath>
 
-#include "actors/aicars.h"
-#include "actors/lightpole.h"
-#include "actors/police.h"
-#include "audio/audioman.h"
+#include "actors/police_car.h"
+#include "actors/traffic_car.h"
+#include "actors/traffic_light.h"
+#include "audio/audio_manager.h"
 #include "engine/core/audio_source.h"
 
 using testing_support::RaceTest;
@@ -30,12 +30,12 @@ TEST_F(StreetLevel, TheTownsTrafficQueuesAtItsLightsAndMovesOnGreen) {
     ride(2);
     auto cars = game().scene().findAllWithTag("car");
     EXPECT_GE(cars.size(), 8u);
-    EXPECT_EQ(game().scene().all<lightpole>().size(), 3u);
+    EXPECT_EQ(game().scene().all<TrafficLight>().size(), 3u);
     EXPECT_GE(game().scene().findAllWithTag("uplongst").size() +
                   game().scene().findAllWithTag("upshortst").size() +
                   game().scene().findAllWithTag("upcurvest").size(),
               3u);
-    for (auto* c : cars) ASSERT_NE(c->get<aicars>(), nullptr);
+    for (auto* c : cars) ASSERT_NE(c->get<TrafficCar>(), nullptr);
     // Red from 6 s to 10 s: at 9.5 s the last group stands in a queue before the third light.
     frames(570);
     engine::GameObject* light = find("light3");
@@ -45,7 +45,7 @@ TEST_F(StreetLevel, TheTownsTrafficQueuesAtItsLightsAndMovesOnGreen) {
         auto* b = c->get<engine::Body>();
         if (c->position().x < light->position().x && c->position().x > light->position().x - 25) {
             EXPECT_LT(std::abs(b->velocity().x), 0.1f) << c->name();
-            EXPECT_EQ(b->currentLinearDrag(), aicars::kDragStop) << c->name();
+            EXPECT_EQ(b->currentLinearDrag(), TrafficCar::kDragStop) << c->name();
             EXPECT_LT(std::abs(c->angle()), 2.f) << c->name();  // none has climbed another
             ++held;
         }
@@ -63,7 +63,7 @@ TEST_F(StreetLevel, ThePoliceWaitsThenChasesWithSirenAndMusic) {
     ride(3);
     engine::GameObject* cop = find("police1");
     ASSERT_NE(cop, nullptr);
-    audioman* dj = audioman::Instance();
+    AudioManager* dj = AudioManager::Instance();
     untilGo();
     // Parked 7 behind the scooter standing at the start, silent.
     EXPECT_NEAR(cop->position().x, player()->object().position().x - 7, 0.05f);
@@ -77,11 +77,12 @@ TEST_F(StreetLevel, ThePoliceWaitsThenChasesWithSirenAndMusic) {
     EXPECT_TRUE(dj->music2->isPlaying());
     // The checkpoint's zone slows its body; it never gets past the scooter.
     for (int i = 0;
-         i < 60 * 30 && cop->get<engine::Body>()->currentLinearDrag() != police::kPinsstDrag; ++i) {
+         i < 60 * 30 && cop->get<engine::Body>()->currentLinearDrag() != PoliceCar::kPinsstDrag;
+         ++i) {
         frames(1);
         ASSERT_LE(cop->position().x, player()->object().position().x);
     }
-    EXPECT_EQ(cop->get<engine::Body>()->currentLinearDrag(), police::kPinsstDrag);
+    EXPECT_EQ(cop->get<engine::Body>()->currentLinearDrag(), PoliceCar::kPinsstDrag);
 }
 
 // A rider who creeps along at 6 km/h is caught by the police (7.7 km/h at
@@ -92,7 +93,7 @@ TEST_F(StreetLevel, ThePoliceCatchesACrawlingScooterAndShovesIt) {
     engine::GameObject* cop = find("police1");
     engine::GameObject* me = &player()->object();
     untilGo();
-    const float policeKmh = police::kStep * 60 * 3.6f;
+    const float policeKmh = PoliceCar::kStep * 60 * 3.6f;
     // Creep at 6 to 6.5 km/h until the police is about to touch the scooter's tail.
     bool held = false, rolling = false;
     int f = 0;

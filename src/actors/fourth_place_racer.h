@@ -8,7 +8,7 @@ namespace engine {
 class TypeRegistry;
 }
 
-class ai4 : public computerracer {
+class FourthPlaceRacer : public ComputerRacer {
   public:
     static constexpr float kSpin = 4;  // wheel turn, degrees per frame
 
@@ -17,4 +17,4 @@ class ai4 : public computerracer {
     float spin() const override { return kSpin; }
 };
 
-void registerAi4Type(engine::TypeRegistry& types);
+void registerFourthPlaceRacerType(engine::TypeRegistry& types);

@@ -8,7 +8,7 @@ namespace engine {
 class TypeRegistry;
 }
 
-class donutsguy : public computerracer {
+class ThirdPlaceRacer : public ComputerRacer {
   public:
     float donutsspeed = 5;  // wheel turn, degrees per frame
 
@@ -17,4 +17,4 @@ class donutsguy : public computerracer {
     float spin() const override { return donutsspeed; }
 };
 
-void registerDonutsguyType(engine::TypeRegistry& types);
+void registerThirdPlaceRacerType(engine::TypeRegistry& types);

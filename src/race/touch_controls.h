@@ -10,7 +10,7 @@ class Button;
 class TypeRegistry;
 }  // namespace engine
 
-class touchcontrols : public engine::Component {
+class TouchControls : public engine::Component {
   public:
     engine::Button* brake = nullptr;  // the BRAKE pedal (scene)
     engine::Button* gas = nullptr;    // the GAS pedal (scene)
@@ -22,4 +22,4 @@ class touchcontrols : public engine::Component {
     static constexpr float kFadeInSeconds = 0.15f;  // real time from gone to shown
 };
 
-void registerTouchcontrolsType(engine::TypeRegistry& types);
+void registerTouchControlsType(engine::TypeRegistry& types);

@@ -5,14 +5,14 @@
 
 #include "engine/core/component.h"
 
-class audioman;
+class AudioManager;
 
 namespace engine {
 class GameObject;
 class TypeRegistry;
 }  // namespace engine
 
-class policelook : public engine::Component {
+class PoliceLights : public engine::Component {
   public:
     engine::GameObject* red = nullptr;        // red lamp, lit in the first half of each flash
     engine::GameObject* blue = nullptr;       // blue lamp, lit in the second half
@@ -27,8 +27,8 @@ class policelook : public engine::Component {
     void update() override;
 
   private:
-    audioman* audio_ = nullptr;
+    AudioManager* audio_ = nullptr;
     float lastX_ = 0;  // the object's x at the previous frame, metres
 };
 
-void registerPolicelookType(engine::TypeRegistry& types);
+void registerPoliceLightsType(engine::TypeRegistry& types);

@@ -1,4 +1,4 @@
-#include "menus/gamesettings.h"
+#include "menus/game_settings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -119,14 +119,14 @@ std::string settingsText(const Settings& s) {
 
 }  // namespace menus
 
-gamesettings* gamesettings::find(engine::Game& game) {
-    for (gamesettings* g : game.scene().all<gamesettings>())
+GameSettings* GameSettings::find(engine::Game& game) {
+    for (GameSettings* g : game.scene().all<GameSettings>())
         if (!g->duplicate_ && !g->object().destroyed()) return g;
     return nullptr;
 }
 
-void gamesettings::awake() {
-    for (gamesettings* g : game().scene().all<gamesettings>()) {
+void GameSettings::awake() {
+    for (GameSettings* g : game().scene().all<GameSettings>()) {
         if (g != this && g->awoken() && !g->duplicate_ && !g->object().destroyed()) {
             duplicate_ = true;
             game().scene().destroy(&object());
@@ -148,7 +148,7 @@ void gamesettings::awake() {
     apply();
 }
 
-void gamesettings::apply() {
+void GameSettings::apply() {
     auto& input = game().input();
     for (int a = 0; a < menus::kActionCount; ++a) {
         const auto& c = settings.controls[a];
@@ -158,7 +158,7 @@ void gamesettings::apply() {
     }
 }
 
-void gamesettings::update() {
+void GameSettings::update() {
     if (duplicate_ || desktopApplied_) return;
     if (auto* d = game().platform<engine::Desktop>()) {
         desktopApplied_ = true;
@@ -166,7 +166,7 @@ void gamesettings::update() {
     }
 }
 
-void gamesettings::changed() {
+void GameSettings::changed() {
     apply();
     auto path = game().files().settingsFile();
     auto temp = path;
@@ -184,14 +184,14 @@ void gamesettings::changed() {
     if (ec) game().log().line("settings: cannot write " + path.string() + ": " + ec.message());
 }
 
-void gamesettings::togglefullscreen() {
+void GameSettings::togglefullscreen() {
     auto* d = game().platform<engine::Desktop>();
     settings.fullscreen = !(d ? d->fullscreen() : settings.fullscreen);
     if (d) d->setFullscreen(settings.fullscreen);
     changed();
 }
 
-void gamesettings::restoredefaults() {
+void GameSettings::restoredefaults() {
     bool fullscreen = settings.fullscreen;
     std::string server = settings.server;
     settings = menus::Settings::defaults();
@@ -225,8 +225,8 @@ std::string listName(const std::vector<std::string>& controls) {
 }
 }  // namespace
 
-void controlsmenu::refresh() {
-    auto* g = gamesettings::find(game());
+void ControlsMenu::refresh() {
+    auto* g = GameSettings::find(game());
     if (!g) return;
     for (int a = 0; a < menus::kActionCount; ++a) {
         const auto& c = g->settings.controls[a];
@@ -243,15 +243,15 @@ void controlsmenu::refresh() {
         fullscreenb->label = g->settings.fullscreen ? "FULLSCREEN : ON" : "FULLSCREEN : OFF";
 }
 
-void controlsmenu::update() {
+void ControlsMenu::update() {
     refresh();
 }
 
-void controlsmenu::onDestroy() {
+void ControlsMenu::onDestroy() {
     if (waiting_ >= 0) game().input().captureNextControl(nullptr);
 }
 
-void controlsmenu::open() {
+void ControlsMenu::open() {
     if (panel) panel->setActive(true);
     if (settingspanel) settingspanel->setActive(false);
     if (settingsback) settingsback->setActive(false);
@@ -259,7 +259,7 @@ void controlsmenu::open() {
     refresh();
 }
 
-void controlsmenu::close() {
+void ControlsMenu::close() {
     if (waiting_ >= 0) return;  // the key that closes is the one being waited for
     game().input().captureNextControl(nullptr);
     if (panel) panel->setActive(false);
@@ -267,23 +267,23 @@ void controlsmenu::close() {
     if (settingsback) settingsback->setActive(true);
 }
 
-void controlsmenu::restore() {
-    if (auto* g = gamesettings::find(game())) g->restoredefaults();
+void ControlsMenu::restore() {
+    if (auto* g = GameSettings::find(game())) g->restoredefaults();
     refresh();
 }
 
-void controlsmenu::togglefullscreen() {
-    if (auto* g = gamesettings::find(game())) g->togglefullscreen();
+void ControlsMenu::togglefullscreen() {
+    if (auto* g = GameSettings::find(game())) g->togglefullscreen();
     refresh();
 }
 
-void controlsmenu::rebind(int action, bool pad) {
+void ControlsMenu::rebind(int action, bool pad) {
     waiting_ = action;
     waitingPad_ = pad;
     refresh();
     game().input().captureNextControl([this](const std::string& control) {
         const bool isPad = control.rfind("pad:", 0) == 0;
-        auto* g = gamesettings::find(game());
+        auto* g = GameSettings::find(game());
         const bool cancel = control == "Escape" || (!waitingPad_ && control == "pad:B");
         if (!g || cancel || isPad != waitingPad_) {
             waiting_ = -1;
@@ -310,8 +310,8 @@ void controlsmenu::rebind(int action, bool pad) {
 }
 
 void registerSettingsTypes(engine::TypeRegistry& types) {
-    types.add<gamesettings>("gamesettings").op("togglefullscreen", &gamesettings::togglefullscreen);
-    using C = controlsmenu;
+    types.add<GameSettings>("gamesettings").op("togglefullscreen", &GameSettings::togglefullscreen);
+    using C = ControlsMenu;
     auto b = types.add<C>("controlsmenu");
     auto buttons = [](std::vector<engine::Button*> C::*m) {
         return [m](C& c, const nlohmann::json& j, engine::LoadContext& ctx) {

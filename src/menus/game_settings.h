@@ -48,7 +48,7 @@ std::string settingsText(const Settings& s);
 
 // Lives for the whole run: loads the file, hands the controls to the input,
 // switches the window when it appears, and saves changes.
-class gamesettings : public engine::Component {
+class GameSettings : public engine::Component {
   public:
     menus::Settings settings;
 
@@ -59,7 +59,7 @@ class gamesettings : public engine::Component {
     void togglefullscreen();
     void restoredefaults();
     // The surviving instance of the game, or null.
-    static gamesettings* find(engine::Game& game);
+    static GameSettings* find(engine::Game& game);
 
   private:
     void apply();
@@ -70,7 +70,7 @@ class gamesettings : public engine::Component {
 // The controls screen, a sub-screen of the settings: shows each action's key
 // and gamepad button and rebinds one when its button is used and a new
 // control is pressed.
-class controlsmenu : public engine::Component {
+class ControlsMenu : public engine::Component {
   public:
     engine::GameObject* panel = nullptr;          // this screen
     engine::GameObject* settingspanel = nullptr;  // the settings screen it came from

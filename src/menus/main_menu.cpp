@@ -1,9 +1,9 @@
-#include "menus/mastermaestro.h"
+#include "menus/main_menu.h"
 
 #include <span>
 
-#include "ads/admanager.h"
-#include "audio/audioman.h"
+#include "ads/ad_manager.h"
+#include "audio/audio_manager.h"
 #include "common/names.h"
 #include "common/numfmt.h"
 #include "engine/core/audio_source.h"
@@ -13,8 +13,8 @@
 #include "engine/sound/sound.h"
 #include "menus/menufields.h"
 #include "online/online_race.h"
+#include "save/save_manager.h"
 #include "save/savefile.h"
-#include "save/saveman.h"
 
 namespace {
 
@@ -53,26 +53,26 @@ std::string timesText(std::span<const float> times) {
 
 }  // namespace
 
-audioman* mastermaestro::audio() const {
-    return dj ? dj->get<audioman>() : nullptr;
+AudioManager* MainMenu::audio() const {
+    return dj ? dj->get<AudioManager>() : nullptr;
 }
-saveman* mastermaestro::saver() const {
-    return save ? save->get<saveman>() : nullptr;
+SaveManager* MainMenu::saver() const {
+    return save ? save->get<SaveManager>() : nullptr;
 }
-save::Progress mastermaestro::progress() const {
+save::Progress MainMenu::progress() const {
     return {coins, currentname, bought};
 }
 
-void mastermaestro::click() const {
+void MainMenu::click() const {
     if (auto* a = audio()) a->clicksound();
 }
 
-void mastermaestro::mainscreen(bool on) {
+void MainMenu::mainscreen(bool on) {
     for (auto* o : {play, settings, shop, leaderboard, gamename}) show(o, on);
     for (auto* o : mainextras) show(o, on);
 }
 
-void mastermaestro::start() {
+void MainMenu::start() {
     auto& scene = game().scene();
     destination = save::savepath(game().files().dataFolder());
     save = scene.find(names::kSavemanObject);
@@ -95,7 +95,7 @@ void mastermaestro::start() {
         settingscreen();
 }
 
-void mastermaestro::checksave() {
+void MainMenu::checksave() {
     destination = save::savepath(game().files().dataFolder());
     auto& log = game().log();
     save::ReadResult read;
@@ -138,7 +138,7 @@ void mastermaestro::checksave() {
         s->saveload(progress(), {music ? music->value : 0.f, sound ? sound->value : 0.f}, score);
 }
 
-void mastermaestro::update() {
+void MainMenu::update() {
     watchad();
     if (confirming) {
         // Held by a finger, the mouse or Enter on the focused button alike.
@@ -175,21 +175,21 @@ void mastermaestro::update() {
     }
 }
 
-void mastermaestro::watchad() {
-    auto* ads = adman ? adman->get<admanager>() : nullptr;
+void MainMenu::watchad() {
+    auto* ads = adman ? adman->get<AdManager>() : nullptr;
     if (!ads || !ads->rewarded) return;
     game().time().timeScale = 1;
     ads->rewarded = false;
     coins += 5;
 }
 
-void mastermaestro::startgame() {
+void MainMenu::startgame() {
     click();
     game().scenes().load(names::kLevelSelectIndex);
     game().log().line("start pressed");
 }
 
-void mastermaestro::settingscreen() {
+void MainMenu::settingscreen() {
     click();
     issettings = true;
     show(notebook2, true);
@@ -210,7 +210,7 @@ void mastermaestro::settingscreen() {
     game().log().line(numfmt::messageNumber(data.music));
 }
 
-void mastermaestro::backward() {
+void MainMenu::backward() {
     click();
     confirming = false;
     show(notebook, false);
@@ -224,7 +224,7 @@ void mastermaestro::backward() {
     show(notebook2, false);
 }
 
-void mastermaestro::namesave() {
+void MainMenu::namesave() {
     click();
     coins = 0;
     if (auto* s = saver()) s->namesave(0, currentname);
@@ -238,7 +238,7 @@ namespace {
 constexpr const char* kStartOverWarning = "COINS, UPGRADES AND BEST TIMES START AGAIN FROM ZERO";
 }
 
-void mastermaestro::namepanel() {
+void MainMenu::namepanel() {
     click();
     show(nameslist, true);
     mainscreen(false);
@@ -250,7 +250,7 @@ void mastermaestro::namepanel() {
     if (namecancel) game().input().setFocus(namecancel);
 }
 
-void mastermaestro::asknewsave() {
+void MainMenu::asknewsave() {
     click();
     if (!nameslist || !nameslist->activeInHierarchy() || confirming) return;
     confirming = true;
@@ -259,39 +259,39 @@ void mastermaestro::asknewsave() {
     if (nameswarn) nameswarn->text = "HOLD START OVER FOR A SECOND TO WIPE ALL YOUR PROGRESS";
 }
 
-void mastermaestro::leader() {
+void MainMenu::leader() {
     click();
     if (OnlineRace::instance) OnlineRace::instance->showLeaderboards();
 }
 
-void mastermaestro::credits() {
+void MainMenu::credits() {
     game().scenes().load(game().scenes().sceneCount() - 2);
     click();
 }
 
-void mastermaestro::rechecksave() {
+void MainMenu::rechecksave() {
     checksave();
 }
 
-void mastermaestro::deletesave() {
+void MainMenu::deletesave() {
     std::string error;
     if (!save::deletesavefile(save::savepath(game().files().dataFolder()), &error))
         game().log().line("mastermaestro: " + error);
 }
 
-void mastermaestro::watchvideo() {
+void MainMenu::watchvideo() {
     click();
-    if (auto* ads = adman ? adman->get<admanager>() : nullptr) ads->onclickshowad();
+    if (auto* ads = adman ? adman->get<AdManager>() : nullptr) ads->onclickshowad();
 }
 
-void mastermaestro::quitgame() {
+void MainMenu::quitgame() {
     click();
     game().requestQuit();
 }
 
 // ---- the store
 
-void mastermaestro::display(int line, int level) {
+void MainMenu::display(int line, int level) {
     Line& l = lines[line];
     if (level >= Upgrades::kTop) {
         if (l.price) l.price->text = "MAX";
@@ -304,7 +304,7 @@ void mastermaestro::display(int line, int level) {
     }
 }
 
-void mastermaestro::indicators() {
+void MainMenu::indicators() {
     for (int i = 0; i < Upgrades::kLineCount; ++i) {
         Line& l = lines[i];
         const int level = bought[i];
@@ -316,7 +316,7 @@ void mastermaestro::indicators() {
     }
 }
 
-void mastermaestro::store() {
+void MainMenu::store() {
     click();
     show(notebook, true);
     show(back, true);
@@ -337,7 +337,7 @@ void mastermaestro::store() {
     indicators();
 }
 
-void mastermaestro::buy(int line) {
+void MainMenu::buy(int line) {
     click();
     Line& l = lines[line];
     const int level = bought[line];
@@ -351,8 +351,8 @@ void mastermaestro::buy(int line) {
     if (auto* s = saver()) s->buysave(progress());
 }
 
-void registerMastermaestroType(engine::TypeRegistry& types) {
-    using M = mastermaestro;
+void registerMainMenuType(engine::TypeRegistry& types) {
+    using M = MainMenu;
     auto b = types.add<M>("mastermaestro");
     b.field("play", &M::play)
         .field("settings", &M::settings)

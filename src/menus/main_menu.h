@@ -11,7 +11,7 @@
 
 #include "engine/core/component.h"
 #include "engine/math.h"
-#include "save/saveman.h"
+#include "save/save_manager.h"
 #include "save/warehouse.h"
 
 namespace engine {
@@ -21,9 +21,9 @@ class Text;
 class Button;
 class TypeRegistry;
 }  // namespace engine
-class audioman;
+class AudioManager;
 
-class mastermaestro : public engine::Component {
+class MainMenu : public engine::Component {
   public:
     // One upgrade line of the store: what it shows (the steps bought are in bought).
     struct Line {
@@ -106,8 +106,8 @@ class mastermaestro : public engine::Component {
     void buy(int line);
     void display(int line, int level);
     void mainscreen(bool on);
-    audioman* audio() const;
-    saveman* saver() const;
+    AudioManager* audio() const;
+    SaveManager* saver() const;
     void click() const;
     void readRecord();
     // What the save manager keeps of the menu: coins, name and the store's counters.
@@ -122,4 +122,4 @@ class mastermaestro : public engine::Component {
     save::warehouse data;
 };
 
-void registerMastermaestroType(engine::TypeRegistry& types);
+void registerMainMenuType(engine::TypeRegistry& types);

@@ -1,4 +1,4 @@
-#include "ads/admanager.h"
+#include "ads/ad_manager.h"
 
 #include <charconv>
 
@@ -18,16 +18,16 @@ std::string defaultFormat(double v) {
 
 }  // namespace
 
-engine::ads::AdsPlatform* admanager::ads() const {
+engine::ads::AdsPlatform* AdManager::ads() const {
     return game().platform<engine::ads::AdsPlatform>();
 }
 
-void admanager::awake() {
+void AdManager::awake() {
     // One ad manager per game: the object comes with a scene that may be
     // loaded again, and a second copy would double every request and reward.
     for (engine::Component* c : game().scene().components()) {
         if (c == this || !c || !c->awoken() || c->object().destroyed()) continue;
-        if (dynamic_cast<admanager*>(c)) {
+        if (dynamic_cast<AdManager*>(c)) {
             duplicate_ = true;
             game().scene().destroy(&object());
             return;
@@ -40,7 +40,7 @@ void admanager::awake() {
         game().log().line("admanager: no ads platform; ads are off");
 }
 
-void admanager::start() {
+void AdManager::start() {
     engine::ads::AdsPlatform* service = ads();
     if (duplicate_ || !service) return;
     rewardad = &service->rewardedVideo();
@@ -60,18 +60,18 @@ void admanager::start() {
     handlers_.push_back(inter->onClosed([this] { interstitialclosed(); }));
 }
 
-void admanager::update() {
+void AdManager::update() {
     if (!bannerPending_ || game().scenes().activeIndex() != names::kMainMenuIndex) return;
     bannerPending_ = false;
     requestbanner();
 }
 
-void admanager::renewInterstitial() {
+void AdManager::renewInterstitial() {
     inter = ads()->createInterstitial(Interstitialid);
     inter->load(engine::ads::AdRequest{});
 }
 
-void admanager::requestbanner() {
+void AdManager::requestbanner() {
     engine::ads::AdsPlatform* service = ads();
     if (!service) return;
     // A banner requested earlier stays as it is.
@@ -81,22 +81,22 @@ void admanager::requestbanner() {
     banner->show();
 }
 
-void admanager::onclickshowbanner() {
+void AdManager::onclickshowbanner() {
     requestbanner();
 }
 
-void admanager::hidebanner() {
+void AdManager::hidebanner() {
     // Without a banner, or with one already destroyed, nothing is on screen.
     if (!banner) return;
     banner->hide();
     banner->destroy();
 }
 
-void admanager::requestad() {
+void AdManager::requestad() {
     if (rewardad) rewardad->load(engine::ads::AdRequest{}, rewardID);
 }
 
-void admanager::onclickshowad() {
+void AdManager::onclickshowad() {
     if (rewardad && rewardad->isLoaded()) {
         rewardad->show();
     } else {
@@ -105,7 +105,7 @@ void admanager::onclickshowad() {
     }
 }
 
-void admanager::showinter() {
+void AdManager::showinter() {
     if (!ads()) {
         game().scenes().load(names::kLevelsScene);
         return;
@@ -119,32 +119,32 @@ void admanager::showinter() {
     }
 }
 
-void admanager::videoloaded() {
+void AdManager::videoloaded() {
     game().log().line("Rewarded Video ad loaded successfully");
 }
 
-void admanager::videofailedtoload(const std::string& message) {
+void AdManager::videofailedtoload(const std::string& message) {
     game().log().line("Failed to load rewarded video ad : " + message);
 }
 
-void admanager::videorewarded(double amount, const std::string& type) {
+void AdManager::videorewarded(double amount, const std::string& type) {
     rewarded = true;
     game().log().line("You have been rewarded with " + defaultFormat(amount) + " " + type);
     game().log().line(rewardad ? rewardad->describe() : std::string("no rewarded video"));
 }
 
-void admanager::videoclosed() {
+void AdManager::videoclosed() {
     game().log().line("Rewarded video has closed");
     requestad();
 }
 
-void admanager::interstitialclosed() {}
+void AdManager::interstitialclosed() {}
 
-void registerAdmanagerType(engine::TypeRegistry& types) {
-    types.add<admanager>("admanager")
-        .field("videoad", &admanager::videoad)
-        .op("onclickshowbanner", &admanager::onclickshowbanner)
-        .op("onclickshowad", &admanager::onclickshowad)
-        .op("hidebanner", &admanager::hidebanner)
-        .op("showinter", &admanager::showinter);
+void registerAdManagerType(engine::TypeRegistry& types) {
+    types.add<AdManager>("admanager")
+        .field("videoad", &AdManager::videoad)
+        .op("onclickshowbanner", &AdManager::onclickshowbanner)
+        .op("onclickshowad", &AdManager::onclickshowad)
+        .op("hidebanner", &AdManager::hidebanner)
+        .op("showinter", &AdManager::showinter);
 }

@@ -38,16 +38,16 @@ struct LevelTime {
 
 }  // namespace save
 
-class saveman : public engine::Component {
+class SaveManager : public engine::Component {
   public:
     // The surviving save manager; null before the first one is created.
-    static saveman* Instance() { return instance; }
+    static SaveManager* Instance() { return instance; }
 
     // The record that is written: a new record until the main menu's first save.
     save::warehouse data;
 
     // Clears Instance when the surviving manager goes with its game.
-    ~saveman() override;
+    ~SaveManager() override;
     // Removes this object when a save manager already exists; otherwise keeps it on loads.
     void awake() override;
     // Takes the save path from the game's data folder.
@@ -95,7 +95,7 @@ class saveman : public engine::Component {
     template <class Patch>
     bool rewrite(const char* operation, const std::string& path, Patch patch);
 
-    static saveman* instance;
+    static SaveManager* instance;
     std::string destination;
     // data mirrors the file: set by the first save that writes every field (the main
     // menu's start-up) or by any save at all. Until then a save first takes the fields
@@ -105,4 +105,4 @@ class saveman : public engine::Component {
 };
 
 // Makes "saveman" available to scene files.
-void registerSavemanType(engine::TypeRegistry& types);
+void registerSaveManagerType(engine::TypeRegistry& types);

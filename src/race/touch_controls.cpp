@@ -1,4 +1,4 @@
-#include "race/touchcontrols.h"
+#include "race/touch_controls.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/ui.h"
 
-void touchcontrols::update() {
+void TouchControls::update() {
     // Real time: the controls fade the same behind a pause or a fall's slow motion.
     const float dt = game().time().unscaledDeltaTime;
     const bool away = game().input().keysUsedLast();
@@ -18,9 +18,9 @@ void touchcontrols::update() {
     }
 }
 
-void registerTouchcontrolsType(engine::TypeRegistry& types) {
-    types.add<touchcontrols>("touchcontrols")
-        .field("brake", &touchcontrols::brake)
-        .field("gas", &touchcontrols::gas)
-        .field("pause", &touchcontrols::pause);
+void registerTouchControlsType(engine::TypeRegistry& types) {
+    types.add<TouchControls>("touchcontrols")
+        .field("brake", &TouchControls::brake)
+        .field("gas", &TouchControls::gas)
+        .field("pause", &TouchControls::pause);
 }

@@ -1,20 +1,20 @@
-#include "actors/lightpole.h"
+#include "actors/traffic_light.h"
 
 #include "common/names.h"
 #include "engine/core/game.h"
 #include "engine/core/registry.h"
 
-void lightpole::show(const char* tag, engine::GameObject* lit) {
+void TrafficLight::show(const char* tag, engine::GameObject* lit) {
     if (object().tag() != tag) object().setTag(tag);
     for (engine::GameObject* lamp : {redlight, yellowlight, greenlight})
         if (lamp) lamp->setActive(lamp == lit);
 }
 
-void lightpole::start() {
+void TrafficLight::start() {
     show(names::kUntagged, greenlight);
 }
 
-void lightpole::update() {
+void TrafficLight::update() {
     timer += game().time().deltaTime;
     if (timer >= kCycle) timer = 0;  // the excess is dropped, not carried over
     // Checked in this order on the same timer: at exactly 5 yellow wins, at exactly 6 red.
@@ -23,9 +23,9 @@ void lightpole::update() {
     if (timer >= kRedAt && timer <= kCycle) show(names::kRedLightTag, redlight);
 }
 
-void registerLightpoleType(engine::TypeRegistry& types) {
-    types.add<lightpole>("lightpole")
-        .field("redlight", &lightpole::redlight)
-        .field("yellowlight", &lightpole::yellowlight)
-        .field("greenlight", &lightpole::greenlight);
+void registerTrafficLightType(engine::TypeRegistry& types) {
+    types.add<TrafficLight>("lightpole")
+        .field("redlight", &TrafficLight::redlight)
+        .field("yellowlight", &TrafficLight::yellowlight)
+        .field("greenlight", &TrafficLight::greenlight);
 }

@@ -1,4 +1,4 @@
-#include "save/saveman.h"
+#include "save/save_manager.h"
 
 #include <charconv>
 
@@ -6,7 +6,7 @@
 #include "engine/core/registry.h"
 #include "save/savefile.h"
 
-saveman* saveman::instance = nullptr;
+SaveManager* SaveManager::instance = nullptr;
 
 namespace {
 
@@ -19,11 +19,11 @@ std::string floattext(float f) {
 
 }  // namespace
 
-saveman::~saveman() {
+SaveManager::~SaveManager() {
     if (instance == this) instance = nullptr;
 }
 
-void saveman::awake() {
+void SaveManager::awake() {
     if (instance && instance != this) {
         game().scene().destroy(&object());
         return;
@@ -32,7 +32,7 @@ void saveman::awake() {
     object().keepOnLoad();
 }
 
-void saveman::start() {
+void SaveManager::start() {
     destination = save::savepath(game().files().dataFolder());
 }
 
@@ -40,7 +40,7 @@ void saveman::start() {
 // the file holds the new record: a folder that cannot be written leaves data as it was, and
 // data keeps its own best-time array, so holders of data.scoreb() see every saved time.
 template <class Patch>
-bool saveman::rewrite(const char* operation, const std::string& path, Patch patch) {
+bool SaveManager::rewrite(const char* operation, const std::string& path, Patch patch) {
     auto& log = game().log();
     failure_ = "the game could not find its save file";
     if (path.empty()) {
@@ -83,7 +83,7 @@ bool saveman::rewrite(const char* operation, const std::string& path, Patch patc
 }
 
 // Field by field, so data keeps its own best-time array.
-void saveman::adopt(const save::warehouse& file) {
+void SaveManager::adopt(const save::warehouse& file) {
     data.warehousestore(file.coins, file.name, file.upgrades);
     data.settingss(file.music, file.sound);
     if (auto times = file.scoreb())
@@ -91,7 +91,7 @@ void saveman::adopt(const save::warehouse& file) {
             (void)data.levels((*times)[static_cast<std::size_t>(i)], i);
 }
 
-bool saveman::namesave(int coins, const std::string& currentname) {
+bool SaveManager::namesave(int coins, const std::string& currentname) {
     const bool ok = rewrite("namesave", destination, [&](save::warehouse& w) {
         w.warehousestore(coins, currentname, save::Upgrades{});
         w.settingss(0, 0);
@@ -105,7 +105,7 @@ bool saveman::namesave(int coins, const std::string& currentname) {
     return true;
 }
 
-bool saveman::settingsback(float music, float sound) {
+bool SaveManager::settingsback(float music, float sound) {
     if (!rewrite("settingsback", destination, [&](save::warehouse& w) {
             w.settingss(music, sound);
             return true;
@@ -116,7 +116,7 @@ bool saveman::settingsback(float music, float sound) {
     return true;
 }
 
-bool saveman::buysave(const save::Progress& progress) {
+bool SaveManager::buysave(const save::Progress& progress) {
     if (save::saveexists(destination) && !rewrite("buysave", destination, [&](save::warehouse& w) {
             w.warehousestore(progress.coins, progress.name, progress.upgrades);
             return true;
@@ -126,8 +126,8 @@ bool saveman::buysave(const save::Progress& progress) {
     return true;
 }
 
-bool saveman::saveload(const save::Progress& progress, save::Volumes volumes,
-                       std::span<const float> score) {
+bool SaveManager::saveload(const save::Progress& progress, save::Volumes volumes,
+                           std::span<const float> score) {
     if (score.size() < static_cast<std::size_t>(save::warehouse::asize)) {
         game().log().line("saveman: saveload given " + std::to_string(score.size()) +
                           " times, needs 20; nothing saved");
@@ -145,7 +145,7 @@ bool saveman::saveload(const save::Progress& progress, save::Volumes volumes,
     return true;
 }
 
-bool saveman::finishlevel(const save::Progress& progress, save::LevelTime best) {
+bool SaveManager::finishlevel(const save::Progress& progress, save::LevelTime best) {
     // The path is built afresh rather than taken from destination: a level result must land
     // even if this manager was never started.
     const std::string path = save::savepath(game().files().dataFolder());
@@ -165,7 +165,7 @@ bool saveman::finishlevel(const save::Progress& progress, save::LevelTime best) 
     return true;
 }
 
-std::optional<std::filesystem::path> saveman::keepunreadable() {
+std::optional<std::filesystem::path> SaveManager::keepunreadable() {
     save::ReadResult read = save::readsavefile(destination);
     if (read.status != save::readstatus::unreadable) {
         if (read.status == save::readstatus::ioerror)
@@ -175,8 +175,8 @@ std::optional<std::filesystem::path> saveman::keepunreadable() {
     return setaside(destination, read.error);
 }
 
-std::optional<std::filesystem::path> saveman::setaside(const std::string& path,
-                                                       const std::string& why) {
+std::optional<std::filesystem::path> SaveManager::setaside(const std::string& path,
+                                                           const std::string& why) {
     auto& log = game().log();
     std::string error;
     auto aside = save::moveunreadableaside(path, &error);
@@ -188,6 +188,6 @@ std::optional<std::filesystem::path> saveman::setaside(const std::string& path,
     return aside;
 }
 
-void registerSavemanType(engine::TypeRegistry& types) {
-    types.add<saveman>("saveman");
+void registerSaveManagerType(engine::TypeRegistry& types) {
+    types.add<SaveManager>("saveman");
 }

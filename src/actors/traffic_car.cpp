@@ -1,4 +1,4 @@
-#include "actors/aicars.h"
+#include "actors/traffic_car.h"
 
 #include <string>
 
@@ -14,11 +14,11 @@ float vxOf(const engine::GameObject& o) {
 }
 }  // namespace
 
-void aicars::start() {
+void TrafficCar::start() {
     aicar = object().get<engine::Body>();
 }
 
-void aicars::update() {
+void TrafficCar::update() {
     if (!aicar) return;
     // A frame of no game time (paused) pushes for no time: without this the
     // pushes of a long pause would pile up and fire all at once on resuming.
@@ -36,17 +36,17 @@ void aicars::update() {
         if (wheel) wheel->setLocalAngle(wheel->localAngle() + aicar->velocity().x);
 }
 
-bool aicars::ahead(const engine::GameObject& other) const {
+bool TrafficCar::ahead(const engine::GameObject& other) const {
     return object().position().x < other.position().x;
 }
 
-void aicars::lift(float dy) {
+void TrafficCar::lift(float dy) {
     engine::Vec3 p = object().position();
     object().setPosition({p.x, p.y + dy, 0});
 }
 
-bool aicars::keepDistance(const engine::GameObject& other, const std::string& tag,
-                          float stopAtOrBelow) {
+bool TrafficCar::keepDistance(const engine::GameObject& other, const std::string& tag,
+                              float stopAtOrBelow) {
     if (tag == names::kCarTag) {
         if (ahead(other)) {
             aicar->setLinearDrag(kDragSlow);
@@ -61,12 +61,12 @@ bool aicars::keepDistance(const engine::GameObject& other, const std::string& ta
     return false;
 }
 
-void aicars::onTriggerEnter(engine::Collider& other) {
+void TrafficCar::onTriggerEnter(engine::Collider& other) {
     if (!aicar) return;
     keepDistance(other.object(), other.object().tag(), kStopBehindOnContact);
 }
 
-void aicars::onTriggerStay(engine::Collider& other) {
+void TrafficCar::onTriggerStay(engine::Collider& other) {
     if (!aicar) return;
     const std::string& tag = other.object().tag();
     if (keepDistance(other.object(), tag, kStopBehindInContact)) return;
@@ -79,23 +79,23 @@ void aicars::onTriggerStay(engine::Collider& other) {
     }
 }
 
-void aicars::onTriggerExit(engine::Collider& other) {
+void TrafficCar::onTriggerExit(engine::Collider& other) {
     if (!aicar) return;
     const engine::GameObject& o = other.object();
     if (o.tag() == names::kCarTag && ahead(o)) aicar->setLinearDrag(kDragFree);
 }
 
-void registerAicarsType(engine::TypeRegistry& types) {
-    types.add<aicars>("aicars")
-        .field("fronttire", &aicars::fronttire)
-        .field("reartire", &aicars::reartire)
-        .field("aicar", &aicars::aicar)
+void registerTrafficCarType(engine::TypeRegistry& types) {
+    types.add<TrafficCar>("aicars")
+        .field("fronttire", &TrafficCar::fronttire)
+        .field("reartire", &TrafficCar::reartire)
+        .field("aicar", &TrafficCar::aicar)
         .field("cars",
-               [](aicars& a, const nlohmann::json& j, engine::LoadContext& ctx) {
+               [](TrafficCar& a, const nlohmann::json& j, engine::LoadContext& ctx) {
                    if (!j.is_array()) ctx.fail("cars must be a list of object names");
                    // Sized first: each entry is filled in once the scene is read.
                    a.cars.assign(j.size(), nullptr);
                    for (size_t i = 0; i < j.size(); ++i) engine::readField(a.cars[i], j[i], ctx);
                })
-        .field("aicol", &aicars::aicol);
+        .field("aicol", &TrafficCar::aicol);
 }

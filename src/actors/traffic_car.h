@@ -18,7 +18,7 @@ class GameObject;
 class TypeRegistry;
 }  // namespace engine
 
-class aicars : public engine::Component {
+class TrafficCar : public engine::Component {
   public:
     engine::GameObject* fronttire = nullptr;  // front wheel object (scene)
     engine::GameObject* reartire = nullptr;   // rear wheel object (scene)
@@ -51,4 +51,4 @@ class aicars : public engine::Component {
     void lift(float dy);
 };
 
-void registerAicarsType(engine::TypeRegistry& types);
+void registerTrafficCarType(engine::TypeRegistry& types);

@@ -16,7 +16,7 @@ class TypeRegistry;
 }  // namespace engine
 class OnlineRace;
 
-class levelmaestro : public engine::Component {
+class LevelSelect : public engine::Component {
   public:
     // The panel's line under ONLINE after a launch.
     static constexpr const char* kSearching = "LOOKING FOR PLAYERS...";
@@ -61,4 +61,4 @@ class levelmaestro : public engine::Component {
     void click() const;
 };
 
-void registerLevelmaestroType(engine::TypeRegistry& types);
+void registerLevelSelectType(engine::TypeRegistry& types);

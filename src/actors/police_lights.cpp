@@ -1,18 +1,18 @@
-#include "actors/policelook.h"
+#include "actors/police_lights.h"
 
-#include "audio/audioman.h"
+#include "audio/audio_manager.h"
 #include "common/names.h"
 #include "engine/core/audio_source.h"
 #include "engine/core/game.h"
 #include "engine/core/registry.h"
 #include "engine/math.h"
 
-void policelook::start() {
-    if (auto* dj = game().scene().find(names::kAudiomanObject)) audio_ = dj->get<audioman>();
+void PoliceLights::start() {
+    if (auto* dj = game().scene().find(names::kAudiomanObject)) audio_ = dj->get<AudioManager>();
     lastX_ = object().position().x;
 }
 
-void policelook::update() {
+void PoliceLights::update() {
     bool siren = audio_ && audio_->sfx2 && audio_->police &&
                  audio_->sfx2->clip() == audio_->police && audio_->sfx2->isPlaying();
     // Counted in rendered frames so the flashing goes on while the game is paused, as the siren
@@ -30,11 +30,11 @@ void policelook::update() {
     lastX_ = x;
 }
 
-void registerPolicelookType(engine::TypeRegistry& types) {
-    types.add<policelook>("policelook")
-        .field("red", &policelook::red)
-        .field("blue", &policelook::blue)
-        .field("fronttire", &policelook::fronttire)
-        .field("reartire", &policelook::reartire)
-        .field("wheelradius", &policelook::wheelradius);
+void registerPoliceLightsType(engine::TypeRegistry& types) {
+    types.add<PoliceLights>("policelook")
+        .field("red", &PoliceLights::red)
+        .field("blue", &PoliceLights::blue)
+        .field("fronttire", &PoliceLights::fronttire)
+        .field("reartire", &PoliceLights::reartire)
+        .field("wheelradius", &PoliceLights::wheelradius);
 }

@@ -10,7 +10,7 @@
 #include "engine/core/component.h"
 #include "engine/math.h"
 
-class audioman;
+class AudioManager;
 
 namespace engine {
 class Body;
@@ -20,7 +20,7 @@ class Text;
 class TypeRegistry;
 }  // namespace engine
 
-class police : public engine::Component {
+class PoliceCar : public engine::Component {
   public:
     engine::GameObject* fronttire =
         nullptr;                             // front wheel object (scene); not moved by the pursuer
@@ -44,7 +44,7 @@ class police : public engine::Component {
     static constexpr const char* kMarkerObject = "policemarker";  // the HUD's distance marker
 
   private:
-    audioman* audio_ = nullptr;             // dj's audio manager, looked up once
+    AudioManager* audio_ = nullptr;             // dj's audio manager, looked up once
     engine::GameObject* marker_ = nullptr;  // the HUD's marker of how far behind it is
     engine::Text* markerText_ = nullptr;
     bool over_ = false;                   // a checkpoint ended the chase for the rest of the level
@@ -64,4 +64,4 @@ PursuitStep pursue(engine::Vec2 p, engine::Vec2 q, double speedKmh, float step);
 // p moved straight towards target by at most maxStep, never past it.
 engine::Vec2 stepTowards(engine::Vec2 p, engine::Vec2 target, float maxStep);
 
-void registerPoliceType(engine::TypeRegistry& types);
+void registerPoliceCarType(engine::TypeRegistry& types);

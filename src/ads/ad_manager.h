@@ -17,7 +17,7 @@ namespace engine {
 class TypeRegistry;
 }
 
-class admanager : public engine::Component {
+class AdManager : public engine::Component {
   public:
     std::string appID = engine::ads::kAppId;  // the ad app identifier (a build setting)
     bool videoad = false;                     // public; not read
@@ -62,4 +62,4 @@ class admanager : public engine::Component {
     std::vector<engine::ads::Connection> handlers_;
 };
 
-void registerAdmanagerType(engine::TypeRegistry& types);
+void registerAdManagerType(engine::TypeRegistry& types);

@@ -1,8 +1,8 @@
-#include "actors/police.h"
+#include "actors/police_car.h"
 
 #include <cmath>
 
-#include "audio/audioman.h"
+#include "audio/audio_manager.h"
 #include "common/names.h"
 #include "common/numfmt.h"
 #include "engine/core/audio_source.h"
@@ -21,25 +21,25 @@ engine::Vec2 stepTowards(engine::Vec2 p, engine::Vec2 target, float maxStep) {
 
 PursuitStep pursue(engine::Vec2 p, engine::Vec2 q, double speedKmh, float step) {
     PursuitStep out{p, false};
-    bool fast = speedKmh > police::kChaseAboveKmh;
+    bool fast = speedKmh > PoliceCar::kChaseAboveKmh;
     if (p.x <= q.x && fast) {
-        out.position =
-            stepTowards(p, {q.x + police::kChaseOffset.x, q.y + police::kChaseOffset.y}, step);
+        out.position = stepTowards(
+            p, {q.x + PoliceCar::kChaseOffset.x, q.y + PoliceCar::kChaseOffset.y}, step);
         out.chase = true;
     }
     // The parking rule does not look at which side the pursuer is on.
     if (!fast)
         out.position =
-            stepTowards(p, {q.x + police::kWaitOffset.x, q.y + police::kWaitOffset.y}, step);
+            stepTowards(p, {q.x + PoliceCar::kWaitOffset.x, q.y + PoliceCar::kWaitOffset.y}, step);
     return out;
 }
 
-void police::start() {
+void PoliceCar::start() {
     dj = game().scene().find(names::kAudiomanObject);
     policespeed = kStep;
     policerb = object().get<engine::Body>();
     playertgt = game().scene().findWithTag(names::kPlayerTag);
-    audio_ = dj ? dj->get<audioman>() : nullptr;
+    audio_ = dj ? dj->get<AudioManager>() : nullptr;
     playerBody_ = playertgt ? playertgt->get<engine::Body>() : nullptr;
     marker_ = game().scene().findAny(kMarkerObject);
     markerText_ = nullptr;
@@ -50,7 +50,7 @@ void police::start() {
     over_ = chasing_ = false;
 }
 
-void police::update() {
+void PoliceCar::update() {
     if (!playertgt) return;
     // Past its checkpoint the pursuer gives up: no step, no siren for the rest of the level.
     if (over_) return;
@@ -82,7 +82,7 @@ void police::update() {
     }
 }
 
-void police::onTriggerEnter(engine::Collider& other) {
+void PoliceCar::onTriggerEnter(engine::Collider& other) {
     if (other.object().tag() != names::kPinsstTag) return;
     over_ = true;
     chasing_ = false;
@@ -94,12 +94,12 @@ void police::onTriggerEnter(engine::Collider& other) {
     }
 }
 
-void registerPoliceType(engine::TypeRegistry& types) {
-    types.add<police>("police")
-        .field("fronttire", &police::fronttire)
-        .field("reartire", &police::reartire)
-        .field("playertgt", &police::playertgt)
-        .field("policerb", &police::policerb)
-        .field("policespeed", &police::policespeed)
-        .field("dj", &police::dj);
+void registerPoliceCarType(engine::TypeRegistry& types) {
+    types.add<PoliceCar>("police")
+        .field("fronttire", &PoliceCar::fronttire)
+        .field("reartire", &PoliceCar::reartire)
+        .field("playertgt", &PoliceCar::playertgt)
+        .field("policerb", &PoliceCar::policerb)
+        .field("policespeed", &PoliceCar::policespeed)
+        .field("dj", &PoliceCar::dj);
 }

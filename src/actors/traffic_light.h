@@ -10,7 +10,7 @@ class GameObject;
 class TypeRegistry;
 }  // namespace engine
 
-class lightpole : public engine::Component {
+class TrafficLight : public engine::Component {
   public:
     engine::GameObject* redlight = nullptr;     // red lamp (scene)
     engine::GameObject* yellowlight = nullptr;  // yellow lamp (scene)
@@ -26,4 +26,4 @@ class lightpole : public engine::Component {
     void show(const char* tag, engine::GameObject* lit);
 };
 
-void registerLightpoleType(engine::TypeRegistry& types);
+void registerTrafficLightType(engine::TypeRegistry& types);

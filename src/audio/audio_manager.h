@@ -14,11 +14,11 @@ class Mixer;
 }  // namespace sound
 }  // namespace engine
 
-class audioman : public engine::Component {
+class AudioManager : public engine::Component {
   public:
     using Clip = const engine::sound::Clip*;
-    static audioman* instance;
-    static audioman* Instance() { return instance; }
+    static AudioManager* instance;
+    static AudioManager* Instance() { return instance; }
 
     engine::sound::Mixer* mixer = nullptr;  // exposes "musicvol" and "sfxvol" (dB)
     Clip click = nullptr, hit = nullptr, birds = nullptr, cars = nullptr, gotpower = nullptr,
@@ -32,7 +32,7 @@ class audioman : public engine::Component {
     engine::AudioSource* sfx2 = nullptr;      // siren, birds
     engine::AudioSource* powersfx = nullptr;  // power effects
 
-    ~audioman() override;
+    ~AudioManager() override;
     void awake() override;
 
     void playintro();
@@ -57,4 +57,4 @@ class audioman : public engine::Component {
     static void playOn(engine::AudioSource* source, Clip clip);
 };
 
-void registerAudiomanType(engine::TypeRegistry& types);
+void registerAudioManagerType(engine::TypeRegistry& types);

@@ -1,15 +1,15 @@
-#include "menus/drift.h"
+#include "menus/menu_drift.h"
 
 #include <cmath>
 
 #include "engine/core/game.h"
 #include "engine/core/registry.h"
 
-void drift::start() {
+void MenuDrift::start() {
     baseY_ = object().position().y;
 }
 
-void drift::update() {
+void MenuDrift::update() {
     // Real time: a menu keeps moving whatever the time scale was left at.
     const float dt = game().time().unscaledDeltaTime;
     engine::Vec3 p = object().position();
@@ -26,10 +26,10 @@ void drift::update() {
     object().setPosition(p);
 }
 
-void registerDriftType(engine::TypeRegistry& types) {
-    types.add<drift>("drift")
-        .field("speed", &drift::speed)
-        .field("bob", &drift::bob)
-        .field("around", &drift::around)
-        .field("span", &drift::span);
+void registerMenuDriftType(engine::TypeRegistry& types) {
+    types.add<MenuDrift>("drift")
+        .field("speed", &MenuDrift::speed)
+        .field("bob", &MenuDrift::bob)
+        .field("around", &MenuDrift::around)
+        .field("span", &MenuDrift::span);
 }

@@ -1,7 +1,7 @@
-#include "menus/levelmaestro.h"
+#include "menus/level_select.h"
 
-#include "ads/admanager.h"
-#include "audio/audioman.h"
+#include "ads/ad_manager.h"
+#include "audio/audio_manager.h"
 #include "common/names.h"
 #include "common/numfmt.h"
 #include "engine/core/game.h"
@@ -11,21 +11,21 @@
 #include "online/online_race.h"
 #include "save/savefile.h"
 
-OnlineRace* levelmaestro::online() const {
+OnlineRace* LevelSelect::online() const {
     return ps ? ps->get<OnlineRace>() : nullptr;
 }
 
-const medals::Times* levelmaestro::medalsOf(int level) const {
+const medals::Times* LevelSelect::medalsOf(int level) const {
     return level >= 1 && level <= static_cast<int>(medals_.size())
                ? &medals_[static_cast<size_t>(level - 1)]
                : nullptr;
 }
 
-void levelmaestro::click() const {
-    if (auto* a = dj ? dj->get<audioman>() : nullptr) a->clicksound();
+void LevelSelect::click() const {
+    if (auto* a = dj ? dj->get<AudioManager>() : nullptr) a->clicksound();
 }
 
-void levelmaestro::start() {
+void LevelSelect::start() {
     auto& scene = game().scene();
     destination = save::savepath(game().files().dataFolder());
     ps = scene.find(names::kPsObject);
@@ -59,7 +59,7 @@ void levelmaestro::start() {
     }
 }
 
-void levelmaestro::update() {
+void LevelSelect::update() {
     // The marks follow the mode, which lives in ps and so carries over visits.
     if (auto* p = online()) {
         if (singlemark) singlemark->setActive(p->single);
@@ -67,7 +67,7 @@ void levelmaestro::update() {
     }
 }
 
-void levelmaestro::loadlist(int level) {
+void LevelSelect::loadlist(int level) {
     click();
     if (canvas2) canvas2->setActive(true);
     if (canvas1) canvas1->setActive(false);
@@ -84,15 +84,15 @@ void levelmaestro::loadlist(int level) {
         game().log().line(levels[level - 1]->tag());
 }
 
-void levelmaestro::singleplayer() {
+void LevelSelect::singleplayer() {
     if (auto* p = online()) p->single = true;
 }
 
-void levelmaestro::multiplayer() {
+void LevelSelect::multiplayer() {
     if (auto* p = online()) p->single = false;
 }
 
-void levelmaestro::back() {
+void LevelSelect::back() {
     click();
     if (!levelselected) {
         game().scenes().load(names::kMainMenuIndex);
@@ -103,9 +103,9 @@ void levelmaestro::back() {
     levelselected = false;
 }
 
-void levelmaestro::launchlevel() {
+void LevelSelect::launchlevel() {
     click();
-    if (auto* ads = adman ? adman->get<admanager>() : nullptr) ads->hidebanner();
+    if (auto* ads = adman ? adman->get<AdManager>() : nullptr) ads->hidebanner();
     auto* p = online();
     if (!p) return;
     if (p->single) {
@@ -120,8 +120,8 @@ void levelmaestro::launchlevel() {
     }
 }
 
-void registerLevelmaestroType(engine::TypeRegistry& types) {
-    using L = levelmaestro;
+void registerLevelSelectType(engine::TypeRegistry& types) {
+    using L = LevelSelect;
     auto b = types.add<L>("levelmaestro");
     b.field("starimg", &L::starimg)
         .field("canvas1", &L::canvas1)

@@ -10,7 +10,7 @@ class GameObject;
 class TypeRegistry;
 }  // namespace engine
 
-class drift : public engine::Component {
+class MenuDrift : public engine::Component {
   public:
     float speed = 6;                       // world units per second of real time
     float bob = 0;                         // up and down, world units (a scooter on a road)
@@ -24,4 +24,4 @@ class drift : public engine::Component {
     float phase_ = 0;
 };
 
-void registerDriftType(engine::TypeRegistry& types);
+void registerMenuDriftType(engine::TypeRegistry& types);

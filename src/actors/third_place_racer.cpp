@@ -1,0 +1,12 @@
+#include "actors/third_place_racer.h"
+
+#include "online/online_race.h"
+
+bool ThirdPlaceRacer::placeempty(const OnlineRace& online) const {
+    return online.vacant[2];
+}
+
+void registerThirdPlaceRacerType(engine::TypeRegistry& types) {
+    racerfields(types.add<ThirdPlaceRacer>("donutsguy"))
+        .field("donutsspeed", &ThirdPlaceRacer::donutsspeed);
+}
