@@ -78,7 +78,8 @@ void PoliceCar::update() {
     if (marker_) {
         const float behind = q.x - object().position().x;  // metres
         marker_->setActive(chasing_ && behind > 0);
-        if (markerText_) markerText_->text = "\xE2\x97\x80 POLICE " + numfmt::f0(behind) + " m";
+        if (markerText_)
+            markerText_->text = "\xE2\x97\x80 POLICE " + numfmt::wholeNumber(behind) + " m";
     }
 }
 

@@ -44,7 +44,7 @@ class PoliceCar : public engine::Component {
     static constexpr const char* kMarkerObject = "policemarker";  // the HUD's distance marker
 
   private:
-    AudioManager* audio_ = nullptr;             // dj's audio manager, looked up once
+    AudioManager* audio_ = nullptr;         // dj's audio manager, looked up once
     engine::GameObject* marker_ = nullptr;  // the HUD's marker of how far behind it is
     engine::Text* markerText_ = nullptr;
     bool over_ = false;                   // a checkpoint ended the chase for the rest of the level
