@@ -1,6 +1,7 @@
 // level_report: what each level is and what it costs, as a Markdown table.
 //
 //   level_report [--levels A-B] [--window]
+//   level_report [--levels A-B] --skill     what the levels ask of a rider (see skillTable)
 //
 // For every level with a reference ride (tools/levels/courses): its length
 // (start to finish gate), coins, road actors, the reference time, what holding
@@ -35,6 +36,7 @@
 #include "actors/police_car.h"
 #include "actors/traffic_light.h"
 #include "app/boot.h"
+#include "app/ride_checks.h"
 #include "app/runner.h"
 #include "bare_level.h"
 #include "common/names.h"
@@ -242,17 +244,83 @@ Row report(int level, engine::gfx::Renderer* renderer) {
     return row;
 }
 
+// What each level asks of a rider, as a second table: the held gas on every
+// upgrade set, the gas-only search and each obstacle's timing window (from
+// tools/ridebot/proofbot's levelN.proof.json), the reference time stock and
+// with all lines at 5 (levelN.all5.ride.check.json), and how often the
+// reference ride changes the pedals.
+void skillTable(int from, int to) {
+    std::printf(
+        "| Level | Held gas on %zu upgrade sets | Gas only (proof bot) | Obstacle windows | "
+        "Reference stock / all at 5 | Pedal changes a second |\n",
+        app::upgradeSets().size());
+    std::printf("|---|---|---|---|---|---|\n");
+    const fs::path scratch =
+        fs::temp_directory_path() / ("scooter-skill-" + std::to_string(getpid()));
+    for (int level = from; level <= to; ++level) {
+        const std::string base = "level" + std::to_string(level);
+        if (!fs::exists(kCourses / (base + ".ride.jsonl"))) continue;
+        int finishes = 0;
+        float furthest = 0;
+        for (const auto& set : app::upgradeSets()) {
+            app::RideEnd end = app::holdTheAccelerator(level, set.record, scratch);
+            finishes += end.kind == app::RideEnd::kFinish;
+            furthest = std::max(furthest, end.x);
+        }
+        char hold[96];
+        if (finishes)
+            std::snprintf(hold, sizeof hold, "finishes on %d", finishes);
+        else
+            std::snprintf(hold, sizeof hold, "never finishes (ends by %.0f m)",
+                          static_cast<double>(furthest));
+        std::string gas = "not searched", windows = "-";
+        if (fs::exists(kCourses / (base + ".proof.json"))) {
+            json proof = json::parse(readFile(kCourses / (base + ".proof.json")));
+            const json& g = proof["gasOnly"];
+            char buf[128];
+            if (g.value("finishes", false))
+                std::snprintf(buf, sizeof buf, "finishes (%.2f s)", g.value("time", 0.0));
+            else
+                std::snprintf(buf, sizeof buf, "never finishes: stopped at obstacle %d",
+                              g.value("stopsAt", 0));
+            gas = buf;
+            windows.clear();
+            for (const auto& w : proof.value("windows", json::array())) {
+                std::snprintf(buf, sizeof buf, "%s%.0f m %.2f%s s", windows.empty() ? "" : ", ",
+                              w["from"].get<double>(), w["window"].get<double>(),
+                              w.value("atLeast", false) ? "+" : "");
+                windows += buf;
+            }
+        }
+        json check = json::parse(readFile(kCourses / (base + ".ride.check.json")));
+        const double stock = check["score"].get<double>();
+        char times[64];
+        if (fs::exists(kCourses / (base + ".all5.ride.check.json"))) {
+            json all5 = json::parse(readFile(kCourses / (base + ".all5.ride.check.json")));
+            std::snprintf(times, sizeof times, "%.2f / %.2f s", stock, all5["score"].get<double>());
+        } else {
+            std::snprintf(times, sizeof times, "%.2f s / not ridden", stock);
+        }
+        auto script = app::readScript(readFile(kCourses / (base + ".ride.jsonl")));
+        std::printf("| %d | %s | %s | %s | %s | %.2f |\n", level, hold, gas.c_str(),
+                    windows.c_str(), times, static_cast<double>(script.size()) / stock);
+        std::fflush(stdout);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int from = 1, to = 20;
-    bool window = false;
+    bool window = false, skill = false;
     std::string levels;
     CLI::App cli("Prints the level report: each level's course, rides and frame times.",
                  "level_report");
     cli.set_version_flag("--version", std::string("level_report ") + SCOOTER_VERSION);
     cli.add_option("--levels", levels, "A-B or N: the levels to report (default 1-20)");
     cli.add_flag("--window", window, "draw in a window (needs a display) rather than offscreen");
+    cli.add_flag("--skill", skill,
+                 "print what each level asks of a rider instead (held gas, gas only, windows)");
     try {
         cli.parse(argc, argv);
         if (!levels.empty()) {
@@ -275,6 +343,10 @@ int main(int argc, char** argv) {
     } catch (const CLI::Error& e) {
         std::fprintf(stderr, "level_report: %s\n(try --help)\n", e.what());
         return 2;
+    }
+    if (skill) {
+        skillTable(from, to);
+        return 0;
     }
     std::unique_ptr<engine::gfx::Renderer> renderer;
     engine::gfx::RendererOptions ro;
