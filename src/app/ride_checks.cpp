@@ -100,7 +100,7 @@ RideEnd holdTheAccelerator(int level, const save::warehouse& record,
                 end.kind = RideEnd::kFall;
                 break;
             }
-            if (f < pressFrame) continue;
+            if (f < pressFrame || !scooter->get<Scooter>()->racing) continue;
             xs.push_back(end.x);
             if (xs.size() > kStill && end.x - xs[xs.size() - 1 - kStill] < 1.f) {
                 end.kind = RideEnd::kStuck;

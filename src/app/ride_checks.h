@@ -31,12 +31,13 @@ struct RideEnd {
     std::string describe() const;
 };
 
-// Holds the accelerator from `pressFrame` for two minutes on `level` with
+// Holds the accelerator from `pressFrame` (by default from before GO: it drives
+// from the GO frame) for two minutes on `level` with
 // `record` as the save, in a fresh data folder `scratch` (emptied), with the
 // game's data folder `assets`.
 RideEnd holdTheAccelerator(int level, const save::warehouse& record,
                            const std::filesystem::path& scratch,
                            const std::filesystem::path& assets = SCOOTER_DATA_DIR,
-                           std::int64_t pressFrame = 200);
+                           std::int64_t pressFrame = 30);
 
 }  // namespace app

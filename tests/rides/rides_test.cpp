@@ -1,7 +1,9 @@
 // Every level's reference ride, replayed through the headless runner with a
 // save at upgrade level 0: it must reach the finish with exactly its recorded
-// time; where it strays, the test names the level and the frame. From level
-// 4 on, holding the accelerator alone must not finish.
+// time; where it strays, the test names the level and the frame. Every ride
+// keeps to a person's hands (no press or release under 0.15 s, at most three
+// changes a second). From level 4 on, holding the accelerator alone must not
+// finish on any upgrade set.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 
 #include "app/boot.h"
 #include "app/hands.h"
+#include "app/ride_checks.h"
 #include "app/runner.h"
 #include "engine/core/game.h"
 
@@ -148,21 +151,30 @@ TEST_P(ReferenceRide, FinishesWithItsRecordedTime) {
 INSTANTIATE_TEST_SUITE_P(Levels, ReferenceRide, ::testing::ValuesIn(levels(true)),
                          [](const auto& info) { return "level" + std::to_string(info.param); });
 
+TEST_P(ReferenceRide, KeepsToWhatAPersonsHandsCanDo) {
+    const int level = GetParam();
+    const fs::path ride = kCourses / ("level" + std::to_string(level) + ".ride.jsonl");
+    ASSERT_TRUE(fs::exists(ride)) << "level " << level << " has no reference ride";
+    EXPECT_EQ(app::handsFault(app::readScript(readFile(ride))), "") << "level " << level;
+}
+
 class HoldingTheAccelerator : public ::testing::TestWithParam<int> {};
 
-TEST_P(HoldingTheAccelerator, DoesNotFinish) {
+// On every upgrade set, not only the stock scooter: upgrades make the scooter
+// faster, never a level one that the held gas rides through.
+TEST_P(HoldingTheAccelerator, FinishesOnNoUpgradeSet) {
     const int level = GetParam();
-    // Pressed once the countdown says GO (earlier presses are ignored), held for two minutes.
-    auto script = app::readScript(R"([{"frame": 200, "press": "accelerator"}])");
-    int unresolved = 0;
-    auto trace = Ride(level).run(script, 200 + 60 * 120, &unresolved);
-    EXPECT_EQ(unresolved, 0);
-    ASSERT_TRUE(trace[300].contains("x")) << "level " << level << " has no scooter";
-    EXPECT_NE(trace[300]["clock"], "0.00") << "level " << level << ": the race did not start";
-    const json& last = trace.back();
-    EXPECT_FALSE(last.value("finished", false))
-        << "level " << level << ": holding the accelerator alone finishes in " << last["score"]
-        << " s";
+    const fs::path scratch =
+        fs::temp_directory_path() /
+        ("scooter-hold-" + std::to_string(getpid()) + "-" + std::to_string(level));
+    for (const app::UpgradeSet& set : app::upgradeSets()) {
+        app::RideEnd end = app::holdTheAccelerator(level, set.record, scratch);
+        EXPECT_GT(end.x, 10.f) << "level " << level << ", " << set.name
+                               << ": the race did not start";
+        EXPECT_NE(end.kind, app::RideEnd::kFinish)
+            << "level " << level << ", " << set.name << ": holding the accelerator "
+            << end.describe();
+    }
 }
 
 std::vector<int> fromFour() {

@@ -50,7 +50,7 @@ RIDE_HEIGHT = 0.32  # the scooter's origin above the road when it stands
 
 class Level:
     def __init__(self, theme, road, finish, coins=(), actors=(), start=START_X, title="", view=6.0, walls=True,
-                 obstacles=()):
+                 obstacles=(), roofs=False):
         self.theme = theme
         self.road = list(road)
         self.finish = finish
@@ -63,6 +63,10 @@ class Level:
         # Stretches of road that ask for a skill beyond its gaps, (x from, x to, what), metres;
         # the riding bots try and time each (see obstacles()).
         self.obstacles = list(obstacles)
+        # A roof over the start of every landing (but a pontoon's island): a rider
+        # who comes in low passes under it, the long flight of a rider who only
+        # holds the gas, on any upgrades, ends against it.
+        self.roofs = roofs
 
 
 # ---- pieces of road that come back from level to level (absolute points)
@@ -301,6 +305,9 @@ def surface(road, path, x):
     return road_height(path, x)
 
 
+ROOF_LENGTH = 8.0     # metres of roof over a landing, from the gap's far edge
+ROOF_THICKNESS = 3.0  # metres
+ROOF_CLEARANCE = 2.2  # metres from the landing up to the roof: the scooter and its rider pass under
 OBSTACLE_BEFORE = 8.0  # metres of run-up before a gap that belong to its obstacle (the ramp)
 OBSTACLE_AFTER = 6.0   # metres of landing after it
 
@@ -393,7 +400,14 @@ def actor_objects(level, path):
     def road(x):
         return road_height(path, x)
 
-    for a in level.actors:
+    todo = list(level.actors)
+    if level.roofs:
+        spans = gaps(level.road)
+        for i, (a, b) in enumerate(spans):
+            if i + 1 < len(spans) and spans[i + 1][0] - b < ROOF_LENGTH + 2:
+                continue  # the island of a pontoon: its hop must stay open
+            todo.append(block(b, ROOF_LENGTH, ROOF_THICKNESS, above=ROOF_CLEARANCE))
+    for a in todo:
         if a[0] == "police":
             add("police", a[1])
             objs[-1]["position"][1] = round(road(a[1]) + actors.POLICE_LIFT, 3)

@@ -9,7 +9,7 @@ LEVEL = Level(
     road=[(0, 0), (60, 0), (90, 0), (118, 0), (132, 0.8), (144, 0)]
     + bumps(152, 0, 5, spacing=5, height=0.4)
     + [(182, 0), (192, 0)]
-    + pontoon(200, 0)
+    + pontoon(200, 0, drop=1.2)
     + [(232, -1.0), (252, -0.4), (268, 1.0), (282, 1.6), (296, 1.6)]
     + pontoon(304, 1.6, drop=1.4)
     + [(336, 0.2), (354, 0), (372, 1.2), (388, 2.2), (404, 1.0), (422, 0)]
@@ -23,4 +23,5 @@ LEVEL = Level(
            run(532, 3, spacing=6, above=1.1), run(592, 5)],
     actors=[traffic(30, 2, 10.0, kinds=("hatchback", "taxi")), light(72), kicker(50),
             overpass(86, 6, ramp=12.0), barrier(108)],
+    roofs=True,
 )

@@ -17,4 +17,5 @@ LEVEL = Level(
     coins=[run(12, 4), arc(90, 3, peak=2.4), run(142, 4, above=1.0), at(197, 5.6), at(198.5, 5.0),
            arc(209, 2, peak=1.6), arc(271, 3, peak=3.0), run(314, 3), at(367, 2.2), at(368.5, 1.6),
            arc(379, 2, peak=1.6), run(480, 5)],
+    roofs=True,
 )

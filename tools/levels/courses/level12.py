@@ -20,4 +20,5 @@ LEVEL = Level(
            at(392.5, 0.8), arc(403, 2, peak=1.0), run(490, 5)],
     actors=[police(-9), checkpoint(330), traffic(30, 2, 10.0, kinds=("hatchback", "taxi")), light(72),
             kicker(50), overpass(86, 6, ramp=12.0), barrier(108)],
+    roofs=True,
 )

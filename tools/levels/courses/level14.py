@@ -17,4 +17,5 @@ LEVEL = Level(
     coins=[run(10, 4), arc(36, 3, peak=2.4), arc(64, 3, peak=2.6), arc(92, 3, peak=2.8), at(143, 2.0),
            at(144.5, 1.4), arc(155, 2, peak=1.6), arc(211, 3, peak=2.6), at(271, 1.8), at(272.5, 1.2),
            arc(283, 2, peak=1.0), at(391, 2.4), at(392.5, 1.8), arc(403, 2, peak=1.8), run(510, 5)],
+    roofs=True,
 )

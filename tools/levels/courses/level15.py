@@ -19,4 +19,5 @@ LEVEL = Level(
     coins=[run(10, 4), run(31, 5, spacing=5, above=1.1), run(86, 4, above=1.0), arc(161, 3, peak=2.4),
            at(225, 1.6), at(226.5, 1.0), arc(237, 2, peak=1.2), run(278, 4, spacing=6, above=1.1),
            arc(341, 4, peak=3.2), run(406, 3), run(470, 5)],
+    roofs=True,
 )

@@ -21,4 +21,5 @@ LEVEL = Level(
            arc(155, 2, peak=1.0), run(198, 4, above=1.0), arc(259, 4, peak=3.4), run(322, 4, spacing=5, above=1.1),
            at(371, 2.0), at(372.5, 1.4), arc(383, 2, peak=1.6), run(470, 5)],
     actors=[police(-9), checkpoint(350)],
+    roofs=True,
 )

@@ -17,4 +17,5 @@ LEVEL = Level(
     coins=[run(10, 4), run(40, 3), run(68, 3), at(115, 2.0), at(116.5, 1.4), arc(127, 2, peak=1.6),
            run(174, 4, above=1.0), arc(255, 3, peak=2.8), at(321, 1.4), at(322.5, 0.8), arc(333, 2, peak=1.0),
            run(376, 4, spacing=6, above=1.0), run(450, 5)],
+    roofs=True,
 )

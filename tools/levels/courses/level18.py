@@ -15,7 +15,7 @@ LEVEL = Level(
     + [(258, -1.0), (278, -0.2), (294, 1.2), (308, 2.4), (322, 2.6), (336, 1.4), (350, 0.4), (360, 0.2)]
     + jump(368, 0.2, rise=1.6, gap=9, drop=1.2)
     + [(398, -1.0), (410, -1.0)]
-    + pontoon(418, -1.0, drop=0.6)
+    + pontoon(418, -1.0, drop=1.0)
     + [(454, -1.6), (474, -0.8), (494, 0.4), (514, 0), (570, 0), (630, 0), (710, 0)],
     finish=670,
     coins=[run(10, 4), arc(58, 3, peak=2.6), run(97, 3, spacing=3, above=3.4), arc(124, 3, peak=2.6), at(179, 2.8), at(180.5, 2.2),
@@ -23,4 +23,5 @@ LEVEL = Level(
            arc(375, 4, peak=3.0), at(429, 0.8), at(430.5, 0.2), arc(441, 2, peak=0.6), run(530, 5)],
     actors=[police(-9), checkpoint(450), traffic(30, 2, 10.0, kinds=("hatchback", "taxi")), light(72), kicker(50),
             overpass(86, 6, ramp=12.0), barrier(108)],
+    roofs=True,
 )

@@ -22,4 +22,5 @@ LEVEL = Level(
            arc(121, 2, peak=1.6), run(168, 3, above=1.0), arc(223, 4, peak=3.6), at(291, 2.4), at(292.5, 1.8),
            arc(303, 2, peak=1.6), run(342, 3, spacing=5, above=1.1), at(391, 1.6), at(392.5, 1.0),
            arc(403, 2, peak=1.0), arc(465, 3, peak=2.8), run(560, 3)],
+    roofs=True,
 )

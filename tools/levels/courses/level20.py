@@ -30,4 +30,5 @@ LEVEL = Level(
            arc(503, 2, peak=0.6), at(543, 0.4), at(544.5, -0.2), arc(555, 2, peak=0.6), run(652, 3)],
     actors=[police(-9), checkpoint(582), traffic(34, 3, 8.0, kinds=("van", "hatchback", "taxi")), light(62),
             overpass(80, 26, ramp=12.0), barrier(120)],
+    roofs=True,
 )

@@ -21,4 +21,5 @@ LEVEL = Level(
     finish=500,
     coins=[run(14, 4), run(60, 3), at(91, 1.0), at(92.5, 1.0), arc(103, 3, peak=1.6), run(146, 4, spacing=6),
            run(214, 4, above=1.0), run(244, 3), arc(337, 3, peak=2.6), run(390, 5), run(440, 4)],
+    roofs=True,
 )

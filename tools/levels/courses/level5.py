@@ -14,4 +14,5 @@ LEVEL = Level(
     finish=470,
     coins=[run(14, 4), run(48, 3), run(84, 4, spacing=7, above=1.0), run(142, 4), at(201, 2.0), at(203, 1.4),
            arc(213, 3, peak=1.8), arc(302, 3, peak=2.4), run(350, 4), run(400, 5)],
+    roofs=True,
 )

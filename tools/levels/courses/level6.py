@@ -14,4 +14,5 @@ LEVEL = Level(
     finish=560,
     coins=[run(12, 4), arc(42, 3, peak=2.6), arc(100, 3, peak=3.0), arc(153, 3, peak=2.4), run(216, 4, above=1.1),
            at(301, 2.0), at(302.5, 1.4), arc(313, 2, peak=1.6), arc(427, 3, peak=2.8), run(480, 5)],
+    roofs=True,
 )

@@ -19,4 +19,5 @@ LEVEL = Level(
     coins=[run(14, 4), arc(72, 3, peak=2.2), run(120, 3, above=1.0), run(142, 4), at(189, 5.4), at(190.5, 4.8),
            run(276, 3, spacing=6, above=1.1), at(333, 2.4), arc(345, 2, peak=1.6), run(398, 3), arc(463, 3, peak=2.6),
            run(520, 5)],
+    roofs=True,
 )

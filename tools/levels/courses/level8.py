@@ -21,4 +21,5 @@ LEVEL = Level(
            arc(397, 3, peak=2.8), run(470, 5)],
     actors=[police(-9), checkpoint(330), traffic(30, 2, 10.0, kinds=("taxi", "hatchback")), light(72), kicker(50),
             overpass(86, 6, ramp=12.0), barrier(108)],
+    roofs=True,
 )

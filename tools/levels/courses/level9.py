@@ -14,4 +14,5 @@ LEVEL = Level(
     finish=500,
     coins=[run(12, 4), run(50, 4, above=1.0), run(118, 4, spacing=6, above=1.0), at(179, 2.0), at(180.5, 1.4),
            arc(191, 2, peak=1.6), run(250, 4), arc(337, 3, peak=2.4), run(380, 4), run(450, 5)],
+    roofs=True,
 )
