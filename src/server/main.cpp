@@ -55,6 +55,14 @@ int main(int argc, char** argv) {
     cli.add_option("--peer-timeout", options.peerTimeoutMs,
                    "milliseconds of silence after which a client counts as gone")
         ->check(CLI::Range(100, 600000));
+    cli.add_option("--ready-wait", options.readyWaitMs,
+                   "milliseconds after which a room member that is not ready is taken out "
+                   "(default 15000)")
+        ->check(CLI::Range(100, 600000));
+    cli.add_option("--race-pace", options.racePace,
+                   "games race at this many times real time, for the server's clock of the race "
+                   "(headless tests; default 1)")
+        ->check(CLI::Range(0.1, 1000.0));
     cli.add_option("--max-clients", options.maxClients,
                    "connections at once, 1 to 4095 (default 4000)")
         ->check(CLI::Range(1, 4095));

@@ -32,6 +32,17 @@ constexpr const char* kKeyFile = "server_key";
 constexpr auto kSweepInterval = std::chrono::milliseconds(20);
 // A leaderboard time beyond an hour is no ride of a level (milliseconds).
 constexpr std::int64_t kLongestScoreMs = 3'600'000;
+// The gate opens this long after the server sets it, so that its time reaches every game first
+// (milliseconds); copies of it go this often on the race channel meanwhile, so a lost one costs
+// nothing (milliseconds).
+constexpr int kGateLeadMs = 800;
+constexpr auto kGateCopyInterval = std::chrono::milliseconds(100);
+// A game's race clock starts this long after its gate opens: its countdown from 3.4 shows GO
+// and starts the clock at 0.5 (game seconds).
+constexpr double kCountdownSeconds = 2.9;
+// A finish may reach the server this much sooner than its claimed time allows: the gate's time
+// reaches a game a little late or early, and a frame is 1/60 s (seconds).
+constexpr double kFinishAllowanceSeconds = 0.25;
 
 // Why the socket cannot be bound, from the kernel, for the log.
 std::string bindError(const ENetAddress& address) {
@@ -193,6 +204,8 @@ void Server::run(const volatile std::sig_atomic_t* stop) {
 
 int Server::nextDeadlineMs(Clock::time_point now) const {
     int wait = kLongestWaitMs;
+    // Resend waits, sign-in deadlines and the copies of a gate's time are looked at this often.
+    wait = std::min(wait, static_cast<int>(kSweepInterval.count()));
     auto span = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(options_.matchWait));
     for (const auto& [variant, queue] : queues_) {
@@ -245,6 +258,99 @@ void Server::sweep(Clock::time_point now) {
     for (auto& [peer, c] : clients_)
         if (c->account == 0 && now - c->connected > limit) late.push_back(c.get());
     for (Client* c : late) close(*c, "not signed in within its time");
+    // Rooms whose gate waits for a member that never said it is ready go on without it.
+    auto readyWait = std::chrono::milliseconds(options_.readyWaitMs);
+    std::vector<std::uint64_t> ids;
+    for (auto& [id, room] : rooms_) ids.push_back(id);
+    for (std::uint64_t id : ids) {
+        auto it = rooms_.find(id);
+        if (it == rooms_.end()) continue;
+        Room& room = it->second;
+        if (room.gated) {
+            sendGateCopies(room, now);
+            continue;
+        }
+        if (now - room.connected < readyWait) continue;
+        std::vector<Client*> slow;
+        for (Client* m : room.members)
+            if (!m->ready) slow.push_back(m);
+        for (Client* m : slow) {
+            refuse(*m, net::Refused::Code::kNotReady,
+                   "taken out of the race: the game was not ready in time");
+            leave(*m, "not ready in time");
+        }
+        it = rooms_.find(id);
+        if (it != rooms_.end()) openGateIfReady(id, it->second, now);
+    }
+}
+
+void Server::sendRace(Client& c, const net::Message& m) {
+    auto bytes = net::encode(m);
+    ENetPacket* packet =
+        enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_UNSEQUENCED);
+    if (packet && enet_peer_send(c.peer, net::kRaceChannel, packet) != 0)
+        enet_packet_destroy(packet);
+}
+
+void Server::onReady(Client& c) {
+    if (c.room == 0) return;
+    c.ready = true;
+    auto it = rooms_.find(c.room);
+    if (it != rooms_.end()) openGateIfReady(it->first, it->second, Clock::now());
+}
+
+void Server::openGateIfReady(std::uint64_t id, Room& room, Clock::time_point now) {
+    if (room.gated || room.members.empty()) return;
+    for (Client* m : room.members)
+        if (!m->ready) return;
+    room.gated = true;
+    room.gate = now + std::chrono::milliseconds(kGateLeadMs);
+    room.copied = now;
+    for (Client* m : room.members) send(*m, net::Gate{static_cast<std::uint32_t>(kGateLeadMs)});
+    sendGateCopies(room, now, true);
+    log_("room " + std::to_string(id) + ": gate opens in " + std::to_string(kGateLeadMs) +
+         " ms for " + std::to_string(room.members.size()) + " players");
+}
+
+void Server::sendGateCopies(Room& room, Clock::time_point now, bool first) {
+    if (now >= room.gate || (!first && now - room.copied < kGateCopyInterval)) return;
+    room.copied = now;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(room.gate - now).count();
+    if (left <= 0) return;
+    for (Client* m : room.members) sendRace(*m, net::Gate{static_cast<std::uint32_t>(left)});
+}
+
+void Server::onFinish(Client& c, const net::Finish& m, Clock::time_point now) {
+    auto it = c.room ? rooms_.find(c.room) : rooms_.end();
+    if (it == rooms_.end()) return;  // a late finish after leaving: nobody to tell
+    Room& room = it->second;
+    std::string why;
+    double claimed = static_cast<double>(m.ms) / 1000;
+    double since = room.gated ? std::chrono::duration<double>(now - room.gate).count() : 0;
+    // The earliest a finish of the claimed time can arrive, on the server's clock.
+    double earliest = (kCountdownSeconds + claimed) / options_.racePace - kFinishAllowanceSeconds;
+    std::int64_t fastest = fastestRideMs(room.variant);
+    if (c.finished)
+        why = "the race already has this game's finish";
+    else if (!room.gated || now < room.gate)
+        why = "a finish before the start";
+    else if (m.ms < fastest)
+        why = "level " + std::to_string(room.variant) + " cannot be ridden in " + seconds(m.ms) +
+              " (the fastest possible is " + seconds(fastest) + ")";
+    else if (m.ms > kLongestScoreMs)
+        why = "a race time beyond an hour";
+    else if (since < earliest)
+        why = "a finish in " + seconds(m.ms) + " came " +
+              seconds(static_cast<std::int64_t>((earliest - since) * 1000)) +
+              " sooner than the race allows";
+    if (!why.empty()) {
+        log_("room " + std::to_string(it->first) + ": " + c.id + "'s finish refused: " + why);
+        refuse(c, net::Refused::Code::kFinish, "finish not taken: " + why);
+        return;
+    }
+    c.finished = true;
+    log_("room " + std::to_string(it->first) + ": " + c.id + " finished in " + seconds(m.ms));
+    for (Client* other : room.members) send(*other, net::Finished{c.id, m.ms});
 }
 
 // Ends a connection at once and forgets it (ENet tells nothing more of it).
@@ -403,6 +509,8 @@ void Server::onControl(Client& c, const net::Message& m, Clock::time_point now) 
                       [&](const net::QuickGame& q) { onQuickGame(c, q); },
                       [&](const net::Leave&) { leave(c, "left"); },
                       [&](const net::Send& s) { onRelay(c, s); },
+                      [&](const net::Ready&) { onReady(c); },
+                      [&](const net::Finish& f) { onFinish(c, f, now); },
                       [&](const net::PostScore& p) { onPostScore(c, p); },
                       [&](const net::QueryBoard& q) { onQueryBoard(c, q); }, [&](const auto&) {}},
         m);
@@ -497,6 +605,7 @@ void Server::connectRoom(std::int32_t variant, size_t count) {
     std::uint64_t id = nextRoom_++;
     Room& room = rooms_[id];
     room.variant = variant;
+    room.connected = Clock::now();
     net::RoomReady ready;
     std::vector<std::string> ids;
     for (size_t i = 0; i < count; ++i) {
@@ -504,6 +613,7 @@ void Server::connectRoom(std::int32_t variant, size_t count) {
         queue.pop_front();
         c->waiting = false;
         c->room = id;
+        c->ready = c->finished = false;
         room.members.push_back(c);
         ready.members.push_back({c->id, c->name});
         ids.push_back(c->id);
@@ -540,7 +650,10 @@ void Server::leave(Client& c, const char* why) {
     if (room.members.empty()) {
         log_("room " + std::to_string(it->first) + ": closed");
         rooms_.erase(it);
+        return;
     }
+    // The one member the gate waited for may be the one that left.
+    openGateIfReady(it->first, room, Clock::now());
 }
 
 void Server::onRelay(Client& c, const net::Send& m) {

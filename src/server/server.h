@@ -42,6 +42,8 @@ struct Options {
     size_t maxClients = 4000;      // connections at once (ENet allows 4095)
     size_t perAddress = 8;         // connections at once from one IP address
     int signInMs = 5000;           // a connection not signed in by then is closed
+    int readyWaitMs = 15000;       // a room member not ready this long after it connected is out
+    double racePace = 1;           // games race at this many times real time (headless tests)
     double accountsPerMinute = 5;  // new accounts one IP address may open, sustained
     double accountsBurst = 5;      // ... and at once
     double racePerSecond = 120;    // race messages a member may send, sustained
@@ -97,6 +99,8 @@ class Server {
         std::int32_t variant = 0;
         bool waiting = false;
         std::uint64_t room = 0;  // 0: in no room
+        bool ready = false;      // in its room: its level is loaded
+        bool finished = false;   // in its room: its finish was taken
         Clock::time_point queued;
         Bucket race, control, store, flood;
         int malformed = 0;
@@ -105,6 +109,10 @@ class Server {
     struct Room {
         std::int32_t variant = 0;
         std::vector<Client*> members;
+        Clock::time_point connected;
+        bool gated = false;        // the gate's time is set
+        Clock::time_point gate;    // when it opens, on the server's clock
+        Clock::time_point copied;  // the last copy of the gate's time sent
     };
 
     void serviceOnce(int waitMs);
@@ -118,6 +126,11 @@ class Server {
     void onHello(Client& c, const engine::net::Hello& m);
     void onQuickGame(Client& c, const engine::net::QuickGame& m);
     void onRelay(Client& c, const engine::net::Send& m);
+    void onReady(Client& c);
+    void onFinish(Client& c, const engine::net::Finish& m, Clock::time_point now);
+    void openGateIfReady(std::uint64_t id, Room& room, Clock::time_point now);
+    void sendGateCopies(Room& room, Clock::time_point now, bool first = false);
+    void sendRace(Client& c, const engine::net::Message& m);
     void onPostScore(Client& c, const engine::net::PostScore& m);
     void onQueryBoard(Client& c, const engine::net::QueryBoard& m);
     void leave(Client& c, const char* why);

@@ -6,6 +6,7 @@
 // and notifications always run on the frame thread between frames, never
 // inside the call that starts them.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -78,6 +79,16 @@ class RoomListener {
     virtual void peersdisconnected(const std::vector<std::string>& participantIds) = 0;
     virtual void messagereceived(bool isReliable, const std::string& senderId,
                                  std::span<const std::uint8_t> data) = 0;
+
+    // With a platform that keeps the race's clock (GameServices::keepsRaceClock):
+    // the room's start gate opens at this moment of the steady clock, the same
+    // real moment for every game of the room (told again, earlier or later;
+    // the earliest holds).
+    virtual void gateopens(std::chrono::steady_clock::time_point /*when*/) {}
+    // A member's finish as the platform took it, the local racer's too (seconds of race time).
+    virtual void racerfinished(const std::string& /*participantId*/, double /*seconds*/) {}
+    // The local racer's finish was not taken, and why (for the player).
+    virtual void finishrefused(const std::string& /*why*/) {}
 };
 
 class GameServices {
@@ -150,6 +161,12 @@ class GameServices {
     virtual void sendUnreliableToAll(std::span<const std::uint8_t> payload) = 0;
     // Messages sent so far (for tools and tests).
     virtual std::uint64_t messagesSent() const = 0;
+    // True when the platform opens the start gate for the whole room and takes
+    // the finishes (by its own clock of the race) rather than the games among
+    // themselves; then the game says when it is ready and when it finished.
+    virtual bool keepsRaceClock() const { return false; }
+    virtual void reportReady() {}
+    virtual void reportFinish(double /*seconds*/) {}
 };
 
 // A platform with nothing behind it: no account to sign in to, no rooms.

@@ -294,6 +294,22 @@ std::optional<Message> read(Type type, Reader& r) {
             if (m.box.size() < kSealTag + 2) r.value();
             return m;
         }
+        case Type::kReady:
+            return Ready{};
+        case Type::kFinish: {
+            Finish m{r.i64()};
+            if (m.ms < 0) r.value();
+            return m;
+        }
+        case Type::kGate:
+            return Gate{r.u32()};
+        case Type::kFinished: {
+            Finished m;
+            m.member = r.id();
+            m.ms = r.i64();
+            if (m.ms < 0) r.value();
+            return m;
+        }
         case Type::kKeyReply: {
             KeyReply m;
             m.key = r.key();
@@ -309,7 +325,7 @@ std::optional<Message> read(Type type, Reader& r) {
         case Type::kRefused: {
             Refused m;
             std::uint8_t code = r.u8();
-            if (code < 1 || code > static_cast<std::uint8_t>(Refused::Code::kElsewhere)) r.value();
+            if (code < 1 || code > static_cast<std::uint8_t>(Refused::Code::kFinish)) r.value();
             m.code = static_cast<Refused::Code>(code);
             m.text = r.text(kMaxText);
             return m;
@@ -373,9 +389,9 @@ std::optional<Message> read(Type type, Reader& r) {
 
 bool knownType(std::uint8_t t) {
     return (t >= static_cast<std::uint8_t>(Type::kHello) &&
-            t <= static_cast<std::uint8_t>(Type::kSealed)) ||
+            t <= static_cast<std::uint8_t>(Type::kFinish)) ||
            (t >= static_cast<std::uint8_t>(Type::kWelcome) &&
-            t <= static_cast<std::uint8_t>(Type::kKeyReply));
+            t <= static_cast<std::uint8_t>(Type::kFinished));
 }
 
 }  // namespace
@@ -392,24 +408,28 @@ bool validName(std::string_view name) {
 }
 
 Type typeOf(const Message& message) {
-    return std::visit(
-        Overload{[](const Hello&) { return Type::kHello; },
-                 [](const QuickGame&) { return Type::kQuickGame; },
-                 [](const Leave&) { return Type::kLeave; }, [](const Send&) { return Type::kSend; },
-                 [](const PostScore&) { return Type::kPostScore; },
-                 [](const QueryBoard&) { return Type::kQueryBoard; },
-                 [](const KeyOffer&) { return Type::kKeyOffer; },
-                 [](const Sealed&) { return Type::kSealed; },
-                 [](const KeyReply&) { return Type::kKeyReply; },
-                 [](const Welcome&) { return Type::kWelcome; },
-                 [](const Refused&) { return Type::kRefused; },
-                 [](const Progress&) { return Type::kProgress; },
-                 [](const RoomReady&) { return Type::kRoomReady; },
-                 [](const MemberLeft&) { return Type::kMemberLeft; },
-                 [](const Relayed&) { return Type::kRelayed; },
-                 [](const ScoreTaken&) { return Type::kScoreTaken; },
-                 [](const BoardPage&) { return Type::kBoardPage; }},
-        message);
+    return std::visit(Overload{[](const Hello&) { return Type::kHello; },
+                               [](const QuickGame&) { return Type::kQuickGame; },
+                               [](const Leave&) { return Type::kLeave; },
+                               [](const Send&) { return Type::kSend; },
+                               [](const PostScore&) { return Type::kPostScore; },
+                               [](const QueryBoard&) { return Type::kQueryBoard; },
+                               [](const KeyOffer&) { return Type::kKeyOffer; },
+                               [](const Sealed&) { return Type::kSealed; },
+                               [](const KeyReply&) { return Type::kKeyReply; },
+                               [](const Ready&) { return Type::kReady; },
+                               [](const Finish&) { return Type::kFinish; },
+                               [](const Gate&) { return Type::kGate; },
+                               [](const Finished&) { return Type::kFinished; },
+                               [](const Welcome&) { return Type::kWelcome; },
+                               [](const Refused&) { return Type::kRefused; },
+                               [](const Progress&) { return Type::kProgress; },
+                               [](const RoomReady&) { return Type::kRoomReady; },
+                               [](const MemberLeft&) { return Type::kMemberLeft; },
+                               [](const Relayed&) { return Type::kRelayed; },
+                               [](const ScoreTaken&) { return Type::kScoreTaken; },
+                               [](const BoardPage&) { return Type::kBoardPage; }},
+                      message);
 }
 
 const char* faultName(Fault fault) {
@@ -461,6 +481,13 @@ std::vector<std::uint8_t> encode(const Message& message) {
                    [&](const KeyReply& m) {
                        w.key(m.key);
                        w.key(m.challenge);
+                   },
+                   [&](const Ready&) {},
+                   [&](const Finish& m) { w.i64(m.ms); },
+                   [&](const Gate& m) { w.u32(m.inMs); },
+                   [&](const Finished& m) {
+                       w.text(m.member, kMaxId);
+                       w.i64(m.ms);
                    },
                    [&](const Welcome& m) {
                        w.token(m.token);

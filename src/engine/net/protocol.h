@@ -116,6 +116,19 @@ struct QueryBoard {
     bool operator==(const QueryBoard&) const = default;
 };
 
+// The game's level is loaded and its racer stands at the start; the server
+// opens the gate when every member has said so.
+struct Ready {
+    bool operator==(const Ready&) const = default;
+};
+// The game's racer crossed the finish in this race time (milliseconds from
+// the end of its countdown); the server checks it against its own clock of
+// the race before the room hears of it.
+struct Finish {
+    std::int64_t ms = 0;
+    bool operator==(const Finish&) const = default;
+};
+
 // --- server to game ---------------------------------------------------------
 // The server's lasting public key (the game pins it at first contact) and a
 // fresh challenge that makes this connection's keys its own: a sign-in
@@ -142,6 +155,8 @@ struct Refused {
         kAbuse,
         kLimited,
         kElsewhere,  // the account signed in from another game; this connection ends
+        kNotReady,   // taken out of the room: not ready in time
+        kFinish,     // a finish the server's clock of the race does not allow; not relayed
     };
     Code code = Code::kBadRequest;
     std::string text;
@@ -177,6 +192,20 @@ struct ScoreTaken {
     std::string reason;  // for the player; empty when taken
     bool operator==(const ScoreTaken&) const = default;
 };
+// The start gate of the room opens this long after the message left the
+// server (milliseconds). It goes once reliably and in copies on the race
+// channel: a game opens its gate at the earliest moment any copy gives.
+struct Gate {
+    std::uint32_t inMs = 0;
+    bool operator==(const Gate&) const = default;
+};
+// A member's finish as the server took it; every member gets it, the
+// finisher too, so every game places the same times.
+struct Finished {
+    std::string member;  // identifier
+    std::int64_t ms = 0;
+    bool operator==(const Finished&) const = default;
+};
 // A leaderboard's best entries (best first) and the account's own, if any.
 struct BoardPage {
     std::uint8_t board = 0;
@@ -194,6 +223,8 @@ enum class Type : std::uint8_t {
     kQueryBoard,
     kKeyOffer,
     kSealed,
+    kReady,
+    kFinish,
     kWelcome = 32,
     kRefused,
     kProgress,
@@ -203,11 +234,13 @@ enum class Type : std::uint8_t {
     kScoreTaken,
     kBoardPage,
     kKeyReply,
+    kGate,
+    kFinished,
 };
 
 using Message = std::variant<Hello, QuickGame, Leave, Send, PostScore, QueryBoard, KeyOffer, Sealed,
-                             Welcome, Refused, Progress, RoomReady, MemberLeft, Relayed, ScoreTaken,
-                             BoardPage, KeyReply>;
+                             Ready, Finish, Welcome, Refused, Progress, RoomReady, MemberLeft,
+                             Relayed, ScoreTaken, BoardPage, KeyReply, Gate, Finished>;
 
 // Why decode() refused a packet.
 enum class Fault : std::uint8_t {

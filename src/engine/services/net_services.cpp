@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -328,8 +329,10 @@ void NetServices::onPacket(std::span<const std::uint8_t> bytes) {
         onKeyReply(*reply);
         return;
     }
-    // Race messages alone come in the clear once the keys are exchanged.
-    if (channel_ && std::holds_alternative<net::Relayed>(*decoded.message)) {
+    // Race messages and the copies of the gate's time alone come in the clear once the keys are
+    // exchanged.
+    if (channel_ && (std::holds_alternative<net::Relayed>(*decoded.message) ||
+                     std::holds_alternative<net::Gate>(*decoded.message))) {
         onMessage(*decoded.message);
         return;
     }
@@ -400,6 +403,10 @@ void NetServices::onMessage(const net::Message& message) {
                 boardsFailed(m.text);
                 if (m.code == net::Refused::Code::kLimited)
                     return;  // a board request, not the room
+                if (m.code == net::Refused::Code::kFinish) {
+                    if (listener_) listener_->finishrefused(m.text);
+                    return;
+                }
                 if (roomOpen()) failRoom(m.text);
                 if (link_ == Link::kSigningIn) onLinkLost("it refused the sign-in", m.text);
             },
@@ -438,6 +445,16 @@ void NetServices::onMessage(const net::Message& message) {
             [&](const net::Relayed& m) {
                 if (listener_ && status_.phase == RoomStatus::Phase::kConnected)
                     listener_->messagereceived(false, m.sender, m.payload);
+            },
+            [&](const net::Gate& m) {
+                if (!listener_ || status_.phase != RoomStatus::Phase::kConnected) return;
+                // Received between frames at most a frame after it arrived: a game's gate is
+                // that much late at worst, which every game of the room shares.
+                listener_->gateopens(Clock::now() + std::chrono::milliseconds(m.inMs));
+            },
+            [&](const net::Finished& m) {
+                if (listener_ && status_.phase == RoomStatus::Phase::kConnected)
+                    listener_->racerfinished(m.member, static_cast<double>(m.ms) / 1000);
             },
             [&](const net::ScoreTaken& m) {
                 auto it = std::find_if(scores_.begin(), scores_.end(), [&](const PendingScore& s) {
@@ -619,6 +636,18 @@ void NetServices::sendUnreliableToAll(std::span<const std::uint8_t> payload) {
     // Out at once: a position waits for no later frame.
     enet_host_flush(host_);
     ++sent_;
+}
+
+void NetServices::reportReady() {
+    if (status_.phase != RoomStatus::Phase::kConnected) return;
+    sendControl(net::Ready{});
+    if (host_) enet_host_flush(host_);
+}
+
+void NetServices::reportFinish(double seconds) {
+    if (status_.phase != RoomStatus::Phase::kConnected || !(seconds >= 0)) return;
+    sendControl(net::Finish{static_cast<std::int64_t>(std::llround(seconds * 1000))});
+    if (host_) enet_host_flush(host_);
 }
 
 void NetServices::reportScore(std::int64_t score, const std::string& leaderboardId,

@@ -89,6 +89,10 @@ class NetServices : public GameServices {
     void leaveRoom() override;
     void sendUnreliableToAll(std::span<const std::uint8_t> payload) override;
     std::uint64_t messagesSent() const override { return sent_; }
+    // The game server keeps the clock of every race it relays.
+    bool keepsRaceClock() const override { return true; }
+    void reportReady() override;
+    void reportFinish(double seconds) override;
 
     LocalServices& local() { return *local_; }
     // The waiting-room screen while it is shown; null otherwise.
