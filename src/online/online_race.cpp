@@ -1,8 +1,12 @@
 #include "online/online_race.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
 
 #include "common/names.h"
+#include "common/numfmt.h"
 #include "engine/core/game.h"
 #include "engine/core/registry.h"
 #include "online/leaderboard_ids.h"
@@ -77,7 +81,18 @@ void OnlineRace::showLeaderboards() {
     game().log().line("leader");
 }
 
+namespace {
+
+std::string unixMsNow() {
+    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count());
+}
+
+}  // namespace
+
 void OnlineRace::update() {
+    moveRemotes();
     // Position message of the local racer's marker, first matching slot only.
     for (int k = 0; k < 4; ++k) {
         if (ownMarker == markers[static_cast<size_t>(k)] && ownMarker && quickGame && !single) {
@@ -87,9 +102,63 @@ void OnlineRace::update() {
         }
     }
     resend();
-    // Start condition: never clears the gate, only the reset does.
-    if (std::all_of(ready_.begin(), ready_.end(), [](bool r) { return r; })) gateOpen = true;
+    // Start condition: never clears the gate, only the reset does. With a server that keeps the
+    // race's clock, the gate opens at the moment it gave, the same for every game of the room.
+    if (serverclock_ && !single) {
+        if (!gateOpen && gateat_ && std::chrono::steady_clock::now() >= *gateat_) {
+            gateOpen = true;
+            game().log().line("race: the gate opened at unix time " + unixMsNow() + " ms");
+        }
+    } else if (std::all_of(ready_.begin(), ready_.end(), [](bool r) { return r; })) {
+        gateOpen = true;
+    }
     if (single) gateOpen = true;
+}
+
+void OnlineRace::moveRemotes() {
+    if (single || ownSlot == 0) return;
+    const auto now = std::chrono::steady_clock::now();
+    const auto shown = now - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                 std::chrono::duration<double>(kInterpolationDelay));
+    const double frame = smooth_.last == std::chrono::steady_clock::time_point{}
+                             ? 0
+                             : std::chrono::duration<double>(now - smooth_.last).count();
+    smooth_.last = now;
+    for (size_t k = 0; k < heard_.size(); ++k) {
+        auto& q = heard_[k];
+        if (q.empty() || !markers[k]) continue;
+        // Moving, as the last two positions heard tell.
+        const bool moving = q.size() >= 2 && (std::fabs(q.back().x - q[q.size() - 2].x) > 0.01f ||
+                                              std::fabs(q.back().y - q[q.size() - 2].y) > 0.01f);
+        // Keep one sample at or before the moment shown, and those after it.
+        while (q.size() >= 2 && q[1].at <= shown) q.pop_front();
+        Sample s = q.front();
+        if (q.size() >= 2 && q.front().at < shown) {
+            const Sample& a = q[0];
+            const Sample& b = q[1];
+            double span = std::chrono::duration<double>(b.at - a.at).count();
+            double f = span > 0 ? std::chrono::duration<double>(shown - a.at).count() / span : 1;
+            f = std::clamp(f, 0.0, 1.0);
+            auto lerp = [f](float u, float v) { return static_cast<float>(u + (v - u) * f); };
+            // Angles by the short way round.
+            float turn = std::remainder(b.angle - a.angle, 360.f);
+            s = {shown, lerp(a.x, b.x), lerp(a.y, b.y), a.angle + static_cast<float>(turn * f)};
+        }
+        markers[k]->setPosition({s.x, s.y, 0});
+        markers[k]->setAngle(s.angle);
+        if (moving && gateOpen) {
+            ++smooth_.moving;
+            const engine::Vec3 was = smooth_.drawn[k];
+            if (was.x == s.x && was.y == s.y) {
+                ++smooth_.still;
+                smooth_.stillFor[k] += frame;
+                smooth_.longest = std::max(smooth_.longest, smooth_.stillFor[k]);
+            } else {
+                smooth_.stillFor[k] = 0;
+            }
+        }
+        smooth_.drawn[k] = {s.x, s.y, 0};
+    }
 }
 
 void OnlineRace::resetRace() {
@@ -101,6 +170,10 @@ void OnlineRace::resetRace() {
     finishleft_ = 0;
     finished_ = {};
     left_ = {};
+    serverclock_ = false;
+    gateat_.reset();
+    heard_ = {};
+    refusal_.clear();
 }
 
 void OnlineRace::launchSingle(int level) {
@@ -177,6 +250,10 @@ void OnlineRace::roomconnected(bool success) {
     for (size_t i = 0; i < n; ++i) slotids_[i] = list[i].id;
     finished_ = {};
     left_ = {};
+    serverclock_ = s.keepsRaceClock();
+    gateat_.reset();
+    heard_ = {};
+    refusal_.clear();
     setReady(own, true);
     ownMarker = markers[static_cast<size_t>(own - 1)];
     ownSlot = own;
@@ -195,7 +272,11 @@ void OnlineRace::participantleft(const engine::Participant& participant) {
     left_[static_cast<size_t>(k - 1)] = true;
     // A racer who went before the gate opened would otherwise keep it shut for ever.
     if (!gateOpen) setReady(k, true);
-    game().log().line("room: " + participant.name + " (slot " + std::to_string(k) + ") left");
+    // One who leaves the race unfinished is in the results as such.
+    if (gateOpen && !finished_[static_cast<size_t>(k - 1)])
+        placeFinish(racerNames[static_cast<size_t>(k - 1)], kDidNotFinish);
+    game().log().line("room: " + participant.name + " (slot " + std::to_string(k) +
+                      ") left at unix time " + unixMsNow() + " ms");
 }
 
 void OnlineRace::peersconnected(const std::vector<std::string>&) {}
@@ -224,17 +305,20 @@ void OnlineRace::messagereceived(bool isReliable, const std::string& senderId,
     switch (m->kind) {
         case race::Message::Kind::kPosition: {
             if (m->slot != from) return;
-            // Every game shifts a received position 1 m forward and 0.5 m up
-            // before placing the sender's marker (never at the point sent), so
-            // all games show a rival at the same place; no other reason is known.
-            if (auto* marker = markers[static_cast<size_t>(from - 1)])
-                marker->setPosition({m->x + 1, m->y + 0.5f, 0});
+            // Drawn where the sender's scooter is, at its angle, a moment behind (moveRemotes).
+            auto& q = heard_[static_cast<size_t>(from - 1)];
+            float degrees =
+                static_cast<float>(2 * std::asin(m->rotationZ) * 180 / std::numbers::pi);
+            q.push_back({std::chrono::steady_clock::now(), m->x, m->y, degrees});
+            if (q.size() > 240) q.pop_front();  // four seconds of a stalled frame loop at most
             return;
         }
         case race::Message::Kind::kReady:
             if (m->slot == from) setReady(from, true);
             return;
         case race::Message::Kind::kFinish: {
+            // With a server that keeps the race's clock, only the finishes it took count.
+            if (serverclock_) return;
             if (finished_[static_cast<size_t>(from - 1)]) return;
             finished_[static_cast<size_t>(from - 1)] = true;
             // Placed under the name the room gives the sender's slot (the one
@@ -246,21 +330,90 @@ void OnlineRace::messagereceived(bool isReliable, const std::string& senderId,
 }
 
 void OnlineRace::placeFinish(const std::string& name, float seconds) {
-    // The first free place, unless the racer already holds another (a
-    // finish heard twice); first place is taken by whoever comes while it is free.
+    if (seconds == 0) return;  // a time of 0 marks an empty place
+    // The server keeps finishes in whole milliseconds: the local time is placed as every other
+    // game places it.
+    if (serverclock_ && seconds > 0)
+        seconds = static_cast<float>(std::round(seconds * 1000.0) / 1000.0);
+    struct Row {
+        std::string name;
+        float time;
+    };
+    std::vector<Row> rows;
     for (size_t k = 0; k < 4; ++k) {
-        if (placeTimes[k] != 0) continue;
-        bool placed = false;
-        for (size_t j = 0; j < 4 && k > 0; ++j)
-            if (j != k && placeNames[j] == name) placed = true;
-        if (placed) continue;
-        placeNames[k] = name;
-        placeTimes[k] = seconds;
-        return;
+        if (placeTimes[k] == 0) continue;
+        if (placeNames[k] == name) return;  // a finish heard twice keeps its place
+        rows.push_back({placeNames[k], placeTimes[k]});
+    }
+    if (rows.size() == 4) return;
+    auto before = [](float a, float b) {
+        if (a == kDidNotFinish) return false;
+        return b == kDidNotFinish || a < b;
+    };
+    auto at = std::find_if(rows.begin(), rows.end(),
+                           [&](const Row& r) { return before(seconds, r.time); });
+    rows.insert(at, {name, seconds});
+    for (size_t k = 0; k < 4; ++k) {
+        placeNames[k] = k < rows.size() ? rows[k].name : kEmptyPlaces[k];
+        placeTimes[k] = k < rows.size() ? rows[k].time : 0;
     }
 }
 
+std::string OnlineRace::placeTimeText(int place) const {
+    if (place < 1 || place > 4) return {};
+    float t = placeTimes[static_cast<size_t>(place - 1)];
+    return t == kDidNotFinish ? std::string("DNF") : numfmt::raceTime(t);
+}
+
+int OnlineRace::placeOf(const std::string& name) const {
+    for (size_t k = 0; k < 4; ++k)
+        if (placeTimes[k] != 0 && placeNames[k] == name) return static_cast<int>(k) + 1;
+    return 0;
+}
+
+bool OnlineRace::resultsFinal() const {
+    if (single) return true;
+    for (size_t k = 0; k < slotids_.size(); ++k)
+        if (!slotids_[k].empty() && !finished_[k] && !left_[k]) return false;
+    return true;
+}
+
+void OnlineRace::gateopens(std::chrono::steady_clock::time_point when) {
+    if (!gateat_ || when < *gateat_) gateat_ = when;
+}
+
+void OnlineRace::racerfinished(const std::string& participantId, double seconds) {
+    const int from = slotOf(participantId);
+    if (from == 0 || finished_[static_cast<size_t>(from - 1)]) return;
+    finished_[static_cast<size_t>(from - 1)] = true;
+    placeFinish(racerNames[static_cast<size_t>(from - 1)], static_cast<float>(seconds));
+}
+
+void OnlineRace::finishrefused(const std::string& why) {
+    refusal_ = why;
+    game().log().line("race: " + why);
+    if (ownSlot < 1 || ownSlot > 4) return;
+    // The local time was placed at the finish; the server did not take it, so no game shows it.
+    const std::string& own = racerNames[static_cast<size_t>(ownSlot - 1)];
+    std::vector<std::pair<std::string, float>> keep;
+    for (size_t k = 0; k < 4; ++k)
+        if (placeTimes[k] != 0 && placeNames[k] != own)
+            keep.push_back({placeNames[k], placeTimes[k]});
+    placeNames = kEmptyPlaces;
+    placeTimes = {};
+    for (const auto& [n, t] : keep) placeFinish(n, t);
+    placeFinish(own, kDidNotFinish);
+}
+
 void OnlineRace::leaveOnlineRace() {
+    if (quickGame && !single && smooth_.moving > 0) {
+        char longest[32];
+        std::snprintf(longest, sizeof longest, "%.2f", smooth_.longest);
+        game().log().line("race: remote scooters: " + std::to_string(smooth_.still) + " of " +
+                          std::to_string(smooth_.moving) + " drawn frames stood still, longest " +
+                          longest + " s");
+    }
+    smooth_ = {};
     quickGame = false;
     game().services().leaveRoom();
 }
@@ -272,6 +425,7 @@ void OnlineRace::send(const std::string& text) {
 
 void OnlineRace::sendReady(int slot) {
     if (!quickGame) return;
+    if (serverclock_) game().services().reportReady();
     send(race::ready(slot));
     readyslot_ = slot;
     readyclock_ = 0;
@@ -280,6 +434,12 @@ void OnlineRace::sendReady(int slot) {
 
 void OnlineRace::sendFinish(const std::string& name, float seconds) {
     if (!quickGame) return;
+    if (ownSlot >= 1 && ownSlot <= 4) finished_[static_cast<size_t>(ownSlot - 1)] = true;
+    if (serverclock_) {
+        // The server checks it by its clock of the race and tells every game, this one too.
+        game().services().reportFinish(seconds);
+        return;
+    }
     finishtext_ = race::finish(name, seconds);
     send(finishtext_);
     finishleft_ = kFinishSends - 1;

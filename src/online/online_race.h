@@ -6,13 +6,17 @@
 // achievements, the level leaderboards and their screen.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/services.h"
+#include "engine/math.h"
 
 namespace engine {
 class GameObject;
@@ -53,7 +57,8 @@ class OnlineRace : public engine::Component, public engine::RoomListener {
     // Asks for an online quick game on level n (1 to 20): the level loads
     // when the room connects. CreateQuickGame1 ... CreateQuickGame20 call it.
     void createQuickGame(int n);
-    // Enters a finish (racer's name, seconds) in the first free place.
+    // Enters a finish (racer's name, seconds) in the table by time: the fastest first, whenever
+    // its finish became known, and racers who left unfinished after every finisher.
     void placeFinish(const std::string& name, float seconds);
     // Ends the online race: race messages stop and the room is left.
     void leaveOnlineRace();
@@ -83,6 +88,24 @@ class OnlineRace : public engine::Component, public engine::RoomListener {
     void resetRace();
     // The racer of slot 1..4 left the room during this race.
     bool hasLeft(int slot) const;
+    // A results place's time as shown: the seconds, or "DNF" for a racer who left unfinished.
+    std::string placeTimeText(int place) const;
+    // True once every racer of the room has finished or left: the places are final. Before
+    // that they are provisional (a later finish with a better time goes above).
+    bool resultsFinal() const;
+    // The place 1..4 a racer's name holds in the results table; 0 when it holds none.
+    int placeOf(const std::string& name) const;
+    // True when the platform opens the gate and takes the finishes (a game server).
+    bool serverClock() const { return serverclock_; }
+    // Why the server did not take the local finish; empty when it did or was not asked.
+    const std::string& finishRefusal() const { return refusal_; }
+
+    // A place's time that marks a racer who left the race unfinished (shown as "DNF").
+    static constexpr float kDidNotFinish = -1;
+    // Remote racers are drawn this far behind the newest position heard of them, between the two
+    // positions around that moment, so a lost or late message leaves no jump and no stop
+    // (seconds of real time: about six messages).
+    static constexpr double kInterpolationDelay = 0.1;
 
     // Room notifications (engine::RoomListener), on the frame thread.
     void roomsetupprogress(float percent) override;
@@ -93,6 +116,9 @@ class OnlineRace : public engine::Component, public engine::RoomListener {
     void peersdisconnected(const std::vector<std::string>& participantIds) override;
     void messagereceived(bool isReliable, const std::string& senderId,
                          std::span<const std::uint8_t> data) override;
+    void gateopens(std::chrono::steady_clock::time_point when) override;
+    void racerfinished(const std::string& participantId, double seconds) override;
+    void finishrefused(const std::string& why) override;
 
     // The transport loses messages: "ready" goes again at this interval until
     // the local race has started and for kReadyAfterStart seconds after (a
@@ -106,7 +132,13 @@ class OnlineRace : public engine::Component, public engine::RoomListener {
     static constexpr int kFinishSends = 10;
 
   private:
+    struct Sample {
+        std::chrono::steady_clock::time_point at;  // when it arrived
+        float x = 0, y = 0;                        // world metres
+        float angle = 0;                           // degrees
+    };
     void send(const std::string& text);
+    void moveRemotes();
     void resend();
     void setUpServices();
     void onSignedIn(bool success);
@@ -123,6 +155,19 @@ class OnlineRace : public engine::Component, public engine::RoomListener {
     std::string finishtext_;              // the last "finish" sent, while it is repeated
     int finishleft_ = 0;                  // repeats of it still to send
     float finishclock_ = 0;
+    bool serverclock_ = false;  // the platform opens the gate and takes the finishes
+    std::optional<std::chrono::steady_clock::time_point> gateat_;
+    std::array<std::deque<Sample>, 4> heard_;  // recent positions by slot, oldest first
+    std::string refusal_;
+    // How smoothly the remote scooters moved, for the log at the end of a race: drawn frames
+    // of a remote scooter that was moving, those in which it stood still, the longest stop.
+    struct Smoothness {
+        std::array<engine::Vec3, 4> drawn{};
+        std::array<double, 4> stillFor{};  // seconds of real time
+        std::uint64_t moving = 0, still = 0;
+        double longest = 0;
+        std::chrono::steady_clock::time_point last;
+    } smooth_;
 };
 
 void registerOnlineRaceType(engine::TypeRegistry& types);

@@ -101,6 +101,11 @@ std::optional<Message> parse(std::span<const std::uint8_t> payload) {
         m.slot = type[6] - '0';
         m.x = *x;
         m.y = *y;
+        // The rotation is optional: a sender that leaves it out is drawn level.
+        if (count >= 4) {
+            auto r = readNumber(piece[3]);
+            if (r && std::fabs(*r) <= 1) m.rotationZ = *r;
+        }
         return m;
     }
     if (type == "finish") {

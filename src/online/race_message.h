@@ -22,8 +22,9 @@ struct Message {
     int slot = 0;  // position and ready: the slot 1..4 the message is about
     float x = 0;   // position: world metres, within +-1e6
     float y = 0;
-    std::string name;  // finish: the racer's name as the sender shows it (never empty)
-    float time = 0;    // finish: seconds
+    float rotationZ = 0;  // position: z of the sender's rotation quaternion, sin(angle / 2)
+    std::string name;     // finish: the racer's name as the sender shows it (never empty)
+    float time = 0;       // finish: seconds
 };
 
 // Reads one received payload. Empty pieces (separators side by side, at the

@@ -1,6 +1,7 @@
 #include "race/race_controller.h"
 
 #include <array>
+#include <cmath>
 
 #include "ads/ad_manager.h"
 #include "audio/audio_manager.h"
@@ -109,8 +110,10 @@ void RaceController::update() {
             engine::GameObject* rival = rivals[k];
             engine::Text* label = rivalNames[k];
             const std::string& name = online->racerNames[slot];
-            if (!computer[k] && rival && markers[slot])
+            if (!computer[k] && rival && markers[slot]) {
                 rival->setPosition(markers[slot]->position());
+                rival->setAngle(markers[slot]->angle());
+            }
             // A racer who left stays where it was last seen, marked as gone.
             if (online->hasLeft(static_cast<int>(slot) + 1) && label &&
                 label->text.size() == name.size())
@@ -118,9 +121,30 @@ void RaceController::update() {
             ++k;
         }
     }
+    // Places are provisional while a racer still rides: a later finish may go above.
+    const bool final = online->resultsFinal();
     for (size_t k = 0; k < 4; ++k) {
-        setText(placeNames[k], online->placeNames[k]);
-        setText(placeTimes[k], numfmt::raceTime(online->placeTimes[k]));
+        const bool provisional = !final && online->placeTimes[k] > 0;
+        setText(placeNames[k], online->placeNames[k] + (provisional ? kProvisionalMark : ""));
+        setText(placeTimes[k], online->placeTimeText(static_cast<int>(k) + 1));
+    }
+    if (placeAwardPending && final) awardPlace();
+}
+
+// The coins of the local racer's place, once the places are final, kept with the best time.
+void RaceController::awardPlace() {
+    placeAwardPending = false;
+    OnlineRace* online = this->onlineRace();
+    if (!online || !ownName) return;
+    int place = online->placeOf(ownName->text);
+    if (place < 1 ||
+        online->placeTimes[static_cast<size_t>(place - 1)] == OnlineRace::kDidNotFinish)
+        return;
+    coins += kPlaceAward[static_cast<size_t>(place - 1)];
+    setText(onlineCoins, numfmt::coins(coins));
+    if (auto* writer = saveObject ? saveObject->get<SaveManager>() : nullptr) {
+        if (!writer->finishlevel({coins, pname, upgrades}, {placeAwardSlot, placeAwardTime}))
+            showNotSaved(writer->failure(), placeAwardSlot);
     }
 }
 
@@ -252,12 +276,18 @@ void RaceController::levelend(int addcoins, float score) {
     int award = addcoins;
     if (single) {
         award += kSingleAward;
-    } else {
+    } else if (!online->serverClock()) {
         for (size_t k = 0; k < 4; ++k)
             if (score == online->placeTimes[k]) {
                 award += kPlaceAward[k];
                 break;
             }
+    } else if (online->resultsFinal()) {
+        int place = online->placeOf(name);
+        if (place >= 1) award += kPlaceAward[static_cast<size_t>(place - 1)];
+    } else {
+        // The place's coins follow the final places, when the last racer has finished or left.
+        placeAwardPending = true;
     }
     coins += award;
     setText(onlineCoins, numfmt::coins(coins));
@@ -272,6 +302,8 @@ void RaceController::levelend(int addcoins, float score) {
         slot < static_cast<int>(bestTimes.size()) ? bestTimes[static_cast<size_t>(slot)] : 0.f;
     const bool beaten = best == 0 || score < best;
     if (best <= score && best != 0) score = best;
+    placeAwardSlot = slot;
+    placeAwardTime = score;
     showBest(score, beaten, slot);
     if (auto* writer = saveObject ? saveObject->get<SaveManager>() : nullptr) {
         if (!writer->finishlevel({coins, pname, upgrades}, {slot, score}))
@@ -316,7 +348,8 @@ void RaceController::showBest(float best, bool beaten, int slot) {
 // The level's best time, in whole milliseconds, to its leaderboard.
 void RaceController::postBest(float best, int level) {
     if (OnlineRace* online = this->onlineRace())
-        online->postLevelTime(static_cast<std::int64_t>(best * 1000.0f), level);
+        // Rounded, not cut: 45.00 s held as a float is 44.99999 and must not show as 44.99.
+        online->postLevelTime(std::llround(static_cast<double>(best) * 1000), level);
 }
 
 void RaceController::clickAndIntro() const {

@@ -72,6 +72,9 @@ class RaceController : public engine::Component {
     engine::Text* saveStatus = nullptr;     // "NOT SAVED: why" on the results, else empty
     bool riderDown = false;                 // fallen and not yet continued: the run cannot finish
     engine::Button* continueYes = nullptr;  // YES of the continue offer, greyed while it cannot pay
+    bool placeAwardPending = false;         // online: the place's coins wait for the final places
+    int placeAwardSlot = 0;  // ... with the level and the best time to save them with
+    float placeAwardTime = 0;
 
     void start() override;
     void update() override;
@@ -91,6 +94,8 @@ class RaceController : public engine::Component {
     void showRewardedAd();
     // The level end: the scooter left the finish zone with its coins and time.
     void levelend(int addcoins, float score);
+    // Pays the place's coins once the online places are final.
+    void awardPlace();
     // Leaving the results panel.
     void leaveResults();
 
@@ -102,6 +107,8 @@ class RaceController : public engine::Component {
         "no finish";  // the results of a run whose rider is down
     static constexpr const char* kLeftMark =
         " (left)";  // after the name of a racer who left the room
+    static constexpr const char* kProvisionalMark =
+        " (provisional)";  // after a placed name while a racer still rides
 
   private:
     medals::Table medals_;  // every level's medal times, read at level start

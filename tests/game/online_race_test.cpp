@@ -30,7 +30,7 @@ TEST_F(PsTest, LaunchSingleLoadsTheLevelAndEmptiesTheRace) {
     EXPECT_TRUE(online->gateOpen);  // single is still true: the gate opens a frame later
 }
 
-TEST_F(PsTest, FinishSequencePlacesInOrderOfArrival) {
+TEST_F(PsTest, FinishesArePlacedByTimeWhenEverTheyArrive) {
     launch(1);
     OnlineRace* o = OnlineRace::instance;
     struct Step {
@@ -43,18 +43,22 @@ TEST_F(PsTest, FinishSequencePlacesInOrderOfArrival) {
         std::vector<std::string> names;
         std::vector<float> times;
     } cases[] = {
-        {"in arrival order, not by time",
+        {"by time, not in arrival order",
          {{"Ann", 30}, {"Bob", 20}, {"Cid", 25}, {"Dee", 40}},
-         {"Ann", "Bob", "Cid", "Dee"},
-         {30, 20, 25, 40}},
+         {"Bob", "Cid", "Ann", "Dee"},
+         {20, 25, 30, 40}},
+        {"a racer who left unfinished goes below every finisher, also one heard later",
+         {{"Ann", OnlineRace::kDidNotFinish}, {"Bob", 30}},
+         {"Bob", "Ann", "3rd", "4th"},
+         {30, OnlineRace::kDidNotFinish, 0, 0}},
         {"a second finish under a placed name changes nothing",
          {{"Ann", 30}, {"Ann", 31}},
          {"Ann", "2nd", "3rd", "4th"},
          {30, 0, 0, 0}},
-        {"a racer named after an empty place skips it",
+        {"a racer named after an empty place is placed by time all the same",
          {{"Ann", 30}, {"3rd", 31}},
-         {"Ann", "2nd", "3rd", "4th"},
-         {30, 0, 31, 0}},
+         {"Ann", "3rd", "3rd", "4th"},
+         {30, 31, 0, 0}},
         {"a time of 0 leaves the place empty",
          {{"Ann", 0}, {"Bob", 12}},
          {"Bob", "2nd", "3rd", "4th"},

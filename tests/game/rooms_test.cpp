@@ -3,7 +3,9 @@
 // sends, and which received messages it acts on.
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "app/boot.h"
 #include "common/names.h"
@@ -179,23 +181,23 @@ TEST_F(RoomTest, ReceivedMessagesActOnlyForTheSendersOwnSlot) {
         std::string first = "1st";
         float firstt = 0;
     } cases[] = {
-        {"a position moves the sender's marker, shifted",
+        {"a position moves the sender's marker to where its scooter is",
          {"player2:10:2:0"},
          "id-Bob",
          false,
-         engine::Vec3{11, 2.5f, 0}},
+         engine::Vec3{10, 2, 0}},
         {"a position without Y", {"player2:10"}},
         {"a position read as reliable", {"player2:10:2:0"}, "id-Bob", true},
         {"empty pieces are dropped",
          {"::player2::10::2::"},
          "id-Bob",
          false,
-         engine::Vec3{11, 2.5f, 0}},
+         engine::Vec3{10, 2, 0}},
         {"exponents read",
          {"player2:1E+01:-2.5E-01:0"},
          "id-Bob",
          false,
-         engine::Vec3{11, 0.25f, 0}},
+         engine::Vec3{10, -0.25f, 0}},
         {"a decimal comma is no number", {"player2:10,5:2:0"}},
         {"a position off the world", {"player2:1E+07:2:0"}},
         {"not a number", {"player2:nan:2:0", "player2:inf:2:0", "player2:0x10:2:0"}},
@@ -294,10 +296,31 @@ TEST_F(RoomTest, AFinishGoesSeveralTimesEvenWithTheGameFrozen) {
     rooms_->deliver("id-Bob", "finish:Bob:43.25");
     rooms_->deliver("id-Bob", "finish:Bob:43.25");
     frames(1);
+    // Places go by time, not by which finish became known first.
     o->placeFinish("Ann", 41.5f);
-    EXPECT_EQ(o->placeNames[0], "Bob");
-    EXPECT_EQ(o->placeNames[1], "Ann");
+    EXPECT_EQ(o->placeNames[0], "Ann");
+    EXPECT_EQ(o->placeNames[1], "Bob");
     EXPECT_EQ(o->placeNames[2], "3rd");
+}
+
+// A remote scooter is drawn at the angle its game sends (the z of its rotation), and between
+// the positions heard, a moment behind, rather than jumping to each.
+TEST_F(RoomTest, RemoteScootersAreDrawnTiltedAndBetweenThePositionsHeard) {
+    join(2, 0);
+    OnlineRace* o = online();
+    rooms_->deliver("id-Bob", "player2:10:2:0.5");  // sin(30 degrees)
+    frames(1);
+    EXPECT_NEAR(o->markers[1]->position().x, 10, 1e-4);
+    EXPECT_NEAR(o->markers[1]->angle(), 60, 1e-3);
+    EXPECT_NEAR(race()->rivals[0]->angle(), 60, 1e-3);
+    // A second position: the marker moves towards it over the delay, not at once.
+    rooms_->deliver("id-Bob", "player2:20:2:0.5");
+    frames(1);
+    EXPECT_LT(o->markers[1]->position().x, 20);
+    std::this_thread::sleep_for(
+        std::chrono::duration<double>(OnlineRace::kInterpolationDelay * 1.5));
+    frames(1);
+    EXPECT_NEAR(o->markers[1]->position().x, 20, 1e-4);
 }
 
 TEST_F(RoomTest, ARacerWhoLeavesOpensTheGateOrStaysWhereLastSeen) {
@@ -314,8 +337,8 @@ TEST_F(RoomTest, ARacerWhoLeavesOpensTheGateOrStaysWhereLastSeen) {
     frames(1);
     rooms_->leave(member(1));
     frames(2);
-    EXPECT_NEAR(o->markers[1]->position().x, 21, 1e-4);
-    EXPECT_NEAR(race()->rivals[0]->position().x, 21, 1e-4);
+    EXPECT_NEAR(o->markers[1]->position().x, 20, 1e-4);
+    EXPECT_NEAR(race()->rivals[0]->position().x, 20, 1e-4);
     EXPECT_EQ(race()->rivalNames[0]->text, "Bob (left)");
     EXPECT_EQ(race()->rivalNames[1]->text, "Cid (left)");
     EXPECT_FALSE(o->hasLeft(1));

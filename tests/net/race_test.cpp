@@ -124,7 +124,8 @@ struct Race {
         server = std::make_unique<ServerProcess>(
             dir.path() / "server",
             std::vector<std::string>{"--match-wait", "600", "--room-size", std::to_string(players),
-                                     "--peer-timeout", peerTimeoutMs, "--race-rate", "3000"});
+                                     "--peer-timeout", peerTimeoutMs, "--race-rate", "3000",
+                                     "--race-pace", pace});
         for (int n = 1; n <= players; ++n)
             games.push_back(std::make_unique<Game>(dir.path(), n, server->port(), frames, pace));
     }
@@ -182,7 +183,12 @@ std::set<std::string> riders(std::initializer_list<int> ns) {
 void expectOneTable(Race& race, const std::set<std::string>& who, size_t games) {
     Results first = race.games[0]->results();
     EXPECT_EQ(names(first), who);
-    for (const auto& [name, time] : first) EXPECT_GT(time, 35.f) << name;
+    // A racer who left unfinished is placed as such (shown "DNF").
+    for (const auto& [name, time] : first) {
+        if (time != -1.f) {
+            EXPECT_GT(time, 35.f) << name;
+        }
+    }
     for (size_t k = 1; k < games; ++k) {
         Results other = race.games[k]->results();
         EXPECT_EQ(names(other), who) << "game " << k + 1;
@@ -222,7 +228,8 @@ TEST(WholeRaceWithFaults, AGameKilledMidRaceLeavesTheOthersToFinish) {
     ASSERT_TRUE(race.games[0]->wait(Clock::now() + Ms(20000)));
     ASSERT_TRUE(race.games[1]->wait(Clock::now() + Ms(20000)));
     EXPECT_TRUE(race.server->waitLine("disconnected, 2 left in it", Ms(10)));
-    expectOneTable(race, riders({1, 2}), 2);
+    expectOneTable(race, riders({1, 2, 3}), 2);
+    EXPECT_EQ(race.games[0]->results()["Rider3"], -1.f) << "the killed game is not placed as DNF";
 }
 
 // Runs inside the private network namespace the next test makes; skipped elsewhere.

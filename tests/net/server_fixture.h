@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -35,10 +36,12 @@ class ServerProcess {
         int out[2];
         if (pipe(out) != 0) return;
         // Every test game and client comes from 127.0.0.1: the limits per address are raised
-        // here, and a test of them passes the real ones after.
-        std::vector<std::string> args = {
-            SCOOTER_SERVER_PATH,     "--port", "0", "--data", data.string(), "--per-address", "64",
-            "--accounts-per-minute", "1000"};
+        // here unless a test of them sets its own.
+        std::vector<std::string> args = {SCOOTER_SERVER_PATH, "--port", "0", "--data",
+                                         data.string()};
+        for (const char* limit : {"--per-address", "--accounts-per-minute"})
+            if (std::find(extra.begin(), extra.end(), limit) == extra.end())
+                args.insert(args.end(), {limit, "1000"});
         args.insert(args.end(), extra.begin(), extra.end());
         pid_ = fork();
         if (pid_ == 0) {
