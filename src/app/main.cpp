@@ -22,6 +22,7 @@
 #include "engine/net/address.h"
 #include "engine/platform/renderer.h"
 #include "engine/sound/sound.h"
+#include "menus/game_settings.h"
 
 namespace {
 
@@ -239,6 +240,18 @@ int main(int argc, char** argv) {
         }
     }
     if (!launch.headless) {
+        // The settings' window and vsync, unless the command line says otherwise.
+        if (auto* g = GameSettings::find(*game)) {
+            const menus::WindowPlace& place = g->settings.window;
+            if (place.known && window2.empty()) {
+                window.width = place.width;
+                window.height = place.height;
+                window.placed = true;
+                window.x = place.x;
+                window.y = place.y;
+            }
+            if (!noVsync) window.vsync = g->settings.vsync;
+        }
         window.frames = frames;
         return app::runWindow(*game, window);
     }

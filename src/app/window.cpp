@@ -17,6 +17,7 @@
 #include "engine/platform/renderer.h"
 #include "engine/platform/window_desktop.h"
 #include "engine/sound/sound.h"
+#include "menus/game_settings.h"
 #include "race/race_controller.h"
 
 namespace app {
@@ -95,6 +96,9 @@ int runWindow(engine::Game& game, const WindowLaunch& launch) {
     wo.height = launch.height;
     wo.fullscreen = launch.fullscreen;
     wo.vsync = launch.vsync;
+    wo.placed = launch.placed;
+    wo.x = launch.x;
+    wo.y = launch.y;
     wo.realDisplayOnly = true;  // a window nobody sees would run the game for no one
     std::unique_ptr<engine::gfx::Renderer> renderer;
     try {
@@ -154,6 +158,16 @@ int runWindow(engine::Game& game, const WindowLaunch& launch) {
             game.sound().startOutput();
             engine::gfx::setWindowIcon(*renderer, game.files().asset("icon.png").string());
             if (!pump) pump = std::make_unique<engine::input::EventPump>(renderer.get());
+        }
+    }
+    // The next start opens the window where the player left it.
+    if (auto* g = GameSettings::find(game); g && !renderer->isFullscreen()) {
+        const engine::Vec2 at = renderer->windowPosition(), size = renderer->windowSize();
+        const menus::WindowPlace place{true, static_cast<int>(at.x), static_cast<int>(at.y),
+                                       static_cast<int>(size.x), static_cast<int>(size.y)};
+        if (!(g->settings.window == place)) {
+            g->settings.window = place;
+            g->changed();
         }
     }
     game.releaseRenderer();

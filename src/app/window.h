@@ -21,6 +21,8 @@ struct WindowLaunch {
     int height = 720;
     bool fullscreen = false;
     bool vsync = true;
+    bool placed = false;  // at x, y (screen pixels) rather than centred
+    int x = 0, y = 0;
     long long frames = -1;  // stop after this many game frames (-1: until closed)
 };
 

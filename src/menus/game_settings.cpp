@@ -75,6 +75,37 @@ bool parseSettings(const std::string& text, Settings& out, std::string& why) {
         }
         s.fullscreen = j["fullscreen"].get<bool>();
     }
+    if (j.contains("vsync")) {
+        if (!j["vsync"].is_boolean()) {
+            why = "\"vsync\" must be true or false";
+            return false;
+        }
+        s.vsync = j["vsync"].get<bool>();
+    }
+    if (j.contains("window")) {
+        const auto& w = j["window"];
+        // Any place on a desktop of up to 16384 pixels a side, and a size the
+        // window can take there.
+        auto whole = [&](const char* key, int lo, int hi, int& out) {
+            const auto it = w.find(key);
+            if (it == w.end() || !it->is_number_integer() || *it < lo || *it > hi) {
+                why = std::string("\"window\": \"") + key + "\" must be a whole number from " +
+                      std::to_string(lo) + " to " + std::to_string(hi);
+                return false;
+            }
+            out = it->get<int>();
+            return true;
+        };
+        if (!w.is_object()) {
+            why = "\"window\" must be an object";
+            return false;
+        }
+        if (!whole("x", -16384, 16384, s.window.x) || !whole("y", -16384, 16384, s.window.y) ||
+            !whole("width", 1, 16384, s.window.width) ||
+            !whole("height", 1, 16384, s.window.height))
+            return false;
+        s.window.known = true;
+    }
     if (j.contains("server")) {
         if (!j["server"].is_string() ||
             (!j["server"].get<std::string>().empty() &&
@@ -111,6 +142,12 @@ std::string settingsText(const Settings& s) {
     nlohmann::json j;
     j["format"] = 1;
     j["fullscreen"] = s.fullscreen;
+    j["vsync"] = s.vsync;
+    if (s.window.known)
+        j["window"] = {{"x", s.window.x},
+                       {"y", s.window.y},
+                       {"width", s.window.width},
+                       {"height", s.window.height}};
     if (!s.server.empty()) j["server"] = s.server;
     for (int a = 0; a < kActionCount; ++a)
         j["controls"][kNames[a]] = {{"keys", s.controls[a].keys}, {"pad", s.controls[a].pad}};
@@ -192,11 +229,13 @@ void GameSettings::togglefullscreen() {
 }
 
 void GameSettings::restoredefaults() {
-    bool fullscreen = settings.fullscreen;
-    std::string server = settings.server;
+    // Only the controls go back to their defaults.
+    const menus::Settings kept = settings;
     settings = menus::Settings::defaults();
-    settings.fullscreen = fullscreen;
-    settings.server = server;
+    settings.fullscreen = kept.fullscreen;
+    settings.vsync = kept.vsync;
+    settings.window = kept.window;
+    settings.server = kept.server;
     changed();
 }
 

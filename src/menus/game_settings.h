@@ -29,8 +29,18 @@ struct Controls {
     bool operator==(const Controls&) const = default;
 };
 
+// Where the window was when the game last closed, screen pixels.
+struct WindowPlace {
+    bool known = false;  // false: the first start, centred at the default size
+    int x = 0, y = 0;
+    int width = 1280, height = 720;
+    bool operator==(const WindowPlace&) const = default;
+};
+
 struct Settings {
     bool fullscreen = false;
+    bool vsync = true;   // present() waits for the display's refresh
+    WindowPlace window;  // remembered when the window closes
     std::string server;  // the game server, "HOST:PORT"; empty: none (offline)
     std::array<Controls, kActionCount> controls;
 

@@ -771,3 +771,29 @@ TEST(MenuSound, ADeviceThatDoesNotOpenLeavesTheClipsOnlyTimed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window's place and vsync live in the settings file beside the controls.
+TEST(SettingsFile, WindowPlaceAndVsyncReadBackAndBadOnesAreRefused) {
+    menus::Settings s = menus::Settings::defaults();
+    EXPECT_TRUE(s.vsync);
+    EXPECT_FALSE(s.window.known);
+    s.vsync = false;
+    s.window = {true, -300, 40, 900, 500};
+    menus::Settings back;
+    std::string why;
+    ASSERT_TRUE(menus::parseSettings(menus::settingsText(s), back, why)) << why;
+    EXPECT_EQ(back, s);
+    for (const char* bad :
+         {R"({"format": 1, "vsync": "no"})",
+          R"({"format": 1, "window": {"x": 0, "y": 0, "width": 0, "height": 5}})",
+          R"({"format": 1, "window": {"x": 1.5, "y": 0, "width": 9, "height": 5}})",
+          R"({"format": 1, "window": [1, 2]})"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(menus::parseSettings(bad, back, why));
+        EXPECT_FALSE(why.empty());
+    }
+}
+
+}  // namespace

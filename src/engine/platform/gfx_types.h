@@ -64,11 +64,13 @@ enum class WindowBackend {
 };
 
 struct WindowOptions {
-    std::string title = "ScooterRush";            // window caption
-    int width = kLogicalWidth;                    // initial window width, screen pixels
-    int height = kLogicalHeight;                  // initial window height, screen pixels
-    bool vsync = true;                            // wait for the display's refresh on present()
-    bool fullscreen = false;                      // start in desktop fullscreen
+    std::string title = "ScooterRush";  // window caption
+    int width = kLogicalWidth;          // initial window width, screen pixels
+    int height = kLogicalHeight;        // initial window height, screen pixels
+    bool vsync = true;                  // wait for the display's refresh on present()
+    bool fullscreen = false;            // start in desktop fullscreen
+    bool placed = false;                // at x, y (screen pixels) rather than centred
+    int x = 0, y = 0;
     WindowBackend backend = WindowBackend::Auto;  // which SDL renderer drives the window
     bool realDisplayOnly = false;  // refuse SDL's offscreen and dummy video drivers (benchmarks)
 };

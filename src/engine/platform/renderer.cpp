@@ -115,7 +115,8 @@ std::unique_ptr<Renderer> Renderer::createWindow(const WindowOptions& window,
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | (window.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     impl->window =
-        SDL_CreateWindow(window.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+        SDL_CreateWindow(window.title.c_str(), window.placed ? window.x : SDL_WINDOWPOS_CENTERED,
+                         window.placed ? window.y : SDL_WINDOWPOS_CENTERED,
                          std::max(window.width, 1), std::max(window.height, 1), flags);
     if (!impl->window) throwSdlError("window");
     impl->vsyncRequested = window.vsync;
@@ -590,6 +591,13 @@ Vec2 Renderer::windowSize() const {
     int w = 0, h = 0;
     SDL_GetWindowSize(impl_->window, &w, &h);
     return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+Vec2 Renderer::windowPosition() const {
+    if (!impl_->window) return {0, 0};
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(impl_->window, &x, &y);
+    return {static_cast<float>(x), static_cast<float>(y)};
 }
 
 int Renderer::refreshRateHz() const {

@@ -129,6 +129,8 @@ class Renderer {
     bool isFullscreen() const;
     // The window's size in screen pixels (the logical size offscreen).
     Vec2 windowSize() const;
+    // The window's top left corner on the desktop, screen pixels ({0, 0} offscreen).
+    Vec2 windowPosition() const;
     // The display's refresh rate in Hz, or 60 when unknown or offscreen.
     int refreshRateHz() const;
     // True when present() waits for the display (vsync requested and granted).
