@@ -50,7 +50,7 @@ def race(n, args, root):
         games.append(
             f"USER=Rider{g} {game} --headless --level 1 --online --server 127.0.0.1:7777 "
             f"--data {d}/data{g} --pace 1 --frames {FRAMES} --script {d}/ride.json "
-            f"--trace {d}/game{g}.jsonl --quiet > {d}/game{g}.out 2>&1 & g{g}=$!")
+            f"--trace {d}/game{g}.jsonl --quiet > {d}/game{g}.out 2>&1 & g{g}=$!;")
     kill = ""
     if args.leaver:
         # Game 2 stops answering mid-race (about 20 s after the room connects).
@@ -115,6 +115,7 @@ def main():
     p.add_argument("--build", default="build")
     p.add_argument("--keep")
     args = p.parse_args()
+    args.build = os.path.abspath(args.build)
     root = args.keep or tempfile.mkdtemp(prefix="lossy-races-")
     os.makedirs(root, exist_ok=True)
     with ThreadPoolExecutor(args.parallel) as pool:

@@ -100,7 +100,10 @@ struct Server {
         std::string text;
         char buf[256];
         auto end = Clock::now() + std::chrono::seconds(5);
-        while (Clock::now() < end && text.find('\n') == std::string::npos) {
+        // The first start in a data folder makes the server's key and says so before it listens.
+        while (Clock::now() < end &&
+               (text.find("listening on") == std::string::npos ||
+                text.find('\n', text.find("listening on")) == std::string::npos)) {
             ssize_t n = read(out[0], buf, sizeof buf);
             if (n <= 0) break;
             text.append(buf, static_cast<size_t>(n));
@@ -179,7 +182,11 @@ void pump(Shard& s, int waitMs) {
             }
             if (m) {
                 if (std::holds_alternative<net::Welcome>(*m)) g->welcomed = true;
-                if (std::holds_alternative<net::RoomReady>(*m)) g->inRoom = true;
+                if (std::holds_alternative<net::RoomReady>(*m)) {
+                    // Ready at once: a room whose members never say so is ended after its wait.
+                    g->inRoom = true;
+                    send(*g, net::Ready{}, false);
+                }
                 if (auto* r = std::get_if<net::Relayed>(&*m); r && r->payload.size() >= 8) {
                     std::int64_t sentAt = 0;
                     std::memcpy(&sentAt, r->payload.data(), 8);
