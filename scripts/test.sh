@@ -31,6 +31,7 @@ packages=(
     libsqlite3-dev
     libssl-dev
     libenet-dev
+    libsodium-dev
     libcli11-dev
     fonts-dejavu-core
     python3
