@@ -51,18 +51,22 @@ std::array<std::uint8_t, kKeyBytes> randomBytes32() {
     return out;
 }
 
-std::optional<SecureChannel> SecureChannel::forClient(const KeyPair& mine, const PublicKey& server,
-                                                      const Challenge& challenge) {
-    Key rx{}, tx{};
-    if (crypto_kx_client_session_keys(rx.data(), tx.data(), mine.publicKey.data(),
-                                      mine.secretKey.data(), server.data()) != 0)
-        return std::nullopt;
+SecureChannel SecureChannel::fromSessionKeys(Key& rx, Key& tx, const Challenge& challenge) {
     SecureChannel c;
     c.send_ = bind(tx, challenge);
     c.receive_ = bind(rx, challenge);
     sodium_memzero(rx.data(), rx.size());
     sodium_memzero(tx.data(), tx.size());
     return c;
+}
+
+std::optional<SecureChannel> SecureChannel::forClient(const KeyPair& mine, const PublicKey& server,
+                                                      const Challenge& challenge) {
+    Key rx{}, tx{};
+    if (crypto_kx_client_session_keys(rx.data(), tx.data(), mine.publicKey.data(),
+                                      mine.secretKey.data(), server.data()) != 0)
+        return std::nullopt;
+    return fromSessionKeys(rx, tx, challenge);
 }
 
 std::optional<SecureChannel> SecureChannel::forServer(const KeyPair& server,
@@ -72,12 +76,7 @@ std::optional<SecureChannel> SecureChannel::forServer(const KeyPair& server,
     if (crypto_kx_server_session_keys(rx.data(), tx.data(), server.publicKey.data(),
                                       server.secretKey.data(), client.data()) != 0)
         return std::nullopt;
-    SecureChannel c;
-    c.send_ = bind(tx, challenge);
-    c.receive_ = bind(rx, challenge);
-    sodium_memzero(rx.data(), rx.size());
-    sodium_memzero(tx.data(), tx.size());
-    return c;
+    return fromSessionKeys(rx, tx, challenge);
 }
 
 SecureChannel::~SecureChannel() {

@@ -57,6 +57,10 @@ class SecureChannel {
 
   private:
     SecureChannel() = default;
+    // The channel both sides derive from the key exchange's session keys, which it wipes.
+    static SecureChannel fromSessionKeys(std::array<std::uint8_t, kKeyBytes>& rx,
+                                         std::array<std::uint8_t, kKeyBytes>& tx,
+                                         const Challenge& challenge);
     std::array<std::uint8_t, kKeyBytes> send_{}, receive_{};
     std::uint64_t sent_ = 0, received_ = 0;
 };
