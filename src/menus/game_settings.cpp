@@ -269,17 +269,17 @@ void ControlsMenu::refresh() {
     if (!g) return;
     for (int a = 0; a < menus::kActionCount; ++a) {
         const auto& c = g->settings.controls[a];
-        if (a < static_cast<int>(keybuttons.size()) && keybuttons[a])
-            keybuttons[a]->label = waiting_ == a && !waitingPad_ ? "..." : listName(c.keys);
-        if (a < static_cast<int>(padbuttons.size()) && padbuttons[a])
-            padbuttons[a]->label = waiting_ == a && waitingPad_ ? "..." : listName(c.pad);
+        if (a < static_cast<int>(keyButtons.size()) && keyButtons[a])
+            keyButtons[a]->label = waiting_ == a && !waitingPad_ ? "..." : listName(c.keys);
+        if (a < static_cast<int>(padButtons.size()) && padButtons[a])
+            padButtons[a]->label = waiting_ == a && waitingPad_ ? "..." : listName(c.pad);
     }
     if (prompt)
         prompt->text = waiting_ < 0  ? std::string("CHOOSE A CONTROL TO CHANGE IT")
                        : waitingPad_ ? std::string("PRESS A GAMEPAD BUTTON  (ESCAPE CANCELS)")
                                      : std::string("PRESS A KEY  (ESCAPE CANCELS)");
-    if (fullscreenb)
-        fullscreenb->label = g->settings.fullscreen ? "FULLSCREEN : ON" : "FULLSCREEN : OFF";
+    if (fullscreenButton)
+        fullscreenButton->label = g->settings.fullscreen ? "FULLSCREEN : ON" : "FULLSCREEN : OFF";
 }
 
 void ControlsMenu::update() {
@@ -292,8 +292,8 @@ void ControlsMenu::onDestroy() {
 
 void ControlsMenu::open() {
     if (panel) panel->setActive(true);
-    if (settingspanel) settingspanel->setActive(false);
-    if (settingsback) settingsback->setActive(false);
+    if (settingsPanel) settingsPanel->setActive(false);
+    if (settingsBackButton) settingsBackButton->setActive(false);
     waiting_ = -1;
     refresh();
 }
@@ -302,8 +302,8 @@ void ControlsMenu::close() {
     if (waiting_ >= 0) return;  // the key that closes is the one being waited for
     game().input().captureNextControl(nullptr);
     if (panel) panel->setActive(false);
-    if (settingspanel) settingspanel->setActive(true);
-    if (settingsback) settingsback->setActive(true);
+    if (settingsPanel) settingsPanel->setActive(true);
+    if (settingsBackButton) settingsBackButton->setActive(true);
 }
 
 void ControlsMenu::restore() {
@@ -358,12 +358,12 @@ void registerSettingsTypes(engine::TypeRegistry& types) {
         };
     };
     b.field("panel", &C::panel)
-        .field("settingspanel", &C::settingspanel)
-        .field("settingsback", &C::settingsback)
-        .field("keybuttons", buttons(&C::keybuttons))
-        .field("padbuttons", buttons(&C::padbuttons))
+        .field("settingspanel", &C::settingsPanel)
+        .field("settingsback", &C::settingsBackButton)
+        .field("keybuttons", buttons(&C::keyButtons))
+        .field("padbuttons", buttons(&C::padButtons))
         .field("prompt", &C::prompt)
-        .field("fullscreenb", &C::fullscreenb)
+        .field("fullscreenb", &C::fullscreenButton)
         .op("open", &C::open)
         .op("close", &C::close)
         .op("restore", &C::restore)

@@ -82,13 +82,13 @@ class GameSettings : public engine::Component {
 // control is pressed.
 class ControlsMenu : public engine::Component {
   public:
-    engine::GameObject* panel = nullptr;          // this screen
-    engine::GameObject* settingspanel = nullptr;  // the settings screen it came from
-    engine::GameObject* settingsback = nullptr;   // the settings screen's back button
-    std::vector<engine::Button*> keybuttons;      // per action: shows and rebinds the key
-    std::vector<engine::Button*> padbuttons;      // per action: shows and rebinds the pad button
-    engine::Text* prompt = nullptr;               // "PRESS A KEY ..." while waiting
-    engine::Button* fullscreenb = nullptr;        // the settings screen's fullscreen switch
+    engine::GameObject* panel = nullptr;               // this screen
+    engine::GameObject* settingsPanel = nullptr;       // the settings screen it came from
+    engine::GameObject* settingsBackButton = nullptr;  // the settings screen's back button
+    std::vector<engine::Button*> keyButtons;           // per action: shows and rebinds the key
+    std::vector<engine::Button*> padButtons;     // per action: shows and rebinds the pad button
+    engine::Text* prompt = nullptr;              // "PRESS A KEY ..." while waiting
+    engine::Button* fullscreenButton = nullptr;  // the settings screen's fullscreen switch
 
     void update() override;
     void onDestroy() override;

@@ -12,7 +12,7 @@
 #include "save/savefile.h"
 
 OnlineRace* LevelSelect::online() const {
-    return ps ? ps->get<OnlineRace>() : nullptr;
+    return onlineObject ? onlineObject->get<OnlineRace>() : nullptr;
 }
 
 const medals::Times* LevelSelect::medalsOf(int level) const {
@@ -22,66 +22,68 @@ const medals::Times* LevelSelect::medalsOf(int level) const {
 }
 
 void LevelSelect::click() const {
-    if (auto* a = dj ? dj->get<AudioManager>() : nullptr) a->clicksound();
+    if (auto* a = audioObject ? audioObject->get<AudioManager>() : nullptr) a->clicksound();
 }
 
 void LevelSelect::start() {
     auto& scene = game().scene();
-    destination = save::savepath(game().files().dataFolder());
-    ps = scene.find(names::kPsObject);
-    adman = scene.find(names::kAdmanagerObject);
-    if (c3) c3->setActive(false);
-    dj = scene.find(names::kAudiomanObject);
-    levelselected = false;
+    savePath = save::savepath(game().files().dataFolder());
+    onlineObject = scene.find(names::kPsObject);
+    adObject = scene.find(names::kAdmanagerObject);
+    if (levelHint) levelHint->setActive(false);
+    audioObject = scene.find(names::kAudiomanObject);
+    levelChosen = false;
     game().time().timeScale = 1;
-    if (canvas2) canvas2->setActive(false);
-    if (canvas1) canvas1->setActive(true);
-    if (searching) searching->text.clear();
-    if (save::saveexists(destination)) {
-        auto read = save::readsavefile(destination);
+    if (levelPanel) levelPanel->setActive(false);
+    if (levelList) levelList->setActive(true);
+    if (searchingText) searchingText->text.clear();
+    if (save::saveexists(savePath)) {
+        auto read = save::readsavefile(savePath);
         if (!read.record) {
             game().log().line("levelmaestro: " + read.error);
-        } else if (auto times = read.record->scoreb()) {
-            score.assign(times->begin(), times->end());
+        } else if (auto saved = read.record->scoreb()) {
+            bestTimes.assign(saved->begin(), saved->end());
             std::string line;
-            for (float t : score) line += (line.empty() ? "" : " ") + numfmt::raceTime(t);
+            for (float t : bestTimes) line += (line.empty() ? "" : " ") + numfmt::raceTime(t);
             game().log().line(line);
         }
     }
     std::string noMedals;
     medals_ = medals::load(game().files().assetFolder(), noMedals);
     if (medals_.empty()) game().log().line("levelmaestro: no medals: " + noMedals);
-    for (std::size_t i = 0; i < times.size() && i < score.size(); ++i) {
-        if (!times[i]) continue;
+    for (std::size_t i = 0; i < levelTimes.size() && i < bestTimes.size(); ++i) {
+        if (!levelTimes[i]) continue;
         const auto* m = medalsOf(static_cast<int>(i) + 1);
-        times[i]->text = m ? medals::shortline(score[i], *m)
-                           : (score[i] > 0 ? numfmt::raceTime(score[i]) : std::string("--"));
+        levelTimes[i]->text =
+            m ? medals::shortline(bestTimes[i], *m)
+              : (bestTimes[i] > 0 ? numfmt::raceTime(bestTimes[i]) : std::string("--"));
     }
 }
 
 void LevelSelect::update() {
     // The marks follow the mode, which lives in ps and so carries over visits.
     if (auto* p = online()) {
-        if (singlemark) singlemark->setActive(p->single);
-        if (multimark) multimark->setActive(!p->single);
+        if (singleMark) singleMark->setActive(p->single);
+        if (multiMark) multiMark->setActive(!p->single);
     }
 }
 
 void LevelSelect::loadlist(int level) {
     click();
-    if (canvas2) canvas2->setActive(true);
-    if (canvas1) canvas1->setActive(false);
-    levelselected = true;
-    if (levelnum) levelnum->text = "LEVEL " + std::to_string(level);
-    levelload = level;
-    float best = level >= 1 && level <= static_cast<int>(score.size()) ? score[level - 1] : 0.f;
-    if (scoret) scoret->text = "BEST TIME : " + numfmt::raceTime(best);
-    if (medalt) {
+    if (levelPanel) levelPanel->setActive(true);
+    if (levelList) levelList->setActive(false);
+    levelChosen = true;
+    if (levelTitle) levelTitle->text = "LEVEL " + std::to_string(level);
+    chosenLevel = level;
+    float best =
+        level >= 1 && level <= static_cast<int>(bestTimes.size()) ? bestTimes[level - 1] : 0.f;
+    if (bestTimeText) bestTimeText->text = "BEST TIME : " + numfmt::raceTime(best);
+    if (medalText) {
         const auto* m = medalsOf(level);
-        medalt->text = m ? medals::line(best, *m) : std::string();
+        medalText->text = m ? medals::line(best, *m) : std::string();
     }
-    if (level >= 1 && level <= static_cast<int>(levels.size()) && levels[level - 1])
-        game().log().line(levels[level - 1]->tag());
+    if (level >= 1 && level <= static_cast<int>(levelButtons.size()) && levelButtons[level - 1])
+        game().log().line(levelButtons[level - 1]->tag());
 }
 
 void LevelSelect::singleplayer() {
@@ -94,50 +96,52 @@ void LevelSelect::multiplayer() {
 
 void LevelSelect::back() {
     click();
-    if (!levelselected) {
+    if (!levelChosen) {
         game().scenes().load(names::kMainMenuIndex);
         return;
     }
-    if (canvas2) canvas2->setActive(false);
-    if (canvas1) canvas1->setActive(true);
-    levelselected = false;
+    if (levelPanel) levelPanel->setActive(false);
+    if (levelList) levelList->setActive(true);
+    levelChosen = false;
 }
 
 void LevelSelect::launchlevel() {
     click();
-    if (auto* ads = adman ? adman->get<AdManager>() : nullptr) ads->hidebanner();
+    if (auto* ads = adObject ? adObject->get<AdManager>() : nullptr) ads->hidebanner();
     auto* p = online();
     if (!p) return;
     if (p->single) {
-        p->launchSingle(levelload);
+        p->launchSingle(chosenLevel);
         return;
     }
-    if (levelload >= 1 && levelload <= names::kLevelCount) {
-        p->createQuickGame(levelload);
+    if (chosenLevel >= 1 && chosenLevel <= names::kLevelCount) {
+        p->createQuickGame(chosenLevel);
         // A refused request leaves the platform's reason on its waiting-room screen.
-        if (searching)
-            searching->text = game().services().roomError().empty() ? kSearching : kUnavailable;
+        if (searchingText)
+            searchingText->text = game().services().roomError().empty() ? kSearching : kUnavailable;
     }
 }
 
 void registerLevelSelectType(engine::TypeRegistry& types) {
     using L = LevelSelect;
     auto b = types.add<L>("levelmaestro");
-    b.field("starimg", &L::starimg)
-        .field("canvas1", &L::canvas1)
-        .field("canvas2", &L::canvas2)
-        .field("levels", [](L& l, const nlohmann::json& j,
-                            engine::LoadContext& ctx) { menus::readObjects(l.levels, j, ctx); })
-        .field("unlocked", &L::unlocked)
-        .field("levelnum", &L::levelnum)
-        .field("scoret", &L::scoret)
-        .field("c3", &L::c3)
+    b.field("starimg", &L::starImage)
+        .field("canvas1", &L::levelList)
+        .field("canvas2", &L::levelPanel)
+        .field("levels",
+               [](L& l, const nlohmann::json& j, engine::LoadContext& ctx) {
+                   menus::readObjects(l.levelButtons, j, ctx);
+               })
+        .field("unlocked", &L::unlockedMark)
+        .field("levelnum", &L::levelTitle)
+        .field("scoret", &L::bestTimeText)
+        .field("c3", &L::levelHint)
         .field("times", [](L& l, const nlohmann::json& j,
-                           engine::LoadContext& ctx) { menus::readObjects(l.times, j, ctx); })
-        .field("singlemark", &L::singlemark)
-        .field("multimark", &L::multimark)
-        .field("searching", &L::searching)
-        .field("medalt", &L::medalt)
+                           engine::LoadContext& ctx) { menus::readObjects(l.levelTimes, j, ctx); })
+        .field("singlemark", &L::singleMark)
+        .field("multimark", &L::multiMark)
+        .field("searching", &L::searchingText)
+        .field("medalt", &L::medalText)
         .op("singleplayer", &L::singleplayer)
         .op("multiplayer", &L::multiplayer)
         .op("back", &L::back)

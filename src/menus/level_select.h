@@ -21,29 +21,29 @@ class LevelSelect : public engine::Component {
     // The panel's line under ONLINE after a launch.
     static constexpr const char* kSearching = "LOOKING FOR PLAYERS...";
     static constexpr const char* kUnavailable = "ONLINE RACES ARE NOT AVAILABLE";
-    engine::GameObject* starimg = nullptr;    // not read
-    engine::GameObject* canvas1 = nullptr;    // the level list
-    engine::GameObject* canvas2 = nullptr;    // the chosen level's panel
-    std::vector<engine::GameObject*> levels;  // the twenty level buttons, index = level - 1
-    engine::GameObject* unlocked = nullptr;   // not read
-    engine::Text* levelnum = nullptr;
-    engine::Text* scoret = nullptr;
-    bool levelselected = false;
-    int levelload = 0;  // the chosen level, 1 to 20
-    std::vector<float> score =
+    engine::GameObject* starImage = nullptr;  // not read
+    engine::GameObject* levelList = nullptr;
+    engine::GameObject* levelPanel = nullptr;       // the chosen level's panel
+    std::vector<engine::GameObject*> levelButtons;  // the twenty level buttons, index = level - 1
+    engine::GameObject* unlockedMark = nullptr;     // not read
+    engine::Text* levelTitle = nullptr;
+    engine::Text* bestTimeText = nullptr;
+    bool levelChosen = false;
+    int chosenLevel = 0;  // the chosen level, 1 to 20
+    std::vector<float> bestTimes =
         std::vector<float>(save::warehouse::asize, 0.f);  // seconds, 0 = no time
-    engine::GameObject* adman = nullptr;                  // "ADmanager"
-    engine::GameObject* dj = nullptr;                     // "audioman"
-    engine::GameObject* ps = nullptr;                     // "ps"
-    std::string destination;
-    engine::GameObject* c3 = nullptr;  // hidden when the screen opens
+    engine::GameObject* adObject = nullptr;               // "ADmanager"
+    engine::GameObject* audioObject = nullptr;            // "audioman"
+    engine::GameObject* onlineObject = nullptr;           // "ps"
+    std::string savePath;
+    engine::GameObject* levelHint = nullptr;  // hidden when the screen opens
     // Beyond the screen's own fields: the best time under each level button
     // ("--" without one), and the marks of the chosen play mode.
-    std::vector<engine::Text*> times;
-    engine::GameObject* singlemark = nullptr;
-    engine::GameObject* multimark = nullptr;
-    engine::Text* searching = nullptr;  // tells that an online game is being looked for
-    engine::Text* medalt = nullptr;     // the chosen level's medal and the time to the next
+    std::vector<engine::Text*> levelTimes;
+    engine::GameObject* singleMark = nullptr;
+    engine::GameObject* multiMark = nullptr;
+    engine::Text* searchingText = nullptr;  // tells that an online game is being looked for
+    engine::Text* medalText = nullptr;      // the chosen level's medal and the time to the next
 
     void start() override;
     void update() override;

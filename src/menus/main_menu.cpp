@@ -54,13 +54,13 @@ std::string timesText(std::span<const float> times) {
 }  // namespace
 
 AudioManager* MainMenu::audio() const {
-    return dj ? dj->get<AudioManager>() : nullptr;
+    return audioObject ? audioObject->get<AudioManager>() : nullptr;
 }
 SaveManager* MainMenu::saver() const {
-    return save ? save->get<SaveManager>() : nullptr;
+    return saveObject ? saveObject->get<SaveManager>() : nullptr;
 }
 save::Progress MainMenu::progress() const {
-    return {coins, currentname, bought};
+    return {coins, playerName, bought};
 }
 
 void MainMenu::click() const {
@@ -68,39 +68,39 @@ void MainMenu::click() const {
 }
 
 void MainMenu::mainscreen(bool on) {
-    for (auto* o : {play, settings, shop, leaderboard, gamename}) show(o, on);
-    for (auto* o : mainextras) show(o, on);
+    for (auto* o : {playButton, settingsButton, storeButton, leaderboardButton, title}) show(o, on);
+    for (auto* o : mainExtras) show(o, on);
 }
 
 void MainMenu::start() {
     auto& scene = game().scene();
-    destination = save::savepath(game().files().dataFolder());
-    save = scene.find(names::kSavemanObject);
-    dj = scene.find(names::kAudiomanObject);
-    if (!adman) adman = scene.find(names::kAdmanagerObject);
+    savePath = save::savepath(game().files().dataFolder());
+    saveObject = scene.find(names::kSavemanObject);
+    audioObject = scene.find(names::kAudiomanObject);
+    if (!adObject) adObject = scene.find(names::kAdmanagerObject);
     if (auto* a = audio(); a && a->music && a->music->clip() != a->intromusic) {
         a->playintro();
     }
-    issettings = false;
+    settingsOpen = false;
     game().time().timeScale = 1;
     mainscreen(true);
-    for (auto* o : {notebook, back, notebook2, nameslist}) show(o, false);
-    if (notice) notice->text.clear();
+    for (auto* o : {storePanel, backButton, settingsPanel, namePanel}) show(o, false);
+    if (saveNotice) saveNotice->text.clear();
     game().log().line("game launched");
     checksave();
-    if (playercoins) playercoins->text = std::to_string(coins);
-    if (openon == "store")
+    if (coinsText) coinsText->text = std::to_string(coins);
+    if (openOn == "store")
         store();
-    else if (openon == "settings")
+    else if (openOn == "settings")
         settingscreen();
 }
 
 void MainMenu::checksave() {
-    destination = save::savepath(game().files().dataFolder());
+    savePath = save::savepath(game().files().dataFolder());
     auto& log = game().log();
     save::ReadResult read;
-    if (save::saveexists(destination)) {
-        read = save::readsavefile(destination);
+    if (save::saveexists(savePath)) {
+        read = save::readsavefile(savePath);
         if (!read.record) {
             // A file that holds no record must not stop the game for ever: it
             // is kept aside whole and the player starts afresh, as on a first launch.
@@ -108,75 +108,83 @@ void MainMenu::checksave() {
             auto* s = saver();
             auto kept = s ? s->keepunreadable() : std::nullopt;
             if (!kept) {
-                if (notice)
-                    notice->text = "YOUR SAVE FILE CANNOT BE READ; PROGRESS IS NOT SAVED THIS TIME";
+                if (saveNotice)
+                    saveNotice->text =
+                        "YOUR SAVE FILE CANNOT BE READ; PROGRESS IS NOT SAVED THIS TIME";
                 return;
             }
-            if (notice)
-                notice->text = "OLD SAVE COULD NOT BE READ: KEPT AS " + kept->filename().string();
+            if (saveNotice)
+                saveNotice->text =
+                    "OLD SAVE COULD NOT BE READ: KEPT AS " + kept->filename().string();
         }
     }
     if (!read.record) {
-        currentname = "TIB";
+        playerName = "TIB";
         namesave();
         return;
     }
-    data = std::move(*read.record);
-    coins = data.coins;
-    currentname = data.name.value_or("");
-    bought = data.upgrades;
-    if (sound) sound->setValue(data.sound);
-    if (music) music->setValue(data.music);
-    if (auto times = data.scoreb()) score.assign(times->begin(), times->end());
-    log.line(timesText(score));
+    record = std::move(*read.record);
+    coins = record.coins;
+    playerName = record.name.value_or("");
+    bought = record.upgrades;
+    if (effectsVolume) effectsVolume->setValue(record.sound);
+    if (musicVolume) musicVolume->setValue(record.music);
+    if (auto times = record.scoreb()) bestTimes.assign(times->begin(), times->end());
+    log.line(timesText(bestTimes));
     auto& mixer = game().sound().mixer();
-    mixer.setFloat("sfxvol", data.sound);
-    mixer.setFloat("musicvol", data.music);
-    log.line(currentname);
+    mixer.setFloat("sfxvol", record.sound);
+    mixer.setFloat("musicvol", record.music);
+    log.line(playerName);
     log.line(std::to_string(coins));
     if (auto* s = saver())
-        s->saveload(progress(), {music ? music->value : 0.f, sound ? sound->value : 0.f}, score);
+        s->saveload(
+            progress(),
+            {musicVolume ? musicVolume->value : 0.f, effectsVolume ? effectsVolume->value : 0.f},
+            bestTimes);
 }
 
 void MainMenu::update() {
     watchad();
     if (confirming) {
         // Held by a finger, the mouse or Enter on the focused button alike.
-        held = savebutton && savebutton->pressed() ? held + game().time().unscaledDeltaTime : 0;
-        if (held >= kConfirmSeconds) {
+        heldSeconds = startOverButton && startOverButton->pressed()
+                          ? heldSeconds + game().time().unscaledDeltaTime
+                          : 0;
+        if (heldSeconds >= kConfirmSeconds) {
             confirming = false;
-            held = 0;
+            heldSeconds = 0;
             namesave();
         }
     }
-    if (issettings) {
+    if (settingsOpen) {
         auto& mixer = game().sound().mixer();
-        if (music) {
-            bool off = music->value < kOffBelowDb;
-            show(musicoffb, off);
-            show(musiconb, !off);
-            mixer.setFloat("musicvol", music->value);
+        if (musicVolume) {
+            bool off = musicVolume->value < kOffBelowDb;
+            show(musicOffIcon, off);
+            show(musicOnIcon, !off);
+            mixer.setFloat("musicvol", musicVolume->value);
         }
-        if (sound) {
-            bool off = sound->value < kOffBelowDb;
-            show(soundoffb, off);
-            show(soundonb, !off);
-            mixer.setFloat("sfxvol", sound->value);
+        if (effectsVolume) {
+            bool off = effectsVolume->value < kOffBelowDb;
+            show(effectsOffIcon, off);
+            show(effectsOnIcon, !off);
+            mixer.setFloat("sfxvol", effectsVolume->value);
         }
     }
-    if (playercoins) playercoins->text = std::to_string(coins);
+    if (coinsText) coinsText->text = std::to_string(coins);
     if (OnlineRace::instance) {
-        if (namefield) namefield->text = OnlineRace::instance->username;
-        if (namefield && !namefield->text.empty() && savebutton) savebutton->interactable = true;
-        if (signedin)
-            signedin->text = OnlineRace::instance->username.empty()
-                                 ? std::string("NOT SIGNED IN")
-                                 : OnlineRace::instance->username;
+        if (nameText) nameText->text = OnlineRace::instance->username;
+        if (nameText && !nameText->text.empty() && startOverButton)
+            startOverButton->interactable = true;
+        if (signedInText)
+            signedInText->text = OnlineRace::instance->username.empty()
+                                     ? std::string("NOT SIGNED IN")
+                                     : OnlineRace::instance->username;
     }
 }
 
 void MainMenu::watchad() {
-    auto* ads = adman ? adman->get<AdManager>() : nullptr;
+    auto* ads = adObject ? adObject->get<AdManager>() : nullptr;
     if (!ads || !ads->rewarded) return;
     game().time().timeScale = 1;
     ads->rewarded = false;
@@ -191,47 +199,49 @@ void MainMenu::startgame() {
 
 void MainMenu::settingscreen() {
     click();
-    issettings = true;
-    show(notebook2, true);
-    show(back, true);
-    show(notebook, false);
+    settingsOpen = true;
+    show(settingsPanel, true);
+    show(backButton, true);
+    show(storePanel, false);
     mainscreen(false);
-    show(nameslist, false);
-    if (!save::saveexists(destination)) return;
-    auto read = save::readsavefile(destination);
+    show(namePanel, false);
+    if (!save::saveexists(savePath)) return;
+    auto read = save::readsavefile(savePath);
     if (!read.record) {
         game().log().line("mastermaestro: " + read.error);
         return;
     }
-    data = std::move(*read.record);
-    if (sound) sound->setValue(data.sound);
-    if (music) music->setValue(data.music);
-    game().log().line(numfmt::messageNumber(data.sound));
-    game().log().line(numfmt::messageNumber(data.music));
+    record = std::move(*read.record);
+    if (effectsVolume) effectsVolume->setValue(record.sound);
+    if (musicVolume) musicVolume->setValue(record.music);
+    game().log().line(numfmt::messageNumber(record.sound));
+    game().log().line(numfmt::messageNumber(record.music));
 }
 
 void MainMenu::backward() {
     click();
     confirming = false;
-    show(notebook, false);
-    show(back, false);
-    show(nameslist, false);
+    show(storePanel, false);
+    show(backButton, false);
+    show(namePanel, false);
     mainscreen(true);
     auto* s = saver();
-    if (issettings && s) s->settingsback(music ? music->value : 0.f, sound ? sound->value : 0.f);
+    if (settingsOpen && s)
+        s->settingsback(musicVolume ? musicVolume->value : 0.f,
+                        effectsVolume ? effectsVolume->value : 0.f);
     if (s) s->buysave(progress());
-    issettings = false;
-    show(notebook2, false);
+    settingsOpen = false;
+    show(settingsPanel, false);
 }
 
 void MainMenu::namesave() {
     click();
     coins = 0;
-    if (auto* s = saver()) s->namesave(0, currentname);
-    for (auto* o : {nameslist, notebook, back}) show(o, false);
+    if (auto* s = saver()) s->namesave(0, playerName);
+    for (auto* o : {namePanel, storePanel, backButton}) show(o, false);
     mainscreen(true);
-    issettings = false;
-    show(notebook2, false);
+    settingsOpen = false;
+    show(settingsPanel, false);
 }
 
 namespace {
@@ -240,23 +250,24 @@ constexpr const char* kStartOverWarning = "COINS, UPGRADES AND BEST TIMES START 
 
 void MainMenu::namepanel() {
     click();
-    show(nameslist, true);
+    show(namePanel, true);
     mainscreen(false);
     confirming = false;
-    held = 0;
-    if (savebutton) savebutton->label = "START OVER";
-    if (nameswarn) nameswarn->text = kStartOverWarning;
+    heldSeconds = 0;
+    if (startOverButton) startOverButton->label = "START OVER";
+    if (startOverWarning) startOverWarning->text = kStartOverWarning;
     // One Enter must never wipe a player's progress: the safe choice has the focus.
-    if (namecancel) game().input().setFocus(namecancel);
+    if (nameCancelButton) game().input().setFocus(nameCancelButton);
 }
 
 void MainMenu::asknewsave() {
     click();
-    if (!nameslist || !nameslist->activeInHierarchy() || confirming) return;
+    if (!namePanel || !namePanel->activeInHierarchy() || confirming) return;
     confirming = true;
-    held = 0;
-    if (savebutton) savebutton->label = "HOLD TO WIPE";
-    if (nameswarn) nameswarn->text = "HOLD START OVER FOR A SECOND TO WIPE ALL YOUR PROGRESS";
+    heldSeconds = 0;
+    if (startOverButton) startOverButton->label = "HOLD TO WIPE";
+    if (startOverWarning)
+        startOverWarning->text = "HOLD START OVER FOR A SECOND TO WIPE ALL YOUR PROGRESS";
 }
 
 void MainMenu::leader() {
@@ -281,7 +292,7 @@ void MainMenu::deletesave() {
 
 void MainMenu::watchvideo() {
     click();
-    if (auto* ads = adman ? adman->get<AdManager>() : nullptr) ads->onclickshowad();
+    if (auto* ads = adObject ? adObject->get<AdManager>() : nullptr) ads->onclickshowad();
 }
 
 void MainMenu::quitgame() {
@@ -311,25 +322,25 @@ void MainMenu::indicators() {
         if (level <= 0) continue;
         for (int k = 0; k < level && k < static_cast<int>(l.upgrade.size()); ++k)
             if (auto* img = l.upgrade[k] ? l.upgrade[k]->get<engine::Image>() : nullptr)
-                img->color = yes;
+                img->color = boughtColor;
         display(i, level);
     }
 }
 
 void MainMenu::store() {
     click();
-    show(notebook, true);
-    show(back, true);
+    show(storePanel, true);
+    show(backButton, true);
     mainscreen(false);
-    show(notebook2, false);
-    show(nameslist, false);
-    if (save::saveexists(destination)) {
-        auto read = save::readsavefile(destination);
+    show(settingsPanel, false);
+    show(namePanel, false);
+    if (save::saveexists(savePath)) {
+        auto read = save::readsavefile(savePath);
         if (read.record) {
-            data = std::move(*read.record);
-            coins = data.coins;
-            currentname = data.name.value_or("");
-            bought = data.upgrades;
+            record = std::move(*read.record);
+            coins = record.coins;
+            playerName = record.name.value_or("");
+            bought = record.upgrades;
         } else {
             game().log().line("mastermaestro: " + read.error);
         }
@@ -344,7 +355,7 @@ void MainMenu::buy(int line) {
     if (level >= Upgrades::kTop || coins - price(level) < 0) return;
     if (auto* a = audio()) a->powerupsound();
     if (level < static_cast<int>(l.upgrade.size()) && l.upgrade[level])
-        if (auto* img = l.upgrade[level]->get<engine::Image>()) img->color = yes;
+        if (auto* img = l.upgrade[level]->get<engine::Image>()) img->color = boughtColor;
     display(line, level + 1);
     coins -= price(level);
     bought[line] = level + 1;
@@ -354,21 +365,21 @@ void MainMenu::buy(int line) {
 void registerMainMenuType(engine::TypeRegistry& types) {
     using M = MainMenu;
     auto b = types.add<M>("mastermaestro");
-    b.field("play", &M::play)
-        .field("settings", &M::settings)
-        .field("shop", &M::shop)
-        .field("leaderboard", &M::leaderboard)
-        .field("back", &M::back)
-        .field("gamename", &M::gamename)
-        .field("notebook", &M::notebook)
-        .field("notebook2", &M::notebook2)
-        .field("soundonb", &M::soundonb)
-        .field("soundoffb", &M::soundoffb)
-        .field("musiconb", &M::musiconb)
-        .field("musicoffb", &M::musicoffb)
-        .field("nameslist", &M::nameslist)
-        .field("namefield", &M::namefield)
-        .field("playercoins", &M::playercoins);
+    b.field("play", &M::playButton)
+        .field("settings", &M::settingsButton)
+        .field("shop", &M::storeButton)
+        .field("leaderboard", &M::leaderboardButton)
+        .field("back", &M::backButton)
+        .field("gamename", &M::title)
+        .field("notebook", &M::storePanel)
+        .field("notebook2", &M::settingsPanel)
+        .field("soundonb", &M::effectsOnIcon)
+        .field("soundoffb", &M::effectsOffIcon)
+        .field("musiconb", &M::musicOnIcon)
+        .field("musicoffb", &M::musicOffIcon)
+        .field("nameslist", &M::namePanel)
+        .field("namefield", &M::nameText)
+        .field("playercoins", &M::coinsText);
     for (int i = 0; i < save::Upgrades::kLineCount; ++i) {
         std::string p = save::Upgrades::kNames[i];
         b.field(p + "description", [i](M& m, const nlohmann::json& j, engine::LoadContext& ctx) {
@@ -381,20 +392,20 @@ void registerMainMenuType(engine::TypeRegistry& types) {
             menus::readObjects(m.lines[i].upgrade, j, ctx);
         });
     }
-    b.field("sound", &M::sound)
-        .field("music", &M::music)
-        .field("yes", &M::yes)
-        .field("adman", &M::adman)
-        .field("savebutton", &M::savebutton)
-        .field("namecancel", &M::namecancel)
-        .field("nameswarn", &M::nameswarn)
+    b.field("sound", &M::effectsVolume)
+        .field("music", &M::musicVolume)
+        .field("yes", &M::boughtColor)
+        .field("adman", &M::adObject)
+        .field("savebutton", &M::startOverButton)
+        .field("namecancel", &M::nameCancelButton)
+        .field("nameswarn", &M::startOverWarning)
         .field("mainextras",
                [](M& m, const nlohmann::json& j, engine::LoadContext& ctx) {
-                   menus::readObjects(m.mainextras, j, ctx);
+                   menus::readObjects(m.mainExtras, j, ctx);
                })
-        .field("signedin", &M::signedin)
-        .field("notice", &M::notice)
-        .field("openon", &M::openon)
+        .field("signedin", &M::signedInText)
+        .field("notice", &M::saveNotice)
+        .field("openon", &M::openOn)
         .op("startgame", &M::startgame)
         .op("settingscreen", &M::settingscreen)
         .op("store", &M::store)

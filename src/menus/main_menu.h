@@ -33,42 +33,42 @@ class MainMenu : public engine::Component {
     };
     using Upgrades = save::Upgrades;
 
-    engine::GameObject* play = nullptr;
-    engine::GameObject* settings = nullptr;
-    engine::GameObject* shop = nullptr;
-    engine::GameObject* leaderboard = nullptr;
-    engine::GameObject* back = nullptr;
-    engine::GameObject* gamename = nullptr;
-    engine::GameObject* notebook = nullptr;   // the store panel
-    engine::GameObject* notebook2 = nullptr;  // the settings panel
-    engine::GameObject* soundonb = nullptr;
-    engine::GameObject* soundoffb = nullptr;
-    engine::GameObject* musiconb = nullptr;
-    engine::GameObject* musicoffb = nullptr;
-    engine::GameObject* nameslist = nullptr;  // the name panel
-    engine::Text* namefield = nullptr;        // the signed-in display name
-    engine::Text* playercoins = nullptr;
-    Line lines[Upgrades::kLineCount];         // in line order
-    engine::Slider* sound = nullptr;          // decibels
-    engine::Slider* music = nullptr;          // decibels
-    engine::Color yes{1.0f, 0.82f, 0.2f, 1};  // colour of a bought step's mark
+    engine::GameObject* playButton = nullptr;
+    engine::GameObject* settingsButton = nullptr;
+    engine::GameObject* storeButton = nullptr;
+    engine::GameObject* leaderboardButton = nullptr;
+    engine::GameObject* backButton = nullptr;
+    engine::GameObject* title = nullptr;  // the game's name over the main screen
+    engine::GameObject* storePanel = nullptr;
+    engine::GameObject* settingsPanel = nullptr;
+    engine::GameObject* effectsOnIcon = nullptr;
+    engine::GameObject* effectsOffIcon = nullptr;
+    engine::GameObject* musicOnIcon = nullptr;
+    engine::GameObject* musicOffIcon = nullptr;
+    engine::GameObject* namePanel = nullptr;
+    engine::Text* nameText = nullptr;  // the signed-in display name
+    engine::Text* coinsText = nullptr;
+    Line lines[Upgrades::kLineCount];                 // in line order
+    engine::Slider* effectsVolume = nullptr;          // decibels
+    engine::Slider* musicVolume = nullptr;            // decibels
+    engine::Color boughtColor{1.0f, 0.82f, 0.2f, 1};  // colour of a bought step's mark
     int coins = 0;
-    std::string currentname;
+    std::string playerName;
     Upgrades bought;  // the store's counters: steps bought per line, as the record holds them
-    engine::GameObject* dj = nullptr;  // "audioman"
-    std::vector<float> score = std::vector<float>(save::warehouse::asize, 0.f);
-    engine::GameObject* adman = nullptr;   // "ADmanager"
-    engine::Button* savebutton = nullptr;  // START OVER on the name panel
-    engine::Button* namecancel = nullptr;  // CANCEL there, focused when it opens
-    engine::Text* nameswarn = nullptr;     // the panel's line on what starting over loses
+    engine::GameObject* audioObject = nullptr;  // "audioman"
+    std::vector<float> bestTimes = std::vector<float>(save::warehouse::asize, 0.f);
+    engine::GameObject* adObject = nullptr;      // "ADmanager"
+    engine::Button* startOverButton = nullptr;   // START OVER on the name panel
+    engine::Button* nameCancelButton = nullptr;  // CANCEL there, focused when it opens
+    engine::Text* startOverWarning = nullptr;    // the panel's line on what starting over loses
     // Beyond the menu's own fields: the main screen's extra buttons (shown and
     // hidden with it), the player's name line and the line that tells of a
     // save file kept aside.
-    std::vector<engine::GameObject*> mainextras;
-    engine::Text* signedin = nullptr;
-    engine::Text* notice = nullptr;
+    std::vector<engine::GameObject*> mainExtras;
+    engine::Text* signedInText = nullptr;
+    engine::Text* saveNotice = nullptr;
     // Opens the menu on this sub-screen: "" (main), "store" or "settings".
-    std::string openon;
+    std::string openOn;
 
     void start() override;
     void update() override;
@@ -100,7 +100,7 @@ class MainMenu : public engine::Component {
     void watchvideo();
     void quitgame();
 
-    bool issettingsopen() const { return issettings; }
+    bool isSettingsOpen() const { return settingsOpen; }
 
   private:
     void buy(int line);
@@ -114,12 +114,12 @@ class MainMenu : public engine::Component {
     save::Progress progress() const;
     void indicators();
 
-    bool issettings = false;
-    bool confirming = false;             // START OVER was pressed once; a hold wipes
-    float held = 0;                      // real seconds START OVER has been held while confirming
-    engine::GameObject* save = nullptr;  // "saveman"
-    std::string destination;
-    save::warehouse data;
+    bool settingsOpen = false;
+    bool confirming = false;  // START OVER was pressed once; a hold wipes
+    float heldSeconds = 0;    // real seconds START OVER has been held while confirming
+    engine::GameObject* saveObject = nullptr;  // "saveman"
+    std::string savePath;
+    save::warehouse record;
 };
 
 void registerMainMenuType(engine::TypeRegistry& types);

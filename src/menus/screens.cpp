@@ -23,17 +23,17 @@ void SplashScreen::update() {
 }
 
 void LoadingScreen::start() {
-    if (onstart) ClickAsync();
+    if (loadOnOpen) beginLoad();
 }
 
-void LoadingScreen::ClickAsync() {
+void LoadingScreen::beginLoad() {
     if (running_) return;
     running_ = true;
     async.reset();
-    LoadLevelWithBar();
+    followLoad();
 }
 
-void LoadingScreen::LoadLevelWithBar() {
+void LoadingScreen::followLoad() {
     if (!async) async = game().scenes().loadAsync(names::kStartScene);
     if (!async || async->isDone()) {
         running_ = false;
@@ -43,12 +43,12 @@ void LoadingScreen::LoadLevelWithBar() {
 }
 
 void LoadingScreen::update() {
-    if (running_) LoadLevelWithBar();
+    if (running_) followLoad();
 }
 
 std::string CreditsScreen::address() const {
-    if (privacyurl.find("://") != std::string::npos) return privacyurl;
-    std::filesystem::path page = game().files().asset(privacyurl);
+    if (privacyUrl.find("://") != std::string::npos) return privacyUrl;
+    std::filesystem::path page = game().files().asset(privacyUrl);
     std::error_code ec;
     auto absolute = std::filesystem::absolute(page, ec);
     return "file://" + (ec ? page : absolute).lexically_normal().string();
@@ -82,10 +82,10 @@ void registerScreenTypes(engine::TypeRegistry& types) {
     types.add<SplashScreen>("logocontroller").field("timer", &SplashScreen::timer);
     types.add<LoadingScreen>("loading")
         .field("loadingBar", &LoadingScreen::loadingBar)
-        .field("onstart", &LoadingScreen::onstart)
-        .op("ClickAsync", &LoadingScreen::ClickAsync);
+        .field("onstart", &LoadingScreen::loadOnOpen)
+        .op("ClickAsync", &LoadingScreen::beginLoad);
     types.add<CreditsScreen>("creditcontroller")
-        .field("privacyurl", &CreditsScreen::privacyurl)
+        .field("privacyurl", &CreditsScreen::privacyUrl)
         .op("back", &CreditsScreen::back)
         .op("privacypolicy", &CreditsScreen::privacypolicy);
     types.add<GameOverScreen>("gameovermaestro").field("timer", &GameOverScreen::timer);

@@ -29,13 +29,14 @@ class LoadingScreen : public engine::Component {
   public:
     engine::Slider* loadingBar = nullptr;
     std::shared_ptr<engine::AsyncLoad> async;
-    bool onstart = true;  // begin the load as the screen opens (else a control calls ClickAsync)
+    bool loadOnOpen =
+        true;  // begin the load as the screen opens (else a control calls "ClickAsync")
     void start() override;
     void update() override;
-    void ClickAsync();
+    void beginLoad();
 
   private:
-    void LoadLevelWithBar();
+    void followLoad();
     bool running_ = false;
 };
 
@@ -44,7 +45,7 @@ class CreditsScreen : public engine::Component {
   public:
     // The privacy page's address (a build setting); a relative file path
     // names a page shipped in the game's data folder.
-    std::string privacyurl = SCOOTER_PRIVACY_URL;
+    std::string privacyUrl = SCOOTER_PRIVACY_URL;
     void back();
     void privacypolicy();
     // The address handed to the opener: file:// and the absolute path for a shipped page.

@@ -211,7 +211,7 @@ TEST_F(MenuTest, AnUnreadableSaveIsKeptAsideAndTheMenuStartsAfresh) {
 TEST_F(MenuTest, VolumeMarksSwitchBelowMinus49AndTheMixerFollowsLive) {
     boot();
     click("settings");
-    ASSERT_TRUE(menu()->issettingsopen());
+    ASSERT_TRUE(menu()->isSettingsOpen());
     struct Case {
         const char* slider;
         const char* on;
@@ -387,7 +387,7 @@ TEST_F(MenuTest, TheStoreShowsEachLinesStepsPriceAndBonus) {
         const auto& marks = menu()->lines[c.line].upgrade;
         ASSERT_EQ(marks.size(), 5u);
         for (int k = 0; k < 5; ++k)
-            EXPECT_EQ(marks[k]->get<engine::Image>()->color == menu()->yes, k < c.level)
+            EXPECT_EQ(marks[k]->get<engine::Image>()->color == menu()->boughtColor, k < c.level)
                 << c.key << " mark " << k;
     }
 }
@@ -414,7 +414,7 @@ TEST_F(MenuTest, BuyingStepsChargesTheirPricesAndSavesEachOne) {
     EXPECT_EQ(saved().upgrades.energy, 5);
     EXPECT_EQ(text("energyprice"), "MAX");
     EXPECT_EQ(menu()->lines[save::Upgrades::kEnergy].upgrade[4]->get<engine::Image>()->color,
-              menu()->yes);
+              menu()->boughtColor);
     // A sixth step: only the click, nothing spent or saved.
     menu()->coins = 1000;
     auto before = std::filesystem::last_write_time(savePath());
