@@ -51,6 +51,7 @@ void AchievementTracker::upgrades() {
 }
 
 void AchievementTracker::finished(const online::RaceEnd& end) {
+    if (!end.finished) return;
     const int level = names::levelAt(game().scenes().activeIndex());
     unlock("firstfinish");
     if (level == 10) unlock("halfway");

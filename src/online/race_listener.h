@@ -9,6 +9,9 @@ namespace online {
 struct RaceEnd {
     float time = 0;  // the ride's time, seconds (the finish timer, before any best)
     int coins = 0;   // coins the rider picked up on the way
+    // False when the scooter crossed the line with its rider down: a no-finish,
+    // which earns nothing a finish earns.
+    bool finished = true;
 };
 
 class RaceListener {

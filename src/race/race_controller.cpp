@@ -247,7 +247,7 @@ void RaceController::showRewardedAd() {
 void RaceController::levelend(int addcoins, float score) {
     OnlineRace* online = this->onlineRace();
     if (!online) return;
-    const online::RaceEnd end{score, addcoins};
+    const online::RaceEnd end{score, addcoins, !riderDown};
     bool single = online->single;
     if (singleResults) singleResults->setEnabled(single);
     if (onlineResults) onlineResults->setEnabled(!single);

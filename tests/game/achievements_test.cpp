@@ -144,6 +144,20 @@ TEST_F(Achievements, AFinishAfterAFallAndAContinueIsBackOnTrack) {
     EXPECT_TRUE(got.count("First Finish"));
 }
 
+TEST_F(Achievements, CrossingTheLineWithTheRiderDownEarnsNothing) {
+    writeSave(save::warehouse{});
+    launch(4);
+    untilGo();
+    race()->riderFell();
+    frames(1);
+    race()->levelend(0, 30.f);  // what the finish line calls as the scooter rolls over it
+    frames(2);
+    ASSERT_TRUE(race()->finished);
+    auto got = unlocked();
+    for (const char* name : {"First Finish", "Clean Ride", "Back on Track", "Pro Rider"})
+        EXPECT_FALSE(got.count(name)) << name;
+}
+
 TEST(AchievementList, IdentifiersAreDistinctAndEachSaysWhatItTakes) {
     std::set<std::string_view> ids;
     for (const auto& a : online::kAchievements) {
