@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake pkg-config
-          libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
+          libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libfontconfig-dev
           libbox2d-dev nlohmann-json3-dev libcli11-dev
           libsqlite3-dev libssl-dev libenet-dev libsodium-dev fonts-dejavu-core)
 missing=()

@@ -26,6 +26,7 @@ packages=(
     libsdl2-dev
     libsdl2-ttf-dev
     libsdl2-image-dev
+    libfontconfig-dev
     libbox2d-dev
     nlohmann-json3-dev
     libsqlite3-dev

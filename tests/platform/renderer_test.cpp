@@ -152,7 +152,7 @@ TEST_F(Offscreen, TextDrawsAtItsAnchorAndMeasures) {
 }
 
 TEST_F(Offscreen, TextCacheStaysBoundedOverManyStrings) {
-    auto bounded = Renderer::createOffscreen({kDefaultFontPath, 64});
+    auto bounded = Renderer::createOffscreen({"", 64});
     for (int i = 0; i < 10000; ++i)
         bounded->drawText(std::to_string(i * 0.01), 24, {10, 10}, {1, 1, 1, 1});
     EXPECT_EQ(bounded->cachedTextCount(), 64u);

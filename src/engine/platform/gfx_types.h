@@ -13,10 +13,6 @@ namespace engine::gfx {
 inline constexpr int kLogicalWidth = 1280;  // logical frame width, pixels
 inline constexpr int kLogicalHeight = 720;  // logical frame height, pixels
 
-// The UI font shipped by Debian's fonts-dejavu-core.
-inline constexpr const char* kDefaultFontPath =
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-
 // A handle to a texture owned by a Renderer. Zero is "no texture"; a destroyed
 // handle stays invalid even if its slot is reused.
 struct TextureId {
@@ -76,8 +72,9 @@ struct WindowOptions {
 };
 
 struct RendererOptions {
-    std::string fontPath = kDefaultFontPath;  // TrueType font for drawText; must exist
-    std::size_t textCacheEntries = 256;       // rendered strings kept before the oldest is dropped
+    // TrueType font file for drawText; empty: the UI font fontconfig finds (font_finder.h).
+    std::string fontPath;
+    std::size_t textCacheEntries = 256;  // rendered strings kept before the oldest is dropped
 };
 
 }  // namespace engine::gfx

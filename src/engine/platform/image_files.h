@@ -1,16 +1,14 @@
 #pragma once
 // Internal to the platform module: PNG (and other image) files through
-// SDL_image, which is opened the first time a file is read or written. Most
-// runs never touch one before their first frame (the window's icon comes
-// after it), and the image libraries cost every start-up a few milliseconds
-// of loading.
+// SDL_image, kept behind these two calls so SDL_image's header stays in one
+// source file.
 
 #include <SDL.h>
 
 namespace engine::gfx::detail {
 
 // IMG_Load: the image as a surface the caller frees; null with SDL's error
-// set when it cannot be read (or SDL_image cannot be opened).
+// set when it cannot be read.
 SDL_Surface* readImageFile(const char* path);
 
 // IMG_SavePNG: 0 when written; otherwise -1 with SDL's error set.

@@ -1,5 +1,7 @@
 #include "engine/platform/sdl_text.h"
 
+#include "engine/platform/font_finder.h"
+
 #include <filesystem>
 #include <stdexcept>
 
@@ -20,12 +22,12 @@ std::size_t SdlText::KeyHash::operator()(const Key& k) const {
 
 SdlText::SdlText(SDL_Renderer* renderer, std::string fontPath, std::size_t cacheEntries)
     : renderer_(renderer),
-      fontPath_(std::move(fontPath)),
+      fontPath_(fontPath.empty() ? uiFont() : std::move(fontPath)),
       fonts_(kOpenFonts, [](TTF_Font*& f) { TTF_CloseFont(f); }),
       lines_(cacheEntries, [](Line& l) { SDL_DestroyTexture(l.texture); }) {
     if (!std::filesystem::is_regular_file(fontPath_))
         throw std::runtime_error("font file not found: " + fontPath_ +
-                                 " (install fonts-dejavu-core or pass another font path)");
+                                 " (leave the font path empty to use the font fontconfig finds)");
     if (TTF_Init() != 0) throw std::runtime_error(std::string("SDL_ttf: ") + TTF_GetError());
     ttfStarted_ = true;
     if (!font(16)) {

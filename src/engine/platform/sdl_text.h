@@ -23,7 +23,8 @@ class SdlText {
         int height = 0;                  // pixels
     };
 
-    // Throws std::runtime_error naming fontPath if it cannot be opened.
+    // An empty fontPath is the system's UI font (uiFont()). Throws
+    // std::runtime_error naming the font if it cannot be found or opened.
     SdlText(SDL_Renderer* renderer, std::string fontPath, std::size_t cacheEntries);
     ~SdlText();
     SdlText(const SdlText&) = delete;
