@@ -8,21 +8,21 @@
 
 void ComputerRacer::start() {
     auto& scene = game().scene();
-    dj = scene.find(names::kAudiomanObject);
-    ps = scene.findWithTag(names::kPsTag);
-    target = scene.findWithTag(names::kFinishTag);
+    audioObject = scene.find(names::kAudiomanObject);
+    onlineObject = scene.findWithTag(names::kPsTag);
+    finish = scene.findWithTag(names::kFinishTag);
     timer = 0;
 }
 
 void ComputerRacer::update() {
     const float dt = game().time().deltaTime;
-    OnlineRace* online = ps ? ps->get<OnlineRace>() : nullptr;
+    OnlineRace* online = onlineObject ? onlineObject->get<OnlineRace>() : nullptr;
     if (online && online->gateOpen) timer += dt;
-    for (engine::GameObject* wheel : {fronttire, reartire})
+    for (engine::GameObject* wheel : {frontWheel, rearWheel})
         // Kept within one turn: the angle of a wheel that spins for hours stays in bounds.
         if (wheel) wheel->setLocalAngle(std::fmod(wheel->localAngle() - spin(), 360.f));
-    if (!online || !placeempty(*online) || timer < kStartAfter || !target) return;
-    const engine::Vec3 f = target->position();
+    if (!online || !placeEmpty(*online) || timer < kStartAfter || !finish) return;
+    const engine::Vec3 f = finish->position();
     const float tx = f.x, ty = f.y - kBelowFinish;
     const float speed = game().random().range(kMinSpeed, kMaxSpeed);
     const engine::Vec3 at = object().position();

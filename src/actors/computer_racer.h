@@ -17,13 +17,13 @@ class OnlineRace;
 
 class ComputerRacer : public engine::Component {
   public:
-    engine::GameObject* fronttire = nullptr;  // wheel objects (scene)
-    engine::GameObject* reartire = nullptr;
-    engine::GameObject* target = nullptr;  // the object tagged "finish"
-    engine::GameObject* dj = nullptr;      // the object named "audioman"
-    bool go = false;                       // scene data; not read
-    engine::GameObject* ps = nullptr;      // the object tagged "ps"
-    float timer = 0;                       // seconds the race has run, as this racer sees it
+    engine::GameObject* frontWheel = nullptr;  // wheel objects (scene)
+    engine::GameObject* rearWheel = nullptr;
+    engine::GameObject* finish = nullptr;        // the object tagged "finish"
+    engine::GameObject* audioObject = nullptr;   // the object named "audioman"
+    bool go = false;                             // scene data; not read
+    engine::GameObject* onlineObject = nullptr;  // the object tagged "ps"
+    float timer = 0;                             // seconds the race has run, as this racer sees it
 
     static constexpr float kStartAfter = 4.0f;             // seconds after the gate opens
     static constexpr float kMinSpeed = 5, kMaxSpeed = 10;  // metres per second, both possible
@@ -34,16 +34,16 @@ class ComputerRacer : public engine::Component {
 
   protected:
     // True while no player holds this racer's place.
-    virtual bool placeempty(const OnlineRace& online) const = 0;
+    virtual bool placeEmpty(const OnlineRace& online) const = 0;
     // Wheel turn per frame, degrees clockwise.
     virtual float spin() const = 0;
 };
 
 // The fields a scene may set on either racer.
 template <class R>
-engine::TypeBuilder<R> racerfields(engine::TypeBuilder<R> b) {
-    b.template field<engine::GameObject*>("fronttire", &R::fronttire)
-        .template field<engine::GameObject*>("reartire", &R::reartire)
+engine::TypeBuilder<R> racerFields(engine::TypeBuilder<R> b) {
+    b.template field<engine::GameObject*>("fronttire", &R::frontWheel)
+        .template field<engine::GameObject*>("reartire", &R::rearWheel)
         .template field<bool>("go", &R::go);
     return b;
 }

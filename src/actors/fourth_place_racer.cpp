@@ -2,10 +2,10 @@
 
 #include "online/online_race.h"
 
-bool FourthPlaceRacer::placeempty(const OnlineRace& online) const {
+bool FourthPlaceRacer::placeEmpty(const OnlineRace& online) const {
     return online.vacant[3];
 }
 
 void registerFourthPlaceRacerType(engine::TypeRegistry& types) {
-    racerfields(types.add<FourthPlaceRacer>("ai4"));
+    racerFields(types.add<FourthPlaceRacer>("ai4"));
 }

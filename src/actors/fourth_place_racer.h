@@ -13,7 +13,7 @@ class FourthPlaceRacer : public ComputerRacer {
     static constexpr float kSpin = 4;  // wheel turn, degrees per frame
 
   protected:
-    bool placeempty(const OnlineRace& online) const override;
+    bool placeEmpty(const OnlineRace& online) const override;
     float spin() const override { return kSpin; }
 };
 

@@ -35,12 +35,12 @@ PursuitStep pursue(engine::Vec2 p, engine::Vec2 q, double speedKmh, float step) 
 }
 
 void PoliceCar::start() {
-    dj = game().scene().find(names::kAudiomanObject);
-    policespeed = kStep;
-    policerb = object().get<engine::Body>();
-    playertgt = game().scene().findWithTag(names::kPlayerTag);
-    audio_ = dj ? dj->get<AudioManager>() : nullptr;
-    playerBody_ = playertgt ? playertgt->get<engine::Body>() : nullptr;
+    audioObject = game().scene().find(names::kAudiomanObject);
+    maxStep = kStep;
+    ownBody = object().get<engine::Body>();
+    scooter = game().scene().findWithTag(names::kPlayerTag);
+    audio_ = audioObject ? audioObject->get<AudioManager>() : nullptr;
+    playerBody_ = scooter ? scooter->get<engine::Body>() : nullptr;
     marker_ = game().scene().findAny(kMarkerObject);
     markerText_ = nullptr;
     if (marker_)
@@ -51,28 +51,28 @@ void PoliceCar::start() {
 }
 
 void PoliceCar::update() {
-    if (!playertgt) return;
+    if (!scooter) return;
     // Past its checkpoint the pursuer gives up: no step, no siren for the rest of the level.
     if (over_) return;
     engine::Vec2 p = object().position().xy();
-    engine::Vec2 q = playertgt->position().xy();
+    engine::Vec2 q = scooter->position().xy();
     engine::Vec2 v = playerBody_ ? playerBody_->velocity() : engine::Vec2{};
     double speed = std::sqrt(static_cast<double>(v.x) * v.x + static_cast<double>(v.y) * v.y) * 3.6;
-    PursuitStep s = pursue(p, q, speed, policespeed);
+    PursuitStep s = pursue(p, q, speed, maxStep);
     // Rule 3 (fast scooter, pursuer ahead) leaves the position unwritten.
     if (s.chase || speed <= kChaseAboveKmh) {
         engine::Vec3 to{s.position.x, s.position.y, 0};
-        if (policerb)
+        if (ownBody)
             // Its body pushes at its pace (a step a frame) at most: when two frames'
             // steps fall into one physics step, the rest of the way is placed, not
             // struck at twice the speed.
-            policerb->moveTo(to, policespeed / game().time().unscaledDeltaTime);
+            ownBody->moveTo(to, maxStep / game().time().unscaledDeltaTime);
         else
             object().setPosition(to);
     }
-    if (s.chase && audio_ && audio_->sfx2 && audio_->sfx2->clip() != audio_->police) {
-        audio_->policesound();
-        audio_->chasedmusicsound();
+    if (s.chase && audio_ && audio_->alertSource && audio_->alertSource->clip() != audio_->police) {
+        audio_->playSiren();
+        audio_->playChaseMusic();
     }
     if (s.chase) chasing_ = true;
     if (marker_) {
@@ -88,19 +88,19 @@ void PoliceCar::onTriggerEnter(engine::Collider& other) {
     over_ = true;
     chasing_ = false;
     if (marker_) marker_->setActive(false);
-    if (policerb) policerb->setLinearDrag(kPinsstDrag);
+    if (ownBody) ownBody->setLinearDrag(kPinsstDrag);
     if (audio_) {
-        audio_->birdssound();
-        if (audio_->music2) audio_->music2->stop();
+        audio_->playBirds();
+        if (audio_->chaseSource) audio_->chaseSource->stop();
     }
 }
 
 void registerPoliceCarType(engine::TypeRegistry& types) {
     types.add<PoliceCar>("police")
-        .field("fronttire", &PoliceCar::fronttire)
-        .field("reartire", &PoliceCar::reartire)
-        .field("playertgt", &PoliceCar::playertgt)
-        .field("policerb", &PoliceCar::policerb)
-        .field("policespeed", &PoliceCar::policespeed)
-        .field("dj", &PoliceCar::dj);
+        .field("fronttire", &PoliceCar::frontWheel)
+        .field("reartire", &PoliceCar::rearWheel)
+        .field("playertgt", &PoliceCar::scooter)
+        .field("policerb", &PoliceCar::ownBody)
+        .field("policespeed", &PoliceCar::maxStep)
+        .field("dj", &PoliceCar::audioObject);
 }

@@ -22,13 +22,13 @@ class TypeRegistry;
 
 class PoliceCar : public engine::Component {
   public:
-    engine::GameObject* fronttire =
-        nullptr;                             // front wheel object (scene); not moved by the pursuer
-    engine::GameObject* reartire = nullptr;  // rear wheel object (scene); not moved by the pursuer
-    engine::GameObject* playertgt = nullptr;  // the object tagged "Player"
-    engine::Body* policerb = nullptr;         // its own body
-    float policespeed = 0;                    // largest step per rendered frame, world units
-    engine::GameObject* dj = nullptr;         // the object named "audioman"
+    engine::GameObject* frontWheel =
+        nullptr;  // front wheel object (scene); not moved by the pursuer
+    engine::GameObject* rearWheel = nullptr;  // rear wheel object (scene); not moved by the pursuer
+    engine::GameObject* scooter = nullptr;    // the object tagged "Player"
+    engine::Body* ownBody = nullptr;          // its own body
+    float maxStep = 0;                        // largest step per rendered frame, world units
+    engine::GameObject* audioObject = nullptr;  // the object named "audioman"
 
     static constexpr float kStep = 0.0355f;        // units per frame, whatever the frame time
     static constexpr double kChaseAboveKmh = 5.0;  // scooter speed above which it gives chase
@@ -40,7 +40,7 @@ class PoliceCar : public engine::Component {
     void update() override;
     void onTriggerEnter(engine::Collider& other) override;
 
-    bool chaseover() const { return over_; }
+    bool chaseOver() const { return over_; }
     static constexpr const char* kMarkerObject = "policemarker";  // the HUD's distance marker
 
   private:

@@ -8,23 +8,24 @@
 #include "engine/math.h"
 
 void PoliceLights::start() {
-    if (auto* dj = game().scene().find(names::kAudiomanObject)) audio_ = dj->get<AudioManager>();
+    if (auto* audioObject = game().scene().find(names::kAudiomanObject))
+        audio_ = audioObject->get<AudioManager>();
     lastX_ = object().position().x;
 }
 
 void PoliceLights::update() {
-    bool siren = audio_ && audio_->sfx2 && audio_->police &&
-                 audio_->sfx2->clip() == audio_->police && audio_->sfx2->isPlaying();
+    bool siren = audio_ && audio_->alertSource && audio_->police &&
+                 audio_->alertSource->clip() == audio_->police && audio_->alertSource->isPlaying();
     // Counted in rendered frames so the flashing goes on while the game is paused, as the siren
     // does.
     bool firstHalf = (game().time().frameCount / kFlashFrames) % 2 == 0;
-    if (red) red->setActive(siren && firstHalf);
-    if (blue) blue->setActive(siren && !firstHalf);
+    if (redLamp) redLamp->setActive(siren && firstHalf);
+    if (blueLamp) blueLamp->setActive(siren && !firstHalf);
     float x = object().position().x;
-    if (wheelradius > 0) {
+    if (wheelRadius > 0) {
         // Rolling forward (towards +x) turns a wheel clockwise.
-        float turn = -(x - lastX_) / wheelradius * engine::kRadToDeg;
-        for (engine::GameObject* w : {fronttire, reartire})
+        float turn = -(x - lastX_) / wheelRadius * engine::kRadToDeg;
+        for (engine::GameObject* w : {frontWheel, rearWheel})
             if (w) w->setLocalAngle(w->localAngle() + turn);
     }
     lastX_ = x;
@@ -32,9 +33,9 @@ void PoliceLights::update() {
 
 void registerPoliceLightsType(engine::TypeRegistry& types) {
     types.add<PoliceLights>("policelook")
-        .field("red", &PoliceLights::red)
-        .field("blue", &PoliceLights::blue)
-        .field("fronttire", &PoliceLights::fronttire)
-        .field("reartire", &PoliceLights::reartire)
-        .field("wheelradius", &PoliceLights::wheelradius);
+        .field("red", &PoliceLights::redLamp)
+        .field("blue", &PoliceLights::blueLamp)
+        .field("fronttire", &PoliceLights::frontWheel)
+        .field("reartire", &PoliceLights::rearWheel)
+        .field("wheelradius", &PoliceLights::wheelRadius);
 }

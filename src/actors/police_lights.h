@@ -14,11 +14,11 @@ class TypeRegistry;
 
 class PoliceLights : public engine::Component {
   public:
-    engine::GameObject* red = nullptr;        // red lamp, lit in the first half of each flash
-    engine::GameObject* blue = nullptr;       // blue lamp, lit in the second half
-    engine::GameObject* fronttire = nullptr;  // wheel objects, turned as they would roll
-    engine::GameObject* reartire = nullptr;
-    float wheelradius = 0.32f;  // metres
+    engine::GameObject* redLamp = nullptr;     // red lamp, lit in the first half of each flash
+    engine::GameObject* blueLamp = nullptr;    // blue lamp, lit in the second half
+    engine::GameObject* frontWheel = nullptr;  // wheel objects, turned as they would roll
+    engine::GameObject* rearWheel = nullptr;
+    float wheelRadius = 0.32f;  // metres
 
     static constexpr int kFlashFrames =
         8;  // rendered frames per lamp (a 7.5 Hz alternation at 60 Hz)

@@ -2,11 +2,11 @@
 
 #include "online/online_race.h"
 
-bool ThirdPlaceRacer::placeempty(const OnlineRace& online) const {
+bool ThirdPlaceRacer::placeEmpty(const OnlineRace& online) const {
     return online.vacant[2];
 }
 
 void registerThirdPlaceRacerType(engine::TypeRegistry& types) {
-    racerfields(types.add<ThirdPlaceRacer>("donutsguy"))
-        .field("donutsspeed", &ThirdPlaceRacer::donutsspeed);
+    racerFields(types.add<ThirdPlaceRacer>("donutsguy"))
+        .field("donutsspeed", &ThirdPlaceRacer::wheelSpin);
 }

@@ -10,11 +10,11 @@ class TypeRegistry;
 
 class ThirdPlaceRacer : public ComputerRacer {
   public:
-    float donutsspeed = 5;  // wheel turn, degrees per frame
+    float wheelSpin = 5;  // wheel turn, degrees per frame
 
   protected:
-    bool placeempty(const OnlineRace& online) const override;
-    float spin() const override { return donutsspeed; }
+    bool placeEmpty(const OnlineRace& online) const override;
+    float spin() const override { return wheelSpin; }
 };
 
 void registerThirdPlaceRacerType(engine::TypeRegistry& types);

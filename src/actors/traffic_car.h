@@ -20,11 +20,11 @@ class TypeRegistry;
 
 class TrafficCar : public engine::Component {
   public:
-    engine::GameObject* fronttire = nullptr;  // front wheel object (scene)
-    engine::GameObject* reartire = nullptr;   // rear wheel object (scene)
-    engine::Body* aicar = nullptr;            // its own body
-    std::vector<engine::GameObject*> cars;    // assigned in the scene; not read
-    engine::Collider* aicol = nullptr;        // assigned in the scene; not read
+    engine::GameObject* frontWheel = nullptr;  // front wheel object (scene)
+    engine::GameObject* rearWheel = nullptr;   // rear wheel object (scene)
+    engine::Body* ownBody = nullptr;           // its own body
+    std::vector<engine::GameObject*> cars;     // assigned in the scene; not read
+    engine::Collider* ownCollider = nullptr;   // assigned in the scene; not read
 
     static constexpr float kPushBelow = 5.0f;    // m/s: the forward force acts at vx up to this
     static constexpr engine::Vec2 kPush{10, 0};  // N, added once per rendered frame

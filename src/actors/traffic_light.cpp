@@ -6,26 +6,26 @@
 
 void TrafficLight::show(const char* tag, engine::GameObject* lit) {
     if (object().tag() != tag) object().setTag(tag);
-    for (engine::GameObject* lamp : {redlight, yellowlight, greenlight})
+    for (engine::GameObject* lamp : {redLamp, yellowLamp, greenLamp})
         if (lamp) lamp->setActive(lamp == lit);
 }
 
 void TrafficLight::start() {
-    show(names::kUntagged, greenlight);
+    show(names::kUntagged, greenLamp);
 }
 
 void TrafficLight::update() {
     timer += game().time().deltaTime;
     if (timer >= kCycle) timer = 0;  // the excess is dropped, not carried over
     // Checked in this order on the same timer: at exactly 5 yellow wins, at exactly 6 red.
-    if (timer >= 0 && timer <= kYellowAt) show(names::kUntagged, greenlight);
-    if (timer >= kYellowAt && timer <= kRedAt) show(names::kUntagged, yellowlight);
-    if (timer >= kRedAt && timer <= kCycle) show(names::kRedLightTag, redlight);
+    if (timer >= 0 && timer <= kYellowAt) show(names::kUntagged, greenLamp);
+    if (timer >= kYellowAt && timer <= kRedAt) show(names::kUntagged, yellowLamp);
+    if (timer >= kRedAt && timer <= kCycle) show(names::kRedLightTag, redLamp);
 }
 
 void registerTrafficLightType(engine::TypeRegistry& types) {
     types.add<TrafficLight>("lightpole")
-        .field("redlight", &TrafficLight::redlight)
-        .field("yellowlight", &TrafficLight::yellowlight)
-        .field("greenlight", &TrafficLight::greenlight);
+        .field("redlight", &TrafficLight::redLamp)
+        .field("yellowlight", &TrafficLight::yellowLamp)
+        .field("greenlight", &TrafficLight::greenLamp);
 }

@@ -12,10 +12,10 @@ class TypeRegistry;
 
 class TrafficLight : public engine::Component {
   public:
-    engine::GameObject* redlight = nullptr;     // red lamp (scene)
-    engine::GameObject* yellowlight = nullptr;  // yellow lamp (scene)
-    engine::GameObject* greenlight = nullptr;   // green lamp (scene)
-    float timer = 0;                            // seconds into the cycle
+    engine::GameObject* redLamp = nullptr;     // red lamp (scene)
+    engine::GameObject* yellowLamp = nullptr;  // yellow lamp (scene)
+    engine::GameObject* greenLamp = nullptr;   // green lamp (scene)
+    float timer = 0;                           // seconds into the cycle
 
     static constexpr float kYellowAt = 5, kRedAt = 6, kCycle = 10;  // seconds
 

@@ -35,7 +35,7 @@ void AdManager::awake() {
     }
     object().keepOnLoad();
     if (auto* service = ads())
-        service->initialise(appID);
+        service->initialise(appId);
     else
         game().log().line("admanager: no ads platform; ads are off");
 }
@@ -43,75 +43,75 @@ void AdManager::awake() {
 void AdManager::start() {
     engine::ads::AdsPlatform* service = ads();
     if (duplicate_ || !service) return;
-    rewardad = &service->rewardedVideo();
+    rewardedVideo = &service->rewardedVideo();
     renewInterstitial();
     if (game().scenes().activeIndex() == names::kMainMenuIndex)
-        requestbanner();
+        requestBanner();
     else
         bannerPending_ = true;
     rewarded = false;
-    requestad();
-    handlers_.push_back(rewardad->onLoaded([this] { videoloaded(); }));
+    requestRewardedVideo();
+    handlers_.push_back(rewardedVideo->onLoaded([this] { onVideoLoaded(); }));
     handlers_.push_back(
-        rewardad->onFailedToLoad([this](const std::string& m) { videofailedtoload(m); }));
-    handlers_.push_back(rewardad->onRewarded(
-        [this](double amount, const std::string& type) { videorewarded(amount, type); }));
-    handlers_.push_back(rewardad->onClosed([this] { videoclosed(); }));
-    handlers_.push_back(inter->onClosed([this] { interstitialclosed(); }));
+        rewardedVideo->onFailedToLoad([this](const std::string& m) { onVideoFailedToLoad(m); }));
+    handlers_.push_back(rewardedVideo->onRewarded(
+        [this](double amount, const std::string& type) { onVideoRewarded(amount, type); }));
+    handlers_.push_back(rewardedVideo->onClosed([this] { onVideoClosed(); }));
+    handlers_.push_back(interstitial->onClosed([this] { onInterstitialClosed(); }));
 }
 
 void AdManager::update() {
     if (!bannerPending_ || game().scenes().activeIndex() != names::kMainMenuIndex) return;
     bannerPending_ = false;
-    requestbanner();
+    requestBanner();
 }
 
 void AdManager::renewInterstitial() {
-    inter = ads()->createInterstitial(Interstitialid);
-    inter->load(engine::ads::AdRequest{});
+    interstitial = ads()->createInterstitial(interstitialUnit);
+    interstitial->load(engine::ads::AdRequest{});
 }
 
-void AdManager::requestbanner() {
+void AdManager::requestBanner() {
     engine::ads::AdsPlatform* service = ads();
     if (!service) return;
     // A banner requested earlier stays as it is.
-    banner = service->createBanner(bannerID, engine::ads::BannerSize::Standard,
+    banner = service->createBanner(bannerUnit, engine::ads::BannerSize::Standard,
                                    engine::ads::BannerPosition::Bottom);
     banner->load(engine::ads::AdRequest{});
     banner->show();
 }
 
-void AdManager::onclickshowbanner() {
-    requestbanner();
+void AdManager::showBanner() {
+    requestBanner();
 }
 
-void AdManager::hidebanner() {
+void AdManager::hideBanner() {
     // Without a banner, or with one already destroyed, nothing is on screen.
     if (!banner) return;
     banner->hide();
     banner->destroy();
 }
 
-void AdManager::requestad() {
-    if (rewardad) rewardad->load(engine::ads::AdRequest{}, rewardID);
+void AdManager::requestRewardedVideo() {
+    if (rewardedVideo) rewardedVideo->load(engine::ads::AdRequest{}, rewardedUnit);
 }
 
-void AdManager::onclickshowad() {
-    if (rewardad && rewardad->isLoaded()) {
-        rewardad->show();
+void AdManager::showRewardedVideo() {
+    if (rewardedVideo && rewardedVideo->isLoaded()) {
+        rewardedVideo->show();
     } else {
-        requestad();
+        requestRewardedVideo();
         game().log().line("reward not loaded");
     }
 }
 
-void AdManager::showinter() {
+void AdManager::showInterstitial() {
     if (!ads()) {
         game().scenes().load(names::kLevelsScene);
         return;
     }
-    if (inter && inter->isLoaded()) {
-        inter->show();
+    if (interstitial && interstitial->isLoaded()) {
+        interstitial->show();
         renewInterstitial();
     } else {
         renewInterstitial();
@@ -119,32 +119,32 @@ void AdManager::showinter() {
     }
 }
 
-void AdManager::videoloaded() {
+void AdManager::onVideoLoaded() {
     game().log().line("Rewarded Video ad loaded successfully");
 }
 
-void AdManager::videofailedtoload(const std::string& message) {
+void AdManager::onVideoFailedToLoad(const std::string& message) {
     game().log().line("Failed to load rewarded video ad : " + message);
 }
 
-void AdManager::videorewarded(double amount, const std::string& type) {
+void AdManager::onVideoRewarded(double amount, const std::string& type) {
     rewarded = true;
     game().log().line("You have been rewarded with " + defaultFormat(amount) + " " + type);
-    game().log().line(rewardad ? rewardad->describe() : std::string("no rewarded video"));
+    game().log().line(rewardedVideo ? rewardedVideo->describe() : std::string("no rewarded video"));
 }
 
-void AdManager::videoclosed() {
+void AdManager::onVideoClosed() {
     game().log().line("Rewarded video has closed");
-    requestad();
+    requestRewardedVideo();
 }
 
-void AdManager::interstitialclosed() {}
+void AdManager::onInterstitialClosed() {}
 
 void registerAdManagerType(engine::TypeRegistry& types) {
     types.add<AdManager>("admanager")
-        .field("videoad", &AdManager::videoad)
-        .op("onclickshowbanner", &AdManager::onclickshowbanner)
-        .op("onclickshowad", &AdManager::onclickshowad)
-        .op("hidebanner", &AdManager::hidebanner)
-        .op("showinter", &AdManager::showinter);
+        .field("videoad", &AdManager::videoAd)
+        .op("onclickshowbanner", &AdManager::showBanner)
+        .op("onclickshowad", &AdManager::showRewardedVideo)
+        .op("hidebanner", &AdManager::hideBanner)
+        .op("showinter", &AdManager::showInterstitial);
 }

@@ -19,15 +19,15 @@ class TypeRegistry;
 
 class AdManager : public engine::Component {
   public:
-    std::string appID = engine::ads::kAppId;  // the ad app identifier (a build setting)
-    bool videoad = false;                     // public; not read
+    std::string appId = engine::ads::kAppId;  // the ad app identifier (a build setting)
+    bool videoAd = false;                     // public; not read
     bool rewarded = false;  // a rewarded video granted its reward, until a consumer clears it
-    std::string bannerID = engine::ads::kBannerUnit;   // ad unit of the banner
-    std::shared_ptr<engine::ads::Interstitial> inter;  // the interstitial loading or loaded
-    std::string Interstitialid = engine::ads::kInterstitialUnit;  // ad unit of the interstitial
-    std::string rewardID = engine::ads::kRewardedUnit;            // ad unit of the rewarded video
-    std::shared_ptr<engine::ads::BannerView> banner;  // the banner most recently requested
-    engine::ads::RewardedVideo* rewardad = nullptr;   // the service's shared rewarded video
+    std::string bannerUnit = engine::ads::kBannerUnit;        // ad unit of the banner
+    std::shared_ptr<engine::ads::Interstitial> interstitial;  // the interstitial loading or loaded
+    std::string interstitialUnit = engine::ads::kInterstitialUnit;  // ad unit of the interstitial
+    std::string rewardedUnit = engine::ads::kRewardedUnit;          // ad unit of the rewarded video
+    std::shared_ptr<engine::ads::BannerView> banner;      // the banner most recently requested
+    engine::ads::RewardedVideo* rewardedVideo = nullptr;  // the service's shared rewarded video
 
     // When created: keeps the object across loads and starts the service.
     void awake() override;
@@ -38,23 +38,23 @@ class AdManager : public engine::Component {
     void update() override;
 
     // Buttons and other components.
-    void onclickshowbanner();
-    void onclickshowad();
-    void hidebanner();
-    void showinter();
+    void showBanner();
+    void showRewardedVideo();
+    void hideBanner();
+    void showInterstitial();
 
     // Notification handlers of the ads platform.
-    void videoloaded();
-    void videofailedtoload(const std::string& message);
-    void videorewarded(double amount, const std::string& type);
-    void videoclosed();
-    void interstitialclosed();
+    void onVideoLoaded();
+    void onVideoFailedToLoad(const std::string& message);
+    void onVideoRewarded(double amount, const std::string& type);
+    void onVideoClosed();
+    void onInterstitialClosed();
 
   private:
-    void requestbanner();
-    void requestad();
+    void requestBanner();
+    void requestRewardedVideo();
     engine::ads::AdsPlatform* ads() const;
-    // A new interstitial for Interstitialid, loading.
+    // A new interstitial for interstitialUnit, loading.
     void renewInterstitial();
 
     bool duplicate_ = false;      // a later copy, on its way out

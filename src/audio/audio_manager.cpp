@@ -26,56 +26,56 @@ void AudioManager::playOn(engine::AudioSource* source, Clip clip) {
     source->play();
 }
 
-void AudioManager::playintro() {
-    playOn(music, intromusic);
+void AudioManager::playMenuMusic() {
+    playOn(musicSource, menuMusic);
 }
-void AudioManager::clicksound() {
-    playOn(sfx, click);
+void AudioManager::playClick() {
+    playOn(effectsSource, click);
 }
-void AudioManager::hitsound() {
-    playOn(sfx2, hit);
+void AudioManager::playHit() {
+    playOn(alertSource, hit);
 }
-void AudioManager::birdssound() {
-    playOn(sfx2, birds);
+void AudioManager::playBirds() {
+    playOn(alertSource, birds);
 }
-void AudioManager::carssound() {
-    playOn(sfx2, cars);
+void AudioManager::playTraffic() {
+    playOn(alertSource, cars);
 }
-void AudioManager::gotpowersound() {
-    playOn(powersfx, gotpower);
+void AudioManager::playGotPower() {
+    playOn(powerSource, gotPower);
 }
-void AudioManager::gotstarssound() {
-    playOn(sfx, gotstars);
+void AudioManager::playGotStars() {
+    playOn(effectsSource, gotStars);
 }
-void AudioManager::harleysound() {
-    playOn(sfx, harley);
+void AudioManager::playHarley() {
+    playOn(effectsSource, harley);
 }
-void AudioManager::policesound() {
-    playOn(sfx2, police);
+void AudioManager::playSiren() {
+    playOn(alertSource, police);
 }
-void AudioManager::powerstartsound() {
-    playOn(powersfx, powerstart);
+void AudioManager::playPowerStart() {
+    playOn(powerSource, powerStart);
 }
-void AudioManager::powerupsound() {
-    playOn(sfx, powerup);
+void AudioManager::playUpgrade() {
+    playOn(effectsSource, powerUp);
 }
-void AudioManager::scootersound() {
-    playOn(sfx, scooter);
+void AudioManager::playEngine() {
+    playOn(effectsSource, engineSound);
 }
-void AudioManager::timeendingsound() {
-    playOn(sfx2, timeending);
+void AudioManager::playTimeEnding() {
+    playOn(alertSource, timeEnding);
 }
-void AudioManager::chasedmusicsound() {
-    playOn(music2, chasedmusic);
+void AudioManager::playChaseMusic() {
+    playOn(chaseSource, chaseMusic);
 }
-void AudioManager::donutsmusicsound() {
-    playOn(sfx2, donutsmusic);
+void AudioManager::playDonutsMusic() {
+    playOn(alertSource, donutsMusic);
 }
-void AudioManager::energymusicsound() {
-    playOn(music, energymusic);
+void AudioManager::playEnergyMusic() {
+    playOn(musicSource, energyMusic);
 }
-void AudioManager::gameplaymusicsound() {
-    playOn(music, gameplaymusic);
+void AudioManager::playRaceMusic() {
+    playOn(musicSource, raceMusic);
 }
 
 void registerAudioManagerType(engine::TypeRegistry& types) {
@@ -88,39 +88,39 @@ void registerAudioManagerType(engine::TypeRegistry& types) {
         .field("hit", &AudioManager::hit)
         .field("birds", &AudioManager::birds)
         .field("cars", &AudioManager::cars)
-        .field("gotpower", &AudioManager::gotpower)
-        .field("gotstars", &AudioManager::gotstars)
+        .field("gotpower", &AudioManager::gotPower)
+        .field("gotstars", &AudioManager::gotStars)
         .field("harley", &AudioManager::harley)
         .field("police", &AudioManager::police)
-        .field("powerstart", &AudioManager::powerstart)
-        .field("powerup", &AudioManager::powerup)
-        .field("scooter", &AudioManager::scooter)
-        .field("timeending", &AudioManager::timeending)
-        .field("chasedmusic", &AudioManager::chasedmusic)
-        .field("donutsmusic", &AudioManager::donutsmusic)
-        .field("energymusic", &AudioManager::energymusic)
-        .field("gameplaymusic", &AudioManager::gameplaymusic)
-        .field("intromusic", &AudioManager::intromusic)
-        .field("music", &AudioManager::music)
-        .field("music2", &AudioManager::music2)
-        .field("sfx", &AudioManager::sfx)
-        .field("sfx2", &AudioManager::sfx2)
-        .field("powersfx", &AudioManager::powersfx)
-        .op("playintro", &AudioManager::playintro)
-        .op("clicksound", &AudioManager::clicksound)
-        .op("hitsound", &AudioManager::hitsound)
-        .op("birdssound", &AudioManager::birdssound)
-        .op("carssound", &AudioManager::carssound)
-        .op("gotpowersound", &AudioManager::gotpowersound)
-        .op("gotstarssound", &AudioManager::gotstarssound)
-        .op("harleysound", &AudioManager::harleysound)
-        .op("policesound", &AudioManager::policesound)
-        .op("powerstartsound", &AudioManager::powerstartsound)
-        .op("powerupsound", &AudioManager::powerupsound)
-        .op("scootersound", &AudioManager::scootersound)
-        .op("timeendingsound", &AudioManager::timeendingsound)
-        .op("chasedmusicsound", &AudioManager::chasedmusicsound)
-        .op("donutsmusicsound", &AudioManager::donutsmusicsound)
-        .op("energymusicsound", &AudioManager::energymusicsound)
-        .op("gameplaymusicsound", &AudioManager::gameplaymusicsound);
+        .field("powerstart", &AudioManager::powerStart)
+        .field("powerup", &AudioManager::powerUp)
+        .field("scooter", &AudioManager::engineSound)
+        .field("timeending", &AudioManager::timeEnding)
+        .field("chasedmusic", &AudioManager::chaseMusic)
+        .field("donutsmusic", &AudioManager::donutsMusic)
+        .field("energymusic", &AudioManager::energyMusic)
+        .field("gameplaymusic", &AudioManager::raceMusic)
+        .field("intromusic", &AudioManager::menuMusic)
+        .field("music", &AudioManager::musicSource)
+        .field("music2", &AudioManager::chaseSource)
+        .field("sfx", &AudioManager::effectsSource)
+        .field("sfx2", &AudioManager::alertSource)
+        .field("powersfx", &AudioManager::powerSource)
+        .op("playintro", &AudioManager::playMenuMusic)
+        .op("clicksound", &AudioManager::playClick)
+        .op("hitsound", &AudioManager::playHit)
+        .op("birdssound", &AudioManager::playBirds)
+        .op("carssound", &AudioManager::playTraffic)
+        .op("gotpowersound", &AudioManager::playGotPower)
+        .op("gotstarssound", &AudioManager::playGotStars)
+        .op("harleysound", &AudioManager::playHarley)
+        .op("policesound", &AudioManager::playSiren)
+        .op("powerstartsound", &AudioManager::playPowerStart)
+        .op("powerupsound", &AudioManager::playUpgrade)
+        .op("scootersound", &AudioManager::playEngine)
+        .op("timeendingsound", &AudioManager::playTimeEnding)
+        .op("chasedmusicsound", &AudioManager::playChaseMusic)
+        .op("donutsmusicsound", &AudioManager::playDonutsMusic)
+        .op("energymusicsound", &AudioManager::playEnergyMusic)
+        .op("gameplaymusicsound", &AudioManager::playRaceMusic);
 }

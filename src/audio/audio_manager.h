@@ -18,40 +18,39 @@ class AudioManager : public engine::Component {
   public:
     using Clip = const engine::sound::Clip*;
     static AudioManager* instance;
-    static AudioManager* Instance() { return instance; }
 
     engine::sound::Mixer* mixer = nullptr;  // exposes "musicvol" and "sfxvol" (dB)
-    Clip click = nullptr, hit = nullptr, birds = nullptr, cars = nullptr, gotpower = nullptr,
-         gotstars = nullptr, harley = nullptr, police = nullptr, powerstart = nullptr,
-         powerup = nullptr, scooter = nullptr, timeending = nullptr, chasedmusic = nullptr,
-         donutsmusic = nullptr, energymusic = nullptr, gameplaymusic = nullptr,
-         intromusic = nullptr;
-    engine::AudioSource* music = nullptr;     // menu and race music
-    engine::AudioSource* music2 = nullptr;    // chase music
-    engine::AudioSource* sfx = nullptr;       // engine sound, clicks, upgrade sound
-    engine::AudioSource* sfx2 = nullptr;      // siren, birds
-    engine::AudioSource* powersfx = nullptr;  // power effects
+    Clip click = nullptr, hit = nullptr, birds = nullptr, cars = nullptr, gotPower = nullptr,
+         gotStars = nullptr, harley = nullptr, police = nullptr, powerStart = nullptr,
+         powerUp = nullptr, engineSound = nullptr, timeEnding = nullptr, chaseMusic = nullptr,
+         donutsMusic = nullptr, energyMusic = nullptr, raceMusic = nullptr, menuMusic = nullptr;
+    engine::AudioSource* musicSource = nullptr;    // menu and race music
+    engine::AudioSource* chaseSource = nullptr;    // chase music
+    engine::AudioSource* effectsSource = nullptr;  // engine sound, clicks, upgrade sound
+    engine::AudioSource* alertSource =
+        nullptr;  // siren, birds, traffic, hits, the time running out
+    engine::AudioSource* powerSource = nullptr;  // power effects
 
     ~AudioManager() override;
     void awake() override;
 
-    void playintro();
-    void clicksound();
-    void hitsound();
-    void birdssound();
-    void carssound();
-    void gotpowersound();
-    void gotstarssound();
-    void harleysound();
-    void policesound();
-    void powerstartsound();
-    void powerupsound();
-    void scootersound();
-    void timeendingsound();
-    void chasedmusicsound();
-    void donutsmusicsound();
-    void energymusicsound();
-    void gameplaymusicsound();
+    void playMenuMusic();
+    void playClick();
+    void playHit();
+    void playBirds();
+    void playTraffic();
+    void playGotPower();
+    void playGotStars();
+    void playHarley();
+    void playSiren();
+    void playPowerStart();
+    void playUpgrade();
+    void playEngine();
+    void playTimeEnding();
+    void playChaseMusic();
+    void playDonutsMusic();
+    void playEnergyMusic();
+    void playRaceMusic();
 
   private:
     static void playOn(engine::AudioSource* source, Clip clip);

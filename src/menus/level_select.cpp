@@ -22,7 +22,7 @@ const medals::Times* LevelSelect::medalsOf(int level) const {
 }
 
 void LevelSelect::click() const {
-    if (auto* a = audioObject ? audioObject->get<AudioManager>() : nullptr) a->clicksound();
+    if (auto* a = audioObject ? audioObject->get<AudioManager>() : nullptr) a->playClick();
 }
 
 void LevelSelect::start() {
@@ -107,7 +107,7 @@ void LevelSelect::back() {
 
 void LevelSelect::launchlevel() {
     click();
-    if (auto* ads = adObject ? adObject->get<AdManager>() : nullptr) ads->hidebanner();
+    if (auto* ads = adObject ? adObject->get<AdManager>() : nullptr) ads->hideBanner();
     auto* p = online();
     if (!p) return;
     if (p->single) {

@@ -64,7 +64,7 @@ save::Progress MainMenu::progress() const {
 }
 
 void MainMenu::click() const {
-    if (auto* a = audio()) a->clicksound();
+    if (auto* a = audio()) a->playClick();
 }
 
 void MainMenu::mainscreen(bool on) {
@@ -78,8 +78,8 @@ void MainMenu::start() {
     saveObject = scene.find(names::kSavemanObject);
     audioObject = scene.find(names::kAudiomanObject);
     if (!adObject) adObject = scene.find(names::kAdmanagerObject);
-    if (auto* a = audio(); a && a->music && a->music->clip() != a->intromusic) {
-        a->playintro();
+    if (auto* a = audio(); a && a->musicSource && a->musicSource->clip() != a->menuMusic) {
+        a->playMenuMusic();
     }
     settingsOpen = false;
     game().time().timeScale = 1;
@@ -292,7 +292,7 @@ void MainMenu::deletesave() {
 
 void MainMenu::watchvideo() {
     click();
-    if (auto* ads = adObject ? adObject->get<AdManager>() : nullptr) ads->onclickshowad();
+    if (auto* ads = adObject ? adObject->get<AdManager>() : nullptr) ads->showRewardedVideo();
 }
 
 void MainMenu::quitgame() {
@@ -353,7 +353,7 @@ void MainMenu::buy(int line) {
     Line& l = lines[line];
     const int level = bought[line];
     if (level >= Upgrades::kTop || coins - price(level) < 0) return;
-    if (auto* a = audio()) a->powerupsound();
+    if (auto* a = audio()) a->playUpgrade();
     if (level < static_cast<int>(l.upgrade.size()) && l.upgrade[level])
         if (auto* img = l.upgrade[level]->get<engine::Image>()) img->color = boughtColor;
     display(line, level + 1);

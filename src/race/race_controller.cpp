@@ -36,7 +36,7 @@ AudioManager* RaceController::audio() const {
 }
 
 void RaceController::setLoop(bool on) const {
-    if (auto* a = audio(); a && a->sfx) a->sfx->setLoop(on);
+    if (auto* a = audio(); a && a->effectsSource) a->effectsSource->setLoop(on);
 }
 
 void RaceController::hideRacePanels() {
@@ -66,9 +66,9 @@ void RaceController::start() {
     saveObject = scene.find(names::kSavemanObject);
     audioObject = scene.find(names::kAudiomanObject);
     if (auto* a = audio()) {
-        a->gameplaymusicsound();
+        a->playRaceMusic();
         setLoop(true);
-        a->scootersound();
+        a->playEngine();
     }
     hideRacePanels();
     gateOpen = false;
@@ -157,7 +157,7 @@ void RaceController::pause() {
     setActive(pausePanel, true);
     setActive(restartButton, true);
     setLoop(false);
-    if (auto* a = audio()) a->clicksound();
+    if (auto* a = audio()) a->playClick();
 }
 
 void RaceController::resume() {
@@ -166,7 +166,7 @@ void RaceController::resume() {
     setActive(pauseButton, true);
     for (auto* o : {resumeButton, quitButton, restartButton, pausePanel}) setActive(o, false);
     setLoop(true);
-    if (auto* a = audio()) a->scootersound();
+    if (auto* a = audio()) a->playEngine();
 }
 
 void RaceController::quitLevel() {
@@ -183,10 +183,10 @@ void RaceController::quitLevel() {
 void RaceController::restartLevel() {
     game().scenes().load(game().scenes().activeName());
     if (auto* a = audio()) {
-        a->clicksound();
-        a->gameplaymusicsound();
+        a->playClick();
+        a->playRaceMusic();
         setLoop(true);
-        a->scootersound();
+        a->playEngine();
     }
     hideRacePanels();
 }
@@ -241,7 +241,7 @@ void RaceController::declineContinue() {
 }
 
 void RaceController::showRewardedAd() {
-    if (auto* ads = adObject ? adObject->get<AdManager>() : nullptr) ads->onclickshowad();
+    if (auto* ads = adObject ? adObject->get<AdManager>() : nullptr) ads->showRewardedVideo();
 }
 
 void RaceController::levelend(int addcoins, float score) {
@@ -354,8 +354,8 @@ void RaceController::postBest(float best, int level) {
 
 void RaceController::clickAndIntro() const {
     if (auto* a = audio()) {
-        a->clicksound();
-        if (!a->music || a->music->clip() != a->intromusic) a->playintro();
+        a->playClick();
+        if (!a->musicSource || a->musicSource->clip() != a->menuMusic) a->playMenuMusic();
     }
 }
 
@@ -365,11 +365,12 @@ void RaceController::leaveResults() {
         online->leaveOnlineRace();
     else
         game().scenes().load(names::kLevelsScene);
-    if (auto* ads = adObject ? adObject->get<AdManager>() : nullptr) ads->showinter();
+    if (auto* ads = adObject ? adObject->get<AdManager>() : nullptr) ads->showInterstitial();
     setLoop(false);
     clickAndIntro();
     if (online) online->leaveOnlineRace();
-    if (auto* a = audio(); a && (!a->music || a->music->clip() != a->intromusic)) a->playintro();
+    if (auto* a = audio(); a && (!a->musicSource || a->musicSource->clip() != a->menuMusic))
+        a->playMenuMusic();
 }
 
 void registerRaceControllerType(engine::TypeRegistry& types) {

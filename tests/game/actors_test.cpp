@@ -36,7 +36,7 @@ class Stage : public ::testing::Test {
         game_.reset();  // one game at a time: the class-wide instances belong to it
         game_ = app::startGame(o);
         game_->scene().clearNonPersistent();
-        audio_ = AudioManager::Instance();
+        audio_ = AudioManager::instance;
         ASSERT_NE(audio_, nullptr);
     }
     void stage(const std::vector<json>& objects, Vec2 gravity = {0, -9.81f}) {
@@ -129,9 +129,12 @@ class Pursuer : public Stage {
         frames(1);  // starts every component; the pursuer takes its first step here
     }
     Vec3 at() { return find("police")->position(); }
-    bool sirenOn() { return audio_->sfx2->clip() == audio_->police && audio_->sfx2->isPlaying(); }
+    bool sirenOn() {
+        return audio_->alertSource->clip() == audio_->police && audio_->alertSource->isPlaying();
+    }
     bool chaseMusicOn() {
-        return audio_->music2->clip() == audio_->chasedmusic && audio_->music2->isPlaying();
+        return audio_->chaseSource->clip() == audio_->chaseMusic &&
+               audio_->chaseSource->isPlaying();
     }
 };
 
@@ -183,7 +186,7 @@ TEST_F(Pursuer, StepRulesAsATable) {
 
 TEST_F(Pursuer, WaitsSilentlyBehindAScooterAtRestAndParks) {
     stagePursuit({0, 0.32f}, {20, 0.32f});
-    EXPECT_EQ(find("police")->get<PoliceCar>()->policespeed, PoliceCar::kStep);
+    EXPECT_EQ(find("police")->get<PoliceCar>()->maxStep, PoliceCar::kStep);
     EXPECT_NEAR(at().x, PoliceCar::kStep, 1e-5f);
     frames(400);  // 0.0355 a frame: 13 units take 367 frames
     EXPECT_NEAR(at().x, 13.f, 1e-4f);
@@ -225,11 +228,11 @@ TEST_F(Pursuer, AheadOfAFastScooterItStandsStillAndStaysSilent) {
 
 TEST_F(Pursuer, TheSirenTestReadsTheClipNotWhetherItPlays) {
     stagePursuit({0, 0.32f}, {20, 0.32f});
-    audio_->sfx2->setClip(audio_->police);
-    audio_->sfx2->stop();
+    audio_->alertSource->setClip(audio_->police);
+    audio_->alertSource->stop();
     body("scooter")->setVelocity({10, 0});
     frames(5);
-    EXPECT_FALSE(audio_->sfx2->isPlaying());
+    EXPECT_FALSE(audio_->alertSource->isPlaying());
     EXPECT_FALSE(chaseMusicOn());
 }
 
@@ -247,8 +250,8 @@ TEST_F(Pursuer, ACheckpointEndsTheChaseForTheRestOfTheLevel) {
     for (int i = 0; i < 30 && body("police")->currentLinearDrag() != PoliceCar::kPinsstDrag; ++i)
         frames(1);
     ASSERT_EQ(body("police")->currentLinearDrag(), PoliceCar::kPinsstDrag);
-    EXPECT_EQ(audio_->sfx2->clip(), audio_->birds);
-    EXPECT_FALSE(audio_->music2->isPlaying());
+    EXPECT_EQ(audio_->alertSource->clip(), audio_->birds);
+    EXPECT_FALSE(audio_->chaseSource->isPlaying());
     // Fast again, the scooter is not chased: no siren, no chase music, no step after it.
     body("scooter")->setVelocity({10, 0});
     const float x = at().x;

@@ -136,7 +136,8 @@ TEST_F(AdsRaceTest, VideoWatchedToTheEndRaisesTheRewardFlag) {
     auto it = std::find(lines.begin(), lines.end(), "You have been rewarded with 5 coins");
     ASSERT_NE(it, lines.end());
     ASSERT_NE(it + 1, lines.end());
-    EXPECT_NE(it[1].find(ads_->rewardID), std::string::npos) << "then the rewarded-video object";
+    EXPECT_NE(it[1].find(ads_->rewardedUnit), std::string::npos)
+        << "then the rewarded-video object";
     EXPECT_EQ(logged(game(), kClosed), 1);
 }
 
@@ -150,7 +151,8 @@ TEST_F(AdsDefaults, TheHouseNetworkFillsTheInterstitialOnEverySeed) {
         launch(1, seed);
         AdManager* ads = findAdmanager(game());
         ASSERT_NE(ads, nullptr);
-        EXPECT_TRUE(runUntil(game(), [&] { return ads->inter && ads->inter->isLoaded(); }));
+        EXPECT_TRUE(
+            runUntil(game(), [&] { return ads->interstitial && ads->interstitial->isLoaded(); }));
         EXPECT_EQ(logged(game(), "Interstitial ad failed to load : No fill"), 0);
     }
 }
@@ -159,9 +161,9 @@ TEST_F(AdsRaceTest, ShowinterWithoutAnInterstitialLoadsTheLevelSelect) {
     network().network().setFillRate(0);
     ASSERT_TRUE(runUntil(
         game(), [&] { return logged(game(), "Interstitial ad failed to load : No fill") == 1; }));
-    auto old = ads_->inter;
+    auto old = ads_->interstitial;
     callOp(*ads_, "showinter");
-    EXPECT_NE(ads_->inter, old) << "a fresh interstitial replaces the old one";
+    EXPECT_NE(ads_->interstitial, old) << "a fresh interstitial replaces the old one";
     EXPECT_EQ(network().fullScreenAd(), nullptr);
     frames(1);
     EXPECT_EQ(game().scenes().activeName(), names::kLevelsScene);
@@ -169,13 +171,13 @@ TEST_F(AdsRaceTest, ShowinterWithoutAnInterstitialLoadsTheLevelSelect) {
 
 TEST_F(AdsRaceTest, ShowinterWithAnInterstitialLoadedShowsItAndLoadsNoScene) {
     network().network().setFillRate(1);
-    ASSERT_TRUE(runUntil(game(), [&] { return ads_->inter->isLoaded(); }));
-    auto shown = ads_->inter;
+    ASSERT_TRUE(runUntil(game(), [&] { return ads_->interstitial->isLoaded(); }));
+    auto shown = ads_->interstitial;
     callOp(*ads_, "showinter");
     ASSERT_NE(network().fullScreenAd(), nullptr);
     EXPECT_TRUE(game().suspended());
-    EXPECT_NE(ads_->inter, shown);
-    EXPECT_FALSE(ads_->inter->isLoaded());
+    EXPECT_NE(ads_->interstitial, shown);
+    EXPECT_FALSE(ads_->interstitial->isLoaded());
 
     frames(119);
     tapClose(game());  // not yet 2 s on screen: stays
@@ -185,7 +187,7 @@ TEST_F(AdsRaceTest, ShowinterWithAnInterstitialLoadedShowsItAndLoadsNoScene) {
     frames(30);
     EXPECT_EQ(network().fullScreenAd(), nullptr);
     EXPECT_EQ(game().scenes().activeName(), "level1");
-    EXPECT_TRUE(ads_->inter->isLoaded()) << "the next interstitial is ready";
+    EXPECT_TRUE(ads_->interstitial->isLoaded()) << "the next interstitial is ready";
 }
 
 // A build whose main menu (build index 1) carries the ad manager, so that

@@ -175,9 +175,9 @@ TEST_F(MenuTest, FirstLaunchWritesTibWithNoCoinsAndShowsThem) {
     EXPECT_EQ(w.name.value_or(""), "TIB");
     EXPECT_EQ(w.coins, 0);
     EXPECT_EQ(text("playercoins"), "0");
-    auto* dj = AudioManager::Instance();
-    EXPECT_EQ(dj->sfx->clip(), dj->click);  // the new save's click
-    EXPECT_EQ(dj->music->clip(), dj->intromusic);
+    auto* dj = AudioManager::instance;
+    EXPECT_EQ(dj->effectsSource->clip(), dj->click);  // the new save's click
+    EXPECT_EQ(dj->musicSource->clip(), dj->menuMusic);
     EXPECT_TRUE(shown("play"));
     EXPECT_FALSE(shown("notebook"));
     EXPECT_TRUE(logged("game launched"));
@@ -299,7 +299,7 @@ TEST_F(MenuTest, TheBannerShowsInTheMainMenuAndEveryLaunchHidesIt) {
     for (bool single : {true, false}) {
         game().scenes().load(names::kLevelsScene);
         frames(2);
-        ads->onclickshowbanner();
+        ads->showBanner();
         frames(120);
         ASSERT_TRUE(onScreen());
         OnlineRace::instance->single = single;
@@ -421,7 +421,7 @@ TEST_F(MenuTest, BuyingStepsChargesTheirPricesAndSavesEachOne) {
     click("buyenergy");
     EXPECT_EQ(menu()->coins, 1000);
     EXPECT_EQ(std::filesystem::last_write_time(savePath()), before);
-    EXPECT_EQ(AudioManager::Instance()->sfx->clip(), AudioManager::Instance()->click);
+    EXPECT_EQ(AudioManager::instance->effectsSource->clip(), AudioManager::instance->click);
 
     // Every line from 0 to 5: 2700 coins.
     writeSave(3000);
@@ -692,8 +692,8 @@ TEST_P(Journey, FromTheSplashThroughTheStoreAndARaceBackToTheMenu) {
     ASSERT_TRUE(app::runUntilScene(game(), names::kStartScene, 5));
     frames(1);
     EXPECT_EQ(text("playercoins"), std::to_string(total));
-    EXPECT_FALSE(
-        AudioManager::Instance()->sfx->loop());  // no engine sound left running under the menu
+    EXPECT_FALSE(AudioManager::instance->effectsSource
+                     ->loop());  // no engine sound left running under the menu
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -748,9 +748,9 @@ TEST(MenuSound, TheClipsArriveBehindTheSplashAndTheMenuPlaysTheIntro) {
     EXPECT_GT(intro->seconds(), 10.0);
     EXPECT_EQ(intro->sampleRate, 48000);
     EXPECT_TRUE(intro->samples.empty());  // kept as 16 bits
-    auto* dj = AudioManager::Instance();
-    EXPECT_EQ(dj->music->clip(), intro);
-    EXPECT_TRUE(dj->music->isPlaying());
+    auto* dj = AudioManager::instance;
+    EXPECT_EQ(dj->musicSource->clip(), intro);
+    EXPECT_TRUE(dj->musicSource->isPlaying());
 }
 
 TEST(MenuSound, ADeviceThatDoesNotOpenLeavesTheClipsOnlyTimed) {
@@ -767,7 +767,7 @@ TEST(MenuSound, ADeviceThatDoesNotOpenLeavesTheClipsOnlyTimed) {
     const auto* intro = game->clip("intromusic");
     EXPECT_FALSE(intro->audible()) << "nothing synthesized for no one";
     EXPECT_GT(intro->seconds(), 10.0);
-    EXPECT_TRUE(AudioManager::Instance()->music->isPlaying());
+    EXPECT_TRUE(AudioManager::instance->musicSource->isPlaying());
 }
 
 }  // namespace

@@ -28,9 +28,9 @@ TEST_F(RaceController, PauseStopsTheClockAndResumeGoesOnFromThere) {
     EXPECT_FALSE(find("pauseb"));
     EXPECT_TRUE(find("panel") && find("play") && find("quit") && find("restart"));
     // The click replaced the engine loop on the effects source, which no longer loops.
-    AudioManager* dj = AudioManager::Instance();
-    EXPECT_EQ(dj->sfx->clip(), dj->click);
-    EXPECT_FALSE(dj->sfx->loop());
+    AudioManager* dj = AudioManager::instance;
+    EXPECT_EQ(dj->effectsSource->clip(), dj->click);
+    EXPECT_FALSE(dj->effectsSource->loop());
     std::string stopped = player()->clockText->text;
     frames(120);
     EXPECT_EQ(player()->clockText->text, stopped);
@@ -39,8 +39,8 @@ TEST_F(RaceController, PauseStopsTheClockAndResumeGoesOnFromThere) {
     frames(1);
     EXPECT_FALSE(m->paused);
     EXPECT_EQ(game().time().timeScale, 1.f);
-    EXPECT_EQ(dj->sfx->clip(), dj->scooter);
-    EXPECT_TRUE(dj->sfx->loop());
+    EXPECT_EQ(dj->effectsSource->clip(), dj->engineSound);
+    EXPECT_TRUE(dj->effectsSource->loop());
     // The clock goes on from where it stopped (the resume frame itself began paused).
     EXPECT_GE(player()->raceClock, std::stof(stopped) - 0.005f);
     EXPECT_LE(player()->raceClock, std::stof(stopped) + 1.0f / 60 + 0.005f);
@@ -116,9 +116,9 @@ TEST_F(RaceController, QuitLoadsTheLevelSelectAndStartsTheMenuMusic) {
     click("quit");
     frames(2);
     EXPECT_EQ(game().scenes().activeName(), names::kLevelsScene);
-    AudioManager* dj = AudioManager::Instance();
+    AudioManager* dj = AudioManager::instance;
     ASSERT_NE(dj, nullptr);
-    EXPECT_EQ(dj->music->clip(), dj->intromusic);
+    EXPECT_EQ(dj->musicSource->clip(), dj->menuMusic);
     EXPECT_FALSE(OnlineRace::instance->quickGame);
 }
 

@@ -83,22 +83,22 @@ TEST_F(Ride, CoinsShareABodyAndACollectedOneLeavesThePhysicsWorld) {
 TEST_F(Ride, TheFirstAudioManagerSurvivesLoadsAndLaterCopiesGo) {
     launch(1);
     frames(1);
-    AudioManager* first = AudioManager::Instance();
+    AudioManager* first = AudioManager::instance;
     ASSERT_NE(first, nullptr);
-    ASSERT_TRUE(first->music->isPlaying());
-    const engine::sound::Clip* playing = first->music->clip();
+    ASSERT_TRUE(first->musicSource->isPlaying());
+    const engine::sound::Clip* playing = first->musicSource->clip();
     for (const char* scene : {"level2", "level1"}) {
         game().scenes().load(scene);
         frames(2);
         EXPECT_EQ(game().scenes().activeName(), scene);
-        EXPECT_EQ(AudioManager::Instance(), first);
+        EXPECT_EQ(AudioManager::instance, first);
         int copies = 0;
         for (auto& o : game().scene().objects())
             if (o->name() == "audioman" && !o->destroyed()) ++copies;
         EXPECT_EQ(copies, 1);
     }
-    EXPECT_EQ(first->music->clip(), playing);
-    EXPECT_TRUE(first->music->isPlaying());
+    EXPECT_EQ(first->musicSource->clip(), playing);
+    EXPECT_TRUE(first->musicSource->isPlaying());
 }
 
 TEST(GameLifecycle, StartsRunsAndTearsDownAgainAndAgain) {
@@ -111,12 +111,12 @@ TEST(GameLifecycle, StartsRunsAndTearsDownAgainAndAgain) {
         auto game = app::startGame(o);
         ASSERT_TRUE(app::runUntilScene(*game, "level1"));
         ASSERT_NE(OnlineRace::instance, nullptr);
-        ASSERT_NE(AudioManager::Instance(), nullptr);
+        ASSERT_NE(AudioManager::instance, nullptr);
         for (int f = 0; f < 240; ++f) game->frame();
         EXPECT_TRUE(game->scene().findWithTag("Player")->get<Scooter>()->racing);
         game.reset();
         EXPECT_EQ(OnlineRace::instance, nullptr);
-        EXPECT_EQ(AudioManager::Instance(), nullptr);
+        EXPECT_EQ(AudioManager::instance, nullptr);
     }
 }
 

@@ -63,18 +63,18 @@ TEST_F(StreetLevel, ThePoliceWaitsThenChasesWithSirenAndMusic) {
     ride(3);
     engine::GameObject* cop = find("police1");
     ASSERT_NE(cop, nullptr);
-    AudioManager* dj = AudioManager::Instance();
+    AudioManager* dj = AudioManager::instance;
     untilGo();
     // Parked 7 behind the scooter standing at the start, silent.
     EXPECT_NEAR(cop->position().x, player()->object().position().x - 7, 0.05f);
-    EXPECT_NE(dj->sfx2->clip(), dj->police);
+    EXPECT_NE(dj->alertSource->clip(), dj->police);
     press("accelerator");
     for (int i = 0; i < 120 && kmh() <= 5; ++i) frames(1);
     frames(2);
-    EXPECT_EQ(dj->sfx2->clip(), dj->police);
-    EXPECT_TRUE(dj->sfx2->isPlaying());
-    EXPECT_EQ(dj->music2->clip(), dj->chasedmusic);
-    EXPECT_TRUE(dj->music2->isPlaying());
+    EXPECT_EQ(dj->alertSource->clip(), dj->police);
+    EXPECT_TRUE(dj->alertSource->isPlaying());
+    EXPECT_EQ(dj->chaseSource->clip(), dj->chaseMusic);
+    EXPECT_TRUE(dj->chaseSource->isPlaying());
     // The checkpoint's zone slows its body; it never gets past the scooter.
     for (int i = 0;
          i < 60 * 30 && cop->get<engine::Body>()->currentLinearDrag() != PoliceCar::kPinsstDrag;
