@@ -52,8 +52,10 @@ int main(int argc, char** argv) {
     cli.add_option("--room-size", options.roomSize,
                    "players at which a room connects at once, 2 to 4 (default 4)")
         ->check(CLI::Range(2, 4));
-    cli.add_option("--peer-timeout", options.peerTimeoutMs,
-                   "milliseconds of silence after which a client counts as gone")
+    cli.add_option(
+           "--peer-timeout", options.peerTimeoutMs,
+           "milliseconds in which nothing at all heard from a client makes it count as gone "
+           "(default 3500)")
         ->check(CLI::Range(100, 600000));
     cli.add_option("--ready-wait", options.readyWaitMs,
                    "milliseconds after which a room member that is not ready is taken out "

@@ -138,6 +138,7 @@ bool Server::start() {
     // ENet refuses longer packets before it gathers their fragments.
     host_->maximumPacketSize = net::kMaxPacket;
     host_->maximumWaitingData = 64 * net::kMaxPacket;
+    net::countDatagrams(host_);
     return true;
 }
 
@@ -255,9 +256,16 @@ void Server::sweep(Clock::time_point now) {
     net::shortenResendWaits(host_);
     std::vector<Client*> late;
     auto limit = std::chrono::milliseconds(options_.signInMs);
-    for (auto& [peer, c] : clients_)
-        if (c->account == 0 && now - c->connected > limit) late.push_back(c.get());
+    auto silence = std::chrono::milliseconds(options_.peerTimeoutMs);
+    std::vector<Client*> silent;
+    for (auto& [peer, c] : clients_) {
+        if (c->account == 0 && now - c->connected > limit)
+            late.push_back(c.get());
+        else if (c->live.silent(now, silence))
+            silent.push_back(c.get());
+    }
     for (Client* c : late) close(*c, "not signed in within its time");
+    for (Client* c : silent) close(*c, "nothing heard from it in time");
     // Rooms whose gate waits for a member that never said it is ready go on without it.
     auto readyWait = std::chrono::milliseconds(options_.readyWaitMs);
     std::vector<std::uint64_t> ids;
@@ -357,6 +365,7 @@ void Server::onFinish(Client& c, const net::Finish& m, Clock::time_point now) {
 void Server::close(Client& c, const char* why) {
     log_("client " + c.id + " closed: " + why);
     ENetPeer* peer = c.peer;
+    peer->data = nullptr;
     leave(c, why);
     if (c.account != 0) {
         auto it = online_.find(c.account);
@@ -372,14 +381,16 @@ void Server::onConnect(ENetPeer* peer) {
     c->host = peer->address.host;
     c->connected = Clock::now();
     c->id = "p" + std::to_string(nextClient_++);
-    auto timeout = static_cast<enet_uint32>(options_.peerTimeoutMs);
-    enet_peer_timeout(peer, 0, timeout, timeout);
-    engine::net::holdThrottleOpen(peer);
+    c->live.begin(c->connected);
+    peer->data = &c->live.hearing;
+    net::keepAlive(peer);
+    net::holdThrottleOpen(peer);
     clients_[peer] = std::move(c);
 }
 
 void Server::onDisconnect(ENetPeer* peer) {
     auto it = clients_.find(peer);
+    peer->data = nullptr;
     if (it == clients_.end()) return;
     Client& c = *it->second;
     leave(c, "disconnected");

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/net/peer.h"
 #include "engine/net/protocol.h"
 #include "engine/net/secure_channel.h"
 #include "server/accounts.h"
@@ -33,12 +34,11 @@ struct Options {
     std::filesystem::path data;         // folder of the accounts file
     double matchWait = 10;              // seconds a request waits for a fourth player
     size_t roomSize = 4;                // a room connects at once when this many wait (2 to 4)
-    // Silence after which a client counts as gone. ENet gives a connection up once one reliable
-    // packet stays unacknowledged this long; an idle connection pings twice a second and every
-    // packet is resent at least four times a second (engine/net/peer.h), so on a network that
-    // loses a fifth of the packets each way a live game is never silent this long, and a game
-    // that stopped answering shows as left within 5 s.
-    int peerTimeoutMs = 4000;
+    // Silence after which a client counts as gone: nothing at all heard from it this long (its
+    // race messages, acknowledgements and pings alike; engine/net/peer.h). A live game is heard
+    // several times a second on a network that loses 30% of the packets each way, and one that
+    // stopped answering is shown to its room as left well within 5 s.
+    int peerTimeoutMs = 3500;
     size_t maxClients = 4000;      // connections at once (ENet allows 4095)
     size_t perAddress = 8;         // connections at once from one IP address
     int signInMs = 5000;           // a connection not signed in by then is closed
@@ -90,7 +90,8 @@ class Server {
     };
     struct Client {
         ENetPeer* peer = nullptr;
-        std::uint32_t host = 0;  // the IPv4 address, as ENet keeps it
+        std::uint32_t host = 0;      // the IPv4 address, as ENet keeps it
+        engine::net::Liveness live;  // its ENetPeer's data points at live.hearing
         Clock::time_point connected;
         std::optional<engine::net::SecureChannel> channel;  // once the keys are exchanged
         std::string id;            // participant identifier, unique for the server's run

@@ -227,7 +227,7 @@ TEST(WholeRaceWithFaults, AGameKilledMidRaceLeavesTheOthersToFinish) {
     race.games[2]->kill();
     ASSERT_TRUE(race.games[0]->wait(Clock::now() + Ms(20000)));
     ASSERT_TRUE(race.games[1]->wait(Clock::now() + Ms(20000)));
-    EXPECT_TRUE(race.server->waitLine("disconnected, 2 left in it", Ms(10)));
+    EXPECT_TRUE(race.server->waitLine("nothing heard from it in time, 2 left in it", Ms(10)));
     expectOneTable(race, riders({1, 2, 3}), 2);
     EXPECT_EQ(race.games[0]->results()["Rider3"], -1.f) << "the killed game is not placed as DNF";
 }

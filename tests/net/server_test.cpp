@@ -183,6 +183,11 @@ TEST(GameServer, TellsTheRoomWhenAMemberLeavesOrTimesOut) {
         ASSERT_TRUE(left);
         EXPECT_EQ(left->member, rs[0].members[0]);
     }
+    // Quiet members that still answer are heard through their acknowledgements and pings alone.
+    for (int round = 0; round < 12; ++round)
+        for (int i : {1, 2}) cs[i]->pump(50);
+    for (int i : {1, 2}) EXPECT_FALSE(cs[i]->disconnected());
+    EXPECT_FALSE(cs[2]->waitFor<net::MemberLeft>(Ms(10)));
     cs[1]->vanish();
     auto timedOut = cs[2]->waitFor<net::MemberLeft>(Ms(3000));
     ASSERT_TRUE(timedOut);

@@ -3,6 +3,7 @@
 
 #include <enet/enet.h>
 
+#include <chrono>
 #include <cstdint>
 
 namespace engine::net {
@@ -33,6 +34,58 @@ inline constexpr std::uint32_t kFirstRoundTripGuessMs = 100;
 // this (ms), so a packet is tried every quarter second at worst until the
 // time-out decides.
 inline constexpr std::uint32_t kLongestResendWaitMs = 250;
+
+// ENet gives a connection up once one reliable packet stays unacknowledged
+// for its time-out, whatever else arrives: with a third of the packets lost
+// each way, a game racing along (sixty race messages a second) was dropped
+// while only the acknowledgements of the server's packets were lost. Each
+// end rather counts every datagram it hears from the other (a race message,
+// an acknowledgement, a ping) and holds the other gone after a silence of its
+// own choosing; ENet's own time-out is set far beyond it (ms).
+inline constexpr std::uint32_t kEnetTimeoutMs = 30000;
+// An idle connection pings this often (ms; ENet's default is 500), so a
+// silence of a few seconds means the other end is gone, not that a few
+// packets were lost: on a network that loses 30% each way, a live game is
+// heard several times a second.
+inline constexpr std::uint32_t kPingIntervalMs = 200;
+
+// The datagrams heard from one connection; its ENetPeer's data points at it.
+struct Hearing {
+    std::uint64_t datagrams = 0;
+};
+
+// Makes the host count, on each of its peers whose data points at a Hearing,
+// every datagram that comes from that peer's address for its session, before
+// ENet reads it.
+void countDatagrams(ENetHost* host);
+
+// The liveness of one connection, looked at as often as its owner likes.
+class Liveness {
+  public:
+    using Clock = std::chrono::steady_clock;
+    // Heard just now (a connection that opens).
+    void begin(Clock::time_point now) {
+        seen_ = hearing.datagrams;
+        heardAt_ = now;
+    }
+    // True when nothing at all came from the other end for longer than silence.
+    bool silent(Clock::time_point now, Clock::duration silence) {
+        if (hearing.datagrams != seen_) {
+            seen_ = hearing.datagrams;
+            heardAt_ = now;
+        }
+        return now - heardAt_ > silence;
+    }
+    Clock::time_point heardAt() const { return heardAt_; }
+    Hearing hearing;
+
+  private:
+    std::uint64_t seen_ = 0;
+    Clock::time_point heardAt_;
+};
+
+// Settles a connection's own time-out and ping interval (above) on ENet.
+void keepAlive(ENetPeer* peer);
 
 // For a connection just asked for (enet_host_connect), before its handshake.
 void guessFirstRoundTrip(ENetPeer* peer);

@@ -211,6 +211,7 @@ void NetServices::connect() {
         return;
     }
     host_->maximumPacketSize = net::kMaxPacket;
+    net::countDatagrams(host_);
     link_ = Link::kConnecting;
     freshAccount_ = false;
     connectStarted_ = Clock::now();
@@ -226,13 +227,17 @@ bool NetServices::knock() {
     if (!peer_) return false;
     net::guessFirstRoundTrip(peer_);
     channel_.reset();
-    auto timeout = static_cast<enet_uint32>(options_.linkTimeoutMs);
-    enet_peer_timeout(peer_, 0, timeout, timeout);
+    net::keepAlive(peer_);
+    live_.begin(Clock::now());
+    peer_->data = &live_.hearing;
     return true;
 }
 
 void NetServices::disconnect() {
-    if (peer_) enet_peer_disconnect_now(peer_, 0);
+    if (peer_) {
+        peer_->data = nullptr;
+        enet_peer_disconnect_now(peer_, 0);
+    }
     if (host_) enet_host_destroy(host_);
     host_ = nullptr;
     peer_ = nullptr;
@@ -276,6 +281,10 @@ void NetServices::poll() {
     if (link_ != Link::kNone && link_ != Link::kReady &&
         Clock::now() - connectStarted_ > std::chrono::milliseconds(options_.connectTimeoutMs))
         onLinkLost("no answer");
+    // Once it answered, a server that falls silent is gone, whatever ENet still waits for.
+    if (host_ && link_ != Link::kConnecting &&
+        live_.silent(Clock::now(), std::chrono::milliseconds(options_.linkTimeoutMs)))
+        onLinkLost("nothing heard from it in " + std::to_string(options_.linkTimeoutMs) + " ms");
     net::shortenResendWaits(host_);
     if (pagesMissing_ > 0 &&
         Clock::now() - pagesAsked_ > std::chrono::milliseconds(options_.timeoutMs))

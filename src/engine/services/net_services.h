@@ -21,6 +21,7 @@
 
 #include "engine/core/services.h"
 #include "engine/net/address.h"
+#include "engine/net/peer.h"
 #include "engine/net/protocol.h"
 #include "engine/net/secure_channel.h"
 #include "engine/services/local_services.h"
@@ -41,11 +42,11 @@ struct NetOptions {
     std::filesystem::path keyFile;          // each server's public key as first met (pinned)
     std::vector<std::string> leaderboards;  // identifiers of the level boards, level 1 first
     int timeoutMs = 5000;                   // an answer (the boards) awaited this long is lost
-    // A server silent this long is out of reach. ENet gives a connection up once one reliable
-    // packet stays unacknowledged this long; every packet is resent at least four times a second
-    // (engine/net/peer.h), so a network that loses a fifth of the packets each way never keeps
-    // one from the server this long.
-    int linkTimeoutMs = 8000;
+    // A server from which nothing at all was heard this long is out of reach (its acknowledgements
+    // and pings count as much as its messages; engine/net/peer.h): an idle connection pings five
+    // times a second both ways, so a network that loses 30% of the packets each way never keeps
+    // the server silent this long.
+    int linkTimeoutMs = 5000;
     int connectTimeoutMs = 10000;  // ... and one that takes this long to answer at all
 };
 
@@ -140,6 +141,7 @@ class NetServices : public GameServices {
     Link link_ = Link::kNone;
     std::chrono::steady_clock::time_point connectStarted_;
     std::uint32_t serverHost_ = 0;  // the server's IPv4 address, as ENet keeps it
+    net::Liveness live_;            // peer_'s data points at live_.hearing
     bool freshAccount_ = false;     // the stored token was refused: asked for a new account
     net::KeyPair connectionKeys_;   // this connection's own, offered to the server
     std::optional<net::SecureChannel> channel_;  // once the keys are exchanged
