@@ -189,6 +189,7 @@ json traceFrame(engine::Game& game, std::int64_t frame) {
                 textOf(OnlineRace::instance && !OnlineRace::instance->single ? m->onlineCoins
                                                                              : m->singleCoins);
             j["saveStatus"] = textOf(m->saveStatus);
+            j["serverNote"] = textOf(m->serverNote);
         }
         // The results table as this game shows it, places filled so far.
         if (m->finished && OnlineRace::instance) {

@@ -73,7 +73,14 @@ void OnlineRace::unlockAchievement(const std::string& id) {
 void OnlineRace::postLevelTime(std::int64_t milliseconds, int level) {
     if (level < 1 || level > static_cast<int>(online::kLevelLeaderboards.size())) return;
     std::string board(online::kLevelLeaderboards[static_cast<size_t>(level - 1)]);
-    game().services().reportScore(milliseconds, board, [](bool) {});
+    boardRefusal_.clear();
+    game().services().reportScore(
+        milliseconds, board, [this, alive = std::weak_ptr<int>(alive_)](bool ok) {
+            if (alive.expired() || ok) return;
+            boardRefusal_ = game().services().scoreRefusal();
+            if (!boardRefusal_.empty())
+                game().log().line("leaderboard: the time was not taken: " + boardRefusal_);
+        });
 }
 
 void OnlineRace::showLeaderboards() {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -99,6 +100,9 @@ class OnlineRace : public engine::Component, public engine::RoomListener {
     bool serverClock() const { return serverclock_; }
     // Why the server did not take the local finish; empty when it did or was not asked.
     const std::string& finishRefusal() const { return refusal_; }
+    // Why the server did not take the last time posted to a leaderboard; empty when it did, or
+    // before its answer.
+    const std::string& boardRefusal() const { return boardRefusal_; }
 
     // A place's time that marks a racer who left the race unfinished (shown as "DNF").
     static constexpr float kDidNotFinish = -1;
@@ -159,6 +163,8 @@ class OnlineRace : public engine::Component, public engine::RoomListener {
     std::optional<std::chrono::steady_clock::time_point> gateat_;
     std::array<std::deque<Sample>, 4> heard_;  // recent positions by slot, oldest first
     std::string refusal_;
+    std::string boardRefusal_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // completions check it first
     // How smoothly the remote scooters moved, for the log at the end of a race: drawn frames
     // of a remote scooter that was moving, those in which it stood still, the longest stop.
     struct Smoothness {

@@ -1,5 +1,6 @@
 #include "race/race_controller.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -129,6 +130,23 @@ void RaceController::update() {
         setText(placeTimes[k], online->placeTimeText(static_cast<int>(k) + 1));
     }
     if (placeAwardPending && final) awardPlace();
+    if (finished) showServerNote(*online);
+}
+
+// What the game server refused of this race, in its words: the finish (the rider then shows as
+// DNF) or the time posted to the level's leaderboard (kept on this machine all the same).
+void RaceController::showServerNote(const OnlineRace& online) {
+    if (!serverNote) return;
+    std::string note;
+    if (!online.finishRefusal().empty()) note = online.finishRefusal();
+    if (!online.boardRefusal().empty())
+        note += (note.empty() ? "" : "; ") + std::string("leaderboard: ") + online.boardRefusal();
+    if (note == serverNote->text) return;
+    serverNote->text = note;
+    // One line across the panel: a long reason is drawn smaller (pixels; about half a size a
+    // character).
+    const float fits = 1150.f / static_cast<float>(std::max<size_t>(note.size(), 1));
+    serverNote->size = std::clamp(fits, 13.f, 20.f);
 }
 
 // The coins of the local racer's place, once the places are final, kept with the best time.
@@ -254,6 +272,7 @@ void RaceController::levelend(int addcoins, float score) {
     if (singleTitle) singleTitle->setEnabled(!riderDown);
     if (newBestMark) newBestMark->setActive(false);
     setText(saveStatus, "");
+    setText(serverNote, "");
     if (single) setText(singleTime, riderDown ? kNoFinish : numfmt::raceTime(score));
     std::string name = ownName ? ownName->text : std::string();
     if (!riderDown) {
@@ -415,6 +434,7 @@ void registerRaceControllerType(engine::TypeRegistry& types) {
         .field("resultmedal", &RaceController::medalText)
         .field("newbest", &RaceController::newBestMark)
         .field("savestatus", &RaceController::saveStatus)
+        .field("servernote", &RaceController::serverNote)
         .field("yes", &RaceController::continueYes)
         .op("pause", &RaceController::pause)
         .op("unpause", &RaceController::resume)

@@ -70,6 +70,7 @@ class RaceController : public engine::Component {
     engine::GameObject* newBestMark =
         nullptr;                            // the "NEW BEST" mark, shown when this run set the best
     engine::Text* saveStatus = nullptr;     // "NOT SAVED: why" on the results, else empty
+    engine::Text* serverNote = nullptr;     // on the results: a finish or time the server refused
     bool riderDown = false;                 // fallen and not yet continued: the run cannot finish
     engine::Button* continueYes = nullptr;  // YES of the continue offer, greyed while it cannot pay
     bool placeAwardPending = false;         // online: the place's coins wait for the final places
@@ -121,6 +122,7 @@ class RaceController : public engine::Component {
     void showBest(float best, bool beaten, int slot);
     void showNoFinish(int slot);
     void showNotSaved(const std::string& why, int slot);
+    void showServerNote(const OnlineRace& online);
 };
 
 void registerRaceControllerType(engine::TypeRegistry& types);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -123,6 +124,38 @@ TEST(NetServices, WithoutAReachableServerARequestFailsInWordsBetweenFrames) {
     EXPECT_FALSE(ok) << "the server cannot have taken it";
 }
 
+// Runs inside the private network namespace the next test makes; skipped elsewhere.
+TEST(NetServices, InsideANetworkOfItsOwn) {
+    if (!std::getenv("SCOOTER_PRIVATE_NETWORK")) GTEST_SKIP() << "runs inside the next test";
+    // A name no resolver knows, and a port of this machine nothing listens on, read the same.
+    for (std::string server : {"no-such-server.invalid:7777", "127.0.0.1:9"}) {
+        TempDir dir;
+        NetGame g(dir.path(), server, "Far");
+        ASSERT_TRUE(g.services->requestQuickGame(1, 3, 1, &g.room)) << server;
+        ASSERT_TRUE(until(
+            {&g}, [&] { return g.room.has("left"); }, Ms(5000)))
+            << server;
+        const std::string says = "cannot reach the game server at " + server;
+        EXPECT_EQ(g.services->roomError(), says);
+        g.game->frame();
+        ASSERT_TRUE(g.services->waitingRoom()) << server;
+        EXPECT_EQ(g.services->waitingRoom()->failure(), says);
+    }
+}
+
+TEST(NetServices, AnUnknownServerNameIsOutOfReachInWords) {
+    if (std::getenv("SCOOTER_PRIVATE_NETWORK")) GTEST_SKIP() << "already inside";
+    if (std::system("unshare -rn sh -c 'ip link set lo up' > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "network namespaces are not allowed here (unshare -rn failed)";
+    // The name's lookup cannot leave the machine: the namespace holds the loopback alone.
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string script = "ip link set lo up && SCOOTER_PRIVATE_NETWORK=1 exec '" + self +
+                         "' --gtest_filter=NetServices.InsideANetworkOfItsOwn";
+    int status = std::system(("unshare -rn sh -c \"" + script + "\"").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the case inside the namespace failed (output above)";
+}
+
 TEST(NetServices, TwoGamesMeetInARoomAndHearEachOtherOnly) {
     TempDir sdir, adir, bdir;
     ServerProcess server(sdir.path(), {"--match-wait", "0.3"});
@@ -180,6 +213,15 @@ TEST(NetServices, KeepsTheAccountTokenForItsUserAloneAndUsesItForScoresAndBoards
         a.services->reportScore(38500, "board-two", [&](bool r) { done = true, ok = r; });
         ASSERT_TRUE(until({&a}, [&] { return done; }));
         EXPECT_TRUE(ok);
+        EXPECT_EQ(a.services->scoreRefusal(), "");
+        // A time the server does not take comes back with its reason, for the player to see.
+        done = false;
+        a.services->reportScore(1000, "board-two", [&](bool r) { done = true, ok = r; });
+        ASSERT_TRUE(until({&a}, [&] { return done; }));
+        EXPECT_FALSE(ok);
+        EXPECT_NE(a.services->scoreRefusal().find("level 2 cannot be ridden in 1.00 s"),
+                  std::string::npos)
+            << a.services->scoreRefusal();
 
         // The leaderboard screen shows the server's boards (with another
         // player's better time, which this machine never saw) under this

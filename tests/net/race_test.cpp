@@ -95,6 +95,14 @@ class Game {
         kill();
         return pid_ < 0 && Clock::now() < until;
     }
+    // The game's last frame of its trace.
+    nlohmann::json last() const {
+        std::ifstream in(trace_);
+        std::string line, last;
+        while (std::getline(in, line)) last = line;
+        auto j = nlohmann::json::parse(last, nullptr, false);
+        return j.is_discarded() ? nlohmann::json::object() : j;
+    }
     // The results table on the game's last frame; empty when it never finished.
     Results results() const {
         std::ifstream in(trace_);
@@ -119,13 +127,14 @@ struct Race {
     // sign in (the server's wait for more players never runs out first). The last press leaves
     // the level's 40 s (2400 frames) to finish in.
     explicit Race(int players, int frames = 5000, const char* pace = kFastPace,
-                  const char* peerTimeoutMs = "1000", int firstPress = 900) {
+                  const char* peerTimeoutMs = "1000", int firstPress = 900,
+                  const char* serverPace = nullptr) {
         std::ofstream(dir.path() / "ride.json") << ride(firstPress, frames - 2600);
         server = std::make_unique<ServerProcess>(
             dir.path() / "server",
             std::vector<std::string>{"--match-wait", "600", "--room-size", std::to_string(players),
                                      "--peer-timeout", peerTimeoutMs, "--race-rate", "3000",
-                                     "--race-pace", pace});
+                                     "--race-pace", serverPace ? serverPace : pace});
         for (int n = 1; n <= players; ++n)
             games.push_back(std::make_unique<Game>(dir.path(), n, server->port(), frames, pace));
     }
@@ -230,6 +239,26 @@ TEST(WholeRaceWithFaults, AGameKilledMidRaceLeavesTheOthersToFinish) {
     EXPECT_TRUE(race.server->waitLine("nothing heard from it in time, 2 left in it", Ms(10)));
     expectOneTable(race, riders({1, 2, 3}), 2);
     EXPECT_EQ(race.games[0]->results()["Rider3"], -1.f) << "the killed game is not placed as DNF";
+}
+
+TEST(WholeRaceWithFaults, AFinishTheServerRefusesIsShownWithItsReason) {
+    // The server clocks the race at real time while the games ride twenty times faster: every
+    // finish comes far sooner than its time allows.
+    Race race(2, 5000, kFastPace, "1000", 900, "1");
+    ASSERT_NE(race.server->port(), 0);
+    ASSERT_TRUE(race.finish());
+    ASSERT_TRUE(race.server->waitLine("'s finish refused: a finish in", Ms(10)));
+    for (size_t n = 1; n <= race.games.size(); ++n) {
+        auto& game = race.games[n - 1];
+        // Its own rider is DNF; the other game's refused finish is never relayed (that rider
+        // shows as DNF once its game leaves the room).
+        Results shown = game->results();
+        EXPECT_EQ(shown["Rider" + std::to_string(n)], -1.f) << "game " << n;
+        for (const auto& [name, time] : shown) EXPECT_EQ(time, -1.f) << name;
+        std::string note = game->last().value("serverNote", "");
+        EXPECT_EQ(note.rfind("finish not taken: a finish in ", 0), 0u) << note;
+        EXPECT_NE(note.find("sooner than the race allows"), std::string::npos) << note;
+    }
 }
 
 // Runs inside the private network namespace the next test makes; skipped elsewhere.

@@ -239,6 +239,8 @@ def hud():
             text("resultmedal", 0, 62, "", 24, "#ffd166"),
             # In the mark's place when the result could not be written.
             text("savestatus", 0, -16, "", 26, "#ff8a80"),
+            # Under the balance: a finish or a leaderboard time the game server refused, and why.
+            text("servernote", 0, 124, "", 20, "#ff8a80"),
             button("leaveb", 110, 175, 220, 76, "CONTINUE", icon="", color=GREEN,
                    keys=["Enter", "Escape", "pad:A", "pad:B", "pad:Start"], click=("race", "maestro.finishquit")),
             button("resultrestart", -130, 175, 180, 76, "RETRY", color=ORANGE, keys=["R", "pad:Y"],
@@ -256,7 +258,8 @@ def hud():
         "resultcanvas1": "resultcanvas1", "resultcanvas2": "resultcanvas2",
         "resultsingle": "resultsingle", "coinssingle": "coinssingle",
         "resulttitle": "resultsingletitle", "resultbest": "resultbest", "resultmedal": "resultmedal",
-        "newbest": "newbest", "yes": "yesb", "savestatus": "savestatus"}]}
+        "newbest": "newbest", "yes": "yesb", "savestatus": "savestatus",
+        "servernote": "servernote"}]}
     return {"name": "racescreen", "children": [
         race,
         {"name": "hud", "components": [{"type": "Canvas", "order": 1},

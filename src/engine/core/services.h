@@ -123,6 +123,9 @@ class GameServices {
     // milliseconds: smaller ranks higher, and each player keeps the best.
     virtual void reportScore(std::int64_t score, const std::string& leaderboardId,
                              Completion done) = 0;
+    // Why the last score whose completion said false was refused, for the player; empty when
+    // it was taken or nobody gave a reason.
+    virtual std::string scoreRefusal() const { return {}; }
     // Shows the platform's screen of every leaderboard of the game, over the
     // game, which is suspended until the player closes it.
     virtual void showLeaderboards() = 0;

@@ -470,6 +470,7 @@ void NetServices::onMessage(const net::Message& message) {
                     return s.sent && s.board == m.board;
                 });
                 if (it == scores_.end()) return;
+                scoreRefusal_ = m.ok ? std::string() : m.reason;
                 if (!m.ok && !m.reason.empty())
                     game_.log().line("services: the game server did not take the time on board " +
                                      std::to_string(m.board) + ": " + m.reason);

@@ -74,6 +74,7 @@ class NetServices : public GameServices {
     // one; the completion tells the server's answer then.
     void reportScore(std::int64_t score, const std::string& leaderboardId,
                      Completion done) override;
+    std::string scoreRefusal() const override { return scoreRefusal_; }
     // Online, the server's boards (with this machine's achievements page);
     // offline, or when the server does not answer in time, this machine's.
     void showLeaderboards() override;
@@ -156,6 +157,7 @@ class NetServices : public GameServices {
     std::vector<Participant> members_;
     std::uint64_t sent_ = 0;
     std::deque<PendingScore> scores_;
+    std::string scoreRefusal_;  // the server's reason for the last score it did not take
     std::vector<std::optional<BoardView>> pages_;  // the boards asked for, as they come
     size_t pagesMissing_ = 0;
     std::chrono::steady_clock::time_point pagesAsked_;
