@@ -27,7 +27,6 @@ namespace {
 // The window's own keys, beside the game's controls.
 struct WindowKeys {
     bool screenshot = false;  // F12: keep the next drawn frame as a PNG
-    bool frameRate = false;   // F3: the drawn frames per second, top left
 };
 
 struct Translate {
@@ -36,7 +35,9 @@ struct Translate {
     void operator()(const engine::input::KeyDown& e) {
         if (e.repeat) return;
         if (e.key == engine::input::Key::F12) keys.screenshot = true;
-        if (e.key == engine::input::Key::F3) keys.frameRate = !keys.frameRate;
+        // F3: the drawn frames per second, top left; a setting, so it stays on.
+        if (e.key == engine::input::Key::F3)
+            if (auto* g = GameSettings::find(game)) g->toggleframerate();
         game.input().controlDown(std::string(engine::input::keyName(e.key)));
     }
     void operator()(const engine::input::KeyUp& e) {
@@ -144,7 +145,11 @@ int runWindow(engine::Game& game, const WindowLaunch& launch) {
             rateFrames = 0;
             rateSeconds = 0;
         }
-        if (keys.frameRate) {
+        // The settings screen's switch changes vsync while the game runs.
+        if (const bool paced = renderer->vsyncActive(); clock.capping() == paced)
+            clock.setCapping(!paced);
+        const auto* settings = GameSettings::find(game);
+        if (settings && settings->settings.frameRate) {
             renderer->fillRect({8, 8, 120, 30}, {0, 0, 0, 0.6f});
             renderer->drawText(std::to_string(shownRate) + " FPS", 20, {68, 23}, {1, 1, 1, 1},
                                engine::gfx::Align::Center, engine::gfx::VAlign::Middle);

@@ -82,6 +82,13 @@ bool parseSettings(const std::string& text, Settings& out, std::string& why) {
         }
         s.vsync = j["vsync"].get<bool>();
     }
+    if (j.contains("frameRate")) {
+        if (!j["frameRate"].is_boolean()) {
+            why = "\"frameRate\" must be true or false";
+            return false;
+        }
+        s.frameRate = j["frameRate"].get<bool>();
+    }
     if (j.contains("window")) {
         const auto& w = j["window"];
         // Any place on a desktop of up to 16384 pixels a side, and a size the
@@ -143,6 +150,7 @@ std::string settingsText(const Settings& s) {
     j["format"] = 1;
     j["fullscreen"] = s.fullscreen;
     j["vsync"] = s.vsync;
+    j["frameRate"] = s.frameRate;
     if (s.window.known)
         j["window"] = {{"x", s.window.x},
                        {"y", s.window.y},
@@ -152,6 +160,86 @@ std::string settingsText(const Settings& s) {
     for (int a = 0; a < kActionCount; ++a)
         j["controls"][kNames[a]] = {{"keys", s.controls[a].keys}, {"pad", s.controls[a].pad}};
     return j.dump(1) + "\n";
+}
+
+std::vector<Clash> clashes(const Settings& s) {
+    std::vector<Clash> out;
+    auto lists = [&](int a) {
+        std::vector<std::string> all = s.controls[a].keys;
+        all.insert(all.end(), s.controls[a].pad.begin(), s.controls[a].pad.end());
+        return all;
+    };
+    for (int a = 0; a < kActionCount; ++a) {
+        for (const std::string& control : lists(a)) {
+            const bool seen = std::any_of(out.begin(), out.end(),
+                                          [&](const Clash& c) { return c.control == control; });
+            if (seen) continue;
+            Clash clash{control, {static_cast<Action>(a)}};
+            for (int b = a + 1; b < kActionCount; ++b) {
+                const auto other = lists(b);
+                if (std::find(other.begin(), other.end(), control) != other.end())
+                    clash.actions.push_back(static_cast<Action>(b));
+            }
+            if (clash.actions.size() > 1) out.push_back(std::move(clash));
+        }
+    }
+    return out;
+}
+
+std::string clashText(const Settings& s) {
+    const auto found = clashes(s);
+    if (found.empty()) return {};
+    const Clash& c = found.front();
+    std::string text = shownControl(c.control) + " IS SET FOR ";
+    for (std::size_t i = 0; i < c.actions.size(); ++i) {
+        std::string name = actionName(c.actions[i]);
+        for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        text += (i == 0 ? "" : i + 1 == c.actions.size() ? " AND " : ", ") + name;
+    }
+    if (found.size() > 1) text += " (AND " + std::to_string(found.size() - 1) + " MORE)";
+    return text;
+}
+
+std::string shownControl(const std::string& control) {
+    std::string s = control.rfind("pad:", 0) == 0 ? control.substr(4) : control;
+    if (s == "RightTrigger") return "RT";
+    if (s == "LeftTrigger") return "LT";
+    if (s == "RightShoulder") return "RB";
+    if (s == "LeftShoulder") return "LB";
+    std::string out;
+    for (char ch : s) {
+        if (!out.empty() && std::isupper(static_cast<unsigned char>(ch))) out += ' ';
+        out += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    }
+    return out;
+}
+
+void bindControl(Settings& s, Action a, bool pad, int slot, const std::string& control) {
+    Controls& c = s.controls[static_cast<int>(a)];
+    if (pad) {
+        c.pad = {control};
+        return;
+    }
+    auto& keys = c.keys;
+    slot = std::clamp(slot, 0, kKeySlots - 1);
+    if (slot >= static_cast<int>(keys.size())) {
+        if (std::find(keys.begin(), keys.end(), control) == keys.end()) keys.push_back(control);
+        return;
+    }
+    // The key already in the other slot changes places rather than being listed twice.
+    const auto same = std::find(keys.begin(), keys.end(), control);
+    if (same != keys.end()) {
+        std::swap(*same, keys[slot]);
+        return;
+    }
+    keys[slot] = control;
+}
+
+bool clearKey(Settings& s, Action a, int slot) {
+    auto& keys = s.controls[static_cast<int>(a)].keys;
+    if (keys.size() < 2 || slot < 0 || slot >= static_cast<int>(keys.size())) return false;
+    keys.erase(keys.begin() + slot);
+    return true;
 }
 
 }  // namespace menus
@@ -228,12 +316,24 @@ void GameSettings::togglefullscreen() {
     changed();
 }
 
+void GameSettings::togglevsync() {
+    settings.vsync = !settings.vsync;
+    if (auto* d = game().platform<engine::Desktop>()) d->setVsync(settings.vsync);
+    changed();
+}
+
+void GameSettings::toggleframerate() {
+    settings.frameRate = !settings.frameRate;
+    changed();
+}
+
 void GameSettings::restoredefaults() {
     // Only the controls go back to their defaults.
     const menus::Settings kept = settings;
     settings = menus::Settings::defaults();
     settings.fullscreen = kept.fullscreen;
     settings.vsync = kept.vsync;
+    settings.frameRate = kept.frameRate;
     settings.window = kept.window;
     settings.server = kept.server;
     changed();
@@ -242,44 +342,68 @@ void GameSettings::restoredefaults() {
 // ---- the controls screen
 
 namespace {
-std::string shownName(const std::string& control) {
-    std::string s = control.rfind("pad:", 0) == 0 ? control.substr(4) : control;
-    if (s == "RightTrigger") return "RT";
-    if (s == "LeftTrigger") return "LT";
-    if (s == "RightShoulder") return "RB";
-    if (s == "LeftShoulder") return "LB";
-    std::string out;
-    for (char ch : s) {
-        if (!out.empty() && std::isupper(static_cast<unsigned char>(ch))) out += ' ';
-        out += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    }
-    return out;
-}
-
 std::string listName(const std::vector<std::string>& controls) {
     std::string s;
     for (std::size_t i = 0; i < controls.size() && i < 2; ++i)
-        s += (i ? " / " : "") + shownName(controls[i]);
+        s += (i ? " / " : "") + menus::shownControl(controls[i]);
     return s;
 }
 }  // namespace
 
+engine::Button* ControlsMenu::buttonFor(int action, bool pad, int slot) const {
+    const auto& list = pad ? padButtons : slot == 0 ? keyButtons : secondKeyButtons;
+    return action < static_cast<int>(list.size()) ? list[action] : nullptr;
+}
+
 void ControlsMenu::refresh() {
     auto* g = GameSettings::find(game());
     if (!g) return;
+    const auto& s = g->settings;
+    const auto clashes = menus::clashes(s);
+    auto clashing = [&](const std::vector<std::string>& controls) {
+        for (const auto& c : clashes)
+            for (const auto& control : controls)
+                if (c.control == control) return true;
+        return false;
+    };
+    int index = 0;
     for (int a = 0; a < menus::kActionCount; ++a) {
-        const auto& c = g->settings.controls[a];
-        if (a < static_cast<int>(keyButtons.size()) && keyButtons[a])
-            keyButtons[a]->label = waiting_ == a && !waitingPad_ ? "..." : listName(c.keys);
-        if (a < static_cast<int>(padButtons.size()) && padButtons[a])
-            padButtons[a]->label = waiting_ == a && waitingPad_ ? "..." : listName(c.pad);
+        const auto& c = s.controls[a];
+        for (int slot = 0; slot < 3; ++slot, ++index) {
+            const bool pad = slot == 2;
+            engine::Button* b = buttonFor(a, pad, pad ? 0 : slot);
+            if (!b) continue;
+            if (static_cast<int>(restColors_.size()) <= index)
+                restColors_.resize(index + 1, b->color);
+            const bool waiting =
+                waiting_ == a && waitingPad_ == pad && (pad || waitingSlot_ == slot);
+            std::vector<std::string> shown;
+            if (pad)
+                shown = c.pad;
+            else if (slot < static_cast<int>(c.keys.size()))
+                shown = {c.keys[slot]};
+            b->label = waiting         ? "..."
+                       : pad           ? listName(shown)
+                       : shown.empty() ? "--"
+                                       : listName(shown);
+            b->color = clashing(shown) ? clashColor : restColors_[index];
+        }
     }
-    if (prompt)
-        prompt->text = waiting_ < 0  ? std::string("CHOOSE A CONTROL TO CHANGE IT")
-                       : waitingPad_ ? std::string("PRESS A GAMEPAD BUTTON  (ESCAPE CANCELS)")
-                                     : std::string("PRESS A KEY  (ESCAPE CANCELS)");
+    const std::string clash = menus::clashText(s);
+    if (prompt) {
+        if (waiting_ >= 0)
+            prompt->text = waitingPad_
+                               ? std::string("PRESS A GAMEPAD BUTTON  (ESCAPE CANCELS)")
+                               : std::string("PRESS A KEY  (DELETE CLEARS, ESCAPE CANCELS)");
+        else
+            prompt->text = clash.empty() ? std::string("CHOOSE A CONTROL TO CHANGE IT") : clash;
+    }
+    if (clashNotice) clashNotice->text = clash.empty() ? std::string() : "CONTROLS: " + clash;
     if (fullscreenButton)
-        fullscreenButton->label = g->settings.fullscreen ? "FULLSCREEN : ON" : "FULLSCREEN : OFF";
+        fullscreenButton->label = s.fullscreen ? "FULLSCREEN : ON" : "FULLSCREEN : OFF";
+    if (vsyncButton) vsyncButton->label = s.vsync ? "VSYNC : ON" : "VSYNC : OFF";
+    if (frameRateButton)
+        frameRateButton->label = s.frameRate ? "FRAME RATE (F3) : ON" : "FRAME RATE (F3) : OFF";
 }
 
 void ControlsMenu::update() {
@@ -316,34 +440,33 @@ void ControlsMenu::togglefullscreen() {
     refresh();
 }
 
-void ControlsMenu::rebind(int action, bool pad) {
+void ControlsMenu::togglevsync() {
+    if (auto* g = GameSettings::find(game())) g->togglevsync();
+    refresh();
+}
+
+void ControlsMenu::toggleframerate() {
+    if (auto* g = GameSettings::find(game())) g->toggleframerate();
+    refresh();
+}
+
+void ControlsMenu::rebind(int action, bool pad, int slot) {
     waiting_ = action;
     waitingPad_ = pad;
+    waitingSlot_ = pad ? 0 : slot;
     refresh();
     game().input().captureNextControl([this](const std::string& control) {
         const bool isPad = control.rfind("pad:", 0) == 0;
         auto* g = GameSettings::find(game());
         const bool cancel = control == "Escape" || (!waitingPad_ && control == "pad:B");
-        if (!g || cancel || isPad != waitingPad_) {
-            waiting_ = -1;
-            refresh();
-            return;
-        }
-        auto& s = g->settings;
-        // One control drives one action: taken from any other action first.
-        for (int a = 0; a < menus::kActionCount; ++a) {
-            auto& list = waitingPad_ ? s.controls[a].pad : s.controls[a].keys;
-            if (a != waiting_ && std::find(list.begin(), list.end(), control) != list.end()) {
-                std::erase(list, control);
-                if (list.empty())
-                    list = waitingPad_ ? menus::Settings::defaults().controls[a].pad
-                                       : menus::Settings::defaults().controls[a].keys;
-                std::erase(list, control);
-            }
-        }
-        (waitingPad_ ? s.controls[waiting_].pad : s.controls[waiting_].keys) = {control};
+        const auto action = static_cast<menus::Action>(waiting_);
         waiting_ = -1;
-        g->changed();
+        if (g && !waitingPad_ && control == "Delete") {
+            if (menus::clearKey(g->settings, action, waitingSlot_)) g->changed();
+        } else if (g && !cancel && isPad == waitingPad_) {
+            menus::bindControl(g->settings, action, waitingPad_, waitingSlot_, control);
+            g->changed();
+        }
         refresh();
     });
 }
@@ -361,16 +484,24 @@ void registerSettingsTypes(engine::TypeRegistry& types) {
         .field("settingspanel", &C::settingsPanel)
         .field("settingsback", &C::settingsBackButton)
         .field("keybuttons", buttons(&C::keyButtons))
+        .field("secondkeybuttons", buttons(&C::secondKeyButtons))
         .field("padbuttons", buttons(&C::padButtons))
         .field("prompt", &C::prompt)
+        .field("clashnotice", &C::clashNotice)
         .field("fullscreenb", &C::fullscreenButton)
+        .field("vsyncb", &C::vsyncButton)
+        .field("frameRateb", &C::frameRateButton)
+        .field("clashcolor", &C::clashColor)
         .op("open", &C::open)
         .op("close", &C::close)
         .op("restore", &C::restore)
-        .op("togglefullscreen", &C::togglefullscreen);
+        .op("togglefullscreen", &C::togglefullscreen)
+        .op("togglevsync", &C::togglevsync)
+        .op("toggleframerate", &C::toggleframerate);
     for (int a = 0; a < menus::kActionCount; ++a) {
         std::string n = menus::actionName(static_cast<menus::Action>(a));
-        b.op("rebind" + n + "key", std::function<void(C&)>([a](C& c) { c.rebind(a, false); }));
+        b.op("rebind" + n + "key", std::function<void(C&)>([a](C& c) { c.rebind(a, false, 0); }));
+        b.op("rebind" + n + "key2", std::function<void(C&)>([a](C& c) { c.rebind(a, false, 1); }));
         b.op("rebind" + n + "pad", std::function<void(C&)>([a](C& c) { c.rebind(a, true); }));
     }
 }

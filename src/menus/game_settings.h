@@ -1,6 +1,7 @@
 #pragma once
-// The player's own settings beyond the save record: fullscreen and the
-// controls of the three race actions on the keyboard and the gamepad. Kept in
+// The player's own settings beyond the save record: fullscreen, vsync, the
+// frame-rate counter and the controls of the three race actions, two keys and
+// a gamepad button each. Kept in
 // the settings file (Files::settingsFile: settings.json in the game's config
 // folder), read when the game starts (a missing or broken file gives the
 // defaults and a log line) and written on every change.
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/math.h"
 
 namespace engine {
 class Button;
@@ -23,8 +25,12 @@ namespace menus {
 enum class Action { Accelerate, Brake, Pause };
 inline constexpr int kActionCount = 3;
 
+// Keys the controls screen shows and changes per action; a file may list up
+// to eight, and every one of them drives the action.
+inline constexpr int kKeySlots = 2;
+
 struct Controls {
-    std::vector<std::string> keys;  // keyboard controls ("Right", "D")
+    std::vector<std::string> keys;  // keyboard controls ("Right", "D"), at least one
     std::vector<std::string> pad;   // gamepad controls ("pad:RightTrigger")
     bool operator==(const Controls&) const = default;
 };
@@ -39,9 +45,10 @@ struct WindowPlace {
 
 struct Settings {
     bool fullscreen = false;
-    bool vsync = true;   // present() waits for the display's refresh
-    WindowPlace window;  // remembered when the window closes
-    std::string server;  // the game server, "HOST:PORT"; empty: none (offline)
+    bool vsync = true;       // present() waits for the display's refresh
+    bool frameRate = false;  // the drawn frames a second shown top left (F3)
+    WindowPlace window;      // remembered when the window closes
+    std::string server;      // the game server, "HOST:PORT"; empty: none (offline)
     std::array<Controls, kActionCount> controls;
 
     static Settings defaults();
@@ -53,6 +60,25 @@ const char* actionName(Action a);
 // Parses the file's text; false (with the reason) when it is not a settings file.
 bool parseSettings(const std::string& text, Settings& out, std::string& why);
 std::string settingsText(const Settings& s);
+
+// A control listed for more than one action: in a race only one of them
+// would answer to it, so the settings screens show it until it is changed.
+struct Clash {
+    std::string control;          // "D", "pad:A"
+    std::vector<Action> actions;  // in action order, two or more
+};
+std::vector<Clash> clashes(const Settings& s);
+// "D IS SET FOR ACCELERATE AND BRAKE"; empty when nothing clashes.
+std::string clashText(const Settings& s);
+// The name a control has on the screens ("RIGHT", "LEFT SHIFT", "RT").
+std::string shownControl(const std::string& control);
+
+// Sets key `slot` (0 or 1) of the action, or its gamepad button (pad: the
+// whole list becomes that one button). Leaves other actions alone, even when
+// they list the same control: that is a clash to show, not to undo.
+void bindControl(Settings& s, Action a, bool pad, int slot, const std::string& control);
+// Takes key `slot` away while the action keeps another key; false otherwise.
+bool clearKey(Settings& s, Action a, int slot);
 
 }  // namespace menus
 
@@ -67,6 +93,8 @@ class GameSettings : public engine::Component {
     // Applies and writes the changed settings.
     void changed();
     void togglefullscreen();
+    void togglevsync();
+    void toggleframerate();
     void restoredefaults();
     // The surviving instance of the game, or null.
     static GameSettings* find(engine::Game& game);
@@ -77,18 +105,25 @@ class GameSettings : public engine::Component {
     bool desktopApplied_ = false;
 };
 
-// The controls screen, a sub-screen of the settings: shows each action's key
-// and gamepad button and rebinds one when its button is used and a new
-// control is pressed.
+// The controls screen, a sub-screen of the settings: shows each action's two
+// keys and gamepad button and rebinds one when its button is used and a new
+// control is pressed (Delete takes a key away). A control set for two
+// actions is marked on both and told in a line here and on the settings
+// screen. Also keeps the settings screen's switches' labels.
 class ControlsMenu : public engine::Component {
   public:
     engine::GameObject* panel = nullptr;               // this screen
     engine::GameObject* settingsPanel = nullptr;       // the settings screen it came from
     engine::GameObject* settingsBackButton = nullptr;  // the settings screen's back button
     std::vector<engine::Button*> keyButtons;           // per action: shows and rebinds the key
+    std::vector<engine::Button*> secondKeyButtons;     // per action: its second key
     std::vector<engine::Button*> padButtons;     // per action: shows and rebinds the pad button
     engine::Text* prompt = nullptr;              // "PRESS A KEY ..." while waiting
+    engine::Text* clashNotice = nullptr;         // the settings screen's line on a clash
     engine::Button* fullscreenButton = nullptr;  // the settings screen's fullscreen switch
+    engine::Button* vsyncButton = nullptr;       // ... its vsync switch
+    engine::Button* frameRateButton = nullptr;   // ... and its frame-rate counter switch
+    engine::Color clashColor{0.9f, 0.22f, 0.21f, 1};  // face of a button whose control clashes
 
     void update() override;
     void onDestroy() override;
@@ -96,12 +131,18 @@ class ControlsMenu : public engine::Component {
     void close();
     void restore();
     void togglefullscreen();
-    void rebind(int action, bool pad);
+    void togglevsync();
+    void toggleframerate();
+    // Waits for the control that replaces key `slot` (pad: the gamepad button).
+    void rebind(int action, bool pad, int slot = 0);
 
   private:
     void refresh();
+    engine::Button* buttonFor(int action, bool pad, int slot) const;
     int waiting_ = -1;  // action waiting for a control, -1 none
     bool waitingPad_ = false;
+    int waitingSlot_ = 0;
+    std::vector<engine::Color> restColors_;  // each control button's own face, in buttonFor order
 };
 
 void registerSettingsTypes(engine::TypeRegistry& types);

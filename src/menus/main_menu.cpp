@@ -362,6 +362,36 @@ void MainMenu::buy(int line) {
     if (auto* s = saver()) s->buysave(progress());
 }
 
+void MainMenu::togglemusic() {
+    toggleVolume(musicVolume, musicBeforeOff, musicOnIcon, musicOffIcon);
+}
+
+void MainMenu::toggleeffects() {
+    toggleVolume(effectsVolume, effectsBeforeOff, effectsOnIcon, effectsOffIcon);
+}
+
+void MainMenu::toggleVolume(engine::Slider* slider, float& kept, engine::GameObject* on,
+                            engine::GameObject* off) {
+    if (!slider) return;
+    click();
+    const bool wasOff = slider->value < kOffBelowDb;
+    if (wasOff) {
+        slider->setValue(kept < kOffBelowDb ? slider->maxValue : kept);
+    } else {
+        kept = slider->value;
+        slider->setValue(slider->minValue);
+    }
+    // The switch shown now takes over the keyboard focus from the one hidden.
+    engine::Input& input = game().input();
+    engine::GameObject* from = wasOff ? off : on;
+    engine::GameObject* to = wasOff ? on : off;
+    const bool focused = from && input.focused() && &input.focused()->object() == from;
+    show(from, false);
+    show(to, true);
+    if (focused && to)
+        if (auto* b = to->get<engine::Button>()) input.setFocus(b);
+}
+
 void registerMainMenuType(engine::TypeRegistry& types) {
     using M = MainMenu;
     auto b = types.add<M>("mastermaestro");
@@ -423,6 +453,8 @@ void registerMainMenuType(engine::TypeRegistry& types) {
         .op("buyengine", &M::buyengine)
         .op("buymaxspeed", &M::buymaxspeed)
         .op("buysuspension", &M::buysuspension)
+        .op("togglemusic", &M::togglemusic)
+        .op("toggleeffects", &M::toggleeffects)
         .op("namepanel", &M::namepanel)
         .op("asknewsave", &M::asknewsave)
         .op("watchvideo", &M::watchvideo)

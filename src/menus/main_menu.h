@@ -99,6 +99,11 @@ class MainMenu : public engine::Component {
     static constexpr float kConfirmSeconds = 1.0f;  // real seconds of the hold that wipes
     void watchvideo();
     void quitgame();
+    // The ON / OFF switches beside the volume sliders: off sets the slider to
+    // its lowest (silent) value, on brings back the volume it had (full
+    // volume if it had none).
+    void togglemusic();
+    void toggleeffects();
 
     bool isSettingsOpen() const { return settingsOpen; }
 
@@ -113,10 +118,14 @@ class MainMenu : public engine::Component {
     // What the save manager keeps of the menu: coins, name and the store's counters.
     save::Progress progress() const;
     void indicators();
+    void toggleVolume(engine::Slider* slider, float& kept, engine::GameObject* on,
+                      engine::GameObject* off);
 
     bool settingsOpen = false;
-    bool confirming = false;  // START OVER was pressed once; a hold wipes
-    float heldSeconds = 0;    // real seconds START OVER has been held while confirming
+    float musicBeforeOff = 0;    // decibels the music switch brings back
+    float effectsBeforeOff = 0;  // ... and the effects switch
+    bool confirming = false;     // START OVER was pressed once; a hold wipes
+    float heldSeconds = 0;       // real seconds START OVER has been held while confirming
     engine::GameObject* saveObject = nullptr;  // "saveman"
     std::string savePath;
     save::warehouse record;

@@ -556,7 +556,8 @@ TEST_F(MenuTest, ARebindingIsSavedAndDrivesTheRaceNextTime) {
     // Escape while waiting cancels instead of binding.
     click("brakekey");
     tap("Escape");
-    EXPECT_EQ(button("brakekey")->label, "LEFT / A");
+    EXPECT_EQ(button("brakekey")->label, "LEFT");
+    EXPECT_EQ(button("brakekey2")->label, "A");
     EXPECT_TRUE(shown("controlspanel"));
 
     boot("level1");
@@ -576,7 +577,7 @@ TEST_F(MenuTest, ARebindingIsSavedAndDrivesTheRaceNextTime) {
     click("settings");
     click("controlsb");
     click("restoreb");
-    EXPECT_EQ(button("acceleratekey")->label, "RIGHT / D");
+    EXPECT_EQ(button("acceleratekey")->label, "RIGHT");
     menus::Settings s;
     std::string why;
     ASSERT_TRUE(
@@ -594,6 +595,72 @@ TEST_F(MenuTest, TheFullscreenSwitchReachesTheDesktopAndTheFile) {
     boot();
     frames(1);
     EXPECT_TRUE(desktop()->fullscreen());  // the new game's desktop switched from the file
+}
+
+TEST_F(MenuTest, VsyncAndFrameRateSwitchesReachTheDesktopAndTheFile) {
+    boot();
+    click("settings");
+    EXPECT_EQ(button("vsyncb")->label, "VSYNC : ON");
+    EXPECT_EQ(button("frameRateb")->label, "FRAME RATE (F3) : OFF");
+    click("vsyncb");
+    click("frameRateb");
+    EXPECT_FALSE(desktop()->vsync());
+    EXPECT_EQ(button("vsyncb")->label, "VSYNC : OFF");
+    EXPECT_EQ(button("frameRateb")->label, "FRAME RATE (F3) : ON");
+    menus::Settings s;
+    std::string why;
+    ASSERT_TRUE(
+        menus::parseSettings(*engine::Files::readAll(game().files().settingsFile()), s, why));
+    EXPECT_FALSE(s.vsync);
+    EXPECT_TRUE(s.frameRate);
+}
+
+TEST_F(MenuTest, TheVolumeSwitchesAreReachedAndUsedByKeys) {
+    boot();
+    click("settings");
+    auto* music = obj("musicslider")->get<engine::Slider>();
+    game().input().setFocus(music);
+    tap("Left");  // -2.5 dB, the volume the switch brings back
+    tap("Tab");
+    ASSERT_EQ(game().input().focused(), button("musiconb"));
+    tap("Enter");
+    EXPECT_FLOAT_EQ(music->value, music->minValue);
+    EXPECT_TRUE(shown("musicoffb"));
+    EXPECT_FALSE(shown("musiconb"));
+    // The focus stays on the switch, so the same key turns it back on.
+    EXPECT_EQ(game().input().focused(), button("musicoffb"));
+    tap("Enter");
+    EXPECT_FLOAT_EQ(music->value, -2.5f);
+    EXPECT_TRUE(shown("musiconb"));
+    EXPECT_EQ(game().input().focused(), button("musiconb"));
+}
+
+TEST_F(MenuTest, AKeySetForTwoActionsIsShownNotTakenAway) {
+    boot();
+    click("settings");
+    click("controlsb");
+    EXPECT_EQ(text("controlsprompt"), "CHOOSE A CONTROL TO CHANGE IT");
+    click("acceleratekey2");
+    tap("A");  // brake's second key
+    EXPECT_EQ(button("acceleratekey2")->label, "A");
+    EXPECT_EQ(button("brakekey2")->label, "A");
+    const engine::Color red = obj("controls")->get<ControlsMenu>()->clashColor;
+    for (const char* marked : {"acceleratekey2", "brakekey2"})
+        EXPECT_EQ(button(marked)->color, red) << marked;
+    EXPECT_NE(button("acceleratekey")->color, red);
+    EXPECT_EQ(text("controlsprompt"), "A IS SET FOR ACCELERATE AND BRAKE");
+    click("controlsback");
+    EXPECT_EQ(text("clashnotice"), "CONTROLS: A IS SET FOR ACCELERATE AND BRAKE");
+
+    // Delete takes the second key away, and the clash with it.
+    click("controlsb");
+    click("acceleratekey2");
+    tap("Delete");
+    EXPECT_EQ(button("acceleratekey2")->label, "--");
+    EXPECT_NE(button("brakekey2")->color, red);
+    EXPECT_EQ(text("controlsprompt"), "CHOOSE A CONTROL TO CHANGE IT");
+    click("controlsback");
+    EXPECT_EQ(text("clashnotice"), "");
 }
 
 // ---- whole journeys
@@ -780,13 +847,14 @@ TEST(SettingsFile, WindowPlaceAndVsyncReadBackAndBadOnesAreRefused) {
     EXPECT_TRUE(s.vsync);
     EXPECT_FALSE(s.window.known);
     s.vsync = false;
+    s.frameRate = true;
     s.window = {true, -300, 40, 900, 500};
     menus::Settings back;
     std::string why;
     ASSERT_TRUE(menus::parseSettings(menus::settingsText(s), back, why)) << why;
     EXPECT_EQ(back, s);
     for (const char* bad :
-         {R"({"format": 1, "vsync": "no"})",
+         {R"({"format": 1, "vsync": "no"})", R"({"format": 1, "frameRate": 1})",
           R"({"format": 1, "window": {"x": 0, "y": 0, "width": 0, "height": 5}})",
           R"({"format": 1, "window": {"x": 1.5, "y": 0, "width": 9, "height": 5}})",
           R"({"format": 1, "window": [1, 2]})"}) {
@@ -794,6 +862,59 @@ TEST(SettingsFile, WindowPlaceAndVsyncReadBackAndBadOnesAreRefused) {
         EXPECT_FALSE(menus::parseSettings(bad, back, why));
         EXPECT_FALSE(why.empty());
     }
+}
+
+// Two keys an action: a file of one key each still reads; a key set twice is
+// a clash left in place; a key moved within its action changes places.
+TEST(SettingsFile, TwoKeysAnActionAndTheirClashes) {
+    menus::Settings s;
+    std::string why;
+    ASSERT_TRUE(menus::parseSettings(
+        R"({"format": 1, "controls": {"accelerate": {"keys": ["W"], "pad": ["pad:A"]}}})", s, why))
+        << why;
+    EXPECT_EQ(s.controls[0].keys, std::vector<std::string>{"W"});
+    EXPECT_EQ(menus::clashText(s), "");
+    EXPECT_FALSE(menus::clearKey(s, menus::Action::Accelerate, 0));  // its only key
+
+    struct Case {
+        menus::Action action;
+        bool pad;
+        int slot;
+        const char* control;
+        std::vector<std::string> keys;  // the action's keys after it
+        const char* clash;
+    };
+    const Case cases[] = {
+        {menus::Action::Accelerate, false, 1, "Up", {"Right", "Up"}, ""},
+        {menus::Action::Accelerate, false, 1, "Right", {"D", "Right"}, ""},
+        {menus::Action::Accelerate,
+         false,
+         0,
+         "Left",
+         {"Left", "D"},
+         "LEFT IS SET FOR ACCELERATE AND BRAKE"},
+        {menus::Action::Pause, false, 1, "D", {"Escape", "D"}, "D IS SET FOR ACCELERATE AND PAUSE"},
+        {menus::Action::Brake,
+         true,
+         0,
+         "pad:A",
+         {"Left", "A"},
+         "A IS SET FOR ACCELERATE AND BRAKE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        menus::Settings d = menus::Settings::defaults();
+        menus::bindControl(d, c.action, c.pad, c.slot, c.control);
+        EXPECT_EQ(d.controls[static_cast<int>(c.action)].keys, c.keys);
+        EXPECT_EQ(menus::clashText(d), c.clash);
+        if (*c.clash) {
+            EXPECT_EQ(menus::clashes(d).size(), 1u);
+        }
+    }
+    menus::Settings d = menus::Settings::defaults();
+    menus::bindControl(d, menus::Action::Brake, false, 0, "Right");
+    menus::bindControl(d, menus::Action::Pause, false, 0, "Right");
+    EXPECT_EQ(menus::clashText(d), "RIGHT IS SET FOR ACCELERATE, BRAKE AND PAUSE");
 }
 
 }  // namespace

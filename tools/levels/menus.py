@@ -193,37 +193,42 @@ def main_menu(openon=""):
         fields[key + "upgrade"] = [f"{key}mark{k}" for k in range(5)]
     store = image("notebook", 640, 390, 1140, 540, PANEL, 28, store_rows, active=False)
 
-    def volume(label, y, key, on, off):
+    # The ON / OFF switches are buttons, so the keyboard and a gamepad reach them too.
+    def volume(label, y, key, on, off, op):
         return [text(f"{key}label", -350, y, label, 30, "#ffffff", "left"),
                 slider(key, 70, y),
-                image(on, 330, y, 84, 40, GREEN, 12, [text(on + "t", 0, 0, "ON", 22)]),
-                image(off, 330, y, 84, 40, RED, 12, [text(off + "t", 0, 0, "OFF", 22)], active=False)]
-    settings = image("notebook2", 640, 390, 820, 470, PANEL, 28,
-                     [text("settingstitle", 0, -185, "SETTINGS", 50)]
-                     + volume("MUSIC", -95, "musicslider", "musiconb", "musicoffb")
-                     + volume("EFFECTS", -15, "soundslider", "soundonb", "soundoffb")
-                     + [button("fullscreenb", -170, 90, 300, 66, "FULLSCREEN : OFF", BLUE,
-                               ("controls", "controlsmenu.togglefullscreen"), size=24),
-                        button("controlsb", 170, 90, 300, 66, "CONTROLS", BLUE, ("controls", "controlsmenu.open"),
-                               size=24),
-                        text("settingshint", 0, 180, "CHANGES ARE SAVED WHEN YOU GO BACK", 20, SKYTEXT)],
+                button(on, 330, y, 84, 40, "ON", GREEN, call(op), size=22),
+                button(off, 330, y, 84, 40, "OFF", RED, call(op), size=22, active=False)]
+    switch = lambda name, x, y, label, op: button(name, x, y, 320, 62, label, BLUE, ("controls", "controlsmenu." + op),
+                                                  size=22)
+    settings = image("notebook2", 640, 390, 820, 540, PANEL, 28,
+                     [text("settingstitle", 0, -215, "SETTINGS", 50)]
+                     + volume("MUSIC", -130, "musicslider", "musiconb", "musicoffb", "togglemusic")
+                     + volume("EFFECTS", -55, "soundslider", "soundonb", "soundoffb", "toggleeffects")
+                     + [switch("fullscreenb", -170, 30, "FULLSCREEN : OFF", "togglefullscreen"),
+                        switch("vsyncb", 170, 30, "VSYNC : ON", "togglevsync"),
+                        switch("frameRateb", -170, 108, "FRAME RATE (F3) : OFF", "toggleframerate"),
+                        switch("controlsb", 170, 108, "CONTROLS", "open"),
+                        text("clashnotice", 0, 170, "", 20, "#ff8a80"),
+                        text("settingshint", 0, 215, "CHANGES ARE SAVED WHEN YOU GO BACK", 20, SKYTEXT)],
                      active=False)
     actions = [("ACCELERATE", "accelerate"), ("BRAKE", "brake"), ("PAUSE", "pause")]
     control_rows = [text("controlstitle", 0, -200, "CONTROLS", 50),
-                    text("keyhead", 60, -130, "KEYBOARD", 24, SKYTEXT), text("padhead", 300, -130, "GAMEPAD", 24, SKYTEXT)]
+                    text("keyhead", -20, -130, "KEY", 24, SKYTEXT), text("key2head", 200, -130, "SECOND KEY", 24, SKYTEXT),
+                    text("padhead", 410, -130, "GAMEPAD", 24, SKYTEXT)]
     for i, (label, key) in enumerate(actions):
         y = -70 + i * 78
-        control_rows += [text(f"{key}label", -390, y, label, 28, "#ffffff", "left"),
-                         button(f"{key}key", 60, y, 220, 60, "", GREY, ("controls", f"controlsmenu.rebind{key}key"),
-                                size=24),
-                         button(f"{key}pad", 300, y, 220, 60, "", GREY, ("controls", f"controlsmenu.rebind{key}pad"),
-                                size=24)]
+        rebind = lambda what: ("controls", f"controlsmenu.rebind{key}{what}")
+        control_rows += [text(f"{key}label", -470, y, label, 28, "#ffffff", "left"),
+                         button(f"{key}key", -20, y, 200, 60, "", GREY, rebind("key"), size=24),
+                         button(f"{key}key2", 200, y, 200, 60, "", GREY, rebind("key2"), size=24),
+                         button(f"{key}pad", 410, y, 180, 60, "", GREY, rebind("pad"), size=24)]
     control_rows += [text("controlsprompt", 0, 158, "", 22, GOLD_LIGHT),
                      button("restoreb", -130, 215, 300, 60, "RESTORE DEFAULTS", ORANGE, ("controls", "controlsmenu.restore"),
                             size=22),
                      button("controlsback", 130, 215, 180, 60, "BACK", GREY, ("controls", "controlsmenu.close"),
                             keys=BACK_KEYS, size=24)]
-    controls = image("controlspanel", 640, 390, 900, 520, PANEL, 28, control_rows, active=False)
+    controls = image("controlspanel", 640, 390, 1040, 520, PANEL, 28, control_rows, active=False)
     names = image("nameslist", 640, 380, 700, 380, PANEL, 28, [
         text("namestitle", 0, -135, "START A NEW SAVE", 44),
         text("nameslabel", 0, -70, "SIGNED IN AS", 22, SKYTEXT),
@@ -246,8 +251,9 @@ def main_menu(openon=""):
     objs.append({"name": m, "components": [comp]})
     objs.append({"name": "controls", "components": [{
         "type": "controlsmenu", "panel": "controlspanel", "settingspanel": "notebook2", "settingsback": "back",
-        "keybuttons": [f"{k}key" for _, k in actions], "padbuttons": [f"{k}pad" for _, k in actions],
-        "prompt": "controlsprompt", "fullscreenb": "fullscreenb"}]})
+        "keybuttons": [f"{k}key" for _, k in actions], "secondkeybuttons": [f"{k}key2" for _, k in actions],
+        "padbuttons": [f"{k}pad" for _, k in actions], "prompt": "controlsprompt", "clashnotice": "clashnotice",
+        "fullscreenb": "fullscreenb", "vsyncb": "vsyncb", "frameRateb": "frameRateb", "clashcolor": RED}]})
     objs.append(canvas("menucanvas", 1, main + [coinbox(1130, 52), store, settings, controls, names, back]))
     return objs
 

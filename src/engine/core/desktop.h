@@ -1,6 +1,7 @@
 #pragma once
 // What the desktop around the game offers: opening a web address in the
-// player's browser and switching the window to and from fullscreen. The
+// player's browser, switching the window to and from fullscreen and turning
+// vsync (presenting in step with the display) on and off. The
 // window loop provides the real one; headless runs and tests get a desktop
 // that only records what it was asked, so no browser ever starts from them.
 
@@ -16,6 +17,8 @@ class Desktop {
     virtual bool openUrl(const std::string& url) = 0;
     virtual void setFullscreen(bool on) = 0;
     virtual bool fullscreen() const = 0;
+    virtual void setVsync(bool on) = 0;
+    virtual bool vsync() const = 0;  // presenting waits for the display
 };
 
 // Records the addresses and the fullscreen switch; opens nothing.
@@ -27,10 +30,13 @@ class RecordingDesktop : public Desktop {
     }
     void setFullscreen(bool on) override { fullscreen_ = on; }
     bool fullscreen() const override { return fullscreen_; }
+    void setVsync(bool on) override { vsync_ = on; }
+    bool vsync() const override { return vsync_; }
     std::vector<std::string> opened;  // every address asked for, in order
 
   private:
     bool fullscreen_ = false;
+    bool vsync_ = true;
 };
 
 }  // namespace engine

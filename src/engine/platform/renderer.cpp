@@ -608,6 +608,12 @@ int Renderer::refreshRateHz() const {
     return 60;
 }
 
+void Renderer::setVsync(bool on) {
+    if (!impl_->window) return;
+    impl_->vsyncRequested = on;
+    SDL_RenderSetVSync(impl_->sdl, on ? 1 : 0);
+}
+
 bool Renderer::vsyncActive() const {
     SDL_RendererInfo info;
     return impl_->window && SDL_GetRendererInfo(impl_->sdl, &info) == 0 &&

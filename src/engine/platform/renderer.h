@@ -135,6 +135,9 @@ class Renderer {
     int refreshRateHz() const;
     // True when present() waits for the display (vsync requested and granted).
     bool vsyncActive() const;
+    // Asks for vsync on or off from the next present(); ignored offscreen or
+    // where the driver cannot change it (vsyncActive() tells what holds).
+    void setVsync(bool on);
     // Converts window pixel coordinates to logical pixels (inverse of the letterbox).
     Vec2 windowToLogical(Vec2 windowPx) const;
     // The operating system window's id, to match window events (0 offscreen).

@@ -15,6 +15,8 @@ class WindowDesktop : public Desktop {
     bool openUrl(const std::string& url) override { return SDL_OpenURL(url.c_str()) == 0; }
     void setFullscreen(bool on) override { renderer_.setFullscreen(on); }
     bool fullscreen() const override { return renderer_.isFullscreen(); }
+    void setVsync(bool on) override { renderer_.setVsync(on); }
+    bool vsync() const override { return renderer_.vsyncActive(); }
 
   private:
     Renderer& renderer_;
