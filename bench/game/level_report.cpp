@@ -103,7 +103,7 @@ struct Session {
     }
     engine::GameObject* scooter() { return game->scene().findWithTag(names::kPlayerTag); }
     bool finished() {
-        auto* m = game->scene().findWithTag(names::kMaestroTag);
+        auto* m = game->scene().findWithTag(names::kRaceControllerTag);
         return m && m->get<RaceController>()->finished;
     }
 };
@@ -129,7 +129,7 @@ std::string holdOnly(int level) {
     for (int f = 0; f < 200 + 60 * 120; ++f) {
         if (f == 200) app::apply(*s.game, press[0]);
         s.game->frame();
-        auto* m = s.game->scene().findWithTag(names::kMaestroTag)->get<RaceController>();
+        auto* m = s.game->scene().findWithTag(names::kRaceControllerTag)->get<RaceController>();
         auto* p = s.scooter()->get<Scooter>();
         char buf[96];
         if (m->finished) {
@@ -165,7 +165,7 @@ double safeRide(int level) {
         while (next < script.size() && script[next].frame <= f) app::apply(*s.game, script[next++]);
         s.game->frame();
         if (s.finished()) return s.scooter()->get<Scooter>()->finishTime;
-        auto* m = s.game->scene().findWithTag(names::kMaestroTag);
+        auto* m = s.game->scene().findWithTag(names::kRaceControllerTag);
         if (f > 60 && m && m->get<RaceController>()->paused) return 0;  // a fall
     }
     return 0;

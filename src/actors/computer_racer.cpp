@@ -8,8 +8,8 @@
 
 void ComputerRacer::start() {
     auto& scene = game().scene();
-    audioObject = scene.find(names::kAudiomanObject);
-    onlineObject = scene.findWithTag(names::kPsTag);
+    audioObject = scene.find(names::kAudioManagerObject);
+    onlineObject = scene.findWithTag(names::kOnlineRaceTag);
     finish = scene.findWithTag(names::kFinishTag);
     timer = 0;
 }

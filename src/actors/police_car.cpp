@@ -35,7 +35,7 @@ PursuitStep pursue(engine::Vec2 p, engine::Vec2 q, double speedKmh, float step) 
 }
 
 void PoliceCar::start() {
-    audioObject = game().scene().find(names::kAudiomanObject);
+    audioObject = game().scene().find(names::kAudioManagerObject);
     maxStep = kStep;
     ownBody = object().get<engine::Body>();
     scooter = game().scene().findWithTag(names::kPlayerTag);
@@ -84,11 +84,11 @@ void PoliceCar::update() {
 }
 
 void PoliceCar::onTriggerEnter(engine::Collider& other) {
-    if (other.object().tag() != names::kPinsstTag) return;
+    if (other.object().tag() != names::kCheckpointTag) return;
     over_ = true;
     chasing_ = false;
     if (marker_) marker_->setActive(false);
-    if (ownBody) ownBody->setLinearDrag(kPinsstDrag);
+    if (ownBody) ownBody->setLinearDrag(kCheckpointDrag);
     if (audio_) {
         audio_->playBirds();
         if (audio_->chaseSource) audio_->chaseSource->stop();

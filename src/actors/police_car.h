@@ -34,7 +34,7 @@ class PoliceCar : public engine::Component {
     static constexpr double kChaseAboveKmh = 5.0;  // scooter speed above which it gives chase
     static constexpr engine::Vec2 kChaseOffset{-2.35f, -0.3f};  // chase point from the scooter
     static constexpr engine::Vec2 kWaitOffset{-7.f, 0.f};       // parking point from the scooter
-    static constexpr float kPinsstDrag = 2;  // 1/s, set on entering a "pinsst" zone
+    static constexpr float kCheckpointDrag = 2;  // 1/s, set on entering a "pinsst" zone
 
     void start() override;
     void update() override;

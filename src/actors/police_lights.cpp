@@ -8,7 +8,7 @@
 #include "engine/math.h"
 
 void PoliceLights::start() {
-    if (auto* audioObject = game().scene().find(names::kAudiomanObject))
+    if (auto* audioObject = game().scene().find(names::kAudioManagerObject))
         audio_ = audioObject->get<AudioManager>();
     lastX_ = object().position().x;
 }

@@ -87,7 +87,7 @@ RideEnd holdTheAccelerator(int level, const save::warehouse& record,
             if (f == pressFrame) apply(*game, press);
             game->frame();
             auto* scooter = game->scene().findWithTag(names::kPlayerTag);
-            auto* mo = game->scene().findWithTag(names::kMaestroTag);
+            auto* mo = game->scene().findWithTag(names::kRaceControllerTag);
             if (!scooter || !mo) continue;
             auto* race = mo->get<RaceController>();
             end.x = scooter->position().x;

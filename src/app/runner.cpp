@@ -179,7 +179,7 @@ json traceFrame(engine::Game& game, std::int64_t frame) {
             p->countdownText && p->countdownText->enabled() ? p->countdownText->text : "";
         j["score"] = p->finishTime;
     }
-    engine::GameObject* mo = game.scene().findWithTag(names::kMaestroTag);
+    engine::GameObject* mo = game.scene().findWithTag(names::kRaceControllerTag);
     if (auto* m = mo ? mo->get<RaceController>() : nullptr) {
         j["paused"] = m->paused;
         j["finished"] = m->finished;

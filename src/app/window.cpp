@@ -83,7 +83,7 @@ std::filesystem::path takeScreenshot(engine::Game& game, engine::gfx::Renderer& 
 }
 
 void pauseOnFocusLoss(engine::Game& game) {
-    engine::GameObject* obj = game.scene().findWithTag(names::kMaestroTag);
+    engine::GameObject* obj = game.scene().findWithTag(names::kRaceControllerTag);
     auto* race = obj ? obj->get<RaceController>() : nullptr;
     if (!race || race->paused || !race->pauseButton) return;
     // Inactive (countdown over, a fall, the results) it ignores the click.

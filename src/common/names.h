@@ -4,26 +4,27 @@
 namespace names {
 
 // Tags.
-inline constexpr const char* kPlayerTag = "Player";    // the scooter
-inline constexpr const char* kMaestroTag = "maestro";  // the race controller's object
-inline constexpr const char* kPsTag = "ps";            // the online play object
-inline constexpr const char* kAdmanTag = "adman";      // the ad manager's object
-inline constexpr const char* kFinishTag = "finish";    // the finish zone
-inline constexpr const char* kCoinTag = "coin";        // a coin
-inline constexpr const char* kGroundTag = "ground";    // geometry that makes the rider fall
-inline constexpr const char* kCarTag = "car";          // a traffic car
+inline constexpr const char* kPlayerTag = "Player";           // the scooter
+inline constexpr const char* kRaceControllerTag = "maestro";  // the race controller's object
+inline constexpr const char* kOnlineRaceTag = "ps";           // the online play object
+inline constexpr const char* kAdManagerTag = "adman";         // the ad manager's object
+inline constexpr const char* kFinishTag = "finish";           // the finish zone
+inline constexpr const char* kCoinTag = "coin";               // a coin
+inline constexpr const char* kGroundTag = "ground";           // geometry that makes the rider fall
+inline constexpr const char* kCarTag = "car";                 // a traffic car
 inline constexpr const char* kRedLightTag = "red light";
 inline constexpr const char* kUntagged = "Untagged";
-inline constexpr const char* kPinsstTag = "pinsst";  // zones that slow the police and end its chase
+inline constexpr const char* kCheckpointTag =
+    "pinsst";  // zones that slow the police and end its chase
 inline constexpr const char* kUpLongTag = "uplongst";  // ramp zones that lift traffic cars
 inline constexpr const char* kUpShortTag = "upshortst";
 inline constexpr const char* kUpCurveTag = "upcurvest";
 
 // Persistent objects.
-inline constexpr const char* kPsObject = "ps";
-inline constexpr const char* kAudiomanObject = "audioman";
-inline constexpr const char* kSavemanObject = "saveman";
-inline constexpr const char* kAdmanagerObject = "ADmanager";
+inline constexpr const char* kOnlineRaceObject = "ps";
+inline constexpr const char* kAudioManagerObject = "audioman";
+inline constexpr const char* kSaveManagerObject = "saveman";
+inline constexpr const char* kAdManagerObject = "ADmanager";
 
 // Scenes.
 inline constexpr const char* kStartScene = "Start";

@@ -28,10 +28,10 @@ void LevelSelect::click() const {
 void LevelSelect::start() {
     auto& scene = game().scene();
     savePath = save::savepath(game().files().dataFolder());
-    onlineObject = scene.find(names::kPsObject);
-    adObject = scene.find(names::kAdmanagerObject);
+    onlineObject = scene.find(names::kOnlineRaceObject);
+    adObject = scene.find(names::kAdManagerObject);
     if (levelHint) levelHint->setActive(false);
-    audioObject = scene.find(names::kAudiomanObject);
+    audioObject = scene.find(names::kAudioManagerObject);
     levelChosen = false;
     game().time().timeScale = 1;
     if (levelPanel) levelPanel->setActive(false);

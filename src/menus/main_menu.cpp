@@ -75,9 +75,9 @@ void MainMenu::mainscreen(bool on) {
 void MainMenu::start() {
     auto& scene = game().scene();
     savePath = save::savepath(game().files().dataFolder());
-    saveObject = scene.find(names::kSavemanObject);
-    audioObject = scene.find(names::kAudiomanObject);
-    if (!adObject) adObject = scene.find(names::kAdmanagerObject);
+    saveObject = scene.find(names::kSaveManagerObject);
+    audioObject = scene.find(names::kAudioManagerObject);
+    if (!adObject) adObject = scene.find(names::kAdManagerObject);
     if (auto* a = audio(); a && a->musicSource && a->musicSource->clip() != a->menuMusic) {
         a->playMenuMusic();
     }

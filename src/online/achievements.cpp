@@ -17,7 +17,7 @@ constexpr const char* kCheckpointTag = "pinsst";
 
 void AchievementTracker::start() {
     auto& scene = game().scene();
-    if (auto* o = scene.findWithTag(names::kPsTag)) online_ = o->get<OnlineRace>();
+    if (auto* o = scene.findWithTag(names::kOnlineRaceTag)) online_ = o->get<OnlineRace>();
     coinsInLevel = static_cast<int>(scene.findAllWithTag(names::kCoinTag).size());
     chased = !scene.findAllWithTag(kCheckpointTag).empty();
     upgrades();

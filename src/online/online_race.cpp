@@ -111,8 +111,8 @@ void OnlineRace::update() {
     resend();
     // Start condition: never clears the gate, only the reset does. With a server that keeps the
     // race's clock, the gate opens at the moment it gave, the same for every game of the room.
-    if (serverclock_ && !single) {
-        if (!gateOpen && gateat_ && std::chrono::steady_clock::now() >= *gateat_) {
+    if (serverClock_ && !single) {
+        if (!gateOpen && gateAt_ && std::chrono::steady_clock::now() >= *gateAt_) {
             gateOpen = true;
             game().log().line("race: the gate opened at unix time " + unixMsNow() + " ms");
         }
@@ -173,12 +173,12 @@ void OnlineRace::resetRace() {
     placeTimes = {};
     gateOpen = false;
     ready_ = {};
-    readyslot_ = 0;
-    finishleft_ = 0;
+    readySlot_ = 0;
+    finishRepeats_ = 0;
     finished_ = {};
     left_ = {};
-    serverclock_ = false;
-    gateat_.reset();
+    serverClock_ = false;
+    gateAt_.reset();
     heard_ = {};
     refusal_.clear();
 }
@@ -253,12 +253,12 @@ void OnlineRace::roomconnected(bool success) {
         racerNames[i] = vacant[i] ? "Player" + std::to_string(i + 1) : shown[i];
         if (vacant[i]) ready_[i] = true;
     }
-    slotids_ = {};
-    for (size_t i = 0; i < n; ++i) slotids_[i] = list[i].id;
+    slotIds_ = {};
+    for (size_t i = 0; i < n; ++i) slotIds_[i] = list[i].id;
     finished_ = {};
     left_ = {};
-    serverclock_ = s.keepsRaceClock();
-    gateat_.reset();
+    serverClock_ = s.keepsRaceClock();
+    gateAt_.reset();
     heard_ = {};
     refusal_.clear();
     setReady(own, true);
@@ -269,7 +269,7 @@ void OnlineRace::roomconnected(bool success) {
 
 void OnlineRace::leftroom() {
     // Nothing from that room is acted on any more.
-    slotids_ = {};
+    slotIds_ = {};
     game().scenes().load(names::kLevelsScene);
 }
 
@@ -292,8 +292,8 @@ void OnlineRace::peersdisconnected(const std::vector<std::string>&) {}
 
 int OnlineRace::slotOf(const std::string& participantId) const {
     if (participantId.empty()) return 0;
-    for (size_t i = 0; i < slotids_.size(); ++i)
-        if (slotids_[i] == participantId) return static_cast<int>(i) + 1;
+    for (size_t i = 0; i < slotIds_.size(); ++i)
+        if (slotIds_[i] == participantId) return static_cast<int>(i) + 1;
     return 0;
 }
 
@@ -325,7 +325,7 @@ void OnlineRace::messagereceived(bool isReliable, const std::string& senderId,
             return;
         case race::Message::Kind::kFinish: {
             // With a server that keeps the race's clock, only the finishes it took count.
-            if (serverclock_) return;
+            if (serverClock_) return;
             if (finished_[static_cast<size_t>(from - 1)]) return;
             finished_[static_cast<size_t>(from - 1)] = true;
             // Placed under the name the room gives the sender's slot (the one
@@ -340,7 +340,7 @@ void OnlineRace::placeFinish(const std::string& name, float seconds) {
     if (seconds == 0) return;  // a time of 0 marks an empty place
     // The server keeps finishes in whole milliseconds: the local time is placed as every other
     // game places it.
-    if (serverclock_ && seconds > 0)
+    if (serverClock_ && seconds > 0)
         seconds = static_cast<float>(std::round(seconds * 1000.0) / 1000.0);
     struct Row {
         std::string name;
@@ -380,13 +380,13 @@ int OnlineRace::placeOf(const std::string& name) const {
 
 bool OnlineRace::resultsFinal() const {
     if (single) return true;
-    for (size_t k = 0; k < slotids_.size(); ++k)
-        if (!slotids_[k].empty() && !finished_[k] && !left_[k]) return false;
+    for (size_t k = 0; k < slotIds_.size(); ++k)
+        if (!slotIds_[k].empty() && !finished_[k] && !left_[k]) return false;
     return true;
 }
 
 void OnlineRace::gateopens(std::chrono::steady_clock::time_point when) {
-    if (!gateat_ || when < *gateat_) gateat_ = when;
+    if (!gateAt_ || when < *gateAt_) gateAt_ = when;
 }
 
 void OnlineRace::racerfinished(const std::string& participantId, double seconds) {
@@ -432,46 +432,46 @@ void OnlineRace::send(const std::string& text) {
 
 void OnlineRace::sendReady(int slot) {
     if (!quickGame) return;
-    if (serverclock_) game().services().reportReady();
+    if (serverClock_) game().services().reportReady();
     send(race::ready(slot));
-    readyslot_ = slot;
-    readyclock_ = 0;
-    sincestart_ = 0;
+    readySlot_ = slot;
+    readyClock_ = 0;
+    sinceStart_ = 0;
 }
 
 void OnlineRace::sendFinish(const std::string& name, float seconds) {
     if (!quickGame) return;
     if (ownSlot >= 1 && ownSlot <= 4) finished_[static_cast<size_t>(ownSlot - 1)] = true;
-    if (serverclock_) {
+    if (serverClock_) {
         // The server checks it by its clock of the race and tells every game, this one too.
         game().services().reportFinish(seconds);
         return;
     }
-    finishtext_ = race::finish(name, seconds);
-    send(finishtext_);
-    finishleft_ = kFinishSends - 1;
-    finishclock_ = 0;
+    finishText_ = race::finish(name, seconds);
+    send(finishText_);
+    finishRepeats_ = kFinishSends - 1;
+    finishClock_ = 0;
 }
 
 void OnlineRace::resend() {
     if (!quickGame) return;
     const float dt = game().time().unscaledDeltaTime;
-    if (readyslot_ != 0) {
-        readyclock_ += dt;
-        if (gateOpen) sincestart_ += dt;
-        if (gateOpen && sincestart_ >= kReadyAfterStart) {
-            readyslot_ = 0;
-        } else if (readyclock_ >= kResendInterval) {
-            readyclock_ = 0;
-            send(race::ready(readyslot_));
+    if (readySlot_ != 0) {
+        readyClock_ += dt;
+        if (gateOpen) sinceStart_ += dt;
+        if (gateOpen && sinceStart_ >= kReadyAfterStart) {
+            readySlot_ = 0;
+        } else if (readyClock_ >= kResendInterval) {
+            readyClock_ = 0;
+            send(race::ready(readySlot_));
         }
     }
-    if (finishleft_ > 0) {
-        finishclock_ += dt;
-        if (finishclock_ >= kResendInterval) {
-            finishclock_ = 0;
-            --finishleft_;
-            send(finishtext_);
+    if (finishRepeats_ > 0) {
+        finishClock_ += dt;
+        if (finishClock_ >= kResendInterval) {
+            finishClock_ = 0;
+            --finishRepeats_;
+            send(finishText_);
         }
     }
 }

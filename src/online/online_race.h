@@ -97,7 +97,7 @@ class OnlineRace : public engine::Component, public engine::RoomListener {
     // The place 1..4 a racer's name holds in the results table; 0 when it holds none.
     int placeOf(const std::string& name) const;
     // True when the platform opens the gate and takes the finishes (a game server).
-    bool serverClock() const { return serverclock_; }
+    bool serverClock() const { return serverClock_; }
     // Why the server did not take the local finish; empty when it did or was not asked.
     const std::string& finishRefusal() const { return refusal_; }
     // Why the server did not take the last time posted to a leaderboard; empty when it did, or
@@ -150,17 +150,17 @@ class OnlineRace : public engine::Component, public engine::RoomListener {
     // The slot 1..4 of a participant of the room, 0 when it holds none.
     int slotOf(const std::string& participantId) const;
     std::array<bool, 4> ready_{};         // readiness by slot
-    std::array<std::string, 4> slotids_;  // participant identifier by slot; empty: nobody
+    std::array<std::string, 4> slotIds_;  // participant identifier by slot; empty: nobody
     std::array<bool, 4> finished_{};      // a finish of that slot was placed
     std::array<bool, 4> left_{};          // that slot's racer left the room
-    int readyslot_ = 0;                   // slot announced by sendready; 0: nothing to repeat
-    float readyclock_ = 0;                // real seconds since "ready" last went
-    float sincestart_ = 0;                // real seconds since the gate opened
-    std::string finishtext_;              // the last "finish" sent, while it is repeated
-    int finishleft_ = 0;                  // repeats of it still to send
-    float finishclock_ = 0;
-    bool serverclock_ = false;  // the platform opens the gate and takes the finishes
-    std::optional<std::chrono::steady_clock::time_point> gateat_;
+    int readySlot_ = 0;                   // slot announced by sendready; 0: nothing to repeat
+    float readyClock_ = 0;                // real seconds since "ready" last went
+    float sinceStart_ = 0;                // real seconds since the gate opened
+    std::string finishText_;              // the last "finish" sent, while it is repeated
+    int finishRepeats_ = 0;               // repeats of it still to send
+    float finishClock_ = 0;
+    bool serverClock_ = false;  // the platform opens the gate and takes the finishes
+    std::optional<std::chrono::steady_clock::time_point> gateAt_;
     std::array<std::deque<Sample>, 4> heard_;  // recent positions by slot, oldest first
     std::string refusal_;
     std::string boardRefusal_;

@@ -51,9 +51,9 @@ void RaceController::hideRacePanels() {
 
 void RaceController::start() {
     auto& scene = game().scene();
-    adObject = scene.findWithTag(names::kAdmanTag);
-    onlineObject = scene.findWithTag(names::kPsTag);
-    destination = save::savepath(game().files().dataFolder());
+    adObject = scene.findWithTag(names::kAdManagerTag);
+    onlineObject = scene.findWithTag(names::kOnlineRaceTag);
+    savePath = save::savepath(game().files().dataFolder());
     std::string noMedals;
     medals_ = medals::load(game().files().assetFolder(), noMedals);
     if (medals_.empty()) game().log().line("maestro: no medals: " + noMedals);
@@ -64,8 +64,8 @@ void RaceController::start() {
         return;
     }
     for (auto* o : rivals) setActive(o, !online->single);
-    saveObject = scene.find(names::kSavemanObject);
-    audioObject = scene.find(names::kAudiomanObject);
+    saveObject = scene.find(names::kSaveManagerObject);
+    audioObject = scene.find(names::kAudioManagerObject);
     if (auto* a = audio()) {
         a->playRaceMusic();
         setLoop(true);
@@ -73,17 +73,17 @@ void RaceController::start() {
     }
     hideRacePanels();
     gateOpen = false;
-    if (engine::Files::exists(destination)) {
-        auto read = save::readsavefile(destination);
+    if (engine::Files::exists(savePath)) {
+        auto read = save::readsavefile(savePath);
         if (!read.record) {
             game().log().line("maestro: " + read.error);
         } else {
-            data = std::move(read.record);
-            auto times = data->scoreb();
+            record = std::move(read.record);
+            auto times = record->scoreb();
             bestTimes.assign(times ? times->begin() : nullptr, times ? times->end() : nullptr);
-            coins = data->coins;
-            pname = data->name.value_or("");
-            upgrades = data->upgrades;
+            coins = record->coins;
+            playerName = record->name.value_or("");
+            upgrades = record->upgrades;
         }
     }
     if (!online->single && online->ownSlot >= 1 && online->ownSlot <= 4) {
@@ -161,7 +161,7 @@ void RaceController::awardPlace() {
     coins += kPlaceAward[static_cast<size_t>(place - 1)];
     setText(onlineCoins, numfmt::coins(coins));
     if (auto* writer = saveObject ? saveObject->get<SaveManager>() : nullptr) {
-        if (!writer->finishlevel({coins, pname, upgrades}, {placeAwardSlot, placeAwardTime}))
+        if (!writer->finishlevel({coins, playerName, upgrades}, {placeAwardSlot, placeAwardTime}))
             showNotSaved(writer->failure(), placeAwardSlot);
     }
 }
@@ -262,10 +262,10 @@ void RaceController::showRewardedAd() {
     if (auto* ads = adObject ? adObject->get<AdManager>() : nullptr) ads->showRewardedVideo();
 }
 
-void RaceController::levelend(int addcoins, float score) {
+void RaceController::levelEnd(int coinsCollected, float score) {
     OnlineRace* online = this->onlineRace();
     if (!online) return;
-    const online::RaceEnd end{score, addcoins, !riderDown};
+    const online::RaceEnd end{score, coinsCollected, !riderDown};
     bool single = online->single;
     if (singleResults) singleResults->setEnabled(single);
     if (onlineResults) onlineResults->setEnabled(!single);
@@ -292,7 +292,7 @@ void RaceController::levelend(int addcoins, float score) {
         showNoFinish(slot);
         return;
     }
-    int award = addcoins;
+    int award = coinsCollected;
     if (single) {
         award += kSingleAward;
     } else if (!online->serverClock()) {
@@ -325,7 +325,7 @@ void RaceController::levelend(int addcoins, float score) {
     placeAwardTime = score;
     showBest(score, beaten, slot);
     if (auto* writer = saveObject ? saveObject->get<SaveManager>() : nullptr) {
-        if (!writer->finishlevel({coins, pname, upgrades}, {slot, score}))
+        if (!writer->finishlevel({coins, playerName, upgrades}, {slot, score}))
             showNotSaved(writer->failure(), slot);
     }
     postBest(score, slot + 1);
@@ -335,7 +335,7 @@ void RaceController::levelend(int addcoins, float score) {
 // time and no save. The balance shown is the one the save file keeps, since continues bought
 // in this run are only paid by a finish.
 void RaceController::showNoFinish(int slot) {
-    const int kept = data ? data->coins : coins;
+    const int kept = record ? record->coins : coins;
     setText(onlineCoins, numfmt::coins(kept));
     setText(singleCoins, numfmt::coins(kept));
     const bool level = slot >= 0 && slot < static_cast<int>(bestTimes.size());
@@ -347,7 +347,7 @@ void RaceController::showNoFinish(int slot) {
 // The result could not be written: the player is told why on the results, and the balance
 // and best time shown are the ones the save file still keeps.
 void RaceController::showNotSaved(const std::string& why, int slot) {
-    const int kept = data ? data->coins : 0;
+    const int kept = record ? record->coins : 0;
     setText(onlineCoins, numfmt::coins(kept));
     setText(singleCoins, numfmt::coins(kept));
     showBest(slot < static_cast<int>(bestTimes.size()) ? bestTimes[static_cast<size_t>(slot)] : 0.f,

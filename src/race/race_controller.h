@@ -40,14 +40,14 @@ class RaceController : public engine::Component {
     std::array<engine::Text*, 4> placeNames{};    // names of the first to fourth finishers
     std::array<engine::Text*, 4> placeTimes{};    // their times
     engine::Text* onlineCoins = nullptr;          // coin balance on the multiplayer results
-    std::string pname;                            // player name from the save record
+    std::string playerName;                       // player name from the save record
     save::Upgrades upgrades;                      // upgrade levels from the save record
     bool paused = false;                          // halted by the pause menu or a fall
     bool finished = false;                        // the level end has run
     engine::GameObject* audioObject = nullptr;    // the object named "audioman"
     engine::GameObject* saveObject = nullptr;     // the object named "saveman"
-    std::optional<save::warehouse> data;          // the save record read at level start
-    std::string destination;                      // save file path
+    std::optional<save::warehouse> record;        // the save record read at level start
+    std::string savePath;                         // save file path
     engine::Canvas* resultsAnchor = nullptr;      // canvas whose position the results panel takes
     engine::GameObject* continuePanel = nullptr;  // continue offer panel
     engine::Text* continueBalance = nullptr;      // balance on the continue offer
@@ -94,7 +94,7 @@ class RaceController : public engine::Component {
     // A rewarded video, credited later by the main menu.
     void showRewardedAd();
     // The level end: the scooter left the finish zone with its coins and time.
-    void levelend(int addcoins, float score);
+    void levelEnd(int coinsCollected, float score);
     // Pays the place's coins once the online places are final.
     void awardPlace();
     // Leaving the results panel.

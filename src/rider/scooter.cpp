@@ -17,17 +17,17 @@
 #include "save/savefile.h"
 
 void Scooter::awake() {
-    destination = save::savepath(game().files().dataFolder());
+    savePath = save::savepath(game().files().dataFolder());
     // Without a readable save file the scooter rides as a fresh record (every level 0)
     // would make it: the handling of a first start and of a returning player at level 0
     // must be the same, so the scene's own joint values are never what is ridden.
     using save::Upgrades;
     Upgrades stored;
-    if (engine::Files::exists(destination)) {
-        auto read = save::readsavefile(destination);
+    if (engine::Files::exists(savePath)) {
+        auto read = save::readsavefile(savePath);
         if (read.record) {
-            data = std::move(read.record);
-            stored = data->upgrades;
+            record = std::move(read.record);
+            stored = record->upgrades;
         } else {
             game().log().line("Player: " + read.error + "; riding with every upgrade at level 0");
         }
@@ -58,7 +58,7 @@ void Scooter::awake() {
 
 void Scooter::start() {
     finishTime = 0;
-    raceObject = game().scene().findWithTag(names::kMaestroTag);
+    raceObject = game().scene().findWithTag(names::kRaceControllerTag);
     race_ = raceObject ? raceObject->get<RaceController>() : nullptr;
     chassis = object().get<engine::Body>();
     coinsCollected = 0;
@@ -181,7 +181,7 @@ void Scooter::onTriggerEnter(engine::Collider& other) {
 void Scooter::onTriggerExit(engine::Collider& other) {
     if (other.object().tag() != names::kFinishTag) return;
     finishTime = raceClock;
-    if (race_) race_->levelend(coinsCollected, finishTime);
+    if (race_) race_->levelEnd(coinsCollected, finishTime);
 }
 
 void Scooter::drivePedals() {

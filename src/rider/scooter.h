@@ -33,9 +33,9 @@ class Scooter : public engine::Component, public race::ContinueTarget {
     float finishTime = 0;                      // race time at the finish, seconds
     engine::Text* speedText = nullptr;         // speed display
     engine::Text* coinsText = nullptr;         // coin display
-    std::optional<save::warehouse> data;       // the save record read at creation
+    std::optional<save::warehouse> record;     // the save record read at creation
     engine::Text* clockText = nullptr;         // clock display
-    std::string destination;                   // save file path
+    std::string savePath;                      // save file path
     engine::WheelJoint* rearWheel = nullptr;   // driven wheel
     engine::WheelJoint* frontWheel = nullptr;
     engine::JointMotor motor;                 // working copy of the rear motor settings

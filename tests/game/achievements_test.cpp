@@ -150,7 +150,7 @@ TEST_F(Achievements, CrossingTheLineWithTheRiderDownEarnsNothing) {
     untilGo();
     race()->riderFell();
     frames(1);
-    race()->levelend(0, 30.f);  // what the finish line calls as the scooter rolls over it
+    race()->levelEnd(0, 30.f);  // what the finish line calls as the scooter rolls over it
     frames(2);
     ASSERT_TRUE(race()->finished);
     auto got = unlocked();

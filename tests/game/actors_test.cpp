@@ -247,9 +247,10 @@ TEST_F(Pursuer, ACheckpointEndsTheChaseForTheRestOfTheLevel) {
     // Slow for the frames that meet the zone, so that no chase frame restarts the siren before we
     // look.
     body("scooter")->setVelocity({0, 0});
-    for (int i = 0; i < 30 && body("police")->currentLinearDrag() != PoliceCar::kPinsstDrag; ++i)
+    for (int i = 0; i < 30 && body("police")->currentLinearDrag() != PoliceCar::kCheckpointDrag;
+         ++i)
         frames(1);
-    ASSERT_EQ(body("police")->currentLinearDrag(), PoliceCar::kPinsstDrag);
+    ASSERT_EQ(body("police")->currentLinearDrag(), PoliceCar::kCheckpointDrag);
     EXPECT_EQ(audio_->alertSource->clip(), audio_->birds);
     EXPECT_FALSE(audio_->chaseSource->isPlaying());
     // Fast again, the scooter is not chased: no siren, no chase music, no step after it.

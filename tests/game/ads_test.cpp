@@ -29,7 +29,7 @@ engine::ads::LocalAds& localAds(engine::Game& g) {
 }
 
 AdManager* findAdmanager(engine::Game& g) {
-    auto* o = g.scene().findWithTag(names::kAdmanTag);
+    auto* o = g.scene().findWithTag(names::kAdManagerTag);
     return o ? o->get<AdManager>() : nullptr;
 }
 

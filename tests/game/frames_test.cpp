@@ -182,7 +182,7 @@ std::unique_ptr<engine::Game> startLevel1(const TempDir& data, bool headless) {
 }
 
 bool finished(engine::Game& game) {
-    engine::GameObject* mo = game.scene().findWithTag(names::kMaestroTag);
+    engine::GameObject* mo = game.scene().findWithTag(names::kRaceControllerTag);
     auto* m = mo ? mo->get<RaceController>() : nullptr;
     return m && m->finished;
 }

@@ -56,7 +56,7 @@ TEST_F(LevelEnd, SinglePlayerFinishAwardsCollectedCoinsPlusFive) {
     writeSave(100);
     launch(1);
     untilGo();
-    race()->levelend(12, 31.25f);
+    race()->levelEnd(12, 31.25f);
     EXPECT_EQ(race()->coins, 117);
     EXPECT_EQ(race()->singleCoins->text, "X 117");
     EXPECT_EQ(race()->singleTime->text, "31.25");
@@ -100,7 +100,7 @@ TEST_F(LevelEnd, MultiplayerAwardFollowsThePlace) {
         frames(2);
         o->resetRace();
         for (auto& [n, t] : c.before) o->placeFinish(n, t);
-        race()->levelend(3, c.score);
+        race()->levelEnd(3, c.score);
         EXPECT_EQ(race()->coins, 10 + 3 + c.award);
         EXPECT_EQ(race()->onlineCoins->text, "X " + std::to_string(10 + 3 + c.award));
         EXPECT_TRUE(race()->onlineResults->enabled());
@@ -122,7 +122,7 @@ TEST_F(LevelEnd, TheBetterOfTheStoredAndTheNewTimeIsKeptAndShown) {
         launch(1);
         untilGo();
         EXPECT_FALSE(active("newbest"));
-        race()->levelend(0, c.run);
+        race()->levelEnd(0, c.run);
         EXPECT_EQ((*readSave().scoreb())[0], c.kept);
         EXPECT_EQ(race()->singleTime->text, numfmt::raceTime(c.run));
         EXPECT_EQ(race()->bestTimeText->text, "BEST " + numfmt::raceTime(c.kept));
@@ -135,14 +135,14 @@ TEST_F(LevelEnd, TheBestTimeGoesToTheLeaderboardInMilliseconds) {
     writeSave(0, 0);
     launch(1);
     untilGo();
-    race()->levelend(0, 20.5f);
+    race()->levelEnd(0, 20.5f);
     frames(1);
     EXPECT_EQ(posted(), 20500);
     // A slower run posts the stored best again; the results show this run.
     writeSave(0, 20.5f);
     launch(1);
     untilGo();
-    race()->levelend(0, 31.25f);
+    race()->levelEnd(0, 31.25f);
     frames(1);
     EXPECT_EQ(posted(), 20500);
     EXPECT_EQ(race()->singleTime->text, "31.25");
@@ -355,7 +355,7 @@ TEST_F(LevelEnd, LeavingTheResultsReturnsToTheLevelSelect) {
     writeSave(0);
     launch(1);
     untilGo();
-    race()->levelend(0, 33);
+    race()->levelEnd(0, 33);
     frames(1);
     click("leaveb");
     // An interstitial may show on the way out; the level select follows once it is closed.

@@ -250,7 +250,7 @@ TEST_F(MenuTest, BackFromTheStoreSavesCoinsButNotTheVolumes) {
 
 TEST_F(MenuTest, ARewardedBonusCountsOnceAndIsLostWithoutASave) {
     boot();
-    auto* ads = obj(names::kAdmanagerObject)->get<AdManager>();
+    auto* ads = obj(names::kAdManagerObject)->get<AdManager>();
     ads->rewarded = true;
     frames(1);
     EXPECT_FALSE(ads->rewarded);
@@ -286,7 +286,7 @@ TEST_F(MenuTest, AVideoWatchedFromTheMenuToItsEndAddsFiveCoins) {
 TEST_F(MenuTest, TheBannerShowsInTheMainMenuAndEveryLaunchHidesIt) {
     boot();
     frames(120);  // the house network answers within 1.5 s
-    auto* ads = obj(names::kAdmanagerObject)->get<AdManager>();
+    auto* ads = obj(names::kAdManagerObject)->get<AdManager>();
     auto onScreen = [&] {
         auto* b = dynamic_cast<engine::ads::LocalBanner*>(ads->banner.get());
         return b && b->onScreen();

@@ -57,7 +57,7 @@ Scooter* RaceTest::player() {
 }
 
 RaceController* RaceTest::race() {
-    auto* o = game_->scene().findWithTag(names::kMaestroTag);
+    auto* o = game_->scene().findWithTag(names::kRaceControllerTag);
     return o ? o->get<RaceController>() : nullptr;
 }
 

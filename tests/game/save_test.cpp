@@ -284,7 +284,7 @@ TEST_F(SaveTest, ALaterSaveManagerRemovesItselfAndTheFirstKeepsItsData) {
     auto copies = [&] {
         std::vector<engine::GameObject*> all;
         for (auto& o : game_->scene().objects())
-            if (o->name() == names::kSavemanObject) all.push_back(o.get());
+            if (o->name() == names::kSaveManagerObject) all.push_back(o.get());
         return all;
     };
     auto both = copies();
@@ -295,7 +295,7 @@ TEST_F(SaveTest, ALaterSaveManagerRemovesItselfAndTheFirstKeepsItsData) {
     frames(2);
     ASSERT_EQ(copies().size(), 1u);
     EXPECT_EQ(SaveManager::Instance(), &first);
-    EXPECT_EQ(game_->scene().find(names::kSavemanObject)->get<SaveManager>(), &first);
+    EXPECT_EQ(game_->scene().find(names::kSaveManagerObject)->get<SaveManager>(), &first);
     EXPECT_EQ(first.data.coins, 77);
     EXPECT_EQ(first.data.name, "kept");
     // Tearing the game down leaves no manager behind for the next game.
@@ -354,7 +354,7 @@ TEST_F(SaveTest, ALevelAppliesTheStoredUpgradesAndReadsTheRecord) {
         RaceController* r = race();
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->coins, 321);
-        EXPECT_EQ(r->pname, "Rider");
+        EXPECT_EQ(r->playerName, "Rider");
         EXPECT_EQ(r->bestTimes, fixturetimes());
         EXPECT_EQ(r->upgrades,
                   (save::Upgrades{c.energy, c.pins, c.siren, c.engine, c.maxspeed, c.suspension}));
@@ -393,10 +393,10 @@ TEST_F(SaveTest, ALevelWithAnUnreadableFileLogsItAndStillCountsDown) {
     EXPECT_TRUE(logged("Player: " + savefile().string() + ": "));
     EXPECT_TRUE(logged("maestro: " + savefile().string() + ": "));
     EXPECT_TRUE(logged("at byte 0"));
-    EXPECT_FALSE(player()->data.has_value());
+    EXPECT_FALSE(player()->record.has_value());
     EXPECT_FLOAT_EQ(player()->leanTorque, 5);  // rides as a fresh record would
     EXPECT_FLOAT_EQ(player()->motorTorque, 5);
-    EXPECT_FALSE(race()->data.has_value());
+    EXPECT_FALSE(race()->record.has_value());
     EXPECT_EQ(race()->coins, 0);
     EXPECT_EQ(readbytes(savefile()), kGarbage);  // a reader never touches the file
 }

@@ -77,12 +77,12 @@ TEST_F(StreetLevel, ThePoliceWaitsThenChasesWithSirenAndMusic) {
     EXPECT_TRUE(dj->chaseSource->isPlaying());
     // The checkpoint's zone slows its body; it never gets past the scooter.
     for (int i = 0;
-         i < 60 * 30 && cop->get<engine::Body>()->currentLinearDrag() != PoliceCar::kPinsstDrag;
+         i < 60 * 30 && cop->get<engine::Body>()->currentLinearDrag() != PoliceCar::kCheckpointDrag;
          ++i) {
         frames(1);
         ASSERT_LE(cop->position().x, player()->object().position().x);
     }
-    EXPECT_EQ(cop->get<engine::Body>()->currentLinearDrag(), PoliceCar::kPinsstDrag);
+    EXPECT_EQ(cop->get<engine::Body>()->currentLinearDrag(), PoliceCar::kCheckpointDrag);
 }
 
 // A rider who creeps along at 6 km/h is caught by the police (7.7 km/h at

@@ -93,9 +93,9 @@ struct Run {
         game = app::startGame(o);
         std::sort(actions.begin(), actions.end(),
                   [](const auto& l, const auto& r) { return l.frame < r.frame; });
-        while (frame < 60 && !game->scene().findWithTag(names::kMaestroTag)) step();
+        while (frame < 60 && !game->scene().findWithTag(names::kRaceControllerTag)) step();
         scooter = game->scene().findWithTag(names::kPlayerTag);
-        auto* mo = game->scene().findWithTag(names::kMaestroTag);
+        auto* mo = game->scene().findWithTag(names::kRaceControllerTag);
         auto* fin = game->scene().findWithTag(names::kFinishTag);
         if (!scooter || !mo || !fin) throw std::runtime_error("no scooter, race or finish");
         race = mo->get<RaceController>();

@@ -316,7 +316,7 @@ int main(int argc, char** argv) {
             game->frame();
         engine::GameObject* scooter = game->scene().findWithTag(names::kPlayerTag);
         engine::GameObject* fin = game->scene().findWithTag(names::kFinishTag);
-        engine::GameObject* mo = game->scene().findWithTag(names::kMaestroTag);
+        engine::GameObject* mo = game->scene().findWithTag(names::kRaceControllerTag);
         if (!scooter || !fin || !mo) {
             std::cerr << "ridebot: level " << level
                       << " has no scooter, finish or race controller\n";
