@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 packages=(build-essential cmake pkg-config
           libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libfontconfig-dev
           libbox2d-dev nlohmann-json3-dev libcli11-dev
-          libsqlite3-dev libssl-dev libenet-dev libsodium-dev fonts-dejavu-core)
+          libsqlite3-dev libssl-dev libenet-dev libsodium-dev libpq-dev fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

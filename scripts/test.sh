@@ -34,6 +34,7 @@ packages=(
     libenet-dev
     libsodium-dev
     libcli11-dev
+    libpq-dev
     fonts-dejavu-core
     python3
     # tests and benchmarks
@@ -41,6 +42,8 @@ packages=(
     libgmock-dev
     libbenchmark-dev
     git
+    # the stores' and shared-database tests start a PostgreSQL server of their own
+    postgresql
     # the lossy-network race: a private network namespace with an nftables rule
     nftables
     iproute2

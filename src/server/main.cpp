@@ -40,8 +40,14 @@ int main(int argc, char** argv) {
                  "scooter-server");
     cli.set_version_flag("--version", std::string("scooter-server ") + SCOOTER_VERSION);
     std::string data;
-    cli.add_option("--data", data, "folder of the accounts and leaderboards file (made if missing)")
+    cli.add_option("--data", data,
+                   "folder of the server's key and, without --db, of its accounts and "
+                   "leaderboards file (made if missing)")
         ->required();
+    cli.add_option("--db", options.db,
+                   "a PostgreSQL database that several servers share, as a libpq connection "
+                   "string (postgresql://USER@HOST:PORT/NAME; a password belongs in PGPASSFILE, "
+                   "not here); default: the SQLite file in the data folder");
     cli.add_option("--port", options.port, "UDP port, 0 for any free one (default 7777)")
         ->check(CLI::Range(0, 65535));
     cli.add_option("--bind", options.address,

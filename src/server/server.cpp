@@ -115,10 +115,18 @@ bool Server::start() {
     }
     std::error_code ec;
     std::filesystem::create_directories(options_.data, ec);
-    if (!accounts_.open(options_.data / kAccountsFile)) {
-        log_(accounts_.error());
+    std::string error;
+    store_ = isPostgresUri(options_.db) ? openPostgres(options_.db, error)
+             : options_.db.empty()      ? openSqlite(options_.data / kAccountsFile, error)
+                                        : nullptr;
+    if (!store_) {
+        log_(options_.db.empty() || isPostgresUri(options_.db)
+                 ? error
+                 : "--db takes a postgresql:// connection string (without it the server keeps "
+                   "its SQLite file in the data folder)");
         return false;
     }
+    log_("accounts and leaderboards in the " + store_->describe());
     if (!loadKeys()) return false;
     ENetAddress address{};
     if (enet_address_set_host_ip(&address, options_.address.c_str()) != 0) {
@@ -535,7 +543,13 @@ void Server::onHello(Client& c, const net::Hello& m) {
     std::optional<net::Token> issued;
     std::optional<Account> account;
     if (m.token) {
-        account = accounts_.find(*m.token);
+        if (!store_->find(*m.token, account)) {
+            // Never "unknown": the game would give its account up for a new one.
+            log_("client " + c.id + ": sign-in refused: " + store_->error());
+            refuse(c, net::Refused::Code::kBusy,
+                   "the server cannot reach its accounts now; try again in a moment");
+            return;
+        }
         if (!account) {
             refuse(c, net::Refused::Code::kUnknownAccount, "this server does not know the account");
             return;
@@ -550,8 +564,7 @@ void Server::onHello(Client& c, const net::Hello& m) {
             old.expelled = true;
             enet_peer_disconnect_later(old.peer, 0);
         }
-        if (account->name != m.name && !accounts_.rename(account->id, m.name))
-            log_(accounts_.error());
+        if (account->name != m.name && !store_->rename(account->id, m.name)) log_(store_->error());
     } else {
         if (!newAccounts_[c.host].take(options_.accountsPerMinute / 60, options_.accountsBurst,
                                        Clock::now())) {
@@ -561,10 +574,11 @@ void Server::onHello(Client& c, const net::Hello& m) {
             return;
         }
         issued = newToken();
-        if (issued) account = accounts_.create(*issued, m.name);
+        if (issued) account = store_->create(*issued, m.name);
         if (!account) {
-            log_(issued ? accounts_.error() : "no random source for a new account");
-            refuse(c, net::Refused::Code::kBusy, "the server cannot open an account now");
+            log_(issued ? store_->error() : "no random source for a new account");
+            refuse(c, net::Refused::Code::kBusy,
+                   "the server cannot open an account now; try again in a moment");
             return;
         }
     }
@@ -700,15 +714,15 @@ void Server::onPostScore(Client& c, const net::PostScore& m) {
         send(c, net::ScoreTaken{m.board, false, why});
         return;
     }
-    bool ok = accounts_.post(c.account, m.board, m.score);
-    if (!ok) log_(accounts_.error());
+    bool ok = store_->post(c.account, m.board, m.score);
+    if (!ok) log_(store_->error());
     send(c, net::ScoreTaken{m.board, ok, ok ? "" : "the leaderboard cannot be written now"});
 }
 
 void Server::onQueryBoard(Client& c, const net::QueryBoard& m) {
-    auto page = accounts_.page(c.account, m.board, net::kMaxPageEntries);
+    auto page = store_->page(c.account, m.board, net::kMaxPageEntries);
     if (!page) {
-        log_(accounts_.error());
+        log_(store_->error());
         refuse(c, net::Refused::Code::kBusy, "the leaderboard cannot be read now");
         return;
     }

@@ -19,7 +19,7 @@
 #include "engine/net/peer.h"
 #include "engine/net/protocol.h"
 #include "engine/net/secure_channel.h"
-#include "server/accounts.h"
+#include "server/store.h"
 
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
@@ -31,9 +31,12 @@ using Clock = std::chrono::steady_clock;
 struct Options {
     std::string address = "127.0.0.1";  // where to listen; "0.0.0.0" for every interface
     std::uint16_t port = 7777;          // 0: any free port (printed at start)
-    std::filesystem::path data;         // folder of the accounts file
-    double matchWait = 10;              // seconds a request waits for a fourth player
-    size_t roomSize = 4;                // a room connects at once when this many wait (2 to 4)
+    std::filesystem::path data;         // folder of the server's key (and the SQLite file)
+    // Where accounts and boards live: empty for the SQLite file in the data folder, or a
+    // PostgreSQL connection string that several servers share.
+    std::string db;
+    double matchWait = 10;  // seconds a request waits for a fourth player
+    size_t roomSize = 4;    // a room connects at once when this many wait (2 to 4)
     // Silence after which a client counts as gone: nothing at all heard from it this long (its
     // race messages, acknowledgements and pings alike; engine/net/peer.h). A live game is heard
     // several times a second on a network that loses 30% of the packets each way, and one that
@@ -146,7 +149,7 @@ class Server {
 
     Options options_;
     LogLine log_;
-    Accounts accounts_;
+    std::unique_ptr<Store> store_;
     engine::net::KeyPair keys_;
     ENetHost* host_ = nullptr;
     Clock::time_point swept_;
