@@ -225,6 +225,7 @@ fuzz_targets=(
     "src/fuzz_settings_parse       | fuzz/corpus/settings     |"
     "src/fuzz_race_message         | fuzz/corpus/race_message | -max_len=512"
     "src/fuzz_medals_parse         | fuzz/corpus/medals       |"
+    "src/fuzz_replay_decode        | fuzz/corpus/replay       |"
     "src/server/fuzz_server_packet | fuzz/corpus/server       | -max_len=700"
 )
 fuzz_seconds=${SCOOTER_FUZZ_SECONDS:-20}

@@ -12,6 +12,7 @@
 #include "engine/core/desktop.h"
 #include "engine/sound/sound.h"
 #include "online/online_race.h"
+#include "replay/replay_desk.h"
 #include "save/savefile.h"
 
 namespace app {
@@ -54,6 +55,7 @@ std::unique_ptr<engine::Game> startGame(const LaunchOptions& options,
         for (const auto& name : save::removestaletemps(game->files().dataFolder()))
             game->log().line("Removed " + name + ", left behind by a save that was cut off");
     }
+    game->provide<replay::Desk>(std::make_unique<replay::Desk>(*game));
     installServices(*game, options);
     installAds(*game, options);
     // No browser or window until the window loop provides its own desktop.

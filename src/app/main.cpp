@@ -12,11 +12,13 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
 #include "app/boot.h"
+#include "app/replay_run.h"
 #include "app/runner.h"
 #include "app/window.h"
 #include "engine/net/address.h"
@@ -142,6 +144,9 @@ int main(int argc, char** argv) {
     cli.add_flag("--no-vsync", noVsync, "do not wait for the display");
     cli.add_option("--pace", pace2, "headless: at most X times real time");
     cli.add_flag("--quiet", quiet, "do not echo the log to standard error");
+    std::string replayPath, verifyPath;
+    cli.add_option("--replay", replayPath, "watch a recorded race");
+    cli.add_option("--verify-replay", verifyPath, "ride a recorded race again and report it");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::Success& e) {  // --help, --version
@@ -189,6 +194,31 @@ int main(int argc, char** argv) {
     if (!shots.empty() && shots.rbegin()->first >= runFrames)
         usage("--screenshot " + std::to_string(shots.rbegin()->first) +
               ": the run has frames 0 to " + std::to_string(runFrames - 1));
+    if (!verifyPath.empty()) {
+        // Nothing else runs: a game of its own rides the replay, headless.
+        if (!replayPath.empty() || launch.level || !launch.scene.empty() || !scriptPath.empty())
+            usage("--verify-replay runs alone (no --replay, --level, --scene or --script)");
+        auto read = replay::readFile(verifyPath);
+        if (!read.replay) {
+            std::cerr << "scooter: " << read.error << '\n';
+            return 1;
+        }
+        const app::Verdict v = app::verify(*read.replay, launch.assets);
+        std::cout << app::verdictJson(*read.replay, v).dump(2) << '\n';
+        return v.matches ? 0 : 1;
+    }
+    std::optional<replay::Replay> watched;
+    if (!replayPath.empty()) {
+        if (launch.level || !launch.scene.empty() || !scriptPath.empty())
+            usage("--replay plays the race it holds (no --level, --scene or --script)");
+        auto read = replay::readFile(replayPath);
+        if (!read.replay) {
+            std::cerr << "scooter: " << read.error << '\n';
+            return 1;
+        }
+        watched = std::move(read.replay);
+        if (seed.empty()) launch.seed = watched->seed;
+    }
     std::string scriptText;
     if (!scriptPath.empty()) {
         std::error_code ec;
@@ -230,6 +260,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    if (watched) {
+        std::string why;
+        if (!app::startPlayback(*game, *watched, &why)) {
+            std::cerr << "scooter: " << replayPath << ": " << why << '\n';
+            return 1;
+        }
+    }
     app::RunOptions run;
     if (!scriptPath.empty()) {
         try {

@@ -17,6 +17,7 @@
 #include "online/online_race.h"
 #include "online/race_listener.h"
 #include "race/continue_target.h"
+#include "replay/replay_desk.h"
 #include "save/save_manager.h"
 #include "save/savefile.h"
 
@@ -85,6 +86,11 @@ void RaceController::start() {
             playerName = record->name.value_or("");
             upgrades = record->upgrades;
         }
+    }
+    if (auto* desk = replays(); desk && online->single) {
+        // A replay starts from the balance it was recorded with.
+        if (const replay::Replay* r = desk->playing()) coins = static_cast<int>(r->coins);
+        desk->raceStarted({game().scenes().activeName(), upgrades, coins, playerName});
     }
     if (!online->single && online->ownSlot >= 1 && online->ownSlot <= 4) {
         const auto own = static_cast<size_t>(online->ownSlot - 1);
@@ -187,7 +193,18 @@ void RaceController::resume() {
     if (auto* a = audio()) a->playEngine();
 }
 
+replay::Desk* RaceController::replays() const {
+    return game().platform<replay::Desk>();
+}
+
+bool RaceController::replaying() const {
+    const replay::Desk* desk = replays();
+    return desk && desk->playing();
+}
+
 void RaceController::quitLevel() {
+    if (auto* desk = replays())
+        desk->raceEnded(riderDown ? replay::Ending::Fall : replay::Ending::Quit, 0);
     OnlineRace* online = this->onlineRace();
     if (online && !online->single)
         online->leaveOnlineRace();
@@ -199,6 +216,7 @@ void RaceController::quitLevel() {
 }
 
 void RaceController::restartLevel() {
+    if (auto* desk = replays()) desk->raceEnded(replay::Ending::Restart, 0);
     game().scenes().load(game().scenes().activeName());
     if (auto* a = audio()) {
         a->playClick();
@@ -211,7 +229,9 @@ void RaceController::restartLevel() {
 
 void RaceController::riderFell() {
     riderDown = true;
-    for (auto* listener : game().scene().all<online::RaceListener>()) listener->riderFell();
+    if (auto* desk = replays()) desk->riderFell(true);
+    if (!replaying())
+        for (auto* listener : game().scene().all<online::RaceListener>()) listener->riderFell();
     game().time().timeScale = kFallTimeScale;
     setLoop(false);
     setActive(pausePanel, false);
@@ -252,6 +272,7 @@ void RaceController::payContinue() {
     setActive(fallPanel, false);
     paused = false;
     riderDown = false;
+    if (auto* desk = replays()) desk->riderFell(false);
 }
 
 void RaceController::declineContinue() {
@@ -267,6 +288,8 @@ void RaceController::levelEnd(int coinsCollected, float score) {
     if (!online) return;
     const online::RaceEnd end{score, coinsCollected, !riderDown};
     bool single = online->single;
+    if (auto* desk = replays(); desk && single)
+        desk->raceEnded(riderDown ? replay::Ending::Fall : replay::Ending::Finish, score);
     if (singleResults) singleResults->setEnabled(single);
     if (onlineResults) onlineResults->setEnabled(!single);
     if (singleTitle) singleTitle->setEnabled(!riderDown);
@@ -282,7 +305,8 @@ void RaceController::levelEnd(int coinsCollected, float score) {
     setLoop(false);
     setActive(pauseButton, false);
     finished = true;
-    for (auto* listener : game().scene().all<online::RaceListener>()) listener->raceEnded(end);
+    if (!replaying())
+        for (auto* listener : game().scene().all<online::RaceListener>()) listener->raceEnded(end);
     if (resultsPanel && resultsAnchor)
         resultsPanel->setPosition(resultsAnchor->object().position());
     game().time().timeScale = 0;
@@ -324,6 +348,7 @@ void RaceController::levelEnd(int coinsCollected, float score) {
     placeAwardSlot = slot;
     placeAwardTime = score;
     showBest(score, beaten, slot);
+    if (replaying()) return;  // a replay's finish is the player's old one: kept already
     if (auto* writer = saveObject ? saveObject->get<SaveManager>() : nullptr) {
         if (!writer->finishlevel({coins, playerName, upgrades}, {slot, score}))
             showNotSaved(writer->failure(), slot);

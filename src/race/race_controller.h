@@ -23,6 +23,9 @@ class TypeRegistry;
 }  // namespace engine
 class AudioManager;
 class OnlineRace;
+namespace replay {
+class Desk;
+}
 
 class RaceController : public engine::Component {
   public:
@@ -115,6 +118,9 @@ class RaceController : public engine::Component {
     medals::Table medals_;  // every level's medal times, read at level start
     OnlineRace* onlineRace() const;
     AudioManager* audio() const;
+    replay::Desk* replays() const;
+    // A replay is being played: nothing of the race is saved or posted.
+    bool replaying() const;
     void setLoop(bool on) const;
     void hideRacePanels();
     void clickAndIntro() const;

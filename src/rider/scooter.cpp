@@ -13,6 +13,7 @@
 #include "engine/physics/body.h"
 #include "engine/physics/material.h"
 #include "race/race_controller.h"
+#include "replay/replay_desk.h"
 #include "rider/fall_sensor.h"
 #include "save/savefile.h"
 
@@ -32,6 +33,9 @@ void Scooter::awake() {
             game().log().line("Player: " + read.error + "; riding with every upgrade at level 0");
         }
     }
+    // A replay rides with the upgrades it was recorded with, whatever the save holds.
+    if (auto* desk = game().platform<replay::Desk>(); desk && desk->playing())
+        stored = desk->playing()->upgrades;
     // A hand-edited or foreign save file may hold any level; the record keeps it, the physics
     // only ever sees the levels the store sells. The siren changes nothing here.
     for (int line : {Upgrades::kSuspension, Upgrades::kEnergy, Upgrades::kPins, Upgrades::kEngine,

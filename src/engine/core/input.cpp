@@ -195,12 +195,14 @@ bool offer(const std::vector<Overlay*>& overlays, F&& f) {
 }  // namespace
 
 void Input::dispatch(const std::vector<Overlay*>& overlays) {
+    if (feed_) feed_();
     // Handlers may queue more events (or remove buttons); those wait a frame.
     working_.swap(queue_);
     queue_.clear();
     for (size_t i = 0; i < working_.size(); ++i) {
         Event e = working_[i];
         bool taken = false;
+        dispatching_ = true;
         switch (e.kind) {
             case Kind::PointerDown:
                 taken = offer(overlays, [&](Overlay& o) { return o.pointerDown(e.id, e.px); });
@@ -313,6 +315,9 @@ void Input::dispatch(const std::vector<Overlay*>& overlays) {
             case Kind::ButtonUp:
                 if (e.button && e.button->pressed()) e.button->release(false);
                 break;
+            case Kind::ButtonUpOn:
+                if (e.button && e.button->pressed()) e.button->release(true);
+                break;
             case Kind::ButtonClick:
                 if (e.button && e.button->isActive() && e.button->interactable) {
                     e.button->press();
@@ -321,6 +326,7 @@ void Input::dispatch(const std::vector<Overlay*>& overlays) {
                 break;
         }
     }
+    dispatching_ = false;
     working_.clear();
     if (!pointerMode_) keepFocusValid();
 }

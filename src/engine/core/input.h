@@ -19,6 +19,13 @@ class Overlay;
 class Slider;
 class Widget;
 
+// What happened to a button, as its handlers saw it.
+enum class ButtonChange {
+    Press,    // went down: onPress ran
+    Release,  // came up off the button: onRelease ran
+    Click,    // came up on it: onRelease and onClick ran
+};
+
 class Input {
   public:
     // Pointer ids: 0 the mouse, others one per touch finger. Positions in logical pixels.
@@ -35,12 +42,27 @@ class Input {
     // Presses and releases a button directly, as a finger on it would (scripts, tests).
     void pressButton(Button* b) { queue_.push_back({Kind::ButtonDown, 0, {}, {}, b}); }
     void releaseButton(Button* b) { queue_.push_back({Kind::ButtonUp, 0, {}, {}, b}); }
+    // Lets a held button up as a finger lifted on it would: its click runs (replays).
+    void releaseButtonOn(Button* b) { queue_.push_back({Kind::ButtonUpOn, 0, {}, {}, b}); }
     void clickButton(Button* b) { queue_.push_back({Kind::ButtonClick, 0, {}, {}, b}); }
 
     // Handles the queued events; called by the frame loop. Overlays, topmost
     // first, see each pointer and control event before the game's buttons;
     // a modal overlay takes them all.
     void dispatch(const std::vector<Overlay*>& overlays = {});
+
+    // Told of every press and release that input makes, whatever made it (a
+    // finger, a key, a script), before the button's handlers run: a race
+    // recorder listens here. A button that lets go because the game hid it is
+    // not input, and is not told (it lets go the same way when replayed).
+    void watchButtons(std::function<void(Button&, ButtonChange)> fn) { watch_ = std::move(fn); }
+    // Buttons call this as their handlers are about to run.
+    void buttonChanged(Button& b, ButtonChange change) {
+        if (watch_ && dispatching_) watch_(b, change);
+    }
+    // Called at the start of every dispatch, before the queued events are
+    // handled: what it queues is handled in the same frame (a replay's presses).
+    void feedEachFrame(std::function<void()> fn) { feed_ = std::move(fn); }
 
     // Buttons register while they exist.
     void add(Button* b);
@@ -90,6 +112,7 @@ class Input {
         Text,
         ButtonDown,
         ButtonUp,
+        ButtonUpOn,
         ButtonClick
     };
     struct Event {
@@ -122,6 +145,9 @@ class Input {
     bool keysLast_ = false;     // a key or gamepad was used last, after any pointer
     std::map<std::string, std::vector<std::string>> actions_;
     std::function<void(const std::string&)> capture_;
+    std::function<void(Button&, ButtonChange)> watch_;
+    std::function<void()> feed_;
+    bool dispatching_ = false;  // handling an input event (not a frame's update)
 };
 
 }  // namespace engine

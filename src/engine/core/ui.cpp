@@ -174,12 +174,15 @@ bool Button::contains(Vec2 px) const {
 
 void Button::press() {
     ++pressCount_;
-    if (pressCount_ == 1) onPress();
+    if (pressCount_ != 1) return;
+    game().input().buttonChanged(*this, ButtonChange::Press);
+    onPress();
 }
 
 void Button::release(bool click) {
     if (pressCount_ == 0) return;
     if (--pressCount_ > 0) return;
+    game().input().buttonChanged(*this, click ? ButtonChange::Click : ButtonChange::Release);
     onRelease();
     if (click) onClick();
 }

@@ -1,0 +1,118 @@
+#pragma once
+// A game's replays: it records every single-player race from the level's
+// first frame to its end, keeps the files in the data folder (each level's
+// best run and the last 20 races), and plays one back through the very same
+// buttons. One per game (Game::platform<replay::Desk>()); nothing global.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "replay/replay_file.h"
+
+#include "engine/core/input.h"
+
+namespace engine {
+class Button;
+class Game;
+}  // namespace engine
+
+namespace replay {
+
+// Races the data folder keeps besides each level's best run.
+inline constexpr std::size_t kLastRaces = 20;
+
+// What a race starts from, as the race controller reads it from the save.
+struct RaceStart {
+    std::string scene;  // the level's scene name
+    save::Upgrades upgrades;
+    std::int64_t coins = 0;
+    std::string player;
+};
+
+// How a played-back race came out, as the game rode it again.
+struct Outcome {
+    bool over = false;             // the race reached its recorded end or its finish
+    Ending ending = Ending::Quit;  // what the game reproduced
+    float finishTime = 0;          // the race clock at a reproduced finish, seconds
+    std::int64_t frames = 0;       // race frames played
+    std::vector<float> splits;     // the race clock at each checkpoint passed
+};
+
+class Desk {
+  public:
+    explicit Desk(engine::Game& game);
+    ~Desk();
+    Desk(const Desk&) = delete;
+    Desk& operator=(const Desk&) = delete;
+
+    // ---- recording (the race controller tells of each single-player race)
+    // A level started: recording begins with its next frame, unless a replay
+    // is being played (then that playback begins instead).
+    void raceStarted(const RaceStart& start);
+    // The rider fell (true) or a continue seated it again (false).
+    void riderFell(bool down);
+    // The race clock passed a checkpoint, seconds.
+    void splitPassed(float clock);
+    // The race ended; a recorded race is written to the data folder (the best
+    // run of its level too, when it beats the kept one). A played-back race
+    // keeps its outcome instead.
+    void raceEnded(Ending ending, float finishTime);
+    // False: no race is recorded (the game runs a replay, or recording is off).
+    bool recording() const { return recording_; }
+    // Turns recording on or off (on by default; a headless tool may not want files).
+    void setRecording(bool on) { recordingWanted_ = on; }
+
+    // ---- playback
+    // The next level start plays r instead of the player's hands: the race
+    // rides with its upgrades and balance and saves, posts and records nothing.
+    void play(Replay r);
+    // The replay being played (armed or running); null when the player rides.
+    const Replay* playing() const { return playing_ ? &*playing_ : nullptr; }
+    // What the playback has reproduced so far.
+    const Outcome& outcome() const { return outcome_; }
+    // Race frames since the level's first frame (recording or playing); -1 before a race.
+    std::int64_t raceFrame() const;
+    // Stops playing: the next race is the player's again.
+    void stopPlaying();
+
+    // ---- the files
+    // <data folder>/replays, created when the first replay is written.
+    std::filesystem::path folder() const;
+    // The best run kept for a level's scene ("level3" -> replays/level3-best.rpl).
+    std::filesystem::path bestFile(const std::string& scene) const;
+    // The last races, newest first.
+    std::vector<std::filesystem::path> lastRaces() const;
+    // The file the last recorded race went to; empty when none was written in this run.
+    const std::filesystem::path& lastWritten() const { return lastWritten_; }
+    // Why the last race could not be written; empty after one that was.
+    const std::string& writeError() const { return writeError_; }
+
+    // The digest of a level's scene data as the game's assets hold it now.
+    std::optional<Digest> digestOf(const std::string& scene, std::string* error) const;
+
+  private:
+    void changed(engine::Button& b, engine::ButtonChange change);
+    void feed();
+    void keep(const Replay& r);
+
+    engine::Game& game_;
+    bool recordingWanted_ = true;
+    bool recording_ = false;
+    std::uint64_t startFrame_ = 0;  // the game's frame count at the level's first frame
+    bool inRace_ = false;
+    bool riderDown_ = false;
+    Replay tape_;                    // the race being recorded
+    std::optional<Replay> playing_;  // the race being played
+    bool playStarted_ = false;       // its level has started
+    std::size_t next_ = 0;           // its next event
+    Outcome outcome_;
+    std::filesystem::path lastWritten_;
+    std::string writeError_;
+    std::uint64_t written_ = 0;  // races written in this run, to name files apart
+};
+
+}  // namespace replay

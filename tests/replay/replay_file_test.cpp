@@ -1,0 +1,159 @@
+// The replay file: what the writer puts in comes back out, and whatever else
+// a file may hold (cut off, altered, foreign, random) is refused with a reason.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "replay/level_digest.h"
+#include "replay/replay_file.h"
+
+namespace {
+
+replay::Replay sample() {
+    replay::Replay r;
+    r.gameVersion = "0.1";
+    r.scene = "level3";
+    for (std::size_t i = 0; i < r.levelDigest.size(); ++i)
+        r.levelDigest[i] = static_cast<std::uint8_t>(i * 7);
+    r.upgrades = {1, 2, 3, 4, 5, 0};
+    r.coins = 1234;
+    r.seed = 0xfedcba9876543210ULL;
+    r.player = "Rider \xc3\xa9";
+    r.ending = replay::Ending::Finish;
+    r.finishTime = 39.632900238f;
+    r.frames = 2553;
+    r.splits = {10.5f, 20.25f};
+    r.controls = {"accelerator", "brakepedal", "pauseb"};
+    for (std::int64_t f = 0; f < 2500; f += 18)
+        r.events.push_back({f, static_cast<std::uint16_t>((f / 18) % 3),
+                            static_cast<replay::Change>((f / 18) % 3)});
+    return r;
+}
+
+TEST(ReplayFile, WhatIsWrittenIsReadBackAndAChangeEveryThirdOfASecondIsTwoBytes) {
+    const replay::Replay r = sample();
+    const auto bytes = replay::encode(r);
+    const auto back = replay::decode(bytes);
+    ASSERT_TRUE(back.replay) << back.error;
+    EXPECT_EQ(*back.replay, r);
+    // Header and check aside, each change of the pedals costs two bytes.
+    EXPECT_LE(bytes.size(), 140 + 2 * r.events.size());
+}
+
+TEST(ReplayFile, BrokenCutOffForeignAndRandomFilesAreRefusedWithAReason) {
+    const auto good = replay::encode(sample());
+    auto cut = [&](std::size_t n) {
+        return std::vector<std::uint8_t>(good.begin(), good.begin() + n);
+    };
+    auto flipped = good;
+    flipped[40] ^= 0x10;
+    auto version = good;
+    version[4] = 9;
+    const std::vector<std::uint8_t> save = {0x00, 0x01, 0x00, 0x00, 0x00,
+                                            0xff, 0xff, 0xff, 0xff, 0x01};
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        const char* says;
+    } cases[] = {
+        {"empty", {}, "too short"},
+        {"the magic alone", cut(4), "cut off"},
+        {"cut after the header", cut(30), "cut off"},
+        {"cut before the last byte", cut(good.size() - 1), "cut off"},
+        {"a byte altered", flipped, "damaged"},
+        {"another format version", version, "format 9"},
+        {"a save file", save, "not a replay"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto d = replay::decode(c.bytes);
+        EXPECT_FALSE(d.replay);
+        EXPECT_NE(d.error.find(c.says), std::string::npos) << d.error;
+    }
+    // Random bytes behind a good magic and version: refused, never a crash.
+    std::mt19937 gen(7);
+    for (int i = 0; i < 2000; ++i) {
+        std::vector<std::uint8_t> junk(good.begin(), good.begin() + 5);
+        junk.resize(5 + gen() % 300);
+        for (std::size_t k = 5; k < junk.size(); ++k) junk[k] = static_cast<std::uint8_t>(gen());
+        EXPECT_FALSE(replay::decode(junk).replay);
+    }
+}
+
+// Values a writer would never put in, behind a valid check: the reader still refuses them.
+TEST(ReplayFile, OutOfRangeFieldsAreRefusedEvenWithAValidCheck) {
+    struct Case {
+        const char* what;
+        void (*spoil)(replay::Replay&);
+        const char* says;
+    } cases[] = {
+        {"an event past the end", [](replay::Replay& r) { r.events.back().frame = r.frames + 1; },
+         "after the end"},
+        {"an event of no button", [](replay::Replay& r) { r.events.back().control = 3; },
+         "no button"},
+        {"a negative finish", [](replay::Replay& r) { r.finishTime = -1; }, "finish time"},
+        {"a name too long", [](replay::Replay& r) { r.player.assign(300, 'a'); }, "longer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        replay::Replay r = sample();
+        c.spoil(r);
+        const auto d = replay::decode(replay::encode(r));
+        EXPECT_FALSE(d.replay);
+        EXPECT_NE(d.error.find(c.says), std::string::npos) << d.error;
+    }
+}
+
+TEST(ReplayFile, AFileIsReplacedWholeAndAMissingOneIsNamed) {
+    const auto dir =
+        std::filesystem::temp_directory_path() /
+        ("replay-file-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "a.rpl").string();
+    std::string error;
+    ASSERT_TRUE(replay::writeFile(path, sample(), &error)) << error;
+    replay::Replay other = sample();
+    other.player = "Other";
+    ASSERT_TRUE(replay::writeFile(path, other, &error)) << error;
+    const auto read = replay::readFile(path);
+    ASSERT_TRUE(read.replay) << read.error;
+    EXPECT_EQ(read.replay->player, "Other");
+    // Only the file itself is left: no temporary file beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+    const auto missing = replay::readFile((dir / "none.rpl").string());
+    EXPECT_FALSE(missing.replay);
+    EXPECT_NE(missing.error.find("none.rpl"), std::string::npos);
+    EXPECT_FALSE(replay::writeFile((dir / "no-folder" / "b.rpl").string(), sample(), &error));
+    EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+    std::filesystem::remove_all(dir);
+}
+
+// The digest follows every file the level is built from: its scene and its prefabs.
+TEST(ReplayFile, TheLevelDigestChangesWithTheSceneAndWithAPrefabItUses) {
+    namespace fs = std::filesystem;
+    const fs::path copy = fs::temp_directory_path() / "replay-digest-test";
+    fs::remove_all(copy);
+    fs::create_directories(copy / "scenes");
+    fs::copy(fs::path(SCOOTER_DATA_DIR) / "prefabs", copy / "prefabs");
+    fs::copy_file(fs::path(SCOOTER_DATA_DIR) / "scenes/level1.json", copy / "scenes/level1.json");
+    std::string error;
+    const auto stock = replay::levelDigest(copy, "scenes/level1.json", &error);
+    ASSERT_TRUE(stock) << error;
+    EXPECT_EQ(stock, replay::levelDigest(SCOOTER_DATA_DIR, "scenes/level1.json", &error));
+    auto append = [](const fs::path& p) { std::ofstream(p, std::ios::app) << ' '; };
+    append(copy / "prefabs/coin.json");
+    const auto coin = replay::levelDigest(copy, "scenes/level1.json", &error);
+    EXPECT_NE(coin, stock);
+    append(copy / "scenes/level1.json");
+    EXPECT_NE(replay::levelDigest(copy, "scenes/level1.json", &error), coin);
+    fs::remove(copy / "prefabs/scooter.json");
+    EXPECT_FALSE(replay::levelDigest(copy, "scenes/level1.json", &error));
+    EXPECT_NE(error.find("scooter.json"), std::string::npos) << error;
+    fs::remove_all(copy);
+}
+
+}  // namespace
