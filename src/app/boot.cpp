@@ -6,6 +6,7 @@
 
 #include "app/gametypes.h"
 #include "app/platforms.h"
+#include "app/replay_viewer.h"
 #include "app/save_notice.h"
 #include "audio/clipset.h"
 #include "common/names.h"
@@ -56,6 +57,7 @@ std::unique_ptr<engine::Game> startGame(const LaunchOptions& options,
             game->log().line("Removed " + name + ", left behind by a save that was cut off");
     }
     game->provide<replay::Desk>(std::make_unique<replay::Desk>(*game));
+    game->provide<ReplayViewer>(std::make_unique<ReplayViewer>(*game));
     installServices(*game, options);
     installAds(*game, options);
     // No browser or window until the window loop provides its own desktop.

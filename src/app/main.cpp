@@ -19,6 +19,7 @@
 
 #include "app/boot.h"
 #include "app/replay_run.h"
+#include "app/replay_viewer.h"
 #include "app/runner.h"
 #include "app/window.h"
 #include "engine/net/address.h"
@@ -262,7 +263,10 @@ int main(int argc, char** argv) {
 
     if (watched) {
         std::string why;
-        if (!app::startPlayback(*game, *watched, &why)) {
+        auto* viewer = game->platform<app::ReplayViewer>();
+        // Headless the race plays through at its own pace, the strip drawn in screenshots.
+        if (viewer) viewer->setQuitOnClose(true);
+        if (!(viewer ? viewer->open(*watched, &why) : app::startPlayback(*game, *watched, &why))) {
             std::cerr << "scooter: " << replayPath << ": " << why << '\n';
             return 1;
         }

@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "app/replay_viewer.h"
 #include "common/names.h"
 #include "engine/core/desktop.h"
 #include "engine/core/frame_scheduler.h"
@@ -183,6 +184,16 @@ int runWindow(engine::Game& game, const WindowLaunch& launch) {
 int runDueFrames(engine::Game& game, engine::FrameScheduler& scheduler, double realSeconds,
                  const std::function<void()>& readInput, long long maxFrames) {
     int due = scheduler.advance(realSeconds);
+    // A replay being watched runs at the viewer's speed, and its jumps run between frames.
+    if (auto* viewer = game.platform<ReplayViewer>(); viewer && viewer->isOpen()) {
+        viewer->service();
+        due = viewer->pace(due);
+        if (due == 0) {
+            readInput();
+            viewer->dispatchPaused();
+            return 0;
+        }
+    }
     int ran = 0;
     for (; ran < due && (maxFrames < 0 || ran < maxFrames) && !game.quitRequested(); ++ran) {
         readInput();

@@ -132,8 +132,30 @@ void Desk::changed(engine::Button& b, engine::ButtonChange change) {
     tape_.events.push_back({frame, control, c});
 }
 
+bool Desk::watch(const Replay& r, std::string* error) {
+    if (!watcher_) {
+        if (error) *error = "this game shows no replays";
+        return false;
+    }
+    return watcher_(r, error);
+}
+
+bool Desk::watchFile(const std::filesystem::path& path, std::string* error) {
+    auto read = readFile(path.string());
+    if (!read.replay) {
+        if (error) *error = read.error;
+        game_.log().line("replay: " + read.error);
+        return false;
+    }
+    if (!watch(*read.replay, error)) {
+        if (error) game_.log().line("replay: " + path.string() + ": " + *error);
+        return false;
+    }
+    return true;
+}
+
 void Desk::feed() {
-    if (!playing_ || !playStarted_ || outcome_.over) return;
+    if (!playing_ || !playStarted_ || outcome_.over || feedHeld_) return;
     const std::int64_t frame = raceFrame();
     const Replay& r = *playing_;
     // The click that quit or restarted is the recorded end, not part of the race.

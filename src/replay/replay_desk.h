@@ -78,6 +78,18 @@ class Desk {
     std::int64_t raceFrame() const;
     // Stops playing: the next race is the player's again.
     void stopPlaying();
+    // The replay's level has started (its race frames count from there).
+    bool playbackStarted() const { return playing_ && playStarted_; }
+    // While held, no replayed press is handed to the game (a viewer passing
+    // input to its own strip between frames).
+    void holdFeed(bool hold) { feedHeld_ = hold; }
+    // Asks whoever shows replays (the window's viewer) to show r: the
+    // results' WATCH and the level panel's BEST RUN. False when nobody does,
+    // or it cannot be played (*error says why).
+    bool watch(const Replay& r, std::string* error);
+    void onWatch(std::function<bool(const Replay&, std::string*)> fn) { watcher_ = std::move(fn); }
+    // Reads the file and watches it; *error names what went wrong.
+    bool watchFile(const std::filesystem::path& path, std::string* error);
 
     // ---- the files
     // <data folder>/replays, created when the first replay is written.
@@ -113,6 +125,8 @@ class Desk {
     std::filesystem::path lastWritten_;
     std::string writeError_;
     std::uint64_t written_ = 0;  // races written in this run, to name files apart
+    bool feedHeld_ = false;
+    std::function<bool(const Replay&, std::string*)> watcher_;
 };
 
 }  // namespace replay

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/replay_run.h"
+#include "app/replay_viewer.h"
 #include "app/runner.h"
 #include "app/window.h"
 #include "engine/core/frame_scheduler.h"
@@ -240,6 +241,54 @@ TEST_F(Replays, VerifyingRefusesBrokenFilesAndChangedLevels) {
         EXPECT_EQ(status, c.status) << err;
         EXPECT_NE((out + err).find(c.says), std::string::npos) << out << err;
     }
+}
+
+// The viewer's jumps land where playing straight through gets, backwards
+// and forwards, and its speeds run the game frames they promise.
+TEST_F(Replays, TheViewerJumpsToAnyMomentAsPlayingThroughWouldAndRunsAtItsSpeeds) {
+    launch(1);
+    press("accelerator");
+    for (int f = 0; f < 60 * 80 && !race()->finished; ++f) {
+        if (f == 600) press("brakepedal");
+        if (f == 640) release("brakepedal");
+        frames(1);
+    }
+    ASSERT_TRUE(race()->finished);
+    const replay::Replay r = lastReplay();
+    const auto straight = playBack(r);
+    ASSERT_GT(straight.size(), 2000u);
+
+    auto& viewer = *game().platform<app::ReplayViewer>();
+    std::string why;
+    ASSERT_TRUE(viewer.open(r, &why)) << why;
+    for (std::int64_t to : {1500, 300, 301, 2000, 0, 1999}) {
+        SCOPED_TRACE(to);
+        viewer.seek(to);
+        viewer.service();
+        EXPECT_EQ(viewer.position(), to);
+        EXPECT_EQ(seen(), straight[static_cast<std::size_t>(to)]);
+    }
+    viewer.seek(viewer.length());
+    viewer.service();
+    EXPECT_TRUE(desk().outcome().over);
+    EXPECT_TRUE(app::sameTime(desk().outcome().finishTime, r.finishTime));
+    EXPECT_EQ(viewer.pace(1), 0);  // at the end it holds still
+
+    viewer.seek(100);
+    viewer.service();
+    struct Case {
+        int speed, due, frames;
+    } speeds[] = {{0, 1, 0}, {0, 1, 1}, {1, 3, 3}, {2, 2, 4}, {3, 4, 16}};
+    int chosen = -1;
+    for (const auto& c : speeds) {
+        if (c.speed != chosen) viewer.setSpeed(chosen = c.speed);
+        EXPECT_EQ(viewer.pace(c.due), c.frames) << "speed " << viewer.speed();
+    }
+    viewer.setPaused(true);
+    EXPECT_EQ(viewer.pace(4), 0);
+    // BACK ends the replay: the next race is the player's again.
+    viewer.close();
+    EXPECT_FALSE(desk().playing());
 }
 
 }  // namespace
