@@ -246,11 +246,10 @@ void OnlineRace::roomconnected(bool success) {
             name += " (" + slot + ")";
         shown[i] = name;
     }
-    // Slots 3 and 4 may stand empty; the computer racers take them, under
-    // the names the slots would have.
+    // Slots 3 and 4 may stand empty; the computer racers take them, named as what they are.
     for (size_t i = 0; i < 4; ++i) {
         vacant[i] = i >= n;
-        racerNames[i] = vacant[i] ? "Player" + std::to_string(i + 1) : shown[i];
+        racerNames[i] = vacant[i] ? computerName(static_cast<int>(i) + 1) : shown[i];
         if (vacant[i]) ready_[i] = true;
     }
     slotIds_ = {};

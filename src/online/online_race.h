@@ -82,6 +82,9 @@ class OnlineRace : public engine::Component, public engine::RoomListener {
     // Opens the platform's screen of every leaderboard.
     void showLeaderboards();
 
+    // The name a computer racer in an empty slot (3 or 4) goes by: "Computer 1", "Computer 2".
+    static std::string computerName(int slot) { return "Computer " + std::to_string(slot - 2); }
+
     // Readiness of the four slots (set by the room and the race messages).
     bool ready(int slot) const;
     void setReady(int slot, bool on);

@@ -66,9 +66,9 @@ TEST_F(RoomTest, ConnectionGivesEveryDeviceTheSameSlotsAndNames) {
         bool go3, go4;
         bool ready[4];  // from the connection on, before any message
     } cases[] = {
-        {2, 0, "Player3", "Player4", true, true, {true, false, true, true}},
-        {2, 1, "Player3", "Player4", true, true, {false, true, true, true}},
-        {3, 2, "Cid", "Player4", false, true, {false, false, true, true}},
+        {2, 0, "Computer 1", "Computer 2", true, true, {true, false, true, true}},
+        {2, 1, "Computer 1", "Computer 2", true, true, {false, true, true, true}},
+        {3, 2, "Cid", "Computer 2", false, true, {false, false, true, true}},
         {4, 1, "Cid", "Dee", false, false, {false, true, false, false}},
     };
     for (const auto& c : cases) {
