@@ -9,6 +9,7 @@
 #include "common/names.h"
 #include "common/numfmt.h"
 #include "engine/core/audio_source.h"
+#include "engine/core/drawables.h"
 #include "engine/core/files.h"
 #include "engine/core/game.h"
 #include "engine/core/physics_components.h"
@@ -122,9 +123,23 @@ void RaceController::update() {
                 rival->setAngle(markers[slot]->angle());
             }
             // A racer who left stays where it was last seen, marked as gone.
-            if (online->hasLeft(static_cast<int>(slot) + 1) && label &&
-                label->text.size() == name.size())
-                label->text = name + kLeftMark;
+            const bool left = online->hasLeft(static_cast<int>(slot) + 1);
+            if (left && label && label->text.size() == name.size()) label->text = name + kLeftMark;
+            // Its name over its scooter too, small, the same as the list says; over a racer
+            // riding alongside an earlier one, a line higher, so two names never overlap.
+            if (auto* tag = rival ? rival->get<engine::Label>() : nullptr) {
+                tag->text = left ? name + kLeftMark : name;
+                tag->above = kLabelAbove;
+                const engine::Vec3 at = rival->position();
+                for (size_t j = 0; j < k; ++j) {
+                    engine::Label* other = rivals[j] ? rivals[j]->get<engine::Label>() : nullptr;
+                    if (!other) continue;
+                    const engine::Vec3 there = rivals[j]->position();
+                    if (std::fabs(there.x - at.x) < kLabelApart &&
+                        std::fabs(there.y + other->above - at.y - tag->above) < kLabelLine)
+                        tag->above = there.y + other->above - at.y + kLabelLine;
+                }
+            }
             ++k;
         }
     }

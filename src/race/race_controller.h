@@ -114,6 +114,12 @@ class RaceController : public engine::Component {
     static constexpr const char* kProvisionalMark =
         " (provisional)";  // after a placed name while a racer still rides
 
+    // Names over the other scooters: metres over a scooter, and the nearest two names may stand
+    // apart across (metres) before the later one goes a line (metres) higher.
+    static constexpr float kLabelAbove = 2.0f;
+    static constexpr float kLabelApart = 2.6f;
+    static constexpr float kLabelLine = 0.45f;
+
   private:
     medals::Table medals_;  // every level's medal times, read at level start
     OnlineRace* onlineRace() const;

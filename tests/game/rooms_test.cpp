@@ -9,6 +9,7 @@
 
 #include "app/boot.h"
 #include "common/names.h"
+#include "engine/core/drawables.h"
 #include "engine/services/local_services.h"
 #include "menus/level_select.h"
 #include "online/online_race.h"
@@ -342,6 +343,23 @@ TEST_F(RoomTest, ARacerWhoLeavesOpensTheGateOrStaysWhereLastSeen) {
     EXPECT_EQ(race()->rivalNames[0]->text, "Bob (left)");
     EXPECT_EQ(race()->rivalNames[1]->text, "Cid (left)");
     EXPECT_FALSE(o->hasLeft(1));
+    // The names over the scooters say the same; the computer racer's says what it is.
+    auto tag = [&](size_t k) { return race()->rivals[k]->get<engine::Label>()->text; };
+    EXPECT_EQ(tag(0), "Bob (left)");
+    EXPECT_EQ(tag(1), "Cid (left)");
+    EXPECT_EQ(tag(2), "Computer 2");
+}
+
+TEST_F(RoomTest, NamesOverScootersSideBySideStandALineApart) {
+    join(4, 0);
+    rooms_->deliver("id-Bob", "player2:20:1:0");
+    rooms_->deliver("id-Cid", "player3:20.5:1:0");
+    rooms_->deliver("id-Dee", "player4:60:1:0");
+    frames(12);  // past the remote scooters' interpolation delay
+    auto tag = [&](size_t k) { return race()->rivals[k]->get<engine::Label>(); };
+    EXPECT_EQ(tag(0)->text, "Bob");
+    EXPECT_NEAR(tag(1)->above - tag(0)->above, RaceController::kLabelLine, 1e-3);
+    EXPECT_EQ(tag(2)->above, RaceController::kLabelAbove);  // far ahead: nobody to avoid
 }
 
 TEST_F(RoomTest, LeavingTheRaceGoesBackToTheLevelSelectAndAGoneListenerIsForgotten) {

@@ -68,7 +68,9 @@ def ghost(name="ghost", wheels="ghost", racer=None):
     tint = [1, 1, 1, 0.75]
     wheel = lambda where, x: {"name": wheels + where, "position": [x, -0.12, 0],
                               "components": [{"type": "Shape", "order": 17, "color": tint, "parts": art.wheel_parts()}]}
-    components = [{"type": "Shape", "order": 18, "color": tint, "parts": parts}]
+    # The racer's name over its head, set by the race (the HUD draws over it).
+    components = [{"type": "Shape", "order": 18, "color": tint, "parts": parts},
+                  {"type": "Label", "order": 19, "size": 16, "above": 2.0}]
     if racer:
         components.append({"type": racer, "fronttire": wheels + "front", "reartire": wheels + "rear"})
     return {"name": name, "components": components, "children": [wheel("rear", -0.5), wheel("front", 0.58)]}

@@ -532,6 +532,25 @@ bool Sprite::inView(const View& view) {
                       0.5f * std::sqrt(size.x * size.x + size.y * size.y));
 }
 
+// ---- Label
+
+void Label::draw(DrawContext& ctx) {
+    if (text.empty() || color.a <= 0) return;
+    Vec2 at = object().drawnPose().position.xy();
+    Vec2 c = ctx.view.toScreen({at.x, at.y + above});
+    // Its baseline a little over the point, with the shadow the HUD's texts have.
+    ctx.renderer.drawText(text, size, {c.x + size * 0.06f, c.y + size * 0.06f},
+                          Color{0, 0, 0, 0.45f * color.a}, gfx::Align::Center, gfx::VAlign::Bottom);
+    ctx.renderer.drawText(text, size, c, color, gfx::Align::Center, gfx::VAlign::Bottom);
+}
+
+bool Label::inView(const View& view) {
+    if (text.empty()) return false;
+    Vec2 at = object().drawnPose().position.xy();
+    // A name is at most a few metres wide at any zoom the game uses.
+    return discInView(view, {at.x, at.y + above}, 4 + size * 12 / view.pixelsPerMetre);
+}
+
 // ---- registration
 
 void registerDrawableTypes(TypeRegistry& types) {
@@ -553,6 +572,10 @@ void registerDrawableTypes(TypeRegistry& types) {
             .field("color", static_cast<Color T::*>(&Drawable::color));
         return b;
     };
+    common(types.add<Label>("Label"))
+        .field("text", &Label::text)
+        .field("size", &Label::size, Range{1, 200})
+        .field("above", &Label::above, Range{-limits::kMaxSize, limits::kMaxSize});
     common(types.add<Shape>("Shape")).field("parts", [](Shape& s, const json& j, LoadContext& ctx) {
         readParts(s, j, ctx);
     });

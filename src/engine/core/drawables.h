@@ -199,6 +199,17 @@ class Sprite : public Drawable {
     CachedTexture texture_;
 };
 
+// A short text over the object, upright whatever the object's tilt and the same size at any
+// zoom: the name over a rider. Drawn with the world, so every canvas (the HUD) covers it.
+class Label : public Drawable {
+  public:
+    std::string text;  // UTF-8, one line; nothing is drawn while empty
+    float size = 16;   // font size, logical pixels
+    float above = 2;   // metres over the object's position, straight up in the world
+    void draw(DrawContext& ctx) override;
+    bool inView(const View& view) override;
+};
+
 void registerDrawableTypes(TypeRegistry& types);
 
 // Draws the world (through the active Camera2D) and then the canvases. With
