@@ -6,17 +6,17 @@
 
 namespace {
 
-save::warehouse realistic() {
-    save::warehouse w;
-    w.warehousestore(1450, std::string("Rider One"), {5, 4, 3, 5, 2, 1});
-    w.settingss(-12.5f, -4.0f);
-    for (int i = 0; i < save::warehouse::asize; ++i)
-        if (!w.levels(20.0f + 1.37f * static_cast<float>(i), i)) std::abort();
+save::SaveRecord realistic() {
+    save::SaveRecord w;
+    w.setProgress(1450, std::string("Rider One"), {5, 4, 3, 5, 2, 1});
+    w.setVolumes(-12.5f, -4.0f);
+    for (int i = 0; i < save::SaveRecord::kLevelCount; ++i)
+        if (!w.setBestTime(20.0f + 1.37f * static_cast<float>(i), i)) std::abort();
     return w;
 }
 
 void BM_Encode(benchmark::State& state) {
-    const save::warehouse w = realistic();
+    const save::SaveRecord w = realistic();
     for (auto _ : state) benchmark::DoNotOptimize(save::encode(w));
 }
 BENCHMARK(BM_Encode);

@@ -104,11 +104,11 @@ bool runUntilScene(engine::Game& game, const std::string& name, int maxFrames) {
 }
 
 LaunchOptions stockSaveLaunch(const std::filesystem::path& data, int level) {
-    return saveLaunch(data, level, save::warehouse{});
+    return saveLaunch(data, level, save::SaveRecord{});
 }
 
 LaunchOptions saveLaunch(const std::filesystem::path& data, int level,
-                         const save::warehouse& record) {
+                         const save::SaveRecord& record) {
     std::filesystem::remove_all(data);
     std::filesystem::create_directories(data);
     std::string error;

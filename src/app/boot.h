@@ -10,7 +10,7 @@
 
 #include "engine/core/game.h"
 #include "engine/sound/sound.h"
-#include "save/warehouse.h"
+#include "save/save_record.h"
 
 namespace app {
 
@@ -38,7 +38,7 @@ LaunchOptions stockSaveLaunch(const std::filesystem::path& data, int level);
 
 // The same start with `record` as the save: the scooter rides with its upgrade levels.
 LaunchOptions saveLaunch(const std::filesystem::path& data, int level,
-                         const save::warehouse& record);
+                         const save::SaveRecord& record);
 
 // Runs frames until the scene named (or any level, for "") is active; at most maxFrames.
 bool runUntilScene(engine::Game& game, const std::string& name, int maxFrames = 10);

@@ -69,7 +69,7 @@ std::string RideEnd::describe() const {
     return buf;
 }
 
-RideEnd holdTheAccelerator(int level, const save::warehouse& record,
+RideEnd holdTheAccelerator(int level, const save::SaveRecord& record,
                            const std::filesystem::path& scratch,
                            const std::filesystem::path& assets, std::int64_t pressFrame) {
     RideEnd end;

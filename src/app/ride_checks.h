@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "save/warehouse.h"
+#include "save/save_record.h"
 
 namespace app {
 
 // A save's upgrade levels under a short name ("stock", "maxspeed 3", "all 5", "random 2").
 struct UpgradeSet {
     std::string name;
-    save::warehouse record;
+    save::SaveRecord record;
 };
 
 // Stock; each of the six lines alone at 1, 3 and 5; all at 5; and four sets
@@ -35,7 +35,7 @@ struct RideEnd {
 // from the GO frame) for two minutes on `level` with
 // `record` as the save, in a fresh data folder `scratch` (emptied), with the
 // game's data folder `assets`.
-RideEnd holdTheAccelerator(int level, const save::warehouse& record,
+RideEnd holdTheAccelerator(int level, const save::SaveRecord& record,
                            const std::filesystem::path& scratch,
                            const std::filesystem::path& assets = SCOOTER_DATA_DIR,
                            std::int64_t pressFrame = 30);

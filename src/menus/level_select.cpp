@@ -41,7 +41,7 @@ void LevelSelect::start() {
         auto read = save::readsavefile(savePath);
         if (!read.record) {
             game().log().line("levelmaestro: " + read.error);
-        } else if (auto saved = read.record->scoreb()) {
+        } else if (auto saved = read.record->bestTimes()) {
             bestTimes.assign(saved->begin(), saved->end());
             std::string line;
             for (float t : bestTimes) line += (line.empty() ? "" : " ") + numfmt::raceTime(t);

@@ -7,7 +7,7 @@
 
 #include "common/medals.h"
 #include "engine/core/component.h"
-#include "save/warehouse.h"
+#include "save/save_record.h"
 
 namespace engine {
 class GameObject;
@@ -31,10 +31,10 @@ class LevelSelect : public engine::Component {
     bool levelChosen = false;
     int chosenLevel = 0;  // the chosen level, 1 to 20
     std::vector<float> bestTimes =
-        std::vector<float>(save::warehouse::asize, 0.f);  // seconds, 0 = no time
-    engine::GameObject* adObject = nullptr;               // "ADmanager"
-    engine::GameObject* audioObject = nullptr;            // "audioman"
-    engine::GameObject* onlineObject = nullptr;           // "ps"
+        std::vector<float>(save::SaveRecord::kLevelCount, 0.f);  // seconds, 0 = no time
+    engine::GameObject* adObject = nullptr;                      // "ADmanager"
+    engine::GameObject* audioObject = nullptr;                   // "audioman"
+    engine::GameObject* onlineObject = nullptr;                  // "ps"
     std::string savePath;
     engine::GameObject* levelHint = nullptr;  // hidden when the screen opens
     // Beyond the screen's own fields: the best time under each level button

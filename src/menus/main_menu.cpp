@@ -106,7 +106,7 @@ void MainMenu::checksave() {
             // is kept aside whole and the player starts afresh, as on a first launch.
             log.line("mastermaestro: " + read.error);
             auto* s = saver();
-            auto kept = s ? s->keepunreadable() : std::nullopt;
+            auto kept = s ? s->keepUnreadable() : std::nullopt;
             if (!kept) {
                 if (saveNotice)
                     saveNotice->text =
@@ -129,7 +129,7 @@ void MainMenu::checksave() {
     bought = record.upgrades;
     if (effectsVolume) effectsVolume->setValue(record.sound);
     if (musicVolume) musicVolume->setValue(record.music);
-    if (auto times = record.scoreb()) bestTimes.assign(times->begin(), times->end());
+    if (auto times = record.bestTimes()) bestTimes.assign(times->begin(), times->end());
     log.line(timesText(bestTimes));
     auto& mixer = game().sound().mixer();
     mixer.setFloat("sfxvol", record.sound);
@@ -137,7 +137,7 @@ void MainMenu::checksave() {
     log.line(playerName);
     log.line(std::to_string(coins));
     if (auto* s = saver())
-        s->saveload(
+        s->saveAll(
             progress(),
             {musicVolume ? musicVolume->value : 0.f, effectsVolume ? effectsVolume->value : 0.f},
             bestTimes);
@@ -227,9 +227,9 @@ void MainMenu::backward() {
     mainscreen(true);
     auto* s = saver();
     if (settingsOpen && s)
-        s->settingsback(musicVolume ? musicVolume->value : 0.f,
-                        effectsVolume ? effectsVolume->value : 0.f);
-    if (s) s->buysave(progress());
+        s->saveVolumes(musicVolume ? musicVolume->value : 0.f,
+                       effectsVolume ? effectsVolume->value : 0.f);
+    if (s) s->saveProgress(progress());
     settingsOpen = false;
     show(settingsPanel, false);
 }
@@ -237,7 +237,7 @@ void MainMenu::backward() {
 void MainMenu::namesave() {
     click();
     coins = 0;
-    if (auto* s = saver()) s->namesave(0, playerName);
+    if (auto* s = saver()) s->saveFresh(0, playerName);
     for (auto* o : {namePanel, storePanel, backButton}) show(o, false);
     mainscreen(true);
     settingsOpen = false;
@@ -359,7 +359,7 @@ void MainMenu::buy(int line) {
     display(line, level + 1);
     coins -= price(level);
     bought[line] = level + 1;
-    if (auto* s = saver()) s->buysave(progress());
+    if (auto* s = saver()) s->saveProgress(progress());
 }
 
 void MainMenu::togglemusic() {

@@ -12,7 +12,7 @@
 #include "engine/core/component.h"
 #include "engine/math.h"
 #include "save/save_manager.h"
-#include "save/warehouse.h"
+#include "save/save_record.h"
 
 namespace engine {
 class GameObject;
@@ -56,7 +56,7 @@ class MainMenu : public engine::Component {
     std::string playerName;
     Upgrades bought;  // the store's counters: steps bought per line, as the record holds them
     engine::GameObject* audioObject = nullptr;  // "audioman"
-    std::vector<float> bestTimes = std::vector<float>(save::warehouse::asize, 0.f);
+    std::vector<float> bestTimes = std::vector<float>(save::SaveRecord::kLevelCount, 0.f);
     engine::GameObject* adObject = nullptr;      // "ADmanager"
     engine::Button* startOverButton = nullptr;   // START OVER on the name panel
     engine::Button* nameCancelButton = nullptr;  // CANCEL there, focused when it opens
@@ -128,7 +128,7 @@ class MainMenu : public engine::Component {
     float heldSeconds = 0;       // real seconds START OVER has been held while confirming
     engine::GameObject* saveObject = nullptr;  // "saveman"
     std::string savePath;
-    save::warehouse record;
+    save::SaveRecord record;
 };
 
 void registerMainMenuType(engine::TypeRegistry& types);

@@ -44,7 +44,7 @@ void AchievementTracker::upgrades() {
     auto read = save::readsavefile(save::savepath(game().files().dataFolder()));
     if (!read.record) return;
     const auto& r = *read.record;
-    if (r.scoreb()) times_ = *r.scoreb();
+    if (r.bestTimes()) times_ = *r.bestTimes();
     if (r.upgrades.anyComplete()) unlock("fullupgrade");
     if (r.upgrades.allComplete()) unlock("allupgrades");
     if (r.coins >= 100) unlock("coins100");

@@ -14,7 +14,7 @@
 
 #include "engine/core/component.h"
 #include "online/race_listener.h"
-#include "save/warehouse.h"
+#include "save/save_record.h"
 
 class OnlineRace;
 
@@ -69,7 +69,7 @@ class AchievementTracker : public engine::Component, public online::RaceListener
     void upgrades();
 
     OnlineRace* online_ = nullptr;
-    save::warehouse::scorearray
+    save::SaveRecord::BestTimes
         times_{};  // best times per level in the record at the start, seconds
     std::optional<online::RaceEnd> ended_;  // told of the level end, not yet looked at
     bool done_ = false;

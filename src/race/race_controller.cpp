@@ -81,7 +81,7 @@ void RaceController::start() {
             game().log().line("maestro: " + read.error);
         } else {
             record = std::move(read.record);
-            auto times = record->scoreb();
+            auto times = record->bestTimes();
             bestTimes.assign(times ? times->begin() : nullptr, times ? times->end() : nullptr);
             coins = record->coins;
             playerName = record->name.value_or("");
@@ -182,7 +182,7 @@ void RaceController::awardPlace() {
     coins += kPlaceAward[static_cast<size_t>(place - 1)];
     setText(onlineCoins, numfmt::coins(coins));
     if (auto* writer = saveObject ? saveObject->get<SaveManager>() : nullptr) {
-        if (!writer->finishlevel({coins, playerName, upgrades}, {placeAwardSlot, placeAwardTime}))
+        if (!writer->saveLevelEnd({coins, playerName, upgrades}, {placeAwardSlot, placeAwardTime}))
             showNotSaved(writer->failure(), placeAwardSlot);
     }
 }
@@ -365,7 +365,7 @@ void RaceController::levelEnd(int coinsCollected, float score) {
     showBest(score, beaten, slot);
     if (replaying()) return;  // a replay's finish is the player's old one: kept already
     if (auto* writer = saveObject ? saveObject->get<SaveManager>() : nullptr) {
-        if (!writer->finishlevel({coins, playerName, upgrades}, {slot, score}))
+        if (!writer->saveLevelEnd({coins, playerName, upgrades}, {slot, score}))
             showNotSaved(writer->failure(), slot);
     }
     postBest(score, slot + 1);

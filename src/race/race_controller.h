@@ -10,7 +10,7 @@
 
 #include "common/medals.h"
 #include "engine/core/component.h"
-#include "save/warehouse.h"
+#include "save/save_record.h"
 
 namespace engine {
 class Button;
@@ -49,7 +49,7 @@ class RaceController : public engine::Component {
     bool finished = false;                        // the level end has run
     engine::GameObject* audioObject = nullptr;    // the object named "audioman"
     engine::GameObject* saveObject = nullptr;     // the object named "saveman"
-    std::optional<save::warehouse> record;        // the save record read at level start
+    std::optional<save::SaveRecord> record;       // the save record read at level start
     std::string savePath;                         // save file path
     engine::Canvas* resultsAnchor = nullptr;      // canvas whose position the results panel takes
     engine::GameObject* continuePanel = nullptr;  // continue offer panel

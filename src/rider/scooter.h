@@ -10,7 +10,7 @@
 #include "engine/core/component.h"
 #include "engine/core/physics_components.h"
 #include "race/continue_target.h"
-#include "save/warehouse.h"
+#include "save/save_record.h"
 
 namespace engine {
 class GameObject;
@@ -33,7 +33,7 @@ class Scooter : public engine::Component, public race::ContinueTarget {
     float finishTime = 0;                      // race time at the finish, seconds
     engine::Text* speedText = nullptr;         // speed display
     engine::Text* coinsText = nullptr;         // coin display
-    std::optional<save::warehouse> record;     // the save record read at creation
+    std::optional<save::SaveRecord> record;    // the save record read at creation
     engine::Text* clockText = nullptr;         // clock display
     std::string savePath;                      // save file path
     engine::WheelJoint* rearWheel = nullptr;   // driven wheel

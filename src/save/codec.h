@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "save/warehouse.h"
+#include "save/save_record.h"
 
 namespace save {
 
@@ -18,10 +18,10 @@ std::string libraryname();
 
 // The complete file content for one record: header, library, class, member values,
 // best-time array, message end.
-std::vector<std::uint8_t> encode(const warehouse& record);
+std::vector<std::uint8_t> encode(const SaveRecord& record);
 
 struct DecodeResult {
-    std::optional<warehouse> record;  // the decoded record; empty when the bytes are unusable
+    std::optional<SaveRecord> record;  // the decoded record; empty when the bytes are unusable
     std::string error;       // what is wrong and where, e.g. "... at byte 42"; empty on success
     std::size_t offset = 0;  // byte offset the error refers to, from the file's start
 };

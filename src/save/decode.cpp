@@ -10,10 +10,10 @@
 #include <unordered_set>
 #include <utility>
 
+#include "save/best_times_access.h"
 #include "save/bytereader.h"
 #include "save/codec.h"
 #include "save/nrbf.h"
-#include "save/scoreaccess.h"
 
 namespace save {
 
@@ -559,7 +559,7 @@ class decoder {
         return "?";
     }
 
-    std::optional<warehouse> resolve() {
+    std::optional<SaveRecord> resolve() {
         for (const auto& [id, at] : refs_)
             if (!find(id)) {
                 fail(at, "member reference to object " + std::to_string(id) +
@@ -615,8 +615,8 @@ class decoder {
                                    primname(want));
     }
 
-    std::optional<warehouse> fields(const object& o) {
-        warehouse w;
+    std::optional<SaveRecord> fields(const object& o) {
+        SaveRecord w;
         std::uint64_t bits[10];
         // The ints in record order: the coins, then the upgrade lines.
         if (!primfield(o, "coins", primitive::int32, bits[0])) return std::nullopt;
@@ -654,7 +654,7 @@ class decoder {
         const value* score = member(o, "score");
         if (!score) return std::nullopt;
         if (score->k == value::kind::null) {
-            scoreaccess::set(w, nullptr);
+            BestTimesAccess::set(w, nullptr);
         } else {
             const object* a = score->k == value::kind::ref ? find(score->ref) : nullptr;
             if (!a || a->k != object::kind::floats) {
@@ -663,14 +663,15 @@ class decoder {
                                         ", expected an array of Single");
                 return std::nullopt;
             }
-            if (a->length != warehouse::asize) {
+            if (a->length != SaveRecord::kLevelCount) {
                 fail(a->offset, "the score array has " + std::to_string(a->length) +
-                                    " entries, expected " + std::to_string(warehouse::asize));
+                                    " entries, expected " +
+                                    std::to_string(SaveRecord::kLevelCount));
                 return std::nullopt;
             }
-            auto times = std::make_shared<warehouse::scorearray>();
+            auto times = std::make_shared<SaveRecord::BestTimes>();
             std::copy(a->floats.begin(), a->floats.end(), times->begin());
-            scoreaccess::set(w, std::move(times));
+            BestTimesAccess::set(w, std::move(times));
         }
         return w;
     }

@@ -52,7 +52,7 @@ constexpr std::string_view kMembers[] = {"coins", "name",   "energy",   "pins",
 
 }  // namespace
 
-std::vector<std::uint8_t> encode(const warehouse& record) {
+std::vector<std::uint8_t> encode(const SaveRecord& record) {
     using nrbf::binarytype;
     using nrbf::primitive;
     std::vector<std::uint8_t> out;
@@ -99,7 +99,7 @@ std::vector<std::uint8_t> encode(const warehouse& record) {
         w.rec(nrbf::record::objectnull);
     }
     for (int line = 0; line < Upgrades::kLineCount; ++line) w.i32(record.upgrades[line]);
-    const auto score = record.scoreb();
+    const auto score = record.bestTimes();
     const std::int32_t arrayid = nextid;
     if (score) {
         w.rec(nrbf::record::memberreference);
@@ -113,7 +113,7 @@ std::vector<std::uint8_t> encode(const warehouse& record) {
     if (score) {
         w.rec(nrbf::record::arraysingleprimitive);
         w.i32(arrayid);
-        w.i32(warehouse::asize);
+        w.i32(SaveRecord::kLevelCount);
         w.byte(static_cast<std::uint8_t>(primitive::single));
         for (float t : *score) w.f32(t);
     }

@@ -6,7 +6,7 @@
 #include "engine/core/registry.h"
 #include "save/savefile.h"
 
-SaveManager* SaveManager::instance = nullptr;
+SaveManager* SaveManager::instance_ = nullptr;
 
 namespace {
 
@@ -20,25 +20,25 @@ std::string floattext(float f) {
 }  // namespace
 
 SaveManager::~SaveManager() {
-    if (instance == this) instance = nullptr;
+    if (instance_ == this) instance_ = nullptr;
 }
 
 void SaveManager::awake() {
-    if (instance && instance != this) {
+    if (instance_ && instance_ != this) {
         game().scene().destroy(&object());
         return;
     }
-    instance = this;
+    instance_ = this;
     object().keepOnLoad();
 }
 
 void SaveManager::start() {
-    destination = save::savepath(game().files().dataFolder());
+    path_ = save::savepath(game().files().dataFolder());
 }
 
-// Patches a copy of data, writes the copy over the file, and patches data itself only once
-// the file holds the new record: a folder that cannot be written leaves data as it was, and
-// data keeps its own best-time array, so holders of data.scoreb() see every saved time.
+// Patches a copy of record, writes the copy over the file, and patches record itself only once
+// the file holds the new record: a folder that cannot be written leaves record as it was, and
+// record keeps its own best-time array, so holders of record.bestTimes() see every saved time.
 template <class Patch>
 bool SaveManager::rewrite(const char* operation, const std::string& path, Patch patch) {
     auto& log = game().log();
@@ -56,14 +56,14 @@ bool SaveManager::rewrite(const char* operation, const std::string& path, Patch 
         failure_ = save::playerreason(before.oserror);
         return false;
     }
-    if (before.status == save::readstatus::unreadable && !setaside(path, before.error)) {
+    if (before.status == save::readstatus::unreadable && !setAside(path, before.error)) {
         log.line(std::string("saveman: ") + operation + " failed, nothing saved: the unreadable " +
                  path + " cannot be kept aside");
         failure_ = "the old save file cannot be moved aside";
         return false;
     }
     if (!synced_ && before.record) adopt(*before.record);
-    save::warehouse next = data;
+    save::SaveRecord next = record;
     if (!patch(next)) {
         log.line(std::string("saveman: ") + operation + ": no such level; nothing saved");
         failure_ = "there is no such level";
@@ -77,37 +77,37 @@ bool SaveManager::rewrite(const char* operation, const std::string& path, Patch 
         return false;
     }
     failure_.clear();
-    patch(data);
+    patch(record);
     synced_ = true;
     return true;
 }
 
-// Field by field, so data keeps its own best-time array.
-void SaveManager::adopt(const save::warehouse& file) {
-    data.warehousestore(file.coins, file.name, file.upgrades);
-    data.settingss(file.music, file.sound);
-    if (auto times = file.scoreb())
-        for (int i = 0; i < save::warehouse::asize; ++i)
-            (void)data.levels((*times)[static_cast<std::size_t>(i)], i);
+// Field by field, so record keeps its own best-time array.
+void SaveManager::adopt(const save::SaveRecord& file) {
+    record.setProgress(file.coins, file.name, file.upgrades);
+    record.setVolumes(file.music, file.sound);
+    if (auto times = file.bestTimes())
+        for (int i = 0; i < save::SaveRecord::kLevelCount; ++i)
+            (void)record.setBestTime((*times)[static_cast<std::size_t>(i)], i);
 }
 
-bool SaveManager::namesave(int coins, const std::string& currentname) {
-    const bool ok = rewrite("namesave", destination, [&](save::warehouse& w) {
-        w.warehousestore(coins, currentname, save::Upgrades{});
-        w.settingss(0, 0);
-        for (int i = 0; i < save::warehouse::asize; ++i)
-            if (!w.levels(0, i)) return false;
+bool SaveManager::saveFresh(int coins, const std::string& name) {
+    const bool ok = rewrite("namesave", path_, [&](save::SaveRecord& w) {
+        w.setProgress(coins, name, save::Upgrades{});
+        w.setVolumes(0, 0);
+        for (int i = 0; i < save::SaveRecord::kLevelCount; ++i)
+            if (!w.setBestTime(0, i)) return false;
         return true;
     });
     if (!ok) return false;
-    game().log().line(currentname);
+    game().log().line(name);
     game().log().line(std::to_string(coins));
     return true;
 }
 
-bool SaveManager::settingsback(float music, float sound) {
-    if (!rewrite("settingsback", destination, [&](save::warehouse& w) {
-            w.settingss(music, sound);
+bool SaveManager::saveVolumes(float music, float sound) {
+    if (!rewrite("settingsback", path_, [&](save::SaveRecord& w) {
+            w.setVolumes(music, sound);
             return true;
         }))
         return false;
@@ -116,9 +116,9 @@ bool SaveManager::settingsback(float music, float sound) {
     return true;
 }
 
-bool SaveManager::buysave(const save::Progress& progress) {
-    if (save::saveexists(destination) && !rewrite("buysave", destination, [&](save::warehouse& w) {
-            w.warehousestore(progress.coins, progress.name, progress.upgrades);
+bool SaveManager::saveProgress(const save::Progress& progress) {
+    if (save::saveexists(path_) && !rewrite("buysave", path_, [&](save::SaveRecord& w) {
+            w.setProgress(progress.coins, progress.name, progress.upgrades);
             return true;
         }))
         return false;
@@ -126,18 +126,18 @@ bool SaveManager::buysave(const save::Progress& progress) {
     return true;
 }
 
-bool SaveManager::saveload(const save::Progress& progress, save::Volumes volumes,
-                           std::span<const float> score) {
-    if (score.size() < static_cast<std::size_t>(save::warehouse::asize)) {
+bool SaveManager::saveAll(const save::Progress& progress, save::Volumes volumes,
+                          std::span<const float> score) {
+    if (score.size() < static_cast<std::size_t>(save::SaveRecord::kLevelCount)) {
         game().log().line("saveman: saveload given " + std::to_string(score.size()) +
                           " times, needs 20; nothing saved");
         return false;
     }
-    if (!rewrite("saveload", destination, [&](save::warehouse& w) {
-            w.warehousestore(progress.coins, progress.name, progress.upgrades);
-            w.settingss(volumes.music, volumes.sound);
-            for (int i = 0; i < save::warehouse::asize; ++i)
-                if (!w.levels(score[static_cast<std::size_t>(i)], i)) return false;
+    if (!rewrite("saveload", path_, [&](save::SaveRecord& w) {
+            w.setProgress(progress.coins, progress.name, progress.upgrades);
+            w.setVolumes(volumes.music, volumes.sound);
+            for (int i = 0; i < save::SaveRecord::kLevelCount; ++i)
+                if (!w.setBestTime(score[static_cast<std::size_t>(i)], i)) return false;
             return true;
         }))
         return false;
@@ -145,37 +145,37 @@ bool SaveManager::saveload(const save::Progress& progress, save::Volumes volumes
     return true;
 }
 
-bool SaveManager::finishlevel(const save::Progress& progress, save::LevelTime best) {
-    // The path is built afresh rather than taken from destination: a level result must land
+bool SaveManager::saveLevelEnd(const save::Progress& progress, save::LevelTime best) {
+    // The path is built afresh rather than taken from path_: a level result must land
     // even if this manager was never started.
     const std::string path = save::savepath(game().files().dataFolder());
-    if (!rewrite("finishlevel", path, [&](save::warehouse& w) {
-            w.warehousestore(progress.coins, progress.name, progress.upgrades);
-            return w.levels(best.seconds, best.slot);
+    if (!rewrite("finishlevel", path, [&](save::SaveRecord& w) {
+            w.setProgress(progress.coins, progress.name, progress.upgrades);
+            return w.setBestTime(best.seconds, best.slot);
         }))
         return false;
     save::ReadResult back = save::readsavefile(path);
     if (!back.record) {
-        // data already equals what was written; only the fresh copy is missing.
+        // record already equals what was written; only the fresh copy is missing.
         game().log().line("saveman: finishlevel saved, but cannot read it back: " +
                           (back.error.empty() ? path + ": missing" : back.error));
         return false;
     }
-    data = std::move(*back.record);
+    record = std::move(*back.record);
     return true;
 }
 
-std::optional<std::filesystem::path> SaveManager::keepunreadable() {
-    save::ReadResult read = save::readsavefile(destination);
+std::optional<std::filesystem::path> SaveManager::keepUnreadable() {
+    save::ReadResult read = save::readsavefile(path_);
     if (read.status != save::readstatus::unreadable) {
         if (read.status == save::readstatus::ioerror)
             game().log().line("saveman: cannot check the save file, left as it is: " + read.error);
         return std::nullopt;
     }
-    return setaside(destination, read.error);
+    return setAside(path_, read.error);
 }
 
-std::optional<std::filesystem::path> SaveManager::setaside(const std::string& path,
+std::optional<std::filesystem::path> SaveManager::setAside(const std::string& path,
                                                            const std::string& why) {
     auto& log = game().log();
     std::string error;

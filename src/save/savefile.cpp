@@ -146,7 +146,7 @@ std::string playerreason(int oserror) {
     }
 }
 
-bool writesavefile(const std::filesystem::path& path, const warehouse& record, std::string* error,
+bool writesavefile(const std::filesystem::path& path, const SaveRecord& record, std::string* error,
                    int* oserror) {
     auto fail = [&](std::string message, int err) {
         if (oserror) *oserror = err;

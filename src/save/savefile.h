@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "save/warehouse.h"
+#include "save/save_record.h"
 
 namespace save {
 
@@ -30,7 +30,7 @@ enum class readstatus {
 
 struct ReadResult {
     readstatus status = readstatus::missing;  // what happened
-    std::optional<warehouse> record;          // set when status is ok
+    std::optional<SaveRecord> record;         // set when status is ok
     std::string error;  // what went wrong, with the path; empty when ok or missing
     int oserror = 0;    // an ioerror's errno; 0 when the system reported none (not a file)
 };
@@ -42,7 +42,7 @@ ReadResult readsavefile(const std::filesystem::path& path);
 // flushes it to disk, renames it over path and flushes the folder. On failure returns false
 // with the reason in *error and the system's errno in *oserror (each when given); the file
 // at path is then untouched.
-bool writesavefile(const std::filesystem::path& path, const warehouse& record, std::string* error,
+bool writesavefile(const std::filesystem::path& path, const SaveRecord& record, std::string* error,
                    int* oserror = nullptr);
 
 // Why a save could not be written, in a player's words, from the system's errno

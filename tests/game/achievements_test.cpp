@@ -20,7 +20,7 @@ using testing_support::RaceTest;
 
 class Achievements : public RaceTest {
   protected:
-    void writeSave(const save::warehouse& record) {
+    void writeSave(const save::SaveRecord& record) {
         std::string error;
         ASSERT_TRUE(save::writesavefile(data_.path() / "save.dat", record, &error)) << error;
     }
@@ -64,7 +64,7 @@ class Achievements : public RaceTest {
 };
 
 TEST_F(Achievements, AFirstCleanFinishUnlocksWhatItEarnedAndNothingElse) {
-    writeSave(save::warehouse{});
+    writeSave(save::SaveRecord{});
     rideToTheFinish(4);
     std::set<std::string> want{"First Finish", "Clean Ride"};
     if (player()->coinsCollected == find("achievements")->get<AchievementTracker>()->coinsInLevel)
@@ -75,12 +75,12 @@ TEST_F(Achievements, AFirstCleanFinishUnlocksWhatItEarnedAndNothingElse) {
 TEST_F(Achievements, TheSaveRecordUnlocksTheLongerGoals) {
     // Every other level timed, one upgrade line full (the siren: it does not
     // change the ride) and coins saved up.
-    save::warehouse record;
+    save::SaveRecord record;
     record.upgrades.siren = 5;
     record.coins = 120;
     for (int i = 0; i < 20; ++i)
         if (i != 3) {
-            ASSERT_TRUE(record.levels(50.f + static_cast<float>(i), i));
+            ASSERT_TRUE(record.setBestTime(50.f + static_cast<float>(i), i));
         }
     writeSave(record);
     rideToTheFinish(4);
@@ -109,10 +109,10 @@ TEST_F(Achievements, GoldAndAuthorMedalsOnEveryLevel) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        save::warehouse record;
+        save::SaveRecord record;
         for (int i = 0; i < 20; ++i)
             if (i != 3) {
-                ASSERT_TRUE(record.levels(c.best(table[static_cast<size_t>(i)]), i));
+                ASSERT_TRUE(record.setBestTime(c.best(table[static_cast<size_t>(i)]), i));
             }
         writeSave(record);
         rideToTheFinish(4);  // the reference ride: the author's own time
@@ -123,7 +123,7 @@ TEST_F(Achievements, GoldAndAuthorMedalsOnEveryLevel) {
 }
 
 TEST_F(Achievements, AFinishAfterAFallAndAContinueIsBackOnTrack) {
-    save::warehouse record;
+    save::SaveRecord record;
     record.coins = 10;  // enough for a continue
     writeSave(record);
     launch(1);
@@ -145,7 +145,7 @@ TEST_F(Achievements, AFinishAfterAFallAndAContinueIsBackOnTrack) {
 }
 
 TEST_F(Achievements, CrossingTheLineWithTheRiderDownEarnsNothing) {
-    writeSave(save::warehouse{});
+    writeSave(save::SaveRecord{});
     launch(4);
     untilGo();
     race()->riderFell();

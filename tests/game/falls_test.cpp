@@ -15,8 +15,8 @@ namespace {
 class Falls : public RaceTest {
   protected:
     void launchWithCoins(int level, int coins) {
-        save::warehouse w;
-        w.warehousestore(coins, std::string("Rider"), {0, 0, 0, 0, 0, 0});
+        save::SaveRecord w;
+        w.setProgress(coins, std::string("Rider"), {0, 0, 0, 0, 0, 0});
         store(w);
         launch(level);
     }

@@ -69,7 +69,7 @@ TEST_F(Handling, LevelZeroRidesTheSameWithOrWithoutASaveFile) {
     EXPECT_NEAR(holdToTheFinish(), first, 0.05f) << "after a restart";
 
     // A fresh record as the main menu writes it.
-    save::warehouse fresh;
+    save::SaveRecord fresh;
     store(fresh);
     launch(1);
     EXPECT_NEAR(holdToTheFinish(), first, 0.05f) << "with a fresh record";

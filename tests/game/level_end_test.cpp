@@ -23,16 +23,16 @@ class LevelEnd : public RaceTest {
   protected:
     // Writes a save file into the test's data folder before the level starts.
     void writeSave(int coins, float best1 = 0) {
-        save::warehouse w;
-        w.warehousestore(coins, std::string("Rider"), {0, 0, 0, 0, 0, 0});
-        ASSERT_TRUE(w.levels(best1, 0));
+        save::SaveRecord w;
+        w.setProgress(coins, std::string("Rider"), {0, 0, 0, 0, 0, 0});
+        ASSERT_TRUE(w.setBestTime(best1, 0));
         std::string err;
         ASSERT_TRUE(save::writesavefile(save::savepath(data_.path()), w, &err)) << err;
     }
-    save::warehouse readSave() {
+    save::SaveRecord readSave() {
         auto r = save::readsavefile(save::savepath(data_.path()));
         EXPECT_TRUE(r.record.has_value()) << r.error;
-        return r.record.value_or(save::warehouse{});
+        return r.record.value_or(save::SaveRecord{});
     }
     bool active(const char* name) { return find(name) != nullptr; }
     std::string readbytes() {
@@ -69,10 +69,10 @@ TEST_F(LevelEnd, SinglePlayerFinishAwardsCollectedCoinsPlusFive) {
     EXPECT_TRUE(race()->singleResults->enabled());
     EXPECT_FALSE(race()->onlineResults->enabled());
     EXPECT_EQ(OnlineRace::instance->placeTimes[0], 31.25f);
-    save::warehouse saved = readSave();
+    save::SaveRecord saved = readSave();
     EXPECT_EQ(saved.coins, 117);
     EXPECT_EQ(saved.name, "Rider");
-    EXPECT_EQ((*saved.scoreb())[0], 31.25f);
+    EXPECT_EQ((*saved.bestTimes())[0], 31.25f);
 }
 
 TEST_F(LevelEnd, MultiplayerAwardFollowsThePlace) {
@@ -123,7 +123,7 @@ TEST_F(LevelEnd, TheBetterOfTheStoredAndTheNewTimeIsKeptAndShown) {
         untilGo();
         EXPECT_FALSE(active("newbest"));
         race()->levelEnd(0, c.run);
-        EXPECT_EQ((*readSave().scoreb())[0], c.kept);
+        EXPECT_EQ((*readSave().bestTimes())[0], c.kept);
         EXPECT_EQ(race()->singleTime->text, numfmt::raceTime(c.run));
         EXPECT_EQ(race()->bestTimeText->text, "BEST " + numfmt::raceTime(c.kept));
         EXPECT_EQ(active("newbest"), c.newbest);

@@ -80,16 +80,16 @@ class MenuTest : public ::testing::Test {
         return o ? o->get<LevelSelect>() : nullptr;
     }
     std::filesystem::path savePath() const { return save::savepath(data_.path()); }
-    save::warehouse saved() {
+    save::SaveRecord saved() {
         auto r = save::readsavefile(savePath());
         EXPECT_EQ(r.status, save::readstatus::ok) << r.error;
-        return r.record.value_or(save::warehouse{});
+        return r.record.value_or(save::SaveRecord{});
     }
     void writeSave(int coins, const save::Upgrades& levels = {}, float best1 = 0) {
-        save::warehouse w;
-        w.warehousestore(coins, std::string("RIDER"), levels);
+        save::SaveRecord w;
+        w.setProgress(coins, std::string("RIDER"), levels);
         if (best1 > 0) {
-            EXPECT_TRUE(w.levels(best1, 0));
+            EXPECT_TRUE(w.setBestTime(best1, 0));
         }
         ASSERT_TRUE(save::writesavefile(savePath(), w, nullptr));
     }
@@ -752,7 +752,7 @@ TEST_P(Journey, FromTheSplashThroughTheStoreAndARaceBackToTheMenu) {
               medals::shortline(best, medals::load(game().files().assetFolder())[0]));
     auto w = saved();
     EXPECT_EQ(w.coins, total);
-    EXPECT_FLOAT_EQ((*w.scoreb())[0], best);
+    EXPECT_FLOAT_EQ((*w.bestTimes())[0], best);
     EXPECT_EQ(w.upgrades.energy, 1);
 
     tap(c.back);

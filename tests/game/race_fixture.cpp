@@ -66,14 +66,15 @@ void RaceTest::untilGo() {
     ASSERT_TRUE(player()->racing);
 }
 
-void RaceTest::store(const save::warehouse& record) {
+void RaceTest::store(const save::SaveRecord& record) {
     std::string error;
     ASSERT_TRUE(save::writesavefile(save::savepath(data_.path()), record, &error)) << error;
 }
 
-save::warehouse RaceTest::upgraded(int energy, int pins, int engine, int maxspeed, int suspension) {
-    save::warehouse w;
-    w.warehousestore(0, std::string("Rider"), {energy, pins, 0, engine, maxspeed, suspension});
+save::SaveRecord RaceTest::upgraded(int energy, int pins, int engine, int maxspeed,
+                                    int suspension) {
+    save::SaveRecord w;
+    w.setProgress(0, std::string("Rider"), {energy, pins, 0, engine, maxspeed, suspension});
     return w;
 }
 

@@ -14,7 +14,7 @@
 #include "engine/core/ui.h"
 #include "race/race_controller.h"
 #include "rider/scooter.h"
-#include "save/warehouse.h"
+#include "save/save_record.h"
 
 namespace testing_support {
 
@@ -50,9 +50,10 @@ class RaceTest : public ::testing::Test {
     // Runs frames until the countdown says "GO" (at most 10 s).
     void untilGo();
     // Writes a save record into the test's data folder, as the menus would have.
-    void store(const save::warehouse& record);
+    void store(const save::SaveRecord& record);
     // A record with these upgrade levels and nothing else.
-    static save::warehouse upgraded(int energy, int pins, int engine, int maxspeed, int suspension);
+    static save::SaveRecord upgraded(int energy, int pins, int engine, int maxspeed,
+                                     int suspension);
     // Holds the accelerator from "GO" until the level end (at most maxFrames frames after
     // "GO"); the race time reported at the finish, or 0 when the scooter never got there.
     float holdToTheFinish(int maxFrames = 60 * 70);

@@ -113,8 +113,8 @@ TEST_F(Replays, ARecordedRideReplaysFrameForFrameToTheSameFinish) {
 // paid continue and the gas held take it to the finish. The replay rides with
 // the upgrades it was recorded with, falls, continues and finishes the same.
 TEST_F(Replays, AFallAContinueAndAFinishReplayOnTheRecordedUpgrades) {
-    save::warehouse w;
-    w.warehousestore(20, std::string("Rider"), {0, 5, 0, 5, 5, 0});
+    save::SaveRecord w;
+    w.setProgress(20, std::string("Rider"), {0, 5, 0, 5, 5, 0});
     store(w);
     launch(1);
     untilGo();

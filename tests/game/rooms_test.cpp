@@ -158,7 +158,7 @@ TEST_F(RoomTest, ABrokenConnectionLeavesTheRoomAndGoesBackToTheLevelSelect) {
         frames(3);
         EXPECT_EQ(record_->leaves, leaves + 1);
         EXPECT_EQ(game().scenes().activeName(), names::kLevelsScene);
-        EXPECT_TRUE(online()->quickGame);  // only finishlevel clears it
+        EXPECT_TRUE(online()->quickGame);  // only saving the level end clears it
     }
 }
 

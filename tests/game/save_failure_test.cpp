@@ -29,8 +29,8 @@ struct Ride {
 Ride ride(const TempDir& scratch, const std::string& setup, bool privateMount) {
     const auto dir = scratch.path();
     std::ofstream(dir / "ride.json") << R"([{"frame": 200, "press": "accelerator"}])";
-    save::warehouse w;
-    w.warehousestore(35, std::string("RIDER"), save::Upgrades{});
+    save::SaveRecord w;
+    w.setProgress(35, std::string("RIDER"), save::Upgrades{});
     EXPECT_TRUE(save::writesavefile(dir / "stock.dat", w, nullptr));
     const std::string data = (dir / "data").string();
     std::filesystem::create_directories(data);

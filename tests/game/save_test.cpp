@@ -28,7 +28,7 @@ float fixturetime(int i) {
 
 std::vector<float> fixturetimes() {
     std::vector<float> t;
-    for (int i = 0; i < save::warehouse::asize; ++i) t.push_back(fixturetime(i));
+    for (int i = 0; i < save::SaveRecord::kLevelCount; ++i) t.push_back(fixturetime(i));
     return t;
 }
 
@@ -53,16 +53,16 @@ class SaveTest : public RaceTest {
         o.logToStderr = false;
         game_.reset();
         game_ = app::startGame(o);
-        SaveManager* m = SaveManager::Instance();
+        SaveManager* m = SaveManager::instance();
         EXPECT_NE(m, nullptr);
-        EXPECT_EQ(m->savepath(), (data_.path() / "save.dat").string());
+        EXPECT_EQ(m->savePath(), (data_.path() / "save.dat").string());
         return *m;
     }
     std::filesystem::path savefile() const { return data_.path() / "save.dat"; }
-    save::warehouse filerecord() {
+    save::SaveRecord filerecord() {
         auto r = save::readsavefile(savefile());
         EXPECT_EQ(r.status, save::readstatus::ok) << r.error;
-        return r.record.value_or(save::warehouse{});
+        return r.record.value_or(save::SaveRecord{});
     }
     // The last n lines of the log.
     std::vector<std::string> lastlines(std::size_t n) {
@@ -78,24 +78,24 @@ class SaveTest : public RaceTest {
     // A main menu's start-up with a full record: every field set, times from fixturetime.
     void fill(SaveManager& m) {
         auto t = fixturetimes();
-        ASSERT_TRUE(m.saveload({120, "Ann", {1, 2, 3, 4, 5, 1}}, {-10.5f, -20}, t));
+        ASSERT_TRUE(m.saveAll({120, "Ann", {1, 2, 3, 4, 5, 1}}, {-10.5f, -20}, t));
     }
 };
 
 TEST_F(SaveTest, SaveLoadWritesEveryFieldAndCopiesTheTimesIntoItsOwnArray) {
     SaveManager& m = boot();
-    auto own = m.data.scoreb();
+    auto own = m.record.bestTimes();
     auto t = fixturetimes();
-    ASSERT_TRUE(m.saveload({120, "Ann", {1, 2, 3, 4, 5, 1}}, {-10.5f, -20}, t));
+    ASSERT_TRUE(m.saveAll({120, "Ann", {1, 2, 3, 4, 5, 1}}, {-10.5f, -20}, t));
     t[0] = 99;  // the caller's array is not the record's
-    save::warehouse f = filerecord();
-    EXPECT_EQ(f, m.data);
+    save::SaveRecord f = filerecord();
+    EXPECT_EQ(f, m.record);
     EXPECT_EQ(f.coins, 120);
     EXPECT_EQ(f.name, "Ann");
     EXPECT_EQ(f.upgrades, (save::Upgrades{1, 2, 3, 4, 5, 1}));
     EXPECT_FLOAT_EQ(f.music, -10.5f);
     EXPECT_FLOAT_EQ(f.sound, -20);
-    EXPECT_EQ(m.data.scoreb(), own);
+    EXPECT_EQ(m.record.bestTimes(), own);
     EXPECT_FLOAT_EQ((*own)[0], fixturetime(0));
     EXPECT_FLOAT_EQ((*own)[19], fixturetime(19));
     EXPECT_EQ(lastlines(1), std::vector<std::string>{"120"});
@@ -104,61 +104,61 @@ TEST_F(SaveTest, SaveLoadWritesEveryFieldAndCopiesTheTimesIntoItsOwnArray) {
 TEST_F(SaveTest, NameSaveKeepsNothingButCoinsAndName) {
     SaveManager& m = boot();
     fill(m);
-    ASSERT_TRUE(m.namesave(0, "Bo"));
-    save::warehouse fresh;
-    fresh.warehousestore(0, "Bo", {0, 0, 0, 0, 0, 0});
+    ASSERT_TRUE(m.saveFresh(0, "Bo"));
+    save::SaveRecord fresh;
+    fresh.setProgress(0, "Bo", {0, 0, 0, 0, 0, 0});
     EXPECT_EQ(filerecord(), fresh);
-    EXPECT_EQ(m.data, fresh);
+    EXPECT_EQ(m.record, fresh);
     EXPECT_EQ(lastlines(2), (std::vector<std::string>{"Bo", "0"}));
 }
 
 TEST_F(SaveTest, SettingsBackAfterDeleteRecreatesTheFileFromDataAndTheNewVolumes) {
     SaveManager& m = boot();
     fill(m);
-    save::warehouse before = m.data;
+    save::SaveRecord before = m.record;
     ASSERT_TRUE(save::deletesavefile(savefile(), nullptr));
-    ASSERT_TRUE(m.settingsback(-3.5f, 0.25f));
-    before.settingss(-3.5f, 0.25f);
+    ASSERT_TRUE(m.saveVolumes(-3.5f, 0.25f));
+    before.setVolumes(-3.5f, 0.25f);
     EXPECT_EQ(filerecord(), before);
-    EXPECT_EQ(m.data, before);
+    EXPECT_EQ(m.record, before);
     EXPECT_EQ(lastlines(2), (std::vector<std::string>{"-3.5", "0.25"}));
 }
 
 TEST_F(SaveTest, BuySaveWritesOnlyWhileTheFileExists) {
     SaveManager& m = boot();
     fill(m);
-    ASSERT_TRUE(m.buysave({80, "Ann", {2, 2, 3, 4, 5, 2}}));
-    save::warehouse want = filerecord();
+    ASSERT_TRUE(m.saveProgress({80, "Ann", {2, 2, 3, 4, 5, 2}}));
+    save::SaveRecord want = filerecord();
     EXPECT_EQ(want.coins, 80);
     EXPECT_EQ(want.upgrades, (save::Upgrades{2, 2, 3, 4, 5, 2}));
     EXPECT_FLOAT_EQ(want.music, -10.5f);  // volumes and times as data held them
-    EXPECT_FLOAT_EQ((*want.scoreb())[7], fixturetime(7));
-    EXPECT_EQ(m.data, want);
+    EXPECT_FLOAT_EQ((*want.bestTimes())[7], fixturetime(7));
+    EXPECT_EQ(m.record, want);
 
     ASSERT_TRUE(save::deletesavefile(savefile(), nullptr));
-    EXPECT_TRUE(m.buysave({5, "Zed", {5, 5, 5, 5, 5, 5}}));
+    EXPECT_TRUE(m.saveProgress({5, "Zed", {5, 5, 5, 5, 5, 5}}));
     EXPECT_FALSE(save::saveexists(savefile()));
-    EXPECT_EQ(m.data, want);
+    EXPECT_EQ(m.record, want);
     EXPECT_EQ(lastlines(1), std::vector<std::string>{"5"});  // only the coin count
 }
 
 TEST_F(SaveTest, FinishLevelTwentyChangesOnlyTheLastTimeAndReplacesTheRecord) {
     SaveManager& m = boot();
     fill(m);
-    auto earlier = m.data.scoreb();
-    ASSERT_TRUE(m.finishlevel({150, "Ann", {2, 3, 4, 5, 5, 2}}, {19, 42.5f}));
-    save::warehouse f = filerecord();
-    EXPECT_EQ(f, m.data);
+    auto earlier = m.record.bestTimes();
+    ASSERT_TRUE(m.saveLevelEnd({150, "Ann", {2, 3, 4, 5, 5, 2}}, {19, 42.5f}));
+    save::SaveRecord f = filerecord();
+    EXPECT_EQ(f, m.record);
     EXPECT_EQ(f.coins, 150);
     EXPECT_EQ(f.upgrades, (save::Upgrades{2, 3, 4, 5, 5, 2}));
     EXPECT_FLOAT_EQ(f.music, -10.5f);
     EXPECT_FLOAT_EQ(f.sound, -20);
-    for (int i = 0; i < 19; ++i) EXPECT_FLOAT_EQ((*f.scoreb())[i], fixturetime(i)) << i;
-    EXPECT_FLOAT_EQ((*f.scoreb())[19], 42.5f);
+    for (int i = 0; i < 19; ++i) EXPECT_FLOAT_EQ((*f.bestTimes())[i], fixturetime(i)) << i;
+    EXPECT_FLOAT_EQ((*f.bestTimes())[19], 42.5f);
     // The record read back is a new one: the earlier array no longer follows the manager.
-    EXPECT_NE(m.data.scoreb(), earlier);
-    ASSERT_TRUE(m.finishlevel({150, "Ann", {2, 3, 4, 5, 5, 2}}, {0, 11}));
-    EXPECT_FLOAT_EQ((*m.data.scoreb())[0], 11);
+    EXPECT_NE(m.record.bestTimes(), earlier);
+    ASSERT_TRUE(m.saveLevelEnd({150, "Ann", {2, 3, 4, 5, 5, 2}}, {0, 11}));
+    EXPECT_FLOAT_EQ((*m.record.bestTimes())[0], 11);
     EXPECT_FLOAT_EQ((*earlier)[0], fixturetime(0));
 }
 
@@ -166,13 +166,13 @@ TEST_F(SaveTest, ArgumentsOutOfRangeSaveNothing) {
     SaveManager& m = boot();
     fill(m);
     const std::string bytes = readbytes(savefile());
-    const save::warehouse before = m.data;
+    const save::SaveRecord before = m.record;
     std::vector<float> short19(19, 1.f);
-    EXPECT_FALSE(m.saveload({1, "X", {}}, {}, short19));
-    EXPECT_FALSE(m.finishlevel({1, "X", {}}, {20, 10}));
-    EXPECT_FALSE(m.finishlevel({1, "X", {}}, {-1, 10}));
+    EXPECT_FALSE(m.saveAll({1, "X", {}}, {}, short19));
+    EXPECT_FALSE(m.saveLevelEnd({1, "X", {}}, {20, 10}));
+    EXPECT_FALSE(m.saveLevelEnd({1, "X", {}}, {-1, 10}));
     EXPECT_EQ(readbytes(savefile()), bytes);
-    EXPECT_EQ(m.data, before);
+    EXPECT_EQ(m.record, before);
     EXPECT_TRUE(logged("saveman: saveload given 19 times"));
     EXPECT_TRUE(logged("saveman: finishlevel: no such level"));
 }
@@ -183,7 +183,7 @@ TEST_F(SaveTest, AFolderThatCannotBeWrittenLeavesDataAndTheGameGoingOn) {
     struct Case {
         const char* what;
         const char* reason;  // in the log line
-        bool filestays;      // buysave writes only while there is something at the save path
+        bool filestays;      // saveProgress writes only while there is something at the save path
         void (*breakit)(const std::filesystem::path& folder);
     };
     const Case cases[] = {
@@ -200,19 +200,19 @@ TEST_F(SaveTest, AFolderThatCannotBeWrittenLeavesDataAndTheGameGoingOn) {
         std::filesystem::create_directories(data_.path());
         SaveManager& m = boot();
         fill(m);
-        const save::warehouse before = m.data;
+        const save::SaveRecord before = m.record;
         // The services platform writes its database in the same folder on a
         // worker thread: let it finish before the folder is broken.
         if (auto* local = dynamic_cast<engine::services::LocalServices*>(&game_->services()))
             local->waitIdle();
         c.breakit(data_.path());
         auto t = fixturetimes();
-        EXPECT_FALSE(m.namesave(0, "Bo"));
-        EXPECT_FALSE(m.settingsback(0, 0));
-        EXPECT_EQ(m.buysave({7, "Bo", {}}), !c.filestays);
-        EXPECT_FALSE(m.saveload({7, "Bo", {}}, {}, t));
-        EXPECT_FALSE(m.finishlevel({7, "Bo", {}}, {3, 1}));
-        EXPECT_EQ(m.data, before);
+        EXPECT_FALSE(m.saveFresh(0, "Bo"));
+        EXPECT_FALSE(m.saveVolumes(0, 0));
+        EXPECT_EQ(m.saveProgress({7, "Bo", {}}), !c.filestays);
+        EXPECT_FALSE(m.saveAll({7, "Bo", {}}, {}, t));
+        EXPECT_FALSE(m.saveLevelEnd({7, "Bo", {}}, {3, 1}));
+        EXPECT_EQ(m.record, before);
         for (const char* op : {"namesave", "settingsback", "buysave", "saveload", "finishlevel"})
             EXPECT_EQ(logged(std::string("saveman: ") + op + " failed, nothing saved: " + c.reason),
                       std::string(op) != "buysave" || c.filestays)
@@ -228,7 +228,7 @@ TEST_F(SaveTest, AFolderThatCannotBeWrittenLeavesDataAndTheGameGoingOn) {
         const auto frame0 = game_->time().frameCount;
         frames(30);
         EXPECT_EQ(game_->time().frameCount, frame0 + 30);
-        EXPECT_EQ(SaveManager::Instance(), &m);
+        EXPECT_EQ(SaveManager::instance(), &m);
         std::filesystem::remove_all(data_.path());
     }
 }
@@ -236,7 +236,7 @@ TEST_F(SaveTest, AFolderThatCannotBeWrittenLeavesDataAndTheGameGoingOn) {
 TEST_F(SaveTest, AnUnreadableFileIsKeptAsideAndAFreshRecordCanBeWritten) {
     SaveManager& m = boot();
     writebytes(savefile(), kGarbage);
-    auto aside = m.keepunreadable();
+    auto aside = m.keepUnreadable();
     ASSERT_TRUE(aside.has_value());
     EXPECT_EQ(aside->parent_path(), data_.path());
     const std::string name = aside->filename().string();
@@ -248,11 +248,11 @@ TEST_F(SaveTest, AnUnreadableFileIsKeptAsideAndAFreshRecordCanBeWritten) {
     EXPECT_TRUE(logged("at byte 0"));
     EXPECT_TRUE(logged("kept as " + aside->string()));
 
-    ASSERT_TRUE(m.namesave(0, "TIB"));
+    ASSERT_TRUE(m.saveFresh(0, "TIB"));
     EXPECT_EQ(filerecord().name, "TIB");
     // A second unreadable file gets a name of its own; the first one stays.
     writebytes(savefile(), kGarbage + "again");
-    auto second = m.keepunreadable();
+    auto second = m.keepUnreadable();
     ASSERT_TRUE(second.has_value());
     EXPECT_NE(*second, *aside);
     EXPECT_EQ(readbytes(*aside), kGarbage);
@@ -261,14 +261,14 @@ TEST_F(SaveTest, AnUnreadableFileIsKeptAsideAndAFreshRecordCanBeWritten) {
 
 TEST_F(SaveTest, OnlyAnUnreadableFileIsMovedAside) {
     SaveManager& m = boot();
-    EXPECT_FALSE(m.keepunreadable().has_value());  // no file
-    ASSERT_TRUE(m.namesave(3, "Ann"));
+    EXPECT_FALSE(m.keepUnreadable().has_value());  // no file
+    ASSERT_TRUE(m.saveFresh(3, "Ann"));
     const std::string good = readbytes(savefile());
-    EXPECT_FALSE(m.keepunreadable().has_value());
+    EXPECT_FALSE(m.keepUnreadable().has_value());
     EXPECT_EQ(readbytes(savefile()), good);
     std::filesystem::remove(savefile());
     std::filesystem::create_directory(savefile());  // there, but not readable as a file
-    EXPECT_FALSE(m.keepunreadable().has_value());
+    EXPECT_FALSE(m.keepUnreadable().has_value());
     EXPECT_TRUE(std::filesystem::is_directory(savefile()));
     EXPECT_TRUE(logged("saveman: cannot check the save file, left as it is"));
     for (auto& e : std::filesystem::directory_iterator(data_.path()))
@@ -277,8 +277,8 @@ TEST_F(SaveTest, OnlyAnUnreadableFileIsMovedAside) {
 
 TEST_F(SaveTest, ALaterSaveManagerRemovesItselfAndTheFirstKeepsItsData) {
     SaveManager& first = boot();
-    first.data.coins = 77;
-    first.data.name = "kept";
+    first.record.coins = 77;
+    first.record.name = "kept";
     // Level 1 carries a saveman of its own, as every scene that can be started alone does.
     ASSERT_TRUE(game_->scenes().loadNow(names::kFirstLevelIndex));
     auto copies = [&] {
@@ -294,13 +294,13 @@ TEST_F(SaveTest, ALaterSaveManagerRemovesItselfAndTheFirstKeepsItsData) {
     EXPECT_TRUE(both[1]->destroyed());
     frames(2);
     ASSERT_EQ(copies().size(), 1u);
-    EXPECT_EQ(SaveManager::Instance(), &first);
+    EXPECT_EQ(SaveManager::instance(), &first);
     EXPECT_EQ(game_->scene().find(names::kSaveManagerObject)->get<SaveManager>(), &first);
-    EXPECT_EQ(first.data.coins, 77);
-    EXPECT_EQ(first.data.name, "kept");
+    EXPECT_EQ(first.record.coins, 77);
+    EXPECT_EQ(first.record.name, "kept");
     // Tearing the game down leaves no manager behind for the next game.
     game_.reset();
-    EXPECT_EQ(SaveManager::Instance(), nullptr);
+    EXPECT_EQ(SaveManager::instance(), nullptr);
 }
 
 // Stored upgrade levels turned into the scooter's physics, and the race controller's copy
@@ -324,11 +324,11 @@ TEST_F(SaveTest, ALevelAppliesTheStoredUpgradesAndReadsTheRecord) {
     for (const Case& c : cases) {
         SCOPED_TRACE("energy " + std::to_string(c.energy) + ", suspension " +
                      std::to_string(c.suspension));
-        save::warehouse stored;
-        stored.warehousestore(321, "Rider",
-                              {c.energy, c.pins, c.siren, c.engine, c.maxspeed, c.suspension});
-        for (int i = 0; i < save::warehouse::asize; ++i)
-            ASSERT_TRUE(stored.levels(fixturetime(i), i));
+        save::SaveRecord stored;
+        stored.setProgress(321, "Rider",
+                           {c.energy, c.pins, c.siren, c.engine, c.maxspeed, c.suspension});
+        for (int i = 0; i < save::SaveRecord::kLevelCount; ++i)
+            ASSERT_TRUE(stored.setBestTime(fixturetime(i), i));
         std::string error;
         ASSERT_TRUE(save::writesavefile(savefile(), stored, &error)) << error;
         launch(1);
@@ -364,22 +364,23 @@ TEST_F(SaveTest, ALevelAppliesTheStoredUpgradesAndReadsTheRecord) {
 TEST_F(SaveTest, AFinishReachedWithoutTheMenuKeepsTheOtherTimesAndTheVolumes) {
     // --level skips the main menu, whose start-up would have read the file into the
     // save manager: the level end must still save over the file's record, not a blank one.
-    save::warehouse stored;
-    stored.warehousestore(40, "Rider", {0, 0, 0, 0, 0, 0});
-    stored.settingss(-12.5f, -30);
-    for (int i = 0; i < save::warehouse::asize; ++i) ASSERT_TRUE(stored.levels(fixturetime(i), i));
-    ASSERT_TRUE(stored.levels(0, 0));  // level 1 has no time yet
+    save::SaveRecord stored;
+    stored.setProgress(40, "Rider", {0, 0, 0, 0, 0, 0});
+    stored.setVolumes(-12.5f, -30);
+    for (int i = 0; i < save::SaveRecord::kLevelCount; ++i)
+        ASSERT_TRUE(stored.setBestTime(fixturetime(i), i));
+    ASSERT_TRUE(stored.setBestTime(0, 0));  // level 1 has no time yet
     std::string error;
     ASSERT_TRUE(save::writesavefile(savefile(), stored, &error)) << error;
     launch(1);
     const float time = holdToTheFinish();
     ASSERT_GT(time, 0.f);
     frames(1);
-    save::warehouse after = filerecord();
-    ASSERT_TRUE(after.scoreb());
-    const save::warehouse::scorearray& times = *after.scoreb();
+    save::SaveRecord after = filerecord();
+    ASSERT_TRUE(after.bestTimes());
+    const save::SaveRecord::BestTimes& times = *after.bestTimes();
     EXPECT_FLOAT_EQ(times[0], time);
-    for (int i = 1; i < save::warehouse::asize; ++i)
+    for (int i = 1; i < save::SaveRecord::kLevelCount; ++i)
         EXPECT_FLOAT_EQ(times[static_cast<std::size_t>(i)], fixturetime(i)) << i;
     EXPECT_FLOAT_EQ(after.music, -12.5f);
     EXPECT_FLOAT_EQ(after.sound, -30);
@@ -420,20 +421,20 @@ TEST_F(SaveTest, AnUnreadableFileIsKeptAsideBeforeEverySave) {
         bool (*save)(SaveManager&);
     };
     const Op ops[] = {
-        {"namesave", [](SaveManager& m) { return m.namesave(3, "Bo"); }},
-        {"settingsback", [](SaveManager& m) { return m.settingsback(-3, -4); }},
+        {"namesave", [](SaveManager& m) { return m.saveFresh(3, "Bo"); }},
+        {"settingsback", [](SaveManager& m) { return m.saveVolumes(-3, -4); }},
         {"buysave",
          [](SaveManager& m) {
-             return m.buysave({3, "Bo", {1, 0, 0, 0, 0, 0}});
+             return m.saveProgress({3, "Bo", {1, 0, 0, 0, 0, 0}});
          }},
         {"saveload",
          [](SaveManager& m) {
              auto t = fixturetimes();
-             return m.saveload({3, "Bo", {1, 1, 1, 1, 1, 1}}, {}, t);
+             return m.saveAll({3, "Bo", {1, 1, 1, 1, 1, 1}}, {}, t);
          }},
         {"finishlevel",
          [](SaveManager& m) {
-             return m.finishlevel({3, "Bo", {}}, {0, 31.5f});
+             return m.saveLevelEnd({3, "Bo", {}}, {0, 31.5f});
          }},
     };
     for (const Op& op : ops) {
@@ -447,7 +448,7 @@ TEST_F(SaveTest, AnUnreadableFileIsKeptAsideBeforeEverySave) {
         auto aside = keptaside(data_.path());
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(readbytes(aside[0]), kGarbage);
-        EXPECT_EQ(filerecord(), m.data);
+        EXPECT_EQ(filerecord(), m.record);
         EXPECT_TRUE(logged("kept as " + aside[0].string()));
         // A readable file is simply replaced: nothing more goes aside.
         ASSERT_TRUE(op.save(m));
@@ -457,9 +458,9 @@ TEST_F(SaveTest, AnUnreadableFileIsKeptAsideBeforeEverySave) {
 
 // Straight into a level, as `--level 1` does, past the menus that would notice the file.
 TEST_F(SaveTest, AFinishOverAnUnreadableFileKeepsItAsideFirst) {
-    save::warehouse good;
-    good.warehousestore(40, "Ann", {1, 1, 1, 1, 1, 1});
-    ASSERT_TRUE(good.levels(44.5f, 0));
+    save::SaveRecord good;
+    good.setProgress(40, "Ann", {1, 1, 1, 1, 1, 1});
+    ASSERT_TRUE(good.setBestTime(44.5f, 0));
     std::string error;
     ASSERT_TRUE(save::writesavefile(savefile(), good, &error)) << error;
     const std::string whole = readbytes(savefile());
@@ -476,9 +477,9 @@ TEST_F(SaveTest, AFinishOverAnUnreadableFileKeepsItAsideFirst) {
         auto aside = keptaside(data_.path());
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(readbytes(aside[0]), bytes);  // the player's file, byte for byte
-        save::warehouse now = filerecord();     // and a fresh record in its place
+        save::SaveRecord now = filerecord();    // and a fresh record in its place
         EXPECT_EQ(now.coins, player()->coinsCollected + 5);
-        EXPECT_FLOAT_EQ((*now.scoreb())[0], time);
+        EXPECT_FLOAT_EQ((*now.bestTimes())[0], time);
     }
 }
 

@@ -11,8 +11,8 @@ namespace {
 
 using namespace savetest;
 
-save::warehouse named(std::string name) {
-    save::warehouse w;
+save::SaveRecord named(std::string name) {
+    save::SaveRecord w;
     w.name = std::move(name);
     return w;
 }

@@ -12,32 +12,32 @@ namespace {
 
 using namespace savetest;
 
-save::warehouse sample() {
-    save::warehouse w;
-    w.warehousestore(321, std::string("Zoë"), {1, 2, 3, 4, 5, 0});
-    w.settingss(-6.5f, -30.0f);
-    for (int i = 0; i < 20; ++i) EXPECT_TRUE(w.levels(10.0f + static_cast<float>(i) / 8, i));
+save::SaveRecord sample() {
+    save::SaveRecord w;
+    w.setProgress(321, std::string("Zoë"), {1, 2, 3, 4, 5, 0});
+    w.setVolumes(-6.5f, -30.0f);
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(w.setBestTime(10.0f + static_cast<float>(i) / 8, i));
     return w;
 }
 
 TEST(Decode, RoundTripsTheWritersOwnFiles) {
-    std::vector<save::warehouse> cases;
-    cases.push_back(save::warehouse{});  // no name
+    std::vector<save::SaveRecord> cases;
+    cases.push_back(save::SaveRecord{});  // no name
     cases.push_back(sample());
     {
-        save::warehouse w = sample();
+        save::SaveRecord w = sample();
         w.name = std::string(300, 'x');  // two-byte prefix
         cases.push_back(w);
     }
     {
-        save::warehouse w = sample();
+        save::SaveRecord w = sample();
         w.name = "";
         w.coins = std::numeric_limits<std::int32_t>::min();
         w.upgrades.suspension = std::numeric_limits<std::int32_t>::max();
         w.music = std::numeric_limits<float>::quiet_NaN();
         w.sound = -0.0f;
-        EXPECT_TRUE(w.levels(std::numeric_limits<float>::infinity(), 4));
-        EXPECT_TRUE(w.levels(std::numeric_limits<float>::denorm_min(), 5));
+        EXPECT_TRUE(w.setBestTime(std::numeric_limits<float>::infinity(), 4));
+        EXPECT_TRUE(w.setBestTime(std::numeric_limits<float>::denorm_min(), 5));
         cases.push_back(w);
     }
     for (const auto& w : cases) {
@@ -83,8 +83,8 @@ std::vector<member> objecttyped() {
 const std::string kLib = "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
 
 TEST(Decode, AcceptsOtherWritersForms) {
-    const save::warehouse want = sample();
-    save::warehouse nulls = sample();
+    const save::SaveRecord want = sample();
+    save::SaveRecord nulls = sample();
     nulls.name.reset();
 
     // Members reversed, with unknown ones among them; the library is someone else's.
@@ -103,7 +103,7 @@ TEST(Decode, AcceptsOtherWritersForms) {
     struct lenient {
         const char* what;
         bytes file;
-        const save::warehouse* expected;
+        const save::SaveRecord* expected;
     };
     const std::vector<lenient> cases = {
         {"members in another order, unknown members, another library",
@@ -147,14 +147,14 @@ TEST(Decode, NullArrayGivesARecordWithoutTimes) {
         save::decode(header() + library(2, kLib) + classrec(1, "warehouse", usualmembers(), 2) +
                      samplevalues(string(3, "Zoë"), null()) + end());
     ASSERT_TRUE(r.record) << r.error;
-    EXPECT_EQ(r.record->scoreb(), nullptr);
+    EXPECT_EQ(r.record->bestTimes(), nullptr);
     EXPECT_EQ(r.record->name, "Zoë");
 }
 
 TEST(Decode, ShorterRecordWrittenInPlaceOverALongerOne) {
-    save::warehouse longer = sample();
+    save::SaveRecord longer = sample();
     longer.name = std::string(150, 'L');
-    save::warehouse shorter = sample();
+    save::SaveRecord shorter = sample();
     shorter.name = "S";
     bytes file = save::encode(longer);
     const bytes top = save::encode(shorter);

@@ -30,7 +30,7 @@ bytes zeros(std::size_t n) {
 }
 
 TEST(Encode, FreshRecordNamedTIB) {
-    save::warehouse w;
+    save::SaveRecord w;
     w.name = "TIB";
     const bytes values =
         hex("00000000 06 03000000 03'TIB' 00000000 00000000 00000000 00000000"
@@ -46,14 +46,14 @@ TEST(Encode, FreshRecordNamedTIB) {
 }
 
 TEST(Encode, AbsentNameIsNullAndTheArrayTakesId3) {
-    save::warehouse w;
+    save::SaveRecord w;
     const bytes values = hex("00000000 0a") + zeros(24) + hex("09 03000000") + zeros(8);
     const bytes array = hex("0f 03000000 14000000 0b") + zeros(80);
     EXPECT_EQ(save::encode(w), kHeader + libraryrecord() + kClass + values + array + hex("0b"));
 }
 
 TEST(Encode, LongNameGetsTwoBytePrefixAndLeavesClassRecordAlone) {
-    save::warehouse w;
+    save::SaveRecord w;
     std::string name;
     for (int i = 0; i < 100; ++i) name += "\xc3\xa9";  // 100 x U+00E9: 200 UTF-8 bytes
     w.name = name;
@@ -65,11 +65,11 @@ TEST(Encode, LongNameGetsTwoBytePrefixAndLeavesClassRecordAlone) {
 }
 
 TEST(Encode, RealisticValues) {
-    save::warehouse w;
-    w.warehousestore(-1, std::string("Ana"), {5, 0, 2, 3, 4, 1});
-    w.settingss(-10.0f, -80.0f);
-    ASSERT_TRUE(w.levels(12.5f, 0));
-    ASSERT_TRUE(w.levels(33.25f, 19));
+    save::SaveRecord w;
+    w.setProgress(-1, std::string("Ana"), {5, 0, 2, 3, 4, 1});
+    w.setVolumes(-10.0f, -80.0f);
+    ASSERT_TRUE(w.setBestTime(12.5f, 0));
+    ASSERT_TRUE(w.setBestTime(33.25f, 19));
     const bytes values =
         hex("ffffffff 06 03000000 03'Ana' 05000000 00000000 02000000 03000000 04000000 01000000"
             "09 04000000 000020c1 0000a0c2");
@@ -78,10 +78,10 @@ TEST(Encode, RealisticValues) {
 }
 
 TEST(Encode, AbsentScoreIsNullWithNoArrayRecord) {
-    save::warehouse w = save::decode(kHeader + libraryrecord() + kClass + hex("07000000 0a") +
-                                     zeros(24) + hex("0a") + zeros(8) + hex("0b"))
-                            .record.value();
-    ASSERT_EQ(w.scoreb(), nullptr);
+    save::SaveRecord w = save::decode(kHeader + libraryrecord() + kClass + hex("07000000 0a") +
+                                      zeros(24) + hex("0a") + zeros(8) + hex("0b"))
+                             .record.value();
+    ASSERT_EQ(w.bestTimes(), nullptr);
     const bytes values = hex("07000000 0a") + zeros(24) + hex("0a") + zeros(8);
     EXPECT_EQ(save::encode(w), kHeader + libraryrecord() + kClass + values + hex("0b"));
 }

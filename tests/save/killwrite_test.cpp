@@ -15,16 +15,16 @@ namespace {
 
 // Record number n; the name's length varies so consecutive files differ in size, which is
 // what makes a torn in-place write detectable.
-save::warehouse numbered(std::int32_t n) {
-    save::warehouse w;
+save::SaveRecord numbered(std::int32_t n) {
+    save::SaveRecord w;
     w.coins = n;
     w.name =
         std::string(static_cast<std::size_t>(1 + (n * 37) % 200), static_cast<char>('a' + n % 26));
     w.upgrades.energy = n % 6;
     w.upgrades.suspension = (n / 6) % 6;
-    w.settingss(-static_cast<float>(n % 80), static_cast<float>(n) / 3);
-    for (int i = 0; i < save::warehouse::asize; ++i)
-        if (!w.levels(static_cast<float>(n) + static_cast<float>(i) / 16, i)) std::abort();
+    w.setVolumes(-static_cast<float>(n % 80), static_cast<float>(n) / 3);
+    for (int i = 0; i < save::SaveRecord::kLevelCount; ++i)
+        if (!w.setBestTime(static_cast<float>(n) + static_cast<float>(i) / 16, i)) std::abort();
     return w;
 }
 

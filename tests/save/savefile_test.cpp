@@ -17,8 +17,8 @@ namespace {
 
 using savetest::tempfolder;
 
-save::warehouse named(std::string name, int coins = 0) {
-    save::warehouse w;
+save::SaveRecord named(std::string name, int coins = 0) {
+    save::SaveRecord w;
     w.name = std::move(name);
     w.coins = coins;
     return w;
@@ -36,7 +36,7 @@ void put(const std::filesystem::path& p, const std::string& s) {
 TEST(SaveFile, WritesTheEncodingAndReadsItBack) {
     tempfolder dir;
     const auto file = save::savepath(dir.path());
-    const save::warehouse w = named("Ana", 12);
+    const save::SaveRecord w = named("Ana", 12);
     std::string error;
     ASSERT_TRUE(save::writesavefile(file, w, &error)) << error;
     EXPECT_EQ(contents(file), save::encode(w));
@@ -103,7 +103,7 @@ TEST(SaveFile, FailedWriteSaysWhyAndLeavesNothingBehind) {
 TEST(SaveFile, WriteCutShortKeepsTheOldRecord) {
     tempfolder dir;
     const auto file = save::savepath(dir.path());
-    const save::warehouse old = named("old", 5);
+    const save::SaveRecord old = named("old", 5);
     ASSERT_TRUE(save::writesavefile(file, old, nullptr));
     // In a child, a file size limit of 64 bytes makes the write of the new record fail
     // part-way, like a full disk.

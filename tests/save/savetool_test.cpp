@@ -35,11 +35,11 @@ run savetool(const std::string& args, const std::filesystem::path& scratch) {
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
 }
 
-save::warehouse sample() {
-    save::warehouse w;
-    w.warehousestore(987, std::string("Zoë \"quoted\""), {5, 4, 3, 2, 1, 0});
-    w.settingss(-12.3f, -0.1f);
-    for (int i = 0; i < 20; ++i) EXPECT_TRUE(w.levels(33.333f + static_cast<float>(i) / 7, i));
+save::SaveRecord sample() {
+    save::SaveRecord w;
+    w.setProgress(987, std::string("Zoë \"quoted\""), {5, 4, 3, 2, 1, 0});
+    w.setVolumes(-12.3f, -0.1f);
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(w.setBestTime(33.333f + static_cast<float>(i) / 7, i));
     return w;
 }
 
@@ -157,10 +157,10 @@ TEST(SaveTool, ShowRefusesWhatIsNotARegularFileWithoutWaiting) {
 
 TEST(SaveToolJson, EveryFloatSurvivesTheTextForm) {
     std::mt19937 rng(99);
-    save::warehouse w;
+    save::SaveRecord w;
     for (int round = 0; round < 2000; ++round) {
         for (int i = 0; i < 20; ++i)
-            EXPECT_TRUE(w.levels(std::bit_cast<float>(static_cast<std::uint32_t>(rng())), i));
+            EXPECT_TRUE(w.setBestTime(std::bit_cast<float>(static_cast<std::uint32_t>(rng())), i));
         w.music = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
         w.sound = round % 2 ? -0.0f : std::numeric_limits<float>::denorm_min();
         const auto text = save::tojson(w).dump();
@@ -169,8 +169,8 @@ TEST(SaveToolJson, EveryFloatSurvivesTheTextForm) {
         ASSERT_TRUE(back) << error;
         // NaN payloads are not kept: compare the NaN-ness, the bits otherwise.
         for (int i = 0; i < 20; ++i) {
-            const float a = (*w.scoreb())[static_cast<std::size_t>(i)],
-                        b = (*back->scoreb())[static_cast<std::size_t>(i)];
+            const float a = (*w.bestTimes())[static_cast<std::size_t>(i)],
+                        b = (*back->bestTimes())[static_cast<std::size_t>(i)];
             if (std::isnan(a)) {
                 EXPECT_TRUE(std::isnan(b));
             } else {
@@ -212,7 +212,7 @@ TEST(SaveToolJson, RejectsWhatIsNotARecord) {
     const auto w = save::fromjson(j, nullptr);
     ASSERT_TRUE(w);
     EXPECT_FALSE(w->name);
-    EXPECT_EQ(w->scoreb(), nullptr);
+    EXPECT_EQ(w->bestTimes(), nullptr);
     EXPECT_EQ(w->music, -std::numeric_limits<float>::infinity());
 }
 

@@ -404,7 +404,7 @@ int main(int argc, char** argv) {
         std::cerr << "usage: proofbot [--set NAME] [--root DIR] LEVEL (1 to 20)\n";
         return 2;
     }
-    save::warehouse record;
+    save::SaveRecord record;
     bool found = false;
     for (const auto& s : app::upgradeSets())
         if (s.name == setName || s.name.rfind(setName + " (", 0) == 0) {

@@ -260,7 +260,7 @@ int main(int argc, char** argv) {
     float cap = 0;
     fs::path root = SCOOTER_SOURCE_DIR;
     std::string setName, rootText, outdir;
-    save::warehouse record;
+    save::SaveRecord record;
     int level = 0;
     CLI::App cli("Rides a level to its finish and writes the ride beside its source.", "ridebot");
     cli.set_version_flag("--version", std::string("ridebot ") + SCOOTER_VERSION);

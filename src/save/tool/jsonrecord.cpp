@@ -6,7 +6,7 @@
 #include <limits>
 #include <memory>
 
-#include "save/scoreaccess.h"
+#include "save/best_times_access.h"
 
 namespace save {
 
@@ -75,13 +75,13 @@ constexpr const char* kFields[] = {"coins",    "name",       "energy", "pins",  
 
 }  // namespace
 
-nlohmann::ordered_json tojson(const warehouse& w) {
+nlohmann::ordered_json tojson(const SaveRecord& w) {
     json j;
     j["coins"] = w.coins;
     j["name"] = w.name ? json(*w.name) : json(nullptr);
     for (int line = 0; line < Upgrades::kLineCount; ++line)
         j[Upgrades::kNames[line]] = w.upgrades[line];
-    if (auto score = w.scoreb()) {
+    if (auto score = w.bestTimes()) {
         json times = json::array();
         for (float t : *score) times.push_back(floatjson(t));
         j["score"] = std::move(times);
@@ -93,7 +93,7 @@ nlohmann::ordered_json tojson(const warehouse& w) {
     return j;
 }
 
-std::optional<warehouse> fromjson(const nlohmann::ordered_json& j, std::string* error) {
+std::optional<SaveRecord> fromjson(const nlohmann::ordered_json& j, std::string* error) {
     fieldreader r{j, error};
     if (!j.is_object()) {
         r.fail("record", "expected a JSON object");
@@ -110,7 +110,7 @@ std::optional<warehouse> fromjson(const nlohmann::ordered_json& j, std::string* 
             return std::nullopt;
         }
     }
-    warehouse w;
+    SaveRecord w;
     if (!r.integer("coins", w.coins)) return std::nullopt;
     for (int line = 0; line < Upgrades::kLineCount; ++line)
         if (!r.integer(Upgrades::kNames[line], w.upgrades[line])) return std::nullopt;
@@ -127,19 +127,20 @@ std::optional<warehouse> fromjson(const nlohmann::ordered_json& j, std::string* 
 
     const json& score = j.at("score");
     if (score.is_null()) {
-        scoreaccess::set(w, nullptr);
+        BestTimesAccess::set(w, nullptr);
     } else {
-        if (!score.is_array() || score.size() != static_cast<std::size_t>(warehouse::asize)) {
+        if (!score.is_array() ||
+            score.size() != static_cast<std::size_t>(SaveRecord::kLevelCount)) {
             r.fail("score",
-                   "expected an array of " + std::to_string(warehouse::asize) + " numbers");
+                   "expected an array of " + std::to_string(SaveRecord::kLevelCount) + " numbers");
             return std::nullopt;
         }
-        for (std::int32_t i = 0; i < warehouse::asize; ++i) {
+        for (std::int32_t i = 0; i < SaveRecord::kLevelCount; ++i) {
             float t;
             if (!r.single(score[static_cast<std::size_t>(i)], "score[" + std::to_string(i) + "]",
                           t))
                 return std::nullopt;
-            (void)w.levels(t, i);
+            (void)w.setBestTime(t, i);
         }
     }
     return w;

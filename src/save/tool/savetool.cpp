@@ -50,7 +50,7 @@ int show(const std::string& path) {
 }
 
 // Values of the record that no game writes, one line each; empty when all are in range.
-std::vector<std::string> outofrange(const save::warehouse& w) {
+std::vector<std::string> outofrange(const save::SaveRecord& w) {
     std::vector<std::string> out;
     if (w.coins < 0) out.push_back("coins " + std::to_string(w.coins) + " is below 0");
     using save::Upgrades;
@@ -58,7 +58,7 @@ std::vector<std::string> outofrange(const save::warehouse& w) {
         if (const std::int32_t level = w.upgrades[line]; Upgrades::applicable(level) != level)
             out.push_back(std::string(Upgrades::kNames[line]) + " " + std::to_string(level) +
                           " is outside the upgrade levels 0 to " + std::to_string(Upgrades::kTop));
-    if (auto score = w.scoreb())
+    if (auto score = w.bestTimes())
         for (std::size_t i = 0; i < score->size(); ++i)
             if (!((*score)[i] >= 0) || !std::isfinite((*score)[i]))
                 out.push_back("score[" + std::to_string(i) + "] " + std::to_string((*score)[i]) +

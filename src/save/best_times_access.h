@@ -4,14 +4,14 @@
 
 #include <memory>
 
-#include "save/warehouse.h"
+#include "save/save_record.h"
 
 namespace save {
 
-struct scoreaccess {
+struct BestTimesAccess {
     // Gives w the array a (null: none).
-    static void set(warehouse& w, std::shared_ptr<warehouse::scorearray> a) {
-        w.score_ = std::move(a);
+    static void set(SaveRecord& w, std::shared_ptr<SaveRecord::BestTimes> a) {
+        w.bestTimes_ = std::move(a);
     }
 };
 

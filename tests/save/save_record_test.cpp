@@ -7,25 +7,25 @@
 #include <string>
 #include <utility>
 
-#include "save/warehouse.h"
+#include "save/save_record.h"
 
 namespace {
 
-TEST(Warehouse, NewRecordIsAllZeroWithTwentyTimesAndNoName) {
-    save::warehouse w;
+TEST(SaveRecord, NewRecordIsAllZeroWithTwentyTimesAndNoName) {
+    save::SaveRecord w;
     EXPECT_EQ(w.coins, 0);
     EXPECT_FALSE(w.name.has_value());
     EXPECT_EQ(w.upgrades, save::Upgrades{});
     EXPECT_EQ(w.music, 0.0f);
     EXPECT_EQ(w.sound, 0.0f);
-    ASSERT_NE(w.scoreb(), nullptr);
-    for (float t : *w.scoreb()) EXPECT_EQ(t, 0.0f);
+    ASSERT_NE(w.bestTimes(), nullptr);
+    for (float t : *w.bestTimes()) EXPECT_EQ(t, 0.0f);
 }
 
-TEST(Warehouse, StoreSetsTheFields) {
-    save::warehouse w;
-    w.warehousestore(7, std::string("Bo"), {1, 2, 3, 4, 5, 0});
-    w.settingss(-3.5f, -20.0f);
+TEST(SaveRecord, SetProgressAndSetVolumesSetTheFields) {
+    save::SaveRecord w;
+    w.setProgress(7, std::string("Bo"), {1, 2, 3, 4, 5, 0});
+    w.setVolumes(-3.5f, -20.0f);
     EXPECT_EQ(w.coins, 7);
     EXPECT_EQ(w.name, "Bo");
     EXPECT_EQ(w.upgrades, (save::Upgrades{1, 2, 3, 4, 5, 0}));
@@ -78,40 +78,40 @@ TEST(Upgrades, ClampingAndCompleteLines) {
     }
 }
 
-TEST(Warehouse, LevelsRejectsIndicesOutsideTheTwentyLevels) {
-    save::warehouse w;
-    for (int bad : {-1, 20, 1000}) EXPECT_FALSE(w.levels(9.0f, bad)) << bad;
-    for (float t : *w.scoreb()) EXPECT_EQ(t, 0.0f);
-    EXPECT_TRUE(w.levels(9.0f, 0));
-    EXPECT_TRUE(w.levels(8.0f, 19));
-    EXPECT_EQ((*w.scoreb())[0], 9.0f);
-    EXPECT_EQ((*w.scoreb())[19], 8.0f);
+TEST(SaveRecord, SetBestTimeRejectsIndicesOutsideTheTwentyLevels) {
+    save::SaveRecord w;
+    for (int bad : {-1, 20, 1000}) EXPECT_FALSE(w.setBestTime(9.0f, bad)) << bad;
+    for (float t : *w.bestTimes()) EXPECT_EQ(t, 0.0f);
+    EXPECT_TRUE(w.setBestTime(9.0f, 0));
+    EXPECT_TRUE(w.setBestTime(8.0f, 19));
+    EXPECT_EQ((*w.bestTimes())[0], 9.0f);
+    EXPECT_EQ((*w.bestTimes())[19], 8.0f);
 }
 
-TEST(Warehouse, ScorebIsTheRecordsOwnArrayButCopiesAreNewRecords) {
-    save::warehouse w;
-    auto held = w.scoreb();
-    ASSERT_TRUE(w.levels(41.0f, 3));
+TEST(SaveRecord, BestTimesIsTheRecordsOwnArrayButCopiesAreNewRecords) {
+    save::SaveRecord w;
+    auto held = w.bestTimes();
+    ASSERT_TRUE(w.setBestTime(41.0f, 3));
     EXPECT_EQ((*held)[3], 41.0f);  // the holder sees the change
 
-    save::warehouse copy = w;
-    ASSERT_TRUE(copy.levels(5.0f, 3));
+    save::SaveRecord copy = w;
+    ASSERT_TRUE(copy.setBestTime(5.0f, 3));
     EXPECT_EQ((*held)[3], 41.0f);  // the copy has its own array
-    EXPECT_NE(copy.scoreb(), w.scoreb());
+    EXPECT_NE(copy.bestTimes(), w.bestTimes());
 
     w = copy;  // replacing the record leaves an earlier holder on the old array
-    EXPECT_EQ((*w.scoreb())[3], 5.0f);
+    EXPECT_EQ((*w.bestTimes())[3], 5.0f);
     EXPECT_EQ((*held)[3], 41.0f);
 }
 
-TEST(Warehouse, EqualityIsByStoredBits) {
-    save::warehouse a, b;
+TEST(SaveRecord, EqualityIsByStoredBits) {
+    save::SaveRecord a, b;
     EXPECT_EQ(a, b);
     b.music = -0.0f;
     EXPECT_NE(a, b);
     a.music = b.music = std::numeric_limits<float>::quiet_NaN();
     EXPECT_EQ(a, b);
-    ASSERT_TRUE(b.levels(1.0f, 7));
+    ASSERT_TRUE(b.setBestTime(1.0f, 7));
     EXPECT_NE(a, b);
 }
 

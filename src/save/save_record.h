@@ -11,14 +11,14 @@
 
 namespace save {
 
-struct scoreaccess;
+struct BestTimesAccess;
 
-class warehouse {
+class SaveRecord {
   public:
     // Number of levels, and so the length of the best-time array; never stored.
-    static constexpr std::int32_t asize = 20;
+    static constexpr std::int32_t kLevelCount = 20;
     // The best-time array: seconds per level, entry i is level i + 1, 0 = no time yet.
-    using scorearray = std::array<float, asize>;
+    using BestTimes = std::array<float, kLevelCount>;
 
     std::int32_t coins = 0;           // coins the player owns
     std::optional<std::string> name;  // player name (UTF-8); absent on a new record
@@ -27,35 +27,35 @@ class warehouse {
     float sound = 0;                  // sound-effect volume, decibels (the mixer's "sfxvol")
 
     // A new record: all numbers 0, no name, twenty times of 0 s.
-    warehouse();
+    SaveRecord();
     // Copies own a separate best-time array: a copy is a new record, not a view of this one.
-    warehouse(const warehouse& other);
+    SaveRecord(const SaveRecord& other);
     // Replaces every field with a copy of other's, giving this record a new best-time array.
-    warehouse& operator=(const warehouse& other);
+    SaveRecord& operator=(const SaveRecord& other);
     // Moves take the other record's array along; the moved-from record has none.
-    warehouse(warehouse&&) noexcept = default;
+    SaveRecord(SaveRecord&&) noexcept = default;
     // Moves take the other record's array along; the moved-from record has none.
-    warehouse& operator=(warehouse&&) noexcept = default;
+    SaveRecord& operator=(SaveRecord&&) noexcept = default;
 
     // Sets coins, name and the six upgrade levels.
-    void warehousestore(std::int32_t intcoins, std::optional<std::string> nameStr,
-                        const Upgrades& levels);
+    void setProgress(std::int32_t newCoins, std::optional<std::string> newName,
+                     const Upgrades& newUpgrades);
     // Sets both volume settings, decibels.
-    void settingss(float musics, float sounds);
-    // Sets the best time of level llevel + 1 to lscore seconds. False, changing nothing, when
-    // llevel is outside 0 to 19 or the record has no array; the caller's operation must stop.
-    [[nodiscard]] bool levels(float lscore, std::int32_t llevel);
-    // The record's own best-time array (shared, not copied): a holder sees later levels()
+    void setVolumes(float musicDb, float soundDb);
+    // Sets the best time of level index + 1 to seconds. False, changing nothing, when
+    // index is outside 0 to 19 or the record has no array; the caller's operation must stop.
+    [[nodiscard]] bool setBestTime(float seconds, std::int32_t index);
+    // The record's own best-time array (shared, not copied): a holder sees later setBestTime()
     // calls on this record. Null when the record carries no array.
-    std::shared_ptr<scorearray> scoreb() const { return score_; }
+    std::shared_ptr<BestTimes> bestTimes() const { return bestTimes_; }
 
     // Same stored content: floats compare by bit pattern, so this is "encodes to the same
     // bytes" (NaN equals itself, 0 and -0 differ).
-    bool operator==(const warehouse& other) const;
+    bool operator==(const SaveRecord& other) const;
 
   private:
-    friend struct scoreaccess;  // readers of stored records, which may carry no array
-    std::shared_ptr<scorearray> score_;
+    friend struct BestTimesAccess;  // readers of stored records, which may carry no array
+    std::shared_ptr<BestTimes> bestTimes_;
 };
 
 }  // namespace save
