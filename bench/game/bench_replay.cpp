@@ -1,0 +1,189 @@
+// Replays: what recording costs a frame, what a replay weighs a minute, how
+// long a jump in a minute-long replay takes, and what proving one (riding it
+// again headless, as --verify-replay and a server do) costs a minute of race.
+// Measure with -DCMAKE_BUILD_TYPE=Release, pinned, interleaved:
+//   taskset -c 2 build/bench/game/bench_replay --benchmark_repetitions=5
+//       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "app/boot.h"
+#include "app/replay_run.h"
+#include "app/replay_viewer.h"
+#include "app/runner.h"
+#include "engine/core/game.h"
+#include "replay/replay_desk.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A data folder of the benchmark's own, removed at the end.
+struct Folder {
+    fs::path path = fs::temp_directory_path() / ("scooter-bench-replay-" + std::to_string(::getpid()));
+    Folder() {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~Folder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+std::unique_ptr<engine::Game> startLevel(const fs::path& data, int level) {
+    app::LaunchOptions o;
+    o.data = data;
+    o.level = level;
+    o.logToStderr = false;
+    auto game = app::startGame(o);
+    if (!app::runUntilScene(*game, "level" + std::to_string(level)))
+        throw std::runtime_error("the level did not load");
+    return game;
+}
+
+void apply(engine::Game& game, const char* verb, const char* target) {
+    app::ScriptAction a;
+    a.verb = verb;
+    a.target = target;
+    if (!app::apply(game, a)) throw std::runtime_error(std::string("no button ") + target);
+}
+
+// A minute of level 1 with the gas pressed and let go every 0.3 s (a change
+// of the pedals every 18 frames), then quit: the busiest hands the game allows
+// (three changes a second), recorded.
+replay::Replay busyMinute(const fs::path& data) {
+    auto game = startLevel(data, 1);
+    for (int f = 0; f < 3600; ++f) {
+        if (f % 18 == 0) apply(*game, (f / 18) % 2 ? "release" : "press", "accelerator");
+        game->frame();
+    }
+    apply(*game, "click", "pauseb");
+    game->frame();
+    apply(*game, "click", "quit");
+    game->frame();
+    auto* desk = game->platform<replay::Desk>();
+    auto read = replay::readFile(desk->lastWritten().string());
+    if (!read.replay) throw std::runtime_error(read.error);
+    return *read.replay;
+}
+
+// A level's reference ride (tools/levels/courses/levelN.ride.jsonl) to its finish, recorded.
+replay::Replay referenceRide(const fs::path& data, int level) {
+    std::ifstream in(std::string(SCOOTER_SOURCE_DIR) + "/tools/levels/courses/level" +
+                     std::to_string(level) + ".ride.jsonl");
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    app::LaunchOptions o = app::stockSaveLaunch(data, level);
+    auto game = app::startGame(o);
+    app::RunOptions run;
+    run.script = app::readScript(text);
+    run.frames = 60 * 120;
+    app::run(*game, run);
+    auto* desk = game->platform<replay::Desk>();
+    auto read = replay::readFile(desk->lastWritten().string());
+    if (!read.replay || read.replay->ending != replay::Ending::Finish)
+        throw std::runtime_error("the reference ride of level " + std::to_string(level) +
+                                 " did not finish");
+    return *read.replay;
+}
+
+// A frame of the busy minute with recording off (0) and on (1).
+void BM_FrameRecording(benchmark::State& state) {
+    Folder folder;
+    auto game = startLevel(folder.path, 1);
+    game->platform<replay::Desk>()->setRecording(state.range(0) != 0);
+    // Recording starts with a level: load it again under the setting.
+    apply(*game, "click", "pauseb");
+    game->frame();
+    apply(*game, "click", "restart");
+    for (int i = 0; i < 3; ++i) game->frame();
+    std::int64_t f = 0;
+    for (auto _ : state) {
+        if (f % 18 == 0) apply(*game, (f / 18) % 2 ? "release" : "press", "accelerator");
+        game->frame();
+        if (++f == 3000) {  // well before the finish: start the level again, unmeasured
+            state.PauseTiming();
+            apply(*game, "release", "accelerator");
+            game->frame();
+            apply(*game, "click", "pauseb");
+            game->frame();
+            apply(*game, "click", "restart");
+            for (int i = 0; i < 3; ++i) game->frame();
+            f = 0;
+            state.ResumeTiming();
+        }
+    }
+}
+
+// The bytes a minute of replay weighs: the busy minute (0) and the reference
+// rides of levels 1, 4 and 12.
+void BM_ReplayBytesAMinute(benchmark::State& state) {
+    Folder folder;
+    const int level = static_cast<int>(state.range(0));
+    const replay::Replay r = level == 0 ? busyMinute(folder.path) : referenceRide(folder.path, level);
+    std::size_t bytes = 0;
+    for (auto _ : state) bytes = replay::encode(r).size();
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["bytes_a_minute"] = bytes / (static_cast<double>(r.frames) / 3600.0);
+    state.counters["changes"] = static_cast<double>(r.events.size());
+}
+
+// A jump in the busy minute: to its end from its start (0), and back from
+// its end to just before it (1): the level loaded again and 3,600 frames
+// ridden unseen, the longest jump there is.
+void BM_SeekInAMinute(benchmark::State& state) {
+    Folder folder;
+    const replay::Replay r = busyMinute(folder.path / "record");
+    app::LaunchOptions o;
+    o.data = folder.path / "watch";
+    o.logToStderr = false;
+    auto game = app::startGame(o);
+    auto* viewer = game->platform<app::ReplayViewer>();
+    std::string why;
+    if (!viewer->open(r, &why)) throw std::runtime_error(why);
+    const std::int64_t end = viewer->length() - 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        viewer->seek(state.range(0) == 0 ? 0 : end);
+        viewer->service();
+        viewer->seek(state.range(0) == 0 ? end : end - 1);
+        state.ResumeTiming();
+        viewer->service();
+    }
+    state.counters["frames"] = static_cast<double>(end);
+}
+
+// Proving a replay in a game kept for it: the reference ride of level 1 (39 s)
+// ridden again and compared; cost a minute of race and proofs a second.
+void BM_ProveReplay(benchmark::State& state) {
+    Folder folder;
+    const replay::Replay r = referenceRide(folder.path / "record", 1);
+    app::LaunchOptions o;
+    o.data = folder.path / "prove";
+    o.logToStderr = false;
+    auto game = app::startGame(o);
+    game->platform<replay::Desk>()->setRecording(false);
+    bool all = true;
+    for (auto _ : state) all = app::verifyIn(*game, r).matches && all;
+    if (!all) state.SkipWithError("a proof did not reproduce the replay");
+    state.counters["race_seconds"] = static_cast<double>(r.frames) / 60.0;
+    state.counters["proofs_a_second"] = benchmark::Counter(1, benchmark::Counter::kIsRate);
+}
+
+}  // namespace
+
+BENCHMARK(BM_FrameRecording)->Arg(0)->Arg(1)->Iterations(9000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplayBytesAMinute)->Arg(0)->Arg(1)->Arg(4)->Arg(12)->Iterations(1);
+BENCHMARK(BM_SeekInAMinute)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProveReplay)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
