@@ -29,7 +29,8 @@ namespace fs = std::filesystem;
 
 // A data folder of the benchmark's own, removed at the end.
 struct Folder {
-    fs::path path = fs::temp_directory_path() / ("scooter-bench-replay-" + std::to_string(::getpid()));
+    fs::path path =
+        fs::temp_directory_path() / ("scooter-bench-replay-" + std::to_string(::getpid()));
     Folder() {
         fs::remove_all(path);
         fs::create_directories(path);
@@ -129,7 +130,8 @@ void BM_FrameRecording(benchmark::State& state) {
 void BM_ReplayBytesAMinute(benchmark::State& state) {
     Folder folder;
     const int level = static_cast<int>(state.range(0));
-    const replay::Replay r = level == 0 ? busyMinute(folder.path) : referenceRide(folder.path, level);
+    const replay::Replay r =
+        level == 0 ? busyMinute(folder.path) : referenceRide(folder.path, level);
     std::size_t bytes = 0;
     for (auto _ : state) bytes = replay::encode(r).size();
     state.counters["bytes"] = static_cast<double>(bytes);

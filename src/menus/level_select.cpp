@@ -4,11 +4,13 @@
 #include "audio/audio_manager.h"
 #include "common/names.h"
 #include "common/numfmt.h"
+#include "engine/core/files.h"
 #include "engine/core/game.h"
 #include "engine/core/registry.h"
 #include "engine/core/ui.h"
 #include "menus/menufields.h"
 #include "online/online_race.h"
+#include "replay/replay_desk.h"
 #include "save/savefile.h"
 
 OnlineRace* LevelSelect::online() const {
@@ -84,6 +86,20 @@ void LevelSelect::loadlist(int level) {
     }
     if (level >= 1 && level <= static_cast<int>(levelButtons.size()) && levelButtons[level - 1])
         game().log().line(levelButtons[level - 1]->tag());
+    if (auto* desk = game().platform<replay::Desk>(); desk && bestRunButton)
+        bestRunButton->interactable =
+            engine::Files::exists(desk->bestFile("level" + std::to_string(level)).string());
+}
+
+void LevelSelect::bestrun() {
+    click();
+    auto* desk = game().platform<replay::Desk>();
+    if (!desk) return;
+    if (auto* p = online()) p->single = true;
+    std::string why;
+    if (!desk->watchFile(desk->bestFile("level" + std::to_string(chosenLevel)), &why) &&
+        searchingText)
+        searchingText->text = why;
 }
 
 void LevelSelect::singleplayer() {
@@ -136,6 +152,7 @@ void registerLevelSelectType(engine::TypeRegistry& types) {
         .field("levelnum", &L::levelTitle)
         .field("scoret", &L::bestTimeText)
         .field("c3", &L::levelHint)
+        .field("bestrun", &L::bestRunButton)
         .field("times", [](L& l, const nlohmann::json& j,
                            engine::LoadContext& ctx) { menus::readObjects(l.levelTimes, j, ctx); })
         .field("singlemark", &L::singleMark)
@@ -145,7 +162,8 @@ void registerLevelSelectType(engine::TypeRegistry& types) {
         .op("singleplayer", &L::singleplayer)
         .op("multiplayer", &L::multiplayer)
         .op("back", &L::back)
-        .op("launchlevel", &L::launchlevel);
+        .op("launchlevel", &L::launchlevel)
+        .op("bestrun", &L::bestrun);
     // The level buttons pass their number: "loadlist1" ... "loadlist20".
     for (int n = 1; n <= names::kLevelCount; ++n)
         b.op("loadlist" + std::to_string(n), std::function<void(L&)>([n](L& l) { l.loadlist(n); }));

@@ -10,6 +10,7 @@
 #include "save/save_record.h"
 
 namespace engine {
+class Button;
 class GameObject;
 class Text;
 class TypeRegistry;
@@ -42,8 +43,9 @@ class LevelSelect : public engine::Component {
     std::vector<engine::Text*> levelTimes;
     engine::GameObject* singleMark = nullptr;
     engine::GameObject* multiMark = nullptr;
-    engine::Text* searchingText = nullptr;  // tells that an online game is being looked for
-    engine::Text* medalText = nullptr;      // the chosen level's medal and the time to the next
+    engine::Text* searchingText = nullptr;    // tells that an online game is being looked for
+    engine::Text* medalText = nullptr;        // the chosen level's medal and the time to the next
+    engine::Button* bestRunButton = nullptr;  // BEST RUN: greyed while the level has none
 
     void start() override;
     void update() override;
@@ -53,6 +55,8 @@ class LevelSelect : public engine::Component {
     void multiplayer();
     void back();
     void launchlevel();
+    // Watches the chosen level's best run.
+    void bestrun();
 
   private:
     medals::Table medals_;  // every level's medal times

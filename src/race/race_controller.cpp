@@ -418,6 +418,20 @@ void RaceController::clickAndIntro() const {
     }
 }
 
+void RaceController::watchReplay() {
+    auto* desk = replays();
+    if (!desk) return;
+    std::string why = desk->lastWritten().empty() ? desk->writeError() : "";
+    if (why.empty() && replaying() && desk->playing()) {
+        // Watching a replay's own results: its race again from the start.
+        const replay::Replay again = *desk->playing();
+        if (desk->watch(again, &why)) return;
+    } else if (why.empty() && desk->watchFile(desk->lastWritten(), &why)) {
+        return;
+    }
+    setText(saveStatus, "NO REPLAY: " + (why.empty() ? std::string("none was kept") : why));
+}
+
 void RaceController::leaveResults() {
     OnlineRace* online = this->onlineRace();
     if (online && !online->single)
@@ -484,5 +498,6 @@ void registerRaceControllerType(engine::TypeRegistry& types) {
         .op("yespay", &RaceController::payContinue)
         .op("nopay", &RaceController::declineContinue)
         .op("showad", &RaceController::showRewardedAd)
+        .op("watchreplay", &RaceController::watchReplay)
         .op("finishquit", &RaceController::leaveResults);
 }

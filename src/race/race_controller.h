@@ -100,6 +100,8 @@ class RaceController : public engine::Component {
     void levelEnd(int coinsCollected, float score);
     // Pays the place's coins once the online places are final.
     void awardPlace();
+    // Watching the race just ridden, from the results.
+    void watchReplay();
     // Leaving the results panel.
     void leaveResults();
 

@@ -291,4 +291,45 @@ TEST_F(Replays, TheViewerJumpsToAnyMomentAsPlayingThroughWouldAndRunsAtItsSpeeds
     EXPECT_FALSE(desk().playing());
 }
 
+// WATCH on the results plays the race just ridden; BACK leads to the level
+// select, where BEST RUN plays the level's best (greyed on a level without one).
+TEST_F(Replays, WatchOnTheResultsAndBestRunOnTheLevelPanelPlayTheRaces) {
+    launch(1);
+    press("accelerator");
+    for (int f = 0; f < 60 * 80 && !race()->finished; ++f) frames(1);
+    ASSERT_TRUE(race()->finished);
+    const float finish = player()->finishTime;
+    frames(5);
+    click("watchb");
+    for (int i = 0; i < 10 && !desk().playbackStarted(); ++i) frames(1);
+    ASSERT_TRUE(desk().playbackStarted());
+    auto& viewer = *game().platform<app::ReplayViewer>();
+    ASSERT_TRUE(viewer.isOpen());
+    viewer.seek(viewer.length());
+    viewer.service();
+    EXPECT_TRUE(app::sameTime(desk().outcome().finishTime, finish));
+    viewer.close();
+    ASSERT_TRUE(app::runUntilScene(game(), "levels", 30));
+    EXPECT_FALSE(desk().playing());
+
+    struct Case {
+        const char* level;
+        bool hasBest;
+    } levels[] = {{"level2b", false}, {"level1b", true}};
+    for (const auto& c : levels) {
+        SCOPED_TRACE(c.level);
+        click(c.level);
+        frames(2);
+        EXPECT_EQ(button("bestrunb")->interactable, c.hasBest);
+        if (!c.hasBest) {
+            click("levelsback");
+            frames(2);
+        }
+    }
+    click("bestrunb");
+    for (int i = 0; i < 10 && !desk().playbackStarted(); ++i) frames(1);
+    ASSERT_TRUE(desk().playbackStarted());
+    EXPECT_EQ(game().scenes().activeName(), "level1");
+}
+
 }  // namespace

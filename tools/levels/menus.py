@@ -284,7 +284,9 @@ def level_select():
             button("singleb", -130, 0, 230, 66, "ALONE", BLUE, (L, "levelmaestro.singleplayer"), size=28),
             button("multib", 130, 0, 230, 66, "ONLINE", BLUE, (L, "levelmaestro.multiplayer"), size=28),
             text("searching", 0, 68, "", 24, GOLD_LIGHT),
-            button("launchb", 0, 150, 320, 88, "RIDE!", GREEN, (L, "levelmaestro.launchlevel"), size=42)])],
+            button("launchb", 0, 150, 320, 88, "RIDE!", GREEN, (L, "levelmaestro.launchlevel"), size=42),
+            # The level's best run, watched; greyed while there is none.
+            button("bestrunb", 235, -185, 150, 50, "BEST RUN", GREY, (L, "levelmaestro.bestrun"), size=22)])],
         active=False)
     back = canvas("levelback", 3, [button("levelsback", 110, 52, 170, 60, "BACK", GREY, (L, "levelmaestro.back"),
                                           keys=BACK_KEYS, size=26)])
@@ -293,7 +295,7 @@ def level_select():
         "type": "levelmaestro", "canvas1": "levellist", "canvas2": "leveldetail",
         "levels": [f"level{n}b" for n in range(1, 21)], "levelnum": "levelnum", "scoret": "scoret",
         "medalt": "medalt", "times": times, "singlemark": "singlemark", "multimark": "multimark", "searching": "searching",
-        "c3": "levelhint"}]})
+        "c3": "levelhint", "bestrun": "bestrunb"}]})
     objs.append(canvas("levelhintcanvas", 0, [text("levelhint", 640, 690, "", 18)]))
     objs += [list_canvas, detail, back]
     return objs

@@ -246,7 +246,10 @@ def hud():
             button("leaveb", 110, 175, 220, 76, "CONTINUE", icon="", color=GREEN,
                    keys=["Enter", "Escape", "pad:A", "pad:B", "pad:Start"], click=("race", "maestro.finishquit")),
             button("resultrestart", -130, 175, 180, 76, "RETRY", color=ORANGE, keys=["R", "pad:Y"],
-                   click=("race", "maestro.restartlevel"))], active=False),
+                   click=("race", "maestro.restartlevel")),
+            # The race just ridden, watched.
+            button("watchb", 235, -200, 130, 52, "WATCH", keys=["V", "pad:X"],
+                   click=("race", "maestro.watchreplay"))], active=False),
     ]
     race = {"name": "race", "tag": "maestro", "components": [{
         "type": "maestro", "pauseb": "pauseb", "play": "play", "quit": "quit", "restart": "restart",
