@@ -3,7 +3,8 @@
 // time; where it strays, the test names the level and the frame. Every ride
 // keeps to a person's hands (no press or release under 0.15 s, at most three
 // changes a second). From level 4 on, holding the accelerator alone must not
-// finish on any upgrade set.
+// finish on any upgrade set; from level 8 on, the proof bot's search found no
+// ride on the gas alone that finishes, on the level as it is now.
 
 #include <gtest/gtest.h>
 
@@ -176,6 +177,36 @@ TEST_P(HoldingTheAccelerator, FinishesOnNoUpgradeSet) {
             << end.describe();
     }
 }
+
+class GasAlone : public ::testing::TestWithParam<int> {};
+
+// The search itself takes minutes a level (tools/ridebot/proofbot); what it found
+// is kept beside the level and must belong to the level's present reference ride,
+// so a level changed since it was proved fails here until it is proved again.
+TEST_P(GasAlone, FinishesNoLevelFromEightOn) {
+    const int level = GetParam();
+    const std::string base = "level" + std::to_string(level);
+    const fs::path file = kCourses / (base + ".proof.json");
+    ASSERT_TRUE(fs::exists(file)) << "level " << level
+                                  << " was never proved: run tools/ridebot/proofbot " << level;
+    const json proof = json::parse(readFile(file));
+    const json check = json::parse(readFile(kCourses / (base + ".ride.check.json")));
+    EXPECT_EQ(proof.value("reference", 0.0), check["score"].get<double>())
+        << "level " << level << " changed since it was proved: run tools/ridebot/proofbot "
+        << level;
+    const json& gas = proof["gasOnly"];
+    EXPECT_FALSE(gas.value("finishes", true))
+        << "level " << level << ": a ride on the gas alone finishes in " << gas.value("time", 0.0)
+        << " s";
+    // The search stopped at an obstacle that no timing of the gas cleared.
+    ASSERT_GE(gas.value("stopsAt", 0), 1) << "level " << level;
+    const json& stage = gas["stages"][gas["stopsAt"].get<size_t>() - 1];
+    EXPECT_GT(stage["trials"].get<int>(), 0) << "level " << level;
+    EXPECT_EQ(stage["cleared"].get<int>(), 0) << "level " << level;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, GasAlone, ::testing::Range(8, 21),
+                         [](const auto& info) { return "level" + std::to_string(info.param); });
 
 std::vector<int> fromFour() {
     std::vector<int> out;

@@ -19,7 +19,8 @@ The road is a list of control points (x, y) in metres, x growing towards the
 finish. The third item of a point is the shape of the road from it to the
 next point: SMOOTH (the default, a Catmull-Rom curve through the points),
 LINE (a straight ramp or wall) or GAP (no road: a pit whose floor, PIT_DEPTH
-below the lower edge, makes the rider fall). The generator adds the walls at
+below the lower edge, makes the rider fall; a fourth item TALL gives its
+landing a brake drop's roof). The generator adds the walls at
 both ends. Coin runs sit at a height above the road; `at` places a coin at
 an absolute point.
 """
@@ -41,6 +42,7 @@ OUT = os.path.join(HERE, "..", "..", "data", "scenes")
 COURSES = os.path.join(HERE, "courses")
 
 SMOOTH, LINE, GAP = "smooth", "line", "gap"
+TALL = "tall"  # the fourth item of a gap's point: a roof that reaches up out of sight
 STEP = 0.5         # metres between road samples
 PIT_DEPTH = 7.0    # metres from a gap's lower edge down to the pit floor
 WALL = 9.0         # height of the walls at both ends of the road, metres
@@ -83,6 +85,33 @@ def pontoon(x, y, rise=1.5, drop=1.0):
 def jump(x, y, rise=1.4, gap=7.5, drop=1.2):
     """A straight ramp of 6 m and a gap to a landing `drop` below y."""
     return [(x, y, LINE), (x + 6, y + rise, LINE), (x + 6.5, y + rise, GAP), (x + 6.5 + gap, y - drop)]
+
+
+def brake_drop(height=8.0, descent=26.0, flat=20.0, gap=2.5, drop=1.0):
+    """A hill and the gap at its foot, for Level.insert: a climb to a crest
+    `height` metres up, a steep descent and `flat` metres to a gap whose landing
+    lies `drop` below under the landing's roof. Gravity alone brings the scooter
+    down faster than the jump allows (its rider meets the roof's face over the
+    pit); only the brake, worked down the descent and along the flat, slows it
+    enough to drop in under the roof, and the lean that comes with the brake
+    tips the nose down the slope, so it is worked in bursts.
+    Returns the points relative to the road where it goes, its length and its
+    obstacle (the descent, the flat and the gap), metres."""
+    h = height
+    top = 40.0  # a climb, then a crest to stop on
+    foot = top + descent
+    lip = foot + flat
+    far = lip + gap
+    # The descent bends out gently at its foot: a sharp bend would brake the scooter for the rider.
+    points = [(12, h * 0.15), (24, h * 0.6), (32, h * 0.92), (36, h), (top, h),
+              (top + descent * 0.25, h * 0.85), (top + descent * 0.55, h * 0.42), (top + descent * 0.8, h * 0.12),
+              (foot, 0), (lip, 0, GAP, TALL), (far, -drop), (far + 12, -drop), (far + 26, 0)]
+    return points, far + 30, (top - 2, far + 6, "brake drop")
+
+
+# The brake drops of the firmer levels (8 to 14) and of the hard ones (15 to 20).
+FIRM = dict(height=8.0, gap=2.0, drop=1.0, flat=20.0)
+HARD = dict(height=8.0, gap=2.0, drop=1.0, flat=14.0)
 
 
 def bumps(x, y, count, spacing=6, height=0.5):
@@ -160,6 +189,33 @@ def checkpoint(x):
 
 
 # ---- the road
+
+
+def insert(level, x, piece):
+    """Opens the level's road at its point x and puts a piece there (its points
+    relative to that point, its length, its obstacle): the road, coins, actors,
+    named obstacles and the finish past x move on by the piece's length."""
+    points, length, obstacle = piece
+    at = next(i for i, p in enumerate(level.road) if p[0] == x)
+    y = level.road[at][1]
+    moved = [(p[0] + length,) + tuple(p[1:]) for p in level.road[at + 1:]]
+    level.road = level.road[:at + 1] + [(x + p[0], y + p[1]) + tuple(p[2:]) for p in points] + moved
+
+    def later(v):
+        return v + length if v > x else v
+
+    level.coins = [(c[0], later(c[1])) + tuple(c[2:]) for c in level.coins]
+    out = []
+    for a in level.actors:
+        if a[0] == "rampzone":
+            out.append((a[0], a[1], later(a[2]), later(a[3])))
+        else:
+            out.append((a[0], later(a[1])) + tuple(a[2:]))
+    level.actors = out
+    level.obstacles = [(later(o[0]), later(o[1])) + tuple(o[2:]) for o in level.obstacles]
+    level.obstacles.append((x + obstacle[0], x + obstacle[1], obstacle[2]))
+    level.finish = later(level.finish)
+    return level
 
 
 def catmull_rom(points, step):
@@ -307,6 +363,8 @@ def surface(road, path, x):
 
 ROOF_LENGTH = 8.0     # metres of roof over a landing, from the gap's far edge
 ROOF_THICKNESS = 3.0  # metres
+TALL_ROOF = 12.0      # metres: the roof of a brake drop
+TALL_ROOF_OVERHANG = 0.4   # metres of it over the pit
 ROOF_CLEARANCE = 2.2  # metres from the landing up to the roof: the scooter and its rider pass under
 OBSTACLE_BEFORE = 8.0  # metres of run-up before a gap that belong to its obstacle (the ramp)
 OBSTACLE_AFTER = 6.0   # metres of landing after it
@@ -403,10 +461,18 @@ def actor_objects(level, path):
     todo = list(level.actors)
     if level.roofs:
         spans = gaps(level.road)
+        tall_gaps = {p[0] for p in level.road if len(p) > 3 and p[3] == TALL}
         for i, (a, b) in enumerate(spans):
             if i + 1 < len(spans) and spans[i + 1][0] - b < ROOF_LENGTH + 2:
                 continue  # the island of a pontoon: its hop must stay open
-            todo.append(block(b, ROOF_LENGTH, ROOF_THICKNESS, above=ROOF_CLEARANCE))
+            # A brake drop's roof reaches higher than a fast rider flies.
+            if a in tall_gaps:
+                # Its face stands over the pit: a scooter that meets it drops in.
+                base = road_height(path, b + 0.01) + ROOF_CLEARANCE
+                todo.append(("block", b - TALL_ROOF_OVERHANG, ROOF_LENGTH + TALL_ROOF_OVERHANG, TALL_ROOF, 0.0,
+                             "girder", base))
+            else:
+                todo.append(block(b, ROOF_LENGTH, ROOF_THICKNESS, above=ROOF_CLEARANCE))
     for a in todo:
         if a[0] == "police":
             add("police", a[1])
@@ -449,9 +515,10 @@ def actor_objects(level, path):
         elif a[0] == "checkpoint":
             add("checkpoint", a[1])
         elif a[0] == "block":
-            _, x, w, h, above, look = a
+            _, x, w, h, above, look = a[:6]
             counts["block"] = counts.get("block", 0) + 1
-            y = min(road_height(path, x), road_height(path, x + w)) + above
+            # Its bottom `above` the road under its ends, or at a height given.
+            y = a[6] if len(a) > 6 else min(road_height(path, x), road_height(path, x + w)) + above
             objs.append({"name": f"block{counts['block']}", "tag": "ground",
                          "position": [round(x + w / 2, 3), round(y + h / 2, 3), 0],
                          "components": [{"type": "BoxCollider", "size": [w, h], "category": 1},

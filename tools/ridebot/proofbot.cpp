@@ -436,9 +436,14 @@ int main(int argc, char** argv) {
         const std::string base = "level" + std::to_string(level);
         json result{{"level", level}, {"set", setName}};
         result["gasOnly"] = gasOnly(o, obs);
-        if (setName == "stock" && fs::exists(courses / (base + ".ride.jsonl")))
+        if (setName == "stock" && fs::exists(courses / (base + ".ride.jsonl"))) {
             result["windows"] =
                 windows(o, obs, app::readScript(readFile(courses / (base + ".ride.jsonl"))));
+            // The reference ride the proof was made on: a level changed since has a new one,
+            // and the ride tests find the proof stale.
+            result["reference"] =
+                json::parse(readFile(courses / (base + ".ride.check.json")))["score"];
+        }
         const fs::path out =
             courses / (base + (setName == "stock" ? "" : "." + setName) + ".proof.json");
         std::ofstream(out) << result.dump(1) << "\n";

@@ -4,7 +4,7 @@ gate), loading ramps, a row of speed humps, two pontoons between the sheds
 and a long jump over the rail cutting."""
 from course import *  # noqa: F401,F403
 
-LEVEL = Level(
+LEVEL = insert(insert(Level(
     theme="industrial",
     road=[(0, 0), (60, 0), (90, 0), (118, 0), (132, 0.8), (144, 0)]
     + bumps(152, 0, 5, spacing=5, height=0.4)
@@ -24,4 +24,4 @@ LEVEL = Level(
     actors=[traffic(30, 2, 10.0, kinds=("hatchback", "taxi")), light(72), kicker(50),
             overpass(86, 6, ramp=12.0), barrier(108)],
     roofs=True,
-)
+), 422, brake_drop(**FIRM)), 118, brake_drop(**FIRM))

@@ -2,7 +2,7 @@
 coves, a steep headland and a pontoon of rock at the point."""
 from course import *  # noqa: F401,F403
 
-LEVEL = Level(
+LEVEL = insert(insert(Level(
     theme="cliffs",
     road=[(0, 0), (30, 0), (46, 1.0), (62, 0.4), (76, 0.4)]
     + jump(84, 0.4, rise=1.4, gap=7, drop=1.0)
@@ -18,4 +18,4 @@ LEVEL = Level(
            arc(209, 2, peak=1.6), arc(271, 3, peak=3.0), run(314, 3), at(367, 2.2), at(368.5, 1.6),
            arc(379, 2, peak=1.6), run(480, 5)],
     roofs=True,
-)
+), 348, brake_drop(**FIRM)), 30, brake_drop(**FIRM))

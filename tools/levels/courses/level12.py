@@ -3,7 +3,7 @@ light to get past (a kicker jumps the queue), a row of puddled dips, a
 pontoon over the flooded ditch, and hills that are slick going up."""
 from course import *  # noqa: F401,F403
 
-LEVEL = Level(
+LEVEL = insert(insert(Level(
     theme="rain",
     road=[(-14, 0), (0, 0), (28, 0), (40, -0.6), (52, 0), (64, -0.6), (76, 0), (88, -0.6), (100, 0), (112, 0)]
     + pontoon(120, 0)
@@ -21,4 +21,4 @@ LEVEL = Level(
     actors=[police(-9), checkpoint(330), traffic(30, 2, 10.0, kinds=("hatchback", "taxi")), light(72),
             kicker(50), overpass(86, 6, ramp=12.0), barrier(108)],
     roofs=True,
-)
+), 310, brake_drop(**FIRM)), 112, brake_drop(**FIRM))

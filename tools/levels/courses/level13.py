@@ -2,7 +2,7 @@
 humps, two pontoons over the brook and a climb out of the valley."""
 from course import *  # noqa: F401,F403
 
-LEVEL = Level(
+LEVEL = insert(insert(Level(
     theme="autumn",
     road=[(0, 3.0), (24, 3.0), (40, 2.4), (60, 1.0), (76, 0.4)]
     + jump(84, 0.4, rise=1.2, gap=7, drop=1.0)
@@ -20,4 +20,4 @@ LEVEL = Level(
            at(186.5, 0.8), arc(197, 2, peak=1.0), at(255, 0.8), at(256.5, 0.2), arc(267, 2, peak=0.6),
            run(316, 4, above=1.0), arc(397, 3, peak=3.0), run(490, 5)],
     roofs=True,
-)
+), 236, brake_drop(**FIRM)), 24, brake_drop(**FIRM))

@@ -2,7 +2,7 @@
 boardwalk, and three pontoons between the breakwaters."""
 from course import *  # noqa: F401,F403
 
-LEVEL = Level(
+LEVEL = insert(insert(Level(
     theme="sunset",
     road=[(0, 0), (26, 0), (40, 1.4), (54, 0), (68, 1.6), (82, 0), (96, 1.8), (110, 0), (124, 0)]
     + pontoon(132, 0)
@@ -18,4 +18,4 @@ LEVEL = Level(
            at(144.5, 1.4), arc(155, 2, peak=1.6), arc(211, 3, peak=2.6), at(271, 1.8), at(272.5, 1.2),
            arc(283, 2, peak=1.0), at(391, 2.4), at(392.5, 1.8), arc(403, 2, peak=1.8), run(510, 5)],
     roofs=True,
-)
+), 252, brake_drop(**FIRM)), 124, brake_drop(**FIRM))

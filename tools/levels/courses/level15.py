@@ -2,7 +2,7 @@
 jumps over two gorges and a pontoon over the river."""
 from course import *  # noqa: F401,F403
 
-LEVEL = Level(
+LEVEL = insert(insert(Level(
     theme="jungle",
     road=[(0, 0), (24, 0)]
     + bumps(30, 0, 5, spacing=5, height=0.5)
@@ -20,4 +20,4 @@ LEVEL = Level(
            at(225, 1.6), at(226.5, 1.0), arc(237, 2, peak=1.2), run(278, 4, spacing=6, above=1.1),
            arc(341, 4, peak=3.2), run(406, 3), run(470, 5)],
     roofs=True,
-)
+), 326, brake_drop(**HARD)), 24, brake_drop(**HARD))

@@ -3,7 +3,7 @@ a row (too fast and an island is missed), a climb up the cone and the long
 jump down its flank."""
 from course import *  # noqa: F401,F403
 
-LEVEL = Level(
+LEVEL = insert(insert(Level(
     theme="volcano",
     road=[(-14, 0), (0, 0), (26, 0), (40, 0.8), (54, 0.2), (64, 0.2)]
     + pontoon(72, 0.2)
@@ -22,4 +22,4 @@ LEVEL = Level(
            at(371, 2.0), at(372.5, 1.4), arc(383, 2, peak=1.6), run(470, 5)],
     actors=[police(-9), checkpoint(350)],
     roofs=True,
-)
+), 352, brake_drop(**HARD)), 26, brake_drop(**HARD))

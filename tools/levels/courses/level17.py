@@ -2,7 +2,8 @@
 must be taken gently, floes to hop and a jump over the crevasse."""
 from course import *  # noqa: F401,F403
 
-LEVEL = Level(
+# On ice the brake bites less: the second brake drop has a longer flat to slow down on.
+LEVEL = insert(insert(Level(
     theme="ice",
     road=[(0, 0), (28, 0), (42, 0.6), (56, 0), (70, 0.8), (84, 0), (96, 0)]
     + pontoon(104, 0)
@@ -18,4 +19,4 @@ LEVEL = Level(
            run(174, 4, above=1.0), arc(255, 3, peak=2.8), at(321, 1.4), at(322.5, 0.8), arc(333, 2, peak=1.0),
            run(376, 4, spacing=6, above=1.0), run(450, 5)],
     roofs=True,
-)
+), 294, brake_drop(**dict(HARD, flat=24.0))), 28, brake_drop(**HARD))

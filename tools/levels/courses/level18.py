@@ -4,7 +4,7 @@ over the closed road), a jump to the crane rails, pontoons one after another and
 a slick road in the rain."""
 from course import *  # noqa: F401,F403
 
-LEVEL = Level(
+LEVEL = insert(insert(Level(
     theme="storm",
     road=[(-14, 0), (0, 0), (82, 0), (112, 0)]
     + jump(118, 0, rise=1.6, gap=6.5, drop=-0.8)
@@ -24,4 +24,4 @@ LEVEL = Level(
     actors=[police(-9), checkpoint(450), traffic(30, 2, 10.0, kinds=("hatchback", "taxi")), light(72), kicker(50),
             overpass(86, 6, ramp=12.0), barrier(108)],
     roofs=True,
-)
+), 410, brake_drop(**HARD)), 112, brake_drop(**HARD))

@@ -2,7 +2,7 @@
 the road asks for: dunes, a steep climb, two jumps and three pontoons."""
 from course import *  # noqa: F401,F403
 
-LEVEL = Level(
+LEVEL = insert(insert(Level(
     theme="dusk",
     road=[(0, 0), (24, 0), (38, 1.4), (52, 0), (66, 1.6), (80, 0), (90, 0)]
     + pontoon(98, 0)
@@ -23,4 +23,4 @@ LEVEL = Level(
            arc(303, 2, peak=1.6), run(342, 3, spacing=5, above=1.1), at(391, 1.6), at(392.5, 1.0),
            arc(403, 2, peak=1.0), arc(465, 3, peak=2.8), run(560, 3)],
     roofs=True,
-)
+), 372, brake_drop(**HARD)), 90, brake_drop(**HARD))

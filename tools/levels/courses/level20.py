@@ -4,7 +4,7 @@ at once and closer together: humps straight into pontoons, a climb to a high jum
 and a final string of islands before the finish."""
 from course import *  # noqa: F401,F403
 
-LEVEL = Level(
+LEVEL = insert(insert(Level(
     theme="midnight",
     road=[(-14, 0), (0, 0), (22, 0), (60, 0), (100, 0), (134, 0)]
     + bumps(140, 0, 4, spacing=5, height=0.5)
@@ -31,4 +31,4 @@ LEVEL = Level(
     actors=[police(-9), checkpoint(582), traffic(34, 3, 8.0, kinds=("van", "hatchback", "taxi")), light(62),
             overpass(80, 26, ramp=12.0), barrier(120)],
     roofs=True,
-)
+), 474, brake_drop(**HARD)), 134, brake_drop(**HARD))

@@ -4,7 +4,7 @@ closed street), rooftops under lit windows, gaps between the blocks, and a
 stair of pontoons down to the street."""
 from course import *  # noqa: F401,F403
 
-LEVEL = Level(
+LEVEL = insert(insert(Level(
     theme="nightcity",
     road=[(-14, 0), (0, 0), (86, 0), (116, 0)]
     + jump(122, 0, rise=1.6, gap=6, drop=-0.6)
@@ -22,4 +22,4 @@ LEVEL = Level(
     actors=[police(-9), checkpoint(330), traffic(30, 2, 10.0, kinds=("taxi", "hatchback")), light(72), kicker(50),
             overpass(86, 6, ramp=12.0), barrier(108)],
     roofs=True,
-)
+), 380, brake_drop(**FIRM)), 116, brake_drop(**FIRM))

@@ -2,7 +2,7 @@
 climb with care, a pontoon of ice over the frozen stream."""
 from course import *  # noqa: F401,F403
 
-LEVEL = Level(
+LEVEL = insert(insert(Level(
     theme="snow",
     road=[(0, 0), (30, 0), (44, 1.2), (56, 2.6), (66, 3.0), (80, 1.6), (96, 0.2), (110, 0)]
     + bumps(116, 0, 4, spacing=6, height=0.45)
@@ -15,4 +15,4 @@ LEVEL = Level(
     coins=[run(12, 4), run(50, 4, above=1.0), run(118, 4, spacing=6, above=1.0), at(179, 2.0), at(180.5, 1.4),
            arc(191, 2, peak=1.6), run(250, 4), arc(337, 3, peak=2.4), run(380, 4), run(450, 5)],
     roofs=True,
-)
+), 320, brake_drop(**FIRM)), 30, brake_drop(**FIRM))
