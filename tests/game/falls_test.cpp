@@ -35,7 +35,7 @@ TEST_F(Falls, APitOrItsSpikesAreAFallAndTheContinueGoesBackBeforeTheGap) {
         float lowY;          // the gap's lower edge
     } cases[] = {
         {4, 96.5f, 0.6f, -1.0f},   // the pontoon's second gap: into the pit
-        {10, 216.5f, 0.6f, 0.0f},  // the first pontoon's second gap: onto the spikes below
+        {6, 152.5f, 1.3f, -0.8f},  // the first jump: short of its landing, onto the spikes
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.level);

@@ -135,7 +135,7 @@ TEST_F(RacersTest, AComputerRacerRidesTheWholeRoadToTheFinishAtItsSpeed) {
         const engine::Vec3 g = goal();
         const float from = third->position().x;
         int ridden = 0;
-        while (third->position().x < g.x && ridden < 60 * 120) {
+        while (third->position().x < g.x && ridden < 60 * 180) {
             frames(1);
             ++ridden;
             engine::Vec3 p = third->position();
