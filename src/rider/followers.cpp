@@ -86,5 +86,5 @@ void registerFollowerTypes(engine::TypeRegistry& types) {
     types.add<FollowCamera>("camera").field("player", &FollowCamera::target);
     types.add<BackgroundFollower>("backgroud").field("player", &BackgroundFollower::target);
     types.add<LayerFollower>("layercont");
-    types.add<CloudDrift>("clouds");
+    types.add<CloudDrift>("clouds").copyable();
 }

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/drawables.h"
 #include "engine/core/game.h"
 #include "engine/core/overlay.h"
 #include "engine/core/physics_components.h"
@@ -146,6 +150,78 @@ TEST_F(Engine, ABodyMovedByCodeEntersAndLeavesAStaticZone) {
     }
     EXPECT_EQ(mover->enters, 1);
     EXPECT_EQ(mover->exits, 1);
+}
+
+// Instances of one prefab after its first are built from copies of that
+// one's components: each copy must belong to its own object, stand in the
+// physics world where that object stands (or not at all while inactive),
+// and a reference the prefab makes must still be bound in every instance.
+TEST_F(Engine, EachInstanceOfAPrefabIsAnObjectOfItsOwn) {
+    ASSERT_TRUE(game_->scenes().loadNow(9));
+    game_->frame();
+    for (const char* name : {"t1", "t2", "t3"}) {
+        auto* o = game_->scene().findAny(name);
+        ASSERT_NE(o, nullptr) << name;
+        ASSERT_EQ(o->components().size(), 2u) << name;
+        for (auto& c : o->components()) EXPECT_EQ(&c->object(), o) << name;
+        ASSERT_NE(o->get<engine::Shape>(), nullptr);
+        EXPECT_EQ(o->get<engine::Shape>()->parts.size(), 1u);
+    }
+    EXPECT_EQ(game_->scene().findAny("t1")->tag(), "token");
+    EXPECT_EQ(game_->scene().findAny("t3")->tag(), "last");
+    EXPECT_NE(game_->scene().findAny("t1")->get<engine::Shape>(),
+              game_->scene().findAny("t3")->get<engine::Shape>());
+    for (const char* name : {"p1", "p2"}) {
+        ASSERT_NE(probe(name), nullptr);
+        EXPECT_EQ(probe(name)->target, game_->scene().findAny("keeper")) << name;
+    }
+    // The mover passes the three places: the inactive token is not there.
+    auto* mover = game_->scene().find("mover");
+    std::vector<int> enters;
+    for (float x : {0.f, 5.f, 7.5f, 10.f, 12.5f, 15.f}) {
+        mover->setPosition({x, 0, 0});
+        game_->frame();
+        game_->frame();
+        enters.push_back(probe("mover")->enters);
+    }
+    EXPECT_EQ(enters, (std::vector<int>{0, 1, 1, 1, 1, 2}));
+}
+
+// A level ridden again is built from the document parsed for its last
+// build; the file is still read each time, and a file that changed in
+// between is parsed again.
+TEST_F(Engine, ASceneFileChangedBetweenLoadsIsReadAgain) {
+    TempDir assets, data;
+    namespace fs = std::filesystem;
+    fs::create_directories(assets.path() / "scenes");
+    auto write = [&](const fs::path& p, const std::string& text) {
+        std::ofstream(assets.path() / p) << text;
+    };
+    write("build.json", R"({"format": 1, "scenes": [{"name": "s", "file": "scenes/s.json"}]})");
+    auto scene = [](const char* name) {
+        return std::string(R"({"format": 1, "objects": [{"name": ")") + name + R"("}]})";
+    };
+    write("scenes/s.json", scene("first"));
+    engine::GameOptions o;
+    o.assetFolder = assets.path();
+    o.dataFolder = data.path();
+    o.headless = true;
+    o.logToStderr = false;
+    engine::Game game(o, nullptr);
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (auto& obj : game.scene().objects()) out.push_back(obj->name());
+        return out;
+    };
+    ASSERT_TRUE(game.scenes().loadNow(0));
+    EXPECT_EQ(names(), std::vector<std::string>{"first"});
+    ASSERT_TRUE(game.scenes().loadNow(0));
+    EXPECT_EQ(names(), std::vector<std::string>{"first"});
+    write("scenes/s.json", scene("second"));
+    ASSERT_TRUE(game.scenes().loadNow(0));
+    EXPECT_EQ(names(), std::vector<std::string>{"second"});
+    write("scenes/s.json", "{\"format\": 1, \"objects\": [");
+    EXPECT_FALSE(game.scenes().loadNow(0));
 }
 
 TEST_F(Engine, ABackgroundLoadReportsProgressAndReplacesTheScene) {

@@ -569,7 +569,8 @@ void registerDrawableTypes(TypeRegistry& types) {
     auto common = [](auto b) {
         using T = typename decltype(b)::Type;
         b.field("order", static_cast<int T::*>(&Drawable::order))
-            .field("color", static_cast<Color T::*>(&Drawable::color));
+            .field("color", static_cast<Color T::*>(&Drawable::color))
+            .copyable();
         return b;
     };
     common(types.add<Label>("Label"))

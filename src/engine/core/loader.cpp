@@ -20,6 +20,16 @@ bool knownObjectKey(const std::string& k) {
                                         "components", "children", "prefab", "fields",   "override"};
     return std::find(std::begin(kKeys), std::end(kKeys), k) != std::end(kKeys);
 }
+
+// An instance that only places, names, tags or switches its prefab's object.
+bool plainInstance(const json& src, const json& def) {
+    if (def.contains("children")) return false;
+    for (auto& [key, value] : src.items())
+        if (key != "prefab" && key != "name" && key != "position" && key != "angle" &&
+            key != "tag" && key != "active")
+            return false;
+    return true;
+}
 }  // namespace
 
 const json& SceneLoader::prefab(const std::string& name, LoadContext& ctx) {
@@ -136,6 +146,31 @@ void SceneLoader::readComponents(const json& src, const json& def, GameObject& o
     ctx.fieldName.clear();
 }
 
+void SceneLoader::addComponents(const json& src, const json& def, const std::string& prefabName,
+                                GameObject& obj, LoadContext& ctx) {
+    Blueprint& print = blueprints_[prefabName];
+    if (print.made && !print.parts.empty()) {
+        for (auto& part : print.parts) obj.addComponent(part->type().copy(*part), part->type());
+        return;
+    }
+    size_t deferred = ctx.deferred.size(), rebind = ctx.rebind.size();
+    readComponents(src, def, obj, ctx);
+    if (print.made) return;
+    print.made = true;
+    if (ctx.deferred.size() != deferred || ctx.rebind.size() != rebind) return;
+    for (auto& c : obj.components())
+        if (!c->type().copy) return;
+    for (auto& c : obj.components()) print.parts.push_back(c->type().copy(*c));
+}
+
+GameObject* SceneLoader::findCreated(const std::string& name) const {
+    auto it = createdByName_.find(name);
+    if (it == createdByName_.end()) return nullptr;
+    for (auto* o : it->second)
+        if (!o->destroyed()) return o;
+    return nullptr;
+}
+
 GameObject* SceneLoader::build(const json& src, GameObject* parent, LoadContext& ctx, int depth,
                                const std::string& where) {
     ctx.objectName = where;
@@ -161,13 +196,15 @@ GameObject* SceneLoader::build(const json& src, GameObject* parent, LoadContext&
     if (named) name = readName(src["name"]);
     if (!name.empty()) ctx.objectName = name;
     const json* def = &src;
+    std::string prefabName;
     if (src.contains("override") && !src.contains("prefab"))
         ctx.fail(
             "\"override\" changes objects inside a prefab, and this entry names no \"prefab\"");
     if (src.contains("prefab")) {
         ctx.fieldName = "prefab";
         if (!src["prefab"].is_string()) ctx.fail("\"prefab\" must be a name");
-        def = &prefab(src["prefab"].get<std::string>(), ctx);
+        prefabName = src["prefab"].get<std::string>();
+        def = &prefab(prefabName, ctx);
         if (needsExpansion(src, *def)) {
             // A variant, or an instance that changes objects inside its prefab.
             json plain = expandInstance(
@@ -176,11 +213,10 @@ GameObject* SceneLoader::build(const json& src, GameObject* parent, LoadContext&
             return build(plain, parent, ctx, depth + 1, where);
         }
         ctx.fieldName.clear();
-        std::string prefabWhere = "prefab " + src["prefab"].get<std::string>();
         for (auto& [key, value] : def->items())
             if (!knownObjectKey(key) || key == "fields" || key == "override") {
                 ctx.fieldName = key;
-                ctx.fail(prefabWhere + " has no key \"" + key + "\"");
+                ctx.fail("prefab " + prefabName + " has no key \"" + key + "\"");
             }
     }
     // The instance's own keys override the prefab's.
@@ -200,6 +236,7 @@ GameObject* SceneLoader::build(const json& src, GameObject* parent, LoadContext&
     std::string label = name.empty() ? where : name;
     GameObject* obj = game_.scene().create(name, parent);
     created_.push_back(obj);
+    createdByName_[name].push_back(obj);
     if (auto* t = get("tag")) {
         ctx.fieldName = "tag";
         if (!t->is_string()) ctx.fail("\"tag\" must be a text");
@@ -230,7 +267,10 @@ GameObject* SceneLoader::build(const json& src, GameObject* parent, LoadContext&
         readField(active, *a, ctx);
     }
     ctx.fieldName.clear();
-    readComponents(src, *def, *obj, ctx);
+    if (!prefabName.empty() && plainInstance(src, *def))
+        addComponents(src, *def, prefabName, *obj, ctx);
+    else
+        readComponents(src, *def, *obj, ctx);
     if (auto* ch = get("children")) {
         ctx.objectName = label;
         ctx.fieldName = "children";
@@ -251,8 +291,7 @@ std::vector<GameObject*> SceneLoader::instantiate(const json& doc, const std::st
     ctx.objectName = "(scene)";
     // References name objects of this file first, then the surviving ones.
     ctx.findObject = [this](const std::string& name) -> GameObject* {
-        for (auto* o : created_)
-            if (o->name() == name && !o->destroyed()) return o;
+        if (GameObject* o = findCreated(name)) return o;
         return game_.scene().findAny(name);
     };
     std::vector<GameObject*> roots;

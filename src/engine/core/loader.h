@@ -9,8 +9,10 @@
 // and the object, and nothing of the file is left behind.
 
 #include <map>
-#include <set>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -39,11 +41,32 @@ class SceneLoader {
                         LoadContext& ctx);
     const nlohmann::json& prefab(const std::string& name, LoadContext& ctx);
     void readMaterials(const nlohmann::json& doc, LoadContext& ctx);
+    // The components of an instance that adds no fields, children or
+    // overrides to its prefab: copied from the prefab's blueprint when it has
+    // one, else read from the file (and the blueprint made from them).
+    void addComponents(const nlohmann::json& src, const nlohmann::json& def,
+                       const std::string& prefabName, GameObject& obj, LoadContext& ctx);
+    GameObject* findCreated(const std::string& name) const;
 
     Game& game_;
     std::vector<GameObject*> created_;
-    std::map<std::string, nlohmann::json> prefabs_;
-    std::set<std::pair<GameObject*, std::string>>
+    std::unordered_map<std::string, nlohmann::json> prefabs_;
+    // A prefab's components as its first plain instance read them, checked
+    // and not awake. Empty (with `made` set) when one of them cannot be
+    // copied or refers to another object, as such a field is bound per object.
+    struct Blueprint {
+        bool made = false;
+        std::vector<std::unique_ptr<Component>> parts;
+    };
+    std::map<std::string, Blueprint> blueprints_;
+    // This file's objects by name, in the order they were made.
+    std::unordered_map<std::string, std::vector<GameObject*>> createdByName_;
+    struct SiblingHash {
+        size_t operator()(const std::pair<GameObject*, std::string>& k) const {
+            return std::hash<std::string>()(k.second) ^ std::hash<GameObject*>()(k.first);
+        }
+    };
+    std::unordered_set<std::pair<GameObject*, std::string>, SiblingHash>
         siblingNames_;  // (parent, name) taken in this file
 };
 

@@ -496,6 +496,7 @@ void registerPhysicsTypes(TypeRegistry& types) {
                 ctx.fail("bodyType is \"dynamic\", \"kinematic\" or \"static\", not \"" +
                          b.bodyType + "\"");
         })
+        .copyable()
         .wakeOrder(0);
     auto colliderFields = [=](auto builder) {
         using T = typename decltype(builder)::Type;
@@ -513,6 +514,7 @@ void registerPhysicsTypes(TypeRegistry& types) {
                 if (body && body->bodyType == "dynamic" && !c.isTrigger && !(c.density > 0))
                     ctx.fail("density must be above 0 on a collider of a dynamic body");
             })
+            .copyable()
             .wakeOrder(1);
         return builder;
     };

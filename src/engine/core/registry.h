@@ -47,6 +47,10 @@ struct TypeInfo {
     bool hasStart = true;
     bool hasUpdate = true;
     bool hasFixedUpdate = true;
+    // A copy of a component whose fields are read and that is not awake yet:
+    // further instances of one prefab take it instead of reading the file
+    // again. Empty for a type that cannot be copied.
+    std::function<std::unique_ptr<Component>(const Component&)> copy;
 
     const FieldInfo* field(const std::string& n) const;
     const OperationInfo* operation(const std::string& n) const;
@@ -109,6 +113,15 @@ class TypeBuilder {
     // An operation made from a call with fixed arguments ("loadlist3" = loadlist(3)).
     TypeBuilder& op(const std::string& name, std::function<void(T&)> fn) {
         info_.operations.push_back({name, [fn](Component& c) { fn(static_cast<T&>(c)); }});
+        return *this;
+    }
+    // Further instances of one prefab may be copies of its first, made before
+    // they wake (TypeInfo::copy): for a type whose members are plain values
+    // until it wakes.
+    TypeBuilder& copyable() {
+        info_.copy = [](const Component& c) {
+            return std::make_unique<T>(static_cast<const T&>(c));
+        };
         return *this;
     }
     TypeBuilder& wakeOrder(int order) {

@@ -146,29 +146,35 @@ bool SceneManager::activate(int index, json* parsed) {
         return false;
     }
     auto path = game_.files().asset(e->file);
-    json doc;
     if (parsed && !parsed->is_null() && !parsed->is_discarded()) {
-        doc = std::move(*parsed);  // a copy of a large level would cost as much as its parse
+        // A copy of a large level would cost as much as its parse.
+        last_ = {path, {}, std::move(*parsed)};
     } else {
         auto text = Files::readAll(path);
         if (!text) {
             failed(path.string() + ": cannot be read");
             return false;
         }
-        try {
-            doc = parseJson(*text, path.string());
-        } catch (const SceneError& err) {
-            failed(err.what());
-            return false;
+        if (last_.path != path || last_.text.empty() || last_.text != *text) {
+            last_ = {};
+            try {
+                last_.doc = parseJson(*text, path.string());
+            } catch (const SceneError& err) {
+                failed(err.what());
+                return false;
+            }
+            last_.path = path;
+            last_.text = std::move(*text);
         }
     }
     game_.scene().clearNonPersistent();
     game_.restartStepClock();
     active_ = index;
     try {
-        SceneLoader(game_).instantiate(doc, path.string());
+        SceneLoader(game_).instantiate(last_.doc, path.string());
     } catch (const SceneError& err) {
         // Nothing of the file stays; the frame loop goes on.
+        last_ = {};
         failed(err.what());
         return false;
     }

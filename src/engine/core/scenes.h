@@ -89,6 +89,15 @@ class SceneManager {
     int failedLoads_ = 0;
     int activations_ = 0;
     std::string lastLoadError_;
+    // The file and parsed document of the scene built last: a level ridden
+    // again (a retry after a fall) is built from it without a new parse, as
+    // long as the file still reads the same.
+    struct Parsed {
+        std::filesystem::path path;
+        std::string text;
+        nlohmann::json doc;
+    };
+    Parsed last_;
 };
 
 }  // namespace engine
