@@ -17,7 +17,8 @@
 //                    BM_LevelLoad) taking turns with level 1's, for their ratio;
 //   BM_LevelLoad     loading a generated level (arg 1 the long level, 2 level 1
 //                    with 10,000 idle coins out of view, 3 a road 16 times as
-//                    long) taking turns with loading level 1;
+//                    long) taking turns with loading level 1; second arg 0
+//                    the level ridden again, 1 chosen from the level list;
 //   BM_LevelRideDraw every frame of level arg's reference ride drawn in a
 //                    window with vsync off: p50 and p99 of the drawn frame.
 //   BM_Level1DrawAtRate  the window loop for a display of arg Hz: game frames
@@ -310,35 +311,49 @@ void BM_WindowRide(benchmark::State& state) {
     state.SetLabel(renderer->backendName());
 }
 
-// Loading the level scene into a running game, as the level select does:
-// from the request to the end of the frame that builds it. The level 1 run
-// and the generated one take turns, so that both meet the same load on a
-// shared machine; the counters are the medians of each.
+// Loading the level scene into a running game: from the request to the end
+// of the frame that builds it. Arg 0 picks the generated level (as for
+// generated()); arg 1 is 0 for a retry (the level loaded again over itself,
+// as after a fall) and 1 for a first load (the level chosen from the level
+// list, which was loaded, untimed, before it). The level 1 run and the
+// generated one take turns, so that both meet the same load on a shared
+// machine; the counters are the medians of each.
 void BM_LevelLoad(benchmark::State& state) {
     std::unique_ptr<LongLevel> level = generated(state.range(0));
+    const bool first = state.range(1) == 1;
     Ride base;
     Ride ride(1, level ? level->assets() : std::filesystem::path{});
     base.restart();
     ride.restart();
     std::vector<double> load, baseLoad;  // milliseconds
-    auto timeLoad = [](Ride& r) {
+    auto timeLoad = [&](Ride& r) {
+        if (first) {
+            r.game().scenes().load(names::kLevelsScene);
+            r.game().frame();
+        }
         auto t0 = Clock::now();
         r.game().scenes().load("level1");
         r.game().frame();
-        double ms = micros(Clock::now() - t0) / 1000;
+        return micros(Clock::now() - t0) / 1000;
+    };
+    auto settle = [](Ride& r) {
         for (int f = 0; f < 3; ++f) r.game().frame();  // let the loaded scene start
-        return ms;
     };
     for (auto _ : state) {
         state.PauseTiming();
         baseLoad.push_back(timeLoad(base));
+        settle(base);
+        if (first) {
+            ride.game().scenes().load(names::kLevelsScene);
+            ride.game().frame();
+        }
         state.ResumeTiming();
         auto t0 = Clock::now();
         ride.game().scenes().load("level1");
         ride.game().frame();
         load.push_back(micros(Clock::now() - t0) / 1000);
         state.PauseTiming();
-        for (int f = 0; f < 3; ++f) ride.game().frame();
+        settle(ride);
         state.ResumeTiming();
     }
     double p50 = percentile(load, 0.50), base50 = percentile(baseLoad, 0.50);
@@ -357,7 +372,10 @@ BENCHMARK(BM_FrameOverLevel1)
     ->Arg(3)
     ->Iterations(kRides* Ride::kRideFrames / kBlock)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LevelLoad)->Arg(1)->Arg(2)->Arg(3)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelLoad)
+    ->ArgsProduct({{1, 2, 3}, {0, 1}})
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Level1Bare)->Iterations(kRides* Ride::kRideFrames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Level1GameOverBare)
     ->Iterations(kRides* Ride::kRideFrames / kBlock)
@@ -442,16 +460,19 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         const char* loads[] = {"", "long level", "level 1 with 10,000 idle coins out of view",
                                "a road 16 times level 1's"};
         for (int arg = 1; arg <= 3; ++arg)
-            if (auto l = find("BM_LevelLoad/" + std::to_string(arg)))
-                std::printf(
-                    "  %s loads in %.1f ms (%.0f objects) against level 1's %.1f ms, taking "
-                    "turns: %.1f ms more, %.2f times%s\n",
-                    loads[arg], l->counters.at("load_p50_ms"), l->counters.at("objects"),
-                    l->counters.at("level1_p50_ms"), l->counters.at("added_ms"),
-                    l->counters.at("ratio"),
-                    arg == 2   ? " (target: at most 40 ms more)"
-                    : arg == 3 ? " (target <= 4)"
-                               : "");
+            for (int first = 0; first <= 1; ++first)
+                if (auto l =
+                        find("BM_LevelLoad/" + std::to_string(arg) + "/" + std::to_string(first)))
+                    std::printf(
+                        "  %s, %s, loads in %.1f ms (%.0f objects) against level 1's %.1f ms, "
+                        "taking turns: %.1f ms more, %.2f times%s\n",
+                        loads[arg], first ? "chosen from the level list" : "ridden again",
+                        l->counters.at("load_p50_ms"), l->counters.at("objects"),
+                        l->counters.at("level1_p50_ms"), l->counters.at("added_ms"),
+                        l->counters.at("ratio"),
+                        arg == 2   ? " (target: at most 40 ms more)"
+                        : arg == 3 ? " (target <= 4)"
+                                   : "");
         if (auto d = find("BM_Level1Draw/0"))
             std::printf("  drawn frame offscreen %.2f ms (target <= 12)\n",
                         d->counters.at("draw_p50_ms"));
