@@ -71,10 +71,13 @@ void CloudDrift::update() {
     if (!body) return;
     const bool far = rider && std::fabs(object().position().x - rider->position().x) > kStillBeyond;
     if (far) {
-        if (!still) body->setVelocity({0, 0});
+        // Out of the world until the scooter comes near: a level of hundreds
+        // of clouds steps only the few in reach.
+        if (!still) body->letGo();
         still = true;
         return;
     }
+    if (still) body->ensure();
     still = false;
     if (cycleTime <= 5)
         body->setVelocity({speed, 0});

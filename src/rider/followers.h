@@ -50,8 +50,9 @@ class LayerFollower : public engine::Component {
 
 // Drifts forward for 5 s and back for 5 s at a random speed.
 // A cloud farther than kStillBeyond from the scooter (far out of any view)
-// holds still, so that its body sleeps and costs the physics nothing; its
-// cycle runs on, and it drifts again as the scooter comes near.
+// holds still, its body taken out of the physics world so that it costs the
+// step nothing; its cycle runs on, and it drifts again, with a body built
+// where it stands, as the scooter comes near.
 class CloudDrift : public engine::Component {
   public:
     static constexpr float kStillBeyond = 60;  // metres along the road

@@ -58,6 +58,13 @@ void Body::awake() {
     ensure();
 }
 
+void Body::letGo() {
+    if (!body_) return;
+    if (object().body_ == this) object().body_ = nullptr;
+    game().physics().destroyBody(body_);
+    body_ = nullptr;
+}
+
 void Body::applyMass() {
     if (!body_) return;
     if (mass > 0) body_->setMass(mass);

@@ -67,6 +67,11 @@ class Body : public Component {
     physics::Body* handle() const { return body_; }
     // Builds the physics body now if it was not yet (colliders and joints need it while waking).
     physics::Body* ensure();
+    // Takes the physics body out of the world; the object stays where it
+    // stands, and ensure() builds the body there again, at rest. For a body
+    // without colliders or joints far from what matters (a cloud out of
+    // view): the physics step then passes it by at no cost at all.
+    void letGo();
     // Copies the physics body's transform into the object after physics step
     // number `step`, and keeps it as the body's newest state.
     void pullTransform(std::uint64_t step);
