@@ -6,7 +6,8 @@
 //   BM_Level1Bare    the same scene's bodies, copied from the game, stepped on
 //                    bare Box2D on the same schedule (0 or 1 steps of 0.02 s
 //                    per 1/60 s frame);
-//   BM_Level1GameOverBare  the two taking turns, for their ratio;
+//   BM_GameOverBare  the game and the bare copy of its bodies taking turns on
+//                    level arg (1 to 20), for their ratio;
 //   BM_Level1Draw    a frame drawn at 1280x720 with the HUD, offscreen (arg 0)
 //                    and in a window with vsync off (arg 1; needs a display,
 //                    e.g. `xvfb-run -a`).
@@ -160,10 +161,11 @@ void BM_Level1Bare(benchmark::State& state) {
     state.counters["bodies"] = bare->bodyCount();
 }
 
-// The ratio itself, fair on a busy machine: blocks of game frames and of bare
-// frames over the same stretch of road take turns, so both meet the same load.
-void BM_Level1GameOverBare(benchmark::State& state) {
-    Ride ride;
+// The ratio itself on level arg, fair on a busy machine: blocks of game
+// frames and of bare frames over the same stretch of road take turns, so both
+// meet the same load.
+void BM_GameOverBare(benchmark::State& state) {
+    Ride ride(static_cast<int>(state.range(0)));
     ride.restart();
     double gameUs = 0, bareUs = 0;
     for (auto _ : state) {
@@ -377,7 +379,8 @@ BENCHMARK(BM_LevelLoad)
     ->Iterations(15)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Level1Bare)->Iterations(kRides* Ride::kRideFrames)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Level1GameOverBare)
+BENCHMARK(BM_GameOverBare)
+    ->DenseRange(1, 20)
     ->Iterations(kRides* Ride::kRideFrames / kBlock)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Level1Draw)->Arg(0)->Arg(1)->Arg(2)->Iterations(600)->Unit(benchmark::kMillisecond);
@@ -430,10 +433,22 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                             f->counters.at("mean_us") / frame->counters.at("mean_us"));
             std::printf("\n");
         }
-        if (auto r = find("BM_Level1GameOverBare"))
-            std::printf(
-                "  taking turns: game %.2f us, bare %.2f us a frame: ratio %.2f (target <= 1.2)\n",
-                r->counters.at("game_us"), r->counters.at("bare_us"), r->counters.at("ratio"));
+        double worst = 0;
+        int worstLevel = 0;
+        for (int level = 1; level <= 20; ++level)
+            if (auto r = find("BM_GameOverBare/" + std::to_string(level))) {
+                std::printf(
+                    "  level %2d, taking turns: game %.2f us, bare %.2f us a frame: ratio %.2f "
+                    "(target <= 1.2)\n",
+                    level, r->counters.at("game_us"), r->counters.at("bare_us"),
+                    r->counters.at("ratio"));
+                if (r->counters.at("ratio") > worst) {
+                    worst = r->counters.at("ratio");
+                    worstLevel = level;
+                }
+            }
+        if (worstLevel)
+            std::printf("  game over bare physics at most %.2f (level %d)\n", worst, worstLevel);
         auto w1 = find("BM_WindowRide/0"), wl = find("BM_WindowRide/1");
         if (w1)
             std::printf(
