@@ -42,8 +42,17 @@ int main(int argc, char** argv) {
     std::string data;
     cli.add_option("--data", data,
                    "folder of the server's key and, without --db, of its accounts and "
-                   "leaderboards file (made if missing)")
-        ->required();
+                   "leaderboards file (made if missing)");
+    bool status = false;
+    cli.add_flag("--status", status,
+                 "print every server of the --db database with its players, rooms, posts a "
+                 "second and database latency, then exit");
+    cli.add_option("--public-address", options.publicAddress,
+                   "with a shared --db: the address games of other servers are sent to for a "
+                   "room here (default: the --bind address)");
+    cli.add_option("--status-every", options.statusSeconds,
+                   "seconds between the status lines in the log (default 60)")
+        ->check(CLI::Range(1.0, 86400.0));
     cli.add_option("--db", options.db,
                    "a PostgreSQL database that several servers share, as a libpq connection "
                    "string (postgresql://USER@HOST:PORT/NAME; a password belongs in PGPASSFILE, "
@@ -90,6 +99,11 @@ int main(int argc, char** argv) {
         return cli.exit(e);
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "scooter-server: %s\n(try --help)\n", e.what());
+        return 2;
+    }
+    if (status) return server::printStatus(options.db);
+    if (data.empty()) {
+        std::fprintf(stderr, "scooter-server: --data is required\n(try --help)\n");
         return 2;
     }
     options.data = data;

@@ -8,6 +8,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -62,6 +63,31 @@ CREATE TABLE levels(
     published BIGINT NOT NULL,
     data BYTEA NOT NULL);
 )sql",
+    R"sql(
+CREATE TABLE servers(
+    id BIGSERIAL PRIMARY KEY,
+    address TEXT NOT NULL,
+    public_key BYTEA NOT NULL,
+    heartbeat TIMESTAMPTZ NOT NULL DEFAULT now(),
+    players INTEGER NOT NULL DEFAULT 0,
+    rooms INTEGER NOT NULL DEFAULT 0,
+    posts_per_second DOUBLE PRECISION NOT NULL DEFAULT 0,
+    db_ms DOUBLE PRECISION NOT NULL DEFAULT 0);
+CREATE TABLE waiting(
+    account BIGINT PRIMARY KEY REFERENCES accounts(id),
+    server BIGINT NOT NULL REFERENCES servers(id) ON DELETE CASCADE,
+    variant INTEGER NOT NULL,
+    name TEXT NOT NULL,
+    queued TIMESTAMPTZ NOT NULL DEFAULT clock_timestamp());
+CREATE INDEX waiting_by_variant ON waiting(variant, queued);
+CREATE TABLE seats(
+    account BIGINT PRIMARY KEY REFERENCES accounts(id),
+    host BIGINT NOT NULL REFERENCES servers(id) ON DELETE CASCADE,
+    member_server BIGINT NOT NULL REFERENCES servers(id) ON DELETE CASCADE,
+    room BIGINT NOT NULL,
+    ticket_digest BYTEA UNIQUE);
+CREATE INDEX seats_by_member_server ON seats(member_server);
+)sql",
 };
 
 struct ResultFree {
@@ -82,6 +108,18 @@ Param param(const std::string& v) {
 }
 Param param(const Digest& d) {
     return {std::string(d.begin(), d.end()), true};
+}
+Param param(double v) {
+    return {std::to_string(v)};
+}
+
+// The bytes of a key from its hex digits (encode(..., 'hex')).
+engine::net::PublicKey keyFromHex(const char* hex) {
+    engine::net::PublicKey k{};
+    auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+    for (size_t i = 0; i < k.size() && hex[2 * i] && hex[2 * i + 1]; ++i)
+        k[i] = static_cast<std::uint8_t>(nibble(hex[2 * i]) * 16 + nibble(hex[2 * i + 1]));
+    return k;
 }
 
 std::string trimmed(const char* message) {
@@ -104,6 +142,22 @@ class PostgresStore final : public Store {
     bool post(std::int64_t account, int board, std::int64_t score) override;
     std::optional<engine::net::BoardPage> page(std::int64_t account, int board,
                                                size_t rows) override;
+
+    bool shared() const override { return true; }
+    std::optional<std::int64_t> enlist(const std::string& address,
+                                       const engine::net::PublicKey& key) override;
+    bool report(std::int64_t server, const ServerLoad& load) override;
+    void retire(std::int64_t server) override;
+    bool enqueue(std::int64_t server, std::int64_t account, std::int32_t variant,
+                 const std::string& name) override;
+    bool dequeue(std::int64_t server, std::int64_t account) override;
+    std::optional<Match> match(std::int64_t server, std::int32_t variant, size_t roomSize,
+                               double waitSeconds, std::uint64_t room) override;
+    std::optional<std::vector<Seat>> seats(std::int64_t server) override;
+    bool issue(std::int64_t account, const Digest& ticket) override;
+    std::optional<std::uint64_t> redeem(std::int64_t server, std::int64_t account,
+                                        const Digest& ticket) override;
+    std::optional<std::vector<ServerStatus>> servers() override;
 
   private:
     bool connect();
@@ -208,7 +262,8 @@ bool PostgresStore::migrate() {
             return fail("cannot bring the schema to version " + std::to_string(i + 1) + ": " + why);
         }
     if (!step("DELETE FROM schema_version") ||
-        !step("INSERT INTO schema_version(version) VALUES($1)", {param(kSchemaVersion)}) ||
+        !step("INSERT INTO schema_version(version) VALUES($1)",
+              {param(std::int64_t{kSchemaVersion})}) ||
         !step("COMMIT")) {
         std::string why = error_;
         rollback();
@@ -284,6 +339,167 @@ std::optional<engine::net::BoardPage> PostgresStore::page(std::int64_t account, 
                      {param(std::int64_t{board}), param(account)});
     if (!own) return std::nullopt;
     if (PQntuples(own.get()) > 0) out.mine = entry(own.get(), 0);
+    return out;
+}
+
+std::optional<std::int64_t> PostgresStore::enlist(const std::string& address,
+                                                  const engine::net::PublicKey& key) {
+    // Servers gone a minute without a word are forgotten, their requests and seats with them.
+    run("cannot forget silent servers",
+        "DELETE FROM servers WHERE heartbeat < now() - interval '1 minute'");
+    Digest k{};
+    std::copy(key.begin(), key.end(), k.begin());
+    Result r = run("cannot enter the server in the database",
+                   "INSERT INTO servers(address, public_key) VALUES($1, $2) RETURNING id",
+                   {param(address), param(k)});
+    if (!r || PQntuples(r.get()) != 1) return std::nullopt;
+    return std::atoll(PQgetvalue(r.get(), 0, 0));
+}
+
+bool PostgresStore::report(std::int64_t server, const ServerLoad& load) {
+    Result r = run("cannot report the server's load", R"sql(
+        UPDATE servers SET heartbeat = now(), players = $2, rooms = $3, posts_per_second = $4,
+                           db_ms = $5
+        WHERE id = $1)sql",
+                   {param(server), param(load.players), param(load.rooms),
+                    param(load.postsPerSecond), param(load.databaseMs)});
+    if (!r) return false;
+    if (std::string(PQcmdTuples(r.get())) == "1") return true;
+    return fail("the server's entry in the database is gone");
+}
+
+void PostgresStore::retire(std::int64_t server) {
+    run("cannot take the server out", "DELETE FROM servers WHERE id = $1", {param(server)});
+}
+
+bool PostgresStore::enqueue(std::int64_t server, std::int64_t account, std::int32_t variant,
+                            const std::string& name) {
+    // A seat kept for an earlier request is no longer the player's.
+    return run("cannot put the player on the waiting list", "DELETE FROM seats WHERE account = $1",
+               {param(account)}) &&
+           run("cannot put the player on the waiting list", R"sql(
+        INSERT INTO waiting(account, server, variant, name) VALUES($1, $2, $3, $4)
+        ON CONFLICT(account) DO UPDATE
+            SET server = excluded.server, variant = excluded.variant, name = excluded.name,
+                queued = clock_timestamp())sql",
+               {param(account), param(server), param(std::int64_t{variant}), param(name)});
+}
+
+bool PostgresStore::dequeue(std::int64_t server, std::int64_t account) {
+    return run("cannot take the player off the waiting list",
+               "DELETE FROM waiting WHERE account = $1 AND server = $2",
+               {param(account), param(server)}) != nullptr;
+}
+
+std::optional<Match> PostgresStore::match(std::int64_t server, std::int32_t variant,
+                                          size_t roomSize, double waitSeconds, std::uint64_t room) {
+    if (!connected() && !connect()) {
+        error_ = "cannot match players: " + error_;
+        return std::nullopt;
+    }
+    // One transaction, never tried twice: what it took is either all in the room or all still
+    // waiting.
+    auto step = [&](const char* sql, const std::vector<Param>& p = {}) {
+        Result r = p.empty() ? Result(PQexec(conn_, sql)) : once(sql, p);
+        auto status = PQresultStatus(r.get());
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;
+        fail("cannot match players: " + trimmed(PQerrorMessage(conn_)));
+        if (connected()) PQclear(PQexec(conn_, "ROLLBACK"));
+        return Result();
+    };
+    if (!step("BEGIN")) return std::nullopt;
+    // Rows another server holds are passed over, not waited for: that server is forming a room
+    // of them right now.
+    Result found = step(R"sql(
+        SELECT w.account, w.server, w.name, EXTRACT(EPOCH FROM clock_timestamp() - w.queued)
+        FROM waiting w JOIN servers s ON s.id = w.server
+        WHERE w.variant = $1 AND s.heartbeat > now() - make_interval(secs => $3)
+        ORDER BY w.queued LIMIT $2
+        FOR UPDATE OF w SKIP LOCKED)sql",
+                        {param(std::int64_t{variant}), param(static_cast<std::int64_t>(roomSize)),
+                         param(std::int64_t{kServerSilenceSeconds})});
+    if (!found) return std::nullopt;
+    Match m;
+    for (int i = 0; i < PQntuples(found.get()); ++i)
+        m.members.push_back(
+            {std::atoll(PQgetvalue(found.get(), i, 0)), std::atoll(PQgetvalue(found.get(), i, 1)),
+             PQgetvalue(found.get(), i, 2), std::atof(PQgetvalue(found.get(), i, 3))});
+    m.formed = m.members.size() >= roomSize ||
+               (m.members.size() >= 2 && m.members.front().waited >= waitSeconds);
+    if (!m.formed) {
+        if (!step("ROLLBACK")) return std::nullopt;
+        return m;
+    }
+    std::string accounts = "{";
+    for (const auto& w : m.members)
+        accounts += (accounts.size() > 1 ? "," : "") + std::to_string(w.account);
+    accounts += "}";
+    if (!step("DELETE FROM waiting WHERE account = ANY($1::bigint[])", {param(accounts)}))
+        return std::nullopt;
+    for (const auto& w : m.members) {
+        if (w.server == server) continue;
+        if (!step(R"sql(
+            INSERT INTO seats(account, host, member_server, room) VALUES($1, $2, $3, $4)
+            ON CONFLICT(account) DO UPDATE
+                SET host = excluded.host, member_server = excluded.member_server,
+                    room = excluded.room, ticket_digest = NULL)sql",
+                  {param(w.account), param(server), param(w.server),
+                   param(static_cast<std::int64_t>(room))}))
+            return std::nullopt;
+    }
+    if (!step("COMMIT")) return std::nullopt;
+    return m;
+}
+
+std::optional<std::vector<Seat>> PostgresStore::seats(std::int64_t server) {
+    Result r = run("cannot read the seats kept for this server's players", R"sql(
+        SELECT s.account, h.address, encode(h.public_key, 'hex')
+        FROM seats s JOIN servers h ON h.id = s.host
+        WHERE s.member_server = $1 AND s.ticket_digest IS NULL
+          AND h.heartbeat > now() - make_interval(secs => $2))sql",
+                   {param(server), param(std::int64_t{kServerSilenceSeconds})});
+    if (!r) return std::nullopt;
+    std::vector<Seat> out;
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+        out.push_back({std::atoll(PQgetvalue(r.get(), i, 0)), PQgetvalue(r.get(), i, 1),
+                       keyFromHex(PQgetvalue(r.get(), i, 2))});
+    return out;
+}
+
+bool PostgresStore::issue(std::int64_t account, const Digest& ticket) {
+    Result r =
+        run("cannot hand out a seat",
+            "UPDATE seats SET ticket_digest = $2 WHERE account = $1 AND ticket_digest IS NULL",
+            {param(account), param(ticket)});
+    return r && std::string(PQcmdTuples(r.get())) == "1";
+}
+
+std::optional<std::uint64_t> PostgresStore::redeem(std::int64_t server, std::int64_t account,
+                                                   const Digest& ticket) {
+    Result r = run("cannot look the seat up", R"sql(
+        DELETE FROM seats WHERE ticket_digest = $1 AND host = $2 AND account = $3
+        RETURNING room)sql",
+                   {param(ticket), param(server), param(account)});
+    if (!r || PQntuples(r.get()) != 1) return std::nullopt;
+    return static_cast<std::uint64_t>(std::atoll(PQgetvalue(r.get(), 0, 0)));
+}
+
+std::optional<std::vector<ServerStatus>> PostgresStore::servers() {
+    Result r = run("cannot read the servers", R"sql(
+        SELECT id, address, EXTRACT(EPOCH FROM now() - heartbeat), players, rooms,
+               posts_per_second, db_ms
+        FROM servers ORDER BY id)sql");
+    if (!r) return std::nullopt;
+    std::vector<ServerStatus> out;
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+        ServerStatus s;
+        s.id = std::atoll(PQgetvalue(r.get(), i, 0));
+        s.address = PQgetvalue(r.get(), i, 1);
+        s.silentSeconds = std::atof(PQgetvalue(r.get(), i, 2));
+        s.load = {std::atoll(PQgetvalue(r.get(), i, 3)), std::atoll(PQgetvalue(r.get(), i, 4)),
+                  std::atof(PQgetvalue(r.get(), i, 5)), std::atof(PQgetvalue(r.get(), i, 6))};
+        out.push_back(s);
+    }
     return out;
 }
 

@@ -43,6 +43,10 @@ constexpr double kCountdownSeconds = 2.9;
 // A finish may reach the server this much sooner than its claimed time allows: the gate's time
 // reaches a game a little late or early, and a frame is 1/60 s (seconds).
 constexpr double kFinishAllowanceSeconds = 0.25;
+// With a shared database: the waiting list and the seats for this server's players are looked at
+// this often, and the server tells the database it lives (with its load) this often.
+constexpr auto kSharedMatchInterval = std::chrono::milliseconds(100);
+constexpr auto kReportInterval = std::chrono::seconds(1);
 
 // Why the socket cannot be bound, from the kernel, for the log.
 std::string bindError(const ENetAddress& address) {
@@ -140,6 +144,23 @@ bool Server::start() {
              bindError(address));
         return false;
     }
+    if (store_->shared()) {
+        std::string shown =
+            options_.publicAddress.empty() ? options_.address : options_.publicAddress;
+        if (shown == "0.0.0.0")
+            log_(
+                "games of other servers are sent to 0.0.0.0, which reaches nothing: give "
+                "--public-address");
+        advertised_ = shown + ":" + std::to_string(port());
+        auto id = store_->enlist(advertised_, keys_.publicKey);
+        if (!id) {
+            log_(store_->error());
+            return false;
+        }
+        serverId_ = *id;
+        log_("server " + std::to_string(serverId_) + " of the shared database; games of other " +
+             "servers are sent here as " + advertised_);
+    }
     // ENet refuses a connection beyond this many from one address in its handshake, before it
     // holds anything for it: one machine cannot fill the server.
     host_->duplicatePeers = options_.perAddress;
@@ -205,6 +226,8 @@ void Server::run(const volatile std::sig_atomic_t* stop) {
     while (!*stop) serviceOnce(nextDeadlineMs(Clock::now()));
     for (auto& [peer, c] : clients_) enet_peer_disconnect(peer, 0);
     enet_host_flush(host_);
+    // Its players' requests and the seats kept for them go with it.
+    if (serverId_) store_->retire(serverId_);
     log_("stopped: " + std::to_string(counters_.relayed) + " race messages relayed, " +
          std::to_string(counters_.malformed) + " malformed packets dropped, " +
          std::to_string(counters_.rateDropped) + " over the rate, " +
@@ -253,8 +276,12 @@ void Server::serviceOnce(int waitMs) {
         got = enet_host_check_events(host_, &event);
     }
     auto now = Clock::now();
-    matchmake(now);
+    if (!serverId_)
+        matchmake(now);
+    else if (now - matched_ >= kSharedMatchInterval)
+        matchShared(now);
     if (now - swept_ >= kSweepInterval) sweep(now);
+    if (now - reported_ >= kReportInterval) report(now);
     // No flush here: the next enet_host_service sends what is queued before
     // it waits, and each pass over the peers costs as many peers as the host holds.
 }
@@ -293,7 +320,8 @@ void Server::sweep(Clock::time_point now) {
         for (Client* m : slow) {
             refuse(*m, net::Refused::Code::kNotReady,
                    "taken out of the race: the game was not ready in time");
-            leave(*m, "not ready in time");
+            leave(*m, m->peer ? "not ready in time" : "did not come from its server in time");
+            if (!m->peer) std::erase_if(expected_, [m](const auto& e) { return e.get() == m; });
         }
         it = rooms_.find(id);
         if (it != rooms_.end()) openGateIfReady(id, it->second, now);
@@ -304,7 +332,7 @@ void Server::sendRace(Client& c, const net::Message& m) {
     auto bytes = net::encode(m);
     ENetPacket* packet =
         enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_UNSEQUENCED);
-    if (packet && enet_peer_send(c.peer, net::kRaceChannel, packet) != 0)
+    if (packet && (!c.peer || enet_peer_send(c.peer, net::kRaceChannel, packet) != 0))
         enet_packet_destroy(packet);
 }
 
@@ -414,7 +442,7 @@ void Server::send(Client& c, const net::Message& m) {
     auto bytes = c.channel ? c.channel->seal(m) : net::encode(m);
     if (bytes.empty()) return;
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
-    if (packet && enet_peer_send(c.peer, net::kControlChannel, packet) != 0)
+    if (packet && (!c.peer || enet_peer_send(c.peer, net::kControlChannel, packet) != 0))
         enet_packet_destroy(packet);
 }
 
@@ -523,16 +551,16 @@ void Server::onControl(Client& c, const net::Message& m, Clock::time_point now) 
                    "too many leaderboard requests; try again in a moment");
         return;
     }
-    std::visit(
-        net::Overload{[&](const net::Hello& h) { onHello(c, h); },
-                      [&](const net::QuickGame& q) { onQuickGame(c, q); },
-                      [&](const net::Leave&) { leave(c, "left"); },
-                      [&](const net::Send& s) { onRelay(c, s); },
-                      [&](const net::Ready&) { onReady(c); },
-                      [&](const net::Finish& f) { onFinish(c, f, now); },
-                      [&](const net::PostScore& p) { onPostScore(c, p); },
-                      [&](const net::QueryBoard& q) { onQueryBoard(c, q); }, [&](const auto&) {}},
-        m);
+    std::visit(net::Overload{[&](const net::Hello& h) { onHello(c, h); },
+                             [&](const net::QuickGame& q) { onQuickGame(c, q); },
+                             [&](const net::Leave&) { leave(c, "left"); },
+                             [&](const net::Send& s) { onRelay(c, s); },
+                             [&](const net::Ready&) { onReady(c); },
+                             [&](const net::Finish& f) { onFinish(c, f, now); },
+                             [&](const net::PostScore& p) { onPostScore(c, p); },
+                             [&](const net::QueryBoard& q) { onQueryBoard(c, q); },
+                             [&](const net::Join& j) { onJoin(c, j); }, [&](const auto&) {}},
+               m);
 }
 
 void Server::onHello(Client& c, const net::Hello& m) {
@@ -543,7 +571,7 @@ void Server::onHello(Client& c, const net::Hello& m) {
     std::optional<net::Token> issued;
     std::optional<Account> account;
     if (m.token) {
-        if (!store_->find(*m.token, account)) {
+        if (!timed([&] { return store_->find(*m.token, account); })) {
             // Never "unknown": the game would give its account up for a new one.
             log_("client " + c.id + ": sign-in refused: " + store_->error());
             refuse(c, net::Refused::Code::kBusy,
@@ -574,7 +602,7 @@ void Server::onHello(Client& c, const net::Hello& m) {
             return;
         }
         issued = newToken();
-        if (issued) account = store_->create(*issued, m.name);
+        if (issued) account = timed([&] { return store_->create(*issued, m.name); });
         if (!account) {
             log_(issued ? store_->error() : "no random source for a new account");
             refuse(c, net::Refused::Code::kBusy,
@@ -593,6 +621,13 @@ void Server::onQuickGame(Client& c, const net::QuickGame& m) {
         refuse(c, net::Refused::Code::kBusy, "already in a game");
         return;
     }
+    if (serverId_ &&
+        !timed([&] { return store_->enqueue(serverId_, c.account, m.variant, c.name); })) {
+        log_("client " + c.id + ": quick game refused: " + store_->error());
+        refuse(c, net::Refused::Code::kBusy,
+               "the server cannot reach its matchmaking now; try again in a moment");
+        return;
+    }
     c.waiting = true;
     c.variant = m.variant;
     c.queued = Clock::now();
@@ -601,7 +636,7 @@ void Server::onQuickGame(Client& c, const net::QuickGame& m) {
     log_("variant " + std::to_string(m.variant) + ": " + c.id + " waiting, " +
          std::to_string(queue.size()) + " found");
     progress(m.variant);
-    matchmake(c.queued);
+    if (!serverId_) matchmake(c.queued);
 }
 
 void Server::progress(std::int32_t variant) {
@@ -659,6 +694,7 @@ void Server::leave(Client& c, const char* why) {
         queue.erase(std::remove(queue.begin(), queue.end(), &c), queue.end());
         log_("variant " + std::to_string(c.variant) + ": " + c.id + " stopped waiting (" + why +
              ")");
+        if (serverId_ && !store_->dequeue(serverId_, c.account)) log_(store_->error());
         progress(c.variant);
         if (queue.empty()) queues_.erase(c.variant);
     }
@@ -692,7 +728,7 @@ void Server::onRelay(Client& c, const net::Send& m) {
     if (!packet) return;
     bool sent = false;
     for (Client* other : it->second.members) {
-        if (other == &c) continue;
+        if (other == &c || !other->peer) continue;
         if (enet_peer_send(other->peer, net::kRaceChannel, packet) == 0) {
             sent = true;
             ++counters_.relayed;
@@ -714,19 +750,228 @@ void Server::onPostScore(Client& c, const net::PostScore& m) {
         send(c, net::ScoreTaken{m.board, false, why});
         return;
     }
-    bool ok = store_->post(c.account, m.board, m.score);
+    ++counters_.posts;
+    bool ok = timed([&] { return store_->post(c.account, m.board, m.score); });
     if (!ok) log_(store_->error());
     send(c, net::ScoreTaken{m.board, ok, ok ? "" : "the leaderboard cannot be written now"});
 }
 
 void Server::onQueryBoard(Client& c, const net::QueryBoard& m) {
-    auto page = store_->page(c.account, m.board, net::kMaxPageEntries);
+    auto page = timed([&] { return store_->page(c.account, m.board, net::kMaxPageEntries); });
     if (!page) {
         log_(store_->error());
         refuse(c, net::Refused::Code::kBusy, "the leaderboard cannot be read now");
         return;
     }
     send(c, *page);
+}
+
+void Server::matchShared(Clock::time_point now) {
+    matched_ = now;
+    if (queues_.empty()) return;
+    for (auto it = queues_.begin(); it != queues_.end();) {
+        std::int32_t variant = it->first;
+        ++it;  // a room formed below may empty and erase this variant's queue
+        auto match = timed([&] {
+            return store_->match(serverId_, variant, options_.roomSize, options_.matchWait,
+                                 nextRoom_);
+        });
+        if (!match) {
+            log_(store_->error());
+            return;  // the database is away: the players here keep waiting
+        }
+        if (match->formed) {
+            openSharedRoom(variant, *match);
+            continue;
+        }
+        // The players waiting on every server, self included.
+        std::vector<std::string> found;
+        for (const auto& w : match->members) found.push_back(w.name);
+        auto q = queues_.find(variant);
+        if (q == queues_.end() || found.empty() || shownFound_[variant] == found) continue;
+        shownFound_[variant] = found;
+        net::Progress p;
+        p.percent = static_cast<std::uint8_t>(100 * found.size() / kRoomSize);
+        p.found = found;
+        for (Client* c : q->second) send(*c, p);
+    }
+    handOutSeats();
+}
+
+void Server::openSharedRoom(std::int32_t variant, const Match& match) {
+    std::uint64_t id = nextRoom_++;
+    Room& room = rooms_[id];
+    room.variant = variant;
+    room.connected = Clock::now();
+    auto& queue = queues_[variant];
+    std::vector<std::string> ids;
+    for (const auto& w : match.members) {
+        Client* c = nullptr;
+        if (w.server == serverId_) {
+            auto on = online_.find(w.account);
+            // A player who left in the meantime took its request off the list itself; one still
+            // listed here but gone is no member.
+            if (on == online_.end() || !on->second->waiting) continue;
+            c = on->second;
+            queue.erase(std::remove(queue.begin(), queue.end(), c), queue.end());
+            c->waiting = false;
+        } else {
+            // A seat for a player of another server, kept until it arrives or the room's
+            // ready wait ends.
+            auto seat = std::make_unique<Client>();
+            seat->id = "p" + std::to_string(nextClient_++);
+            seat->account = w.account;
+            seat->name = w.name;
+            c = seat.get();
+            expected_.push_back(std::move(seat));
+        }
+        c->room = id;
+        c->ready = c->finished = false;
+        room.members.push_back(c);
+        ids.push_back(c->id + (c->peer ? "" : " from server " + std::to_string(w.server)));
+    }
+    if (queue.empty()) queues_.erase(variant);
+    shownFound_.erase(variant);
+    net::RoomReady ready;
+    for (Client* c : room.members) ready.members.push_back({c->id, c->name});
+    for (Client* c : room.members) {
+        if (!c->peer) continue;
+        ready.self = c->id;
+        send(*c, ready);
+    }
+    log_("room " + std::to_string(id) + " variant " + std::to_string(variant) + ": connected, " +
+         std::to_string(room.members.size()) + " players (" + names(ids) + ")");
+    if (room.members.size() < 2) {
+        // Everyone else here left as the room formed: what is left of it waits for nobody.
+        std::vector<Client*> members = room.members;
+        for (Client* c : members) {
+            refuse(*c, net::Refused::Code::kBusy, "the room fell apart; ask for a game again");
+            leave(*c, "alone in the room");
+        }
+        std::erase_if(expected_, [](const auto& e) { return e->room == 0; });
+    }
+}
+
+void Server::handOutSeats() {
+    if (queues_.empty()) return;
+    auto seats = timed([&] { return store_->seats(serverId_); });
+    if (!seats) {
+        log_(store_->error());
+        return;
+    }
+    for (const auto& seat : *seats) {
+        auto on = online_.find(seat.account);
+        if (on == online_.end() || !on->second->waiting) continue;
+        Client& c = *on->second;
+        auto ticket = newToken();
+        // The ticket itself goes only to the player, through its sealed channel; the database
+        // keeps its digest, which the host checks once.
+        if (!ticket || !timed([&] { return store_->issue(seat.account, sha256(*ticket)); }))
+            continue;
+        auto& queue = queues_[c.variant];
+        queue.erase(std::remove(queue.begin(), queue.end(), &c), queue.end());
+        if (queue.empty()) queues_.erase(c.variant);
+        c.waiting = false;
+        log_("variant " + std::to_string(c.variant) + ": " + c.id + " sent to its room at " +
+             seat.host);
+        send(c, net::Redirect{seat.host, seat.key, *ticket});
+    }
+}
+
+void Server::onJoin(Client& c, const net::Join& m) {
+    if (c.waiting || c.room != 0) {
+        refuse(c, net::Refused::Code::kBusy, "already in a game");
+        return;
+    }
+    std::optional<std::uint64_t> id;
+    if (serverId_)
+        id = timed([&] { return store_->redeem(serverId_, c.account, sha256(m.ticket)); });
+    auto it = id ? rooms_.find(*id) : rooms_.end();
+    Client* seat = nullptr;
+    if (it != rooms_.end())
+        for (Client* member : it->second.members)
+            if (!member->peer && member->account == c.account) seat = member;
+    if (!seat) {
+        log_("client " + c.id + ": no seat for its ticket");
+        refuse(c, net::Refused::Code::kBadRequest,
+               "the room is gone or the seat is not yours; ask for a game again");
+        return;
+    }
+    Room& room = it->second;
+    log_("room " + std::to_string(it->first) + ": " + c.id + " came from its server as " +
+         seat->id);
+    c.id = seat->id;
+    c.room = it->first;
+    c.ready = c.finished = false;
+    std::replace(room.members.begin(), room.members.end(), seat, &c);
+    std::erase_if(expected_, [seat](const auto& e) { return e.get() == seat; });
+    net::RoomReady ready;
+    for (Client* member : room.members) ready.members.push_back({member->id, member->name});
+    ready.self = c.id;
+    send(c, ready);
+}
+
+void Server::report(Clock::time_point now) {
+    bool first = reported_ == Clock::time_point{};
+    reported_ = now;
+    if (first) statusShown_ = now;
+    load_.players = static_cast<std::int64_t>(online_.size());
+    load_.rooms = static_cast<std::int64_t>(rooms_.size());
+    double shownFor = std::chrono::duration<double>(now - statusShown_).count();
+    if (serverId_ && !first) {
+        bool told = timed([&] { return store_->report(serverId_, load_); });
+        if (!told && store_->error().find("gone") != std::string::npos) {
+            // Taken for dead while the database was away: enter again under a new id.
+            if (auto id = store_->enlist(advertised_, keys_.publicKey)) {
+                serverId_ = *id;
+                log_("entered the shared database again as server " + std::to_string(serverId_));
+            }
+        }
+    }
+    if (shownFor < options_.statusSeconds) return;
+    load_.postsPerSecond = static_cast<double>(counters_.posts - postsShown_) / shownFor;
+    load_.databaseMs = dbCalls_ ? dbMs_ / static_cast<double>(dbCalls_) : 0;
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "status: %lld players, %lld rooms, %.1f posts a second, database %.2f ms a call "
+                  "(%llu calls)",
+                  static_cast<long long>(load_.players), static_cast<long long>(load_.rooms),
+                  load_.postsPerSecond, load_.databaseMs,
+                  static_cast<unsigned long long>(dbCalls_));
+    log_(line);
+    statusShown_ = now;
+    postsShown_ = counters_.posts;
+    dbMs_ = 0;
+    dbCalls_ = 0;
+}
+
+int printStatus(const std::string& db) {
+    if (!isPostgresUri(db)) {
+        std::fprintf(stderr,
+                     "scooter-server: --status reads the servers of a shared database: give "
+                     "--db postgresql://...\n");
+        return 1;
+    }
+    std::string error;
+    auto store = openPostgres(db, error);
+    auto servers = store ? store->servers() : std::nullopt;
+    if (!servers) {
+        std::fprintf(stderr, "scooter-server: %s\n",
+                     store ? store->error().c_str() : error.c_str());
+        return 1;
+    }
+    std::printf("%-7s %-22s %-12s %8s %6s %8s %9s\n", "server", "address", "last word", "players",
+                "rooms", "posts/s", "db ms");
+    for (const auto& s : *servers) {
+        char heard[32];
+        std::snprintf(heard, sizeof heard, "%.1f s ago", s.silentSeconds);
+        std::printf("%-7lld %-22s %-12s %8lld %6lld %8.1f %9.2f%s\n", static_cast<long long>(s.id),
+                    s.address.c_str(), heard, static_cast<long long>(s.load.players),
+                    static_cast<long long>(s.load.rooms), s.load.postsPerSecond, s.load.databaseMs,
+                    s.silentSeconds > kServerSilenceSeconds ? "  (silent: taken for dead)" : "");
+    }
+    if (servers->empty()) std::printf("no server runs on this database\n");
+    return 0;
 }
 
 }  // namespace server

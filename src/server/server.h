@@ -35,8 +35,12 @@ struct Options {
     // Where accounts and boards live: empty for the SQLite file in the data folder, or a
     // PostgreSQL connection string that several servers share.
     std::string db;
-    double matchWait = 10;  // seconds a request waits for a fourth player
-    size_t roomSize = 4;    // a room connects at once when this many wait (2 to 4)
+    // The address games are sent to when a room here takes a player of another server of the
+    // same database (default: the address listened on).
+    std::string publicAddress;
+    double statusSeconds = 60;  // a status line in the log this often
+    double matchWait = 10;      // seconds a request waits for a fourth player
+    size_t roomSize = 4;        // a room connects at once when this many wait (2 to 4)
     // Silence after which a client counts as gone: nothing at all heard from it this long (its
     // race messages, acknowledgements and pings alike; engine/net/peer.h). A live game is heard
     // several times a second on a network that loses 30% of the packets each way, and one that
@@ -66,7 +70,12 @@ struct Counters {
     std::uint64_t malformed = 0;    // packets dropped as malformed
     std::uint64_t rateDropped = 0;  // race or control messages over a member's rate
     std::uint64_t expelled = 0;     // clients disconnected for abuse
+    std::uint64_t posts = 0;        // scores posted
 };
+
+// scooter-server --status: every server of a shared database as it last told it, on standard
+// output; 0, or 1 (the reason on standard error) when the database cannot be read.
+int printStatus(const std::string& db);
 
 class Server {
   public:
@@ -120,6 +129,22 @@ class Server {
     };
 
     void serviceOnce(int waitMs);
+    // Matchmaking through the shared database: the waiting list, rooms of players of several
+    // servers, and the seats other servers' rooms keep for this one's players.
+    void matchShared(Clock::time_point now);
+    void openSharedRoom(std::int32_t variant, const Match& match);
+    void handOutSeats();
+    void onJoin(Client& c, const engine::net::Join& m);
+    void report(Clock::time_point now);
+    // Times a call of the store, for the status line's database latency.
+    template <class F>
+    auto timed(F&& f) {
+        auto begun = Clock::now();
+        auto result = f();
+        dbMs_ += std::chrono::duration<double, std::milli>(Clock::now() - begun).count();
+        ++dbCalls_;
+        return result;
+    }
     bool loadKeys();
     void sweep(Clock::time_point now);
     void close(Client& c, const char* why);
@@ -150,6 +175,15 @@ class Server {
     Options options_;
     LogLine log_;
     std::unique_ptr<Store> store_;
+    std::int64_t serverId_ = 0;  // in the shared database; 0 with a store of its own
+    std::string advertised_;     // "HOST:PORT" other servers send games to
+    Clock::time_point matched_, reported_, statusShown_;
+    // Members of shared rooms who are still on their way from another server.
+    std::vector<std::unique_ptr<Client>> expected_;
+    std::map<std::int32_t, std::vector<std::string>> shownFound_;  // the last progress, by variant
+    double dbMs_ = 0;  // time in store calls since the last status line (milliseconds)
+    std::uint64_t dbCalls_ = 0, postsShown_ = 0;
+    ServerLoad load_;
     engine::net::KeyPair keys_;
     ENetHost* host_ = nullptr;
     Clock::time_point swept_;

@@ -51,6 +51,31 @@ CREATE TABLE levels(
     published INTEGER NOT NULL,
     data BLOB NOT NULL);
 )sql",
+    // Kept by the SQLite file too, so that one schema serves both stores; one server on its own
+    // matches its players in memory and leaves them empty.
+    R"sql(
+CREATE TABLE servers(
+    id INTEGER PRIMARY KEY,
+    address TEXT NOT NULL,
+    public_key BLOB NOT NULL,
+    heartbeat INTEGER NOT NULL,
+    players INTEGER NOT NULL DEFAULT 0,
+    rooms INTEGER NOT NULL DEFAULT 0,
+    posts_per_second REAL NOT NULL DEFAULT 0,
+    db_ms REAL NOT NULL DEFAULT 0);
+CREATE TABLE waiting(
+    account INTEGER PRIMARY KEY REFERENCES accounts(id),
+    server INTEGER NOT NULL REFERENCES servers(id) ON DELETE CASCADE,
+    variant INTEGER NOT NULL,
+    name TEXT NOT NULL,
+    queued INTEGER NOT NULL);
+CREATE TABLE seats(
+    account INTEGER PRIMARY KEY REFERENCES accounts(id),
+    host INTEGER NOT NULL REFERENCES servers(id) ON DELETE CASCADE,
+    member_server INTEGER NOT NULL REFERENCES servers(id) ON DELETE CASCADE,
+    room INTEGER NOT NULL,
+    ticket_digest BLOB UNIQUE);
+)sql",
 };
 
 class SqliteStore final : public Store {

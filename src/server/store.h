@@ -18,17 +18,58 @@
 #include <optional>
 #include <string>
 
+#include <vector>
+
 #include "engine/net/protocol.h"
+#include "server/sha256.h"
 
 namespace server {
 
 // The schema this server writes. 1: accounts and scores (the first server's
-// file, which kept no version); 2: replays and published levels.
-inline constexpr int kSchemaVersion = 2;
+// file, which kept no version); 2: replays and published levels; 3: the
+// servers of one database, their waiting list and the seats they keep in
+// each other's rooms.
+inline constexpr int kSchemaVersion = 3;
+
+// A server silent in the database this long is taken for dead: its players wait in nobody's
+// room and nobody is sent to its rooms (seconds).
+inline constexpr int kServerSilenceSeconds = 5;
 
 struct Account {
     std::int64_t id = 0;
     std::string name;
+};
+
+// One quick-game request on the shared waiting list.
+struct Waiting {
+    std::int64_t account = 0;
+    std::int64_t server = 0;  // the one the player is connected to
+    std::string name;
+    double waited = 0;  // seconds
+};
+// What a server found waiting for a variant: a room when formed, else the players so far.
+struct Match {
+    bool formed = false;
+    std::vector<Waiting> members;  // the oldest request first
+};
+// A seat that another server's room keeps for one of this server's waiting players.
+struct Seat {
+    std::int64_t account = 0;
+    std::string host;  // "HOST:PORT" of the server that holds the room
+    engine::net::PublicKey key{};
+};
+// The operator's view of one server, as it last told the database.
+struct ServerLoad {
+    std::int64_t players = 0;
+    std::int64_t rooms = 0;
+    double postsPerSecond = 0;
+    double databaseMs = 0;  // the mean time of its database calls over its last minute
+};
+struct ServerStatus {
+    std::int64_t id = 0;
+    std::string address;
+    double silentSeconds = 0;  // since its last word
+    ServerLoad load;
 };
 
 class Store {
@@ -52,6 +93,39 @@ class Store {
     // The board's best entries, and the account's own when it has one.
     virtual std::optional<engine::net::BoardPage> page(std::int64_t account, int board,
                                                        size_t rows) = 0;
+
+    // --- several servers on one database (PostgreSQL; the SQLite file serves one) ---------
+    // True when other servers may share this store: matchmaking then goes through it.
+    virtual bool shared() const { return false; }
+    // Enters this server ("HOST:PORT" for games, its lasting key); its id.
+    virtual std::optional<std::int64_t> enlist(const std::string&, const engine::net::PublicKey&) {
+        return std::nullopt;
+    }
+    // The server's word that it lives, with its load; false when its entry is gone (enlist again).
+    virtual bool report(std::int64_t, const ServerLoad&) { return false; }
+    // Takes the server out, and its players' requests with it.
+    virtual void retire(std::int64_t) {}
+    // Puts the account on the waiting list for a variant (a second request replaces the first).
+    virtual bool enqueue(std::int64_t, std::int64_t, std::int32_t, const std::string&) {
+        return false;
+    }
+    virtual bool dequeue(std::int64_t, std::int64_t) { return false; }
+    // Takes the oldest requests of a variant from live servers, under row locks that no other
+    // server waits for (SKIP LOCKED), so no player is matched into two rooms. With roomSize of
+    // them, or two or more once the oldest waited waitSeconds, they are taken off the list and the
+    // players of other servers get seats in this server's room; otherwise nothing changes.
+    virtual std::optional<Match> match(std::int64_t, std::int32_t, size_t, double, std::uint64_t) {
+        return std::nullopt;
+    }
+    // Seats other servers keep for this server's players, not yet handed out.
+    virtual std::optional<std::vector<Seat>> seats(std::int64_t) { return std::nullopt; }
+    // Binds a seat to the digest of a one-time ticket; false when it is gone or handed out.
+    virtual bool issue(std::int64_t, const Digest&) { return false; }
+    // The room a ticket holds a seat in at this server, for this account; the seat is used up.
+    virtual std::optional<std::uint64_t> redeem(std::int64_t, std::int64_t, const Digest&) {
+        return std::nullopt;
+    }
+    virtual std::optional<std::vector<ServerStatus>> servers() { return std::nullopt; }
 
   protected:
     bool fail(std::string why) {

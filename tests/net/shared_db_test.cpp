@@ -121,3 +121,101 @@ TEST(SharedDatabase, AServerWithoutItsDatabaseRacesOnRefusesSignInsClearlyAndRec
     ASSERT_TRUE(taken);
     EXPECT_TRUE(taken->ok) << taken->reason;
 }
+
+namespace {
+
+std::string databaseOf(const std::string& uri) {
+    auto from = std::string("postgresql:///").size();
+    return uri.substr(from, uri.find('?') - from);
+}
+
+std::uint16_t portOf(const std::string& server) {
+    return static_cast<std::uint16_t>(std::stoi(server.substr(server.rfind(':') + 1)));
+}
+
+// A quick game asked by one player of each server: the one whose server hosts the room gets it
+// at once, the other is sent there, signs in and joins. The members as the host lists them.
+struct CrossRoom {
+    std::unique_ptr<Client> host, guest;  // the guest's connection to the host
+    net::RoomReady hostRoom, guestRoom;
+    net::Redirect redirect;
+};
+
+std::optional<CrossRoom> crossRoom(Client& x, const net::Welcome& wx, Client& y,
+                                   const net::Welcome& wy, std::int32_t variant) {
+    x.send(net::QuickGame{1, 3, variant});
+    y.send(net::QuickGame{1, 3, variant});
+    std::optional<net::RoomReady> rx, ry;
+    std::optional<net::Redirect> dx, dy;
+    auto end = Clock::now() + Ms(5000);
+    while (Clock::now() < end && !((rx || dx) && (ry || dy))) {
+        if (!rx && !dx) rx = x.waitFor<net::RoomReady>(Ms(5)), dx = x.waitFor<net::Redirect>(Ms(5));
+        if (!ry && !dy) ry = y.waitFor<net::RoomReady>(Ms(5)), dy = y.waitFor<net::Redirect>(Ms(5));
+    }
+    if (!(rx && dy) && !(ry && dx)) {
+        ADD_FAILURE() << "not one room and one redirect: " << bool(rx) << bool(dx) << bool(ry)
+                      << bool(dy);
+        return std::nullopt;
+    }
+    CrossRoom out;
+    out.hostRoom = rx ? *rx : *ry;
+    out.redirect = dx ? *dx : *dy;
+    const net::Welcome& guestWelcome = dx ? wx : wy;
+    auto guest = std::make_unique<Client>(portOf(out.redirect.server));
+    EXPECT_EQ(guest->serverKey, out.redirect.key) << "the host shows another key than its entry";
+    if (!guest->hello(dx ? "Xavier" : "Yann", guestWelcome.token)) {
+        ADD_FAILURE() << "the guest is not signed in at the host";
+        return std::nullopt;
+    }
+    guest->send(net::Join{out.redirect.ticket});
+    auto joined = guest->waitFor<net::RoomReady>();
+    if (!joined) {
+        ADD_FAILURE() << "the guest got no room at the host";
+        return std::nullopt;
+    }
+    out.guestRoom = *joined;
+    out.guest = std::move(guest);
+    return out;
+}
+
+}  // namespace
+
+TEST(SharedDatabase, PlayersOfTwoServersAreMatchedIntoOneRoomOnOneOfThem) {
+    SKIP_WITHOUT_POSTGRES();
+    auto db = pgtest::Cluster::shared().newDatabase();
+    SharedServer a(db, {"--room-size", "2"}), b(db, {"--room-size", "2"});
+    ASSERT_NE(a.port(), 0);
+    ASSERT_NE(b.port(), 0);
+    Client x(a.port()), y(b.port());
+    auto wx = x.hello("Xavier");
+    auto wy = y.hello("Yann");
+    ASSERT_TRUE(wx && wy);
+    auto room = crossRoom(x, *wx, y, *wy, 9);
+    ASSERT_TRUE(room);
+    // One member list in one order, each member in it as itself.
+    EXPECT_EQ(room->guestRoom.members, room->hostRoom.members);
+    ASSERT_EQ(room->hostRoom.members.size(), 2u);
+    std::vector<std::string> listed;
+    for (const auto& m : room->hostRoom.members) listed.push_back(m.name);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"Xavier", "Yann"}));
+    EXPECT_NE(room->guestRoom.self, room->hostRoom.self);
+
+    // The race goes through the host, both ways.
+    Client& hostSide = room->redirect.server.ends_with(":" + std::to_string(a.port())) ? x : y;
+    room->guest->send(net::Send{{7, 7}});
+    auto relayed = hostSide.waitFor<net::Relayed>();
+    ASSERT_TRUE(relayed);
+    EXPECT_EQ(relayed->sender, room->guestRoom.self);
+    hostSide.send(net::Send{{8}});
+    ASSERT_TRUE(room->guest->waitFor<net::Relayed>());
+
+    // A ticket takes its seat once, and for its own account alone.
+    Client thief(portOf(room->redirect.server));
+    ASSERT_TRUE(thief.hello("Thief"));
+    thief.send(net::Join{room->redirect.ticket});
+    auto refused = thief.waitFor<net::Refused>();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code, net::Refused::Code::kBadRequest);
+    EXPECT_EQ(pgtest::Cluster::shared().value("SELECT COUNT(*) FROM waiting", databaseOf(db)), "0");
+}

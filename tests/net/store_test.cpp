@@ -154,8 +154,8 @@ TEST_P(StoreTest, TheSchemaIsBroughtUpToDateAndANewerOneRefused) {
         ASSERT_TRUE(store->post(ann, 3, 45000));
     }
     // A database of the first schema: its accounts and boards, nothing newer.
-    sql("DROP TABLE replays");
-    sql("DROP TABLE levels");
+    for (const char* table : {"seats", "waiting", "servers", "replays", "levels"})
+        sql(std::string("DROP TABLE ") + table);
     setVersion(1);
     {
         auto store = open();

@@ -303,6 +303,16 @@ std::optional<Message> read(Type type, Reader& r) {
         }
         case Type::kGate:
             return Gate{r.u32()};
+        case Type::kJoin:
+            return Join{r.key()};
+        case Type::kRedirect: {
+            Redirect m;
+            m.server = r.text(kMaxText);
+            if (r.ok() && m.server.empty()) r.value();
+            m.key = r.key();
+            m.ticket = r.key();
+            return m;
+        }
         case Type::kFinished: {
             Finished m;
             m.member = r.id();
@@ -389,9 +399,9 @@ std::optional<Message> read(Type type, Reader& r) {
 
 bool knownType(std::uint8_t t) {
     return (t >= static_cast<std::uint8_t>(Type::kHello) &&
-            t <= static_cast<std::uint8_t>(Type::kFinish)) ||
+            t <= static_cast<std::uint8_t>(Type::kJoin)) ||
            (t >= static_cast<std::uint8_t>(Type::kWelcome) &&
-            t <= static_cast<std::uint8_t>(Type::kFinished));
+            t <= static_cast<std::uint8_t>(Type::kRedirect));
 }
 
 }  // namespace
@@ -421,6 +431,8 @@ Type typeOf(const Message& message) {
                                [](const Finish&) { return Type::kFinish; },
                                [](const Gate&) { return Type::kGate; },
                                [](const Finished&) { return Type::kFinished; },
+                               [](const Join&) { return Type::kJoin; },
+                               [](const Redirect&) { return Type::kRedirect; },
                                [](const Welcome&) { return Type::kWelcome; },
                                [](const Refused&) { return Type::kRefused; },
                                [](const Progress&) { return Type::kProgress; },
@@ -485,6 +497,13 @@ std::vector<std::uint8_t> encode(const Message& message) {
                    [&](const Ready&) {},
                    [&](const Finish& m) { w.i64(m.ms); },
                    [&](const Gate& m) { w.u32(m.inMs); },
+                   [&](const Join& m) { w.key(m.ticket); },
+                   [&](const Redirect& m) {
+                       if (m.server.empty()) w.fail();
+                       w.text(m.server, kMaxText);
+                       w.key(m.key);
+                       w.key(m.ticket);
+                   },
                    [&](const Finished& m) {
                        w.text(m.member, kMaxId);
                        w.i64(m.ms);

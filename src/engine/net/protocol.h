@@ -129,6 +129,13 @@ struct Finish {
     bool operator==(const Finish&) const = default;
 };
 
+// Takes the place a room on another server kept for this account: the
+// one-time ticket that server's Redirect carried, sent once signed in here.
+struct Join {
+    Token ticket{};
+    bool operator==(const Join&) const = default;
+};
+
 // --- server to game ---------------------------------------------------------
 // The server's lasting public key (the game pins it at first contact) and a
 // fresh challenge that makes this connection's keys its own: a sign-in
@@ -206,6 +213,15 @@ struct Finished {
     std::int64_t ms = 0;
     bool operator==(const Finished&) const = default;
 };
+// The quick game was matched into a room that another server of the same
+// database hosts: connect there ("HOST:PORT", whose lasting key this is),
+// sign in with the same account and Join with the ticket.
+struct Redirect {
+    std::string server;
+    PublicKey key{};
+    Token ticket{};
+    bool operator==(const Redirect&) const = default;
+};
 // A leaderboard's best entries (best first) and the account's own, if any.
 struct BoardPage {
     std::uint8_t board = 0;
@@ -225,6 +241,7 @@ enum class Type : std::uint8_t {
     kSealed,
     kReady,
     kFinish,
+    kJoin,
     kWelcome = 32,
     kRefused,
     kProgress,
@@ -236,11 +253,13 @@ enum class Type : std::uint8_t {
     kKeyReply,
     kGate,
     kFinished,
+    kRedirect,
 };
 
-using Message = std::variant<Hello, QuickGame, Leave, Send, PostScore, QueryBoard, KeyOffer, Sealed,
-                             Ready, Finish, Welcome, Refused, Progress, RoomReady, MemberLeft,
-                             Relayed, ScoreTaken, BoardPage, KeyReply, Gate, Finished>;
+using Message =
+    std::variant<Hello, QuickGame, Leave, Send, PostScore, QueryBoard, KeyOffer, Sealed, Ready,
+                 Finish, Welcome, Refused, Progress, RoomReady, MemberLeft, Relayed, ScoreTaken,
+                 BoardPage, KeyReply, Gate, Finished, Join, Redirect>;
 
 // Why decode() refused a packet.
 enum class Fault : std::uint8_t {
