@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <memory>
 
+#include "tests/net/game_process.h"
 #include "tests/net/postgres_fixture.h"
 #include "tests/net/server_fixture.h"
 
@@ -36,7 +40,7 @@ struct SharedServer {
 TEST(SharedDatabase, AnyServerSignsInAnyAccountAndServesTheSameBoards) {
     SKIP_WITHOUT_POSTGRES();
     auto db = pgtest::Cluster::shared().newDatabase();
-    SharedServer a(db), b(db);
+    SharedServer a(db, {"--status-every", "1"}), b(db);
     ASSERT_NE(a.port(), 0);
     ASSERT_NE(b.port(), 0);
     EXPECT_TRUE(a.process->waitLine("accounts and leaderboards in the PostgreSQL database", Ms(0)));
@@ -68,6 +72,20 @@ TEST(SharedDatabase, AnyServerSignsInAnyAccountAndServesTheSameBoards) {
     page = ann.waitFor<net::BoardPage>();
     ASSERT_TRUE(page);
     EXPECT_EQ(page->top, (std::vector<E>{{1, "Bob", 40000}, {2, "Ann", 41000}}));
+
+    // The operator's view: a status line in each server's log, and every server of the database.
+    auto status = a.process->waitLine("status: 1 players, 0 rooms, ", Ms(3000));
+    ASSERT_TRUE(status);
+    EXPECT_NE(status->find(" posts a second, database "), std::string::npos) << *status;
+    FILE* listing =
+        popen((std::string(SCOOTER_SERVER_PATH) + " --status --db '" + db + "'").c_str(), "r");
+    ASSERT_TRUE(listing);
+    std::string text;
+    char buf[512];
+    while (fgets(buf, sizeof buf, listing)) text += buf;
+    EXPECT_EQ(pclose(listing), 0) << text;
+    for (auto port : {a.port(), b.port()})
+        EXPECT_NE(text.find("127.0.0.1:" + std::to_string(port)), std::string::npos) << text;
 }
 
 TEST(SharedDatabase, AServerWithoutItsDatabaseRacesOnRefusesSignInsClearlyAndRecovers) {
@@ -218,4 +236,125 @@ TEST(SharedDatabase, PlayersOfTwoServersAreMatchedIntoOneRoomOnOneOfThem) {
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->code, net::Refused::Code::kBadRequest);
     EXPECT_EQ(pgtest::Cluster::shared().value("SELECT COUNT(*) FROM waiting", databaseOf(db)), "0");
+}
+
+namespace {
+
+// Two servers on one database, each with one headless game, which race at pace times real time;
+// the room connects when both wait.
+struct SharedRace {
+    SharedRace(int frames, const char* pace) {
+        std::ofstream(dir.path() / "ride.json") << ride(900, std::min(frames, 5000) - 2600);
+        db = pgtest::Cluster::shared().newDatabase();
+        std::vector<std::string> args = {"--match-wait", "600",  "--room-size", "2",
+                                         "--race-rate",  "3000", "--race-pace", pace};
+        for (int i = 0; i < 2; ++i) servers.push_back(std::make_unique<SharedServer>(db, args));
+        for (int n = 1; n <= 2; ++n)
+            games.push_back(
+                std::make_unique<Game>(dir.path(), n, servers[n - 1]->port(), frames, pace));
+    }
+    ~SharedRace() {
+        if (!::testing::Test::HasFailure()) return;
+        for (size_t i = 0; i < servers.size(); ++i)
+            if (servers[i]->process)
+                for (const auto& l : servers[i]->process->lines())
+                    std::cerr << "server " << i + 1 << ": " << l << "\n";
+        for (int n = 1; n <= 2; ++n) {
+            std::cerr << "--- game " << n << ":\n" << gameLog(n);
+            // The frames at which its scene changed.
+            std::ifstream trace(dir.path() / ("game" + std::to_string(n) + ".jsonl"));
+            std::string line, was;
+            while (std::getline(trace, line)) {
+                auto j = nlohmann::json::parse(line, nullptr, false);
+                if (j.is_discarded() || j.value("scene", "") == was) continue;
+                was = j.value("scene", "");
+                std::cerr << "frame " << j["frame"] << ": " << was << "\n";
+            }
+            std::cerr << "last frame " << games[static_cast<size_t>(n - 1)]->last()["frame"]
+                      << "\n";
+        }
+    }
+    std::string gameLog(int n) const {
+        std::ifstream in(dir.path() / ("data" + std::to_string(n) + ".out"));
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    }
+    // The server that holds the room, once it connected; -1 when none did in time.
+    int host(Ms limit) {
+        auto end = Clock::now() + limit;
+        do {
+            for (size_t i = 0; i < servers.size(); ++i)
+                if (servers[i]->process->waitLine("connected, 2 players", Ms(0)))
+                    return static_cast<int>(i);
+            std::this_thread::sleep_for(Ms(10));
+        } while (Clock::now() < end);
+        return -1;
+    }
+    TempDir dir;
+    std::string db;
+    std::vector<std::unique_ptr<SharedServer>> servers;
+    std::vector<std::unique_ptr<Game>> games;
+};
+
+}  // namespace
+
+TEST(SharedDatabase, GamesOnTwoServersRaceOneRaceAndShowOneTable) {
+    SKIP_WITHOUT_POSTGRES();
+    SharedRace race(5000, kFastPace);
+    ASSERT_NE(race.servers[0]->port(), 0);
+    ASSERT_NE(race.servers[1]->port(), 0);
+    auto until = Clock::now() + Ms(30000);
+    ASSERT_TRUE(race.games[0]->wait(until));
+    ASSERT_TRUE(race.games[1]->wait(until));
+    int host = race.host(Ms(0));
+    ASSERT_GE(host, 0);
+    EXPECT_TRUE(
+        race.servers[static_cast<size_t>(host)]->process->waitLine("came from its server", Ms(0)));
+    Results first = race.games[0]->results(), second = race.games[1]->results();
+    ASSERT_EQ(first.size(), 2u);
+    ASSERT_EQ(second.size(), 2u);
+    for (const auto& [name, time] : first) {
+        EXPECT_GT(time, 35.f) << name;
+        ASSERT_TRUE(second.count(name)) << name;
+        EXPECT_NEAR(second[name], time, 1e-4) << name;
+    }
+    EXPECT_TRUE(first.count("Rider1") && first.count("Rider2"));
+}
+
+TEST(SharedDatabase, AServerKilledMidRaceLosesOnlyItsRoomsWhichItsGamesHearWithinFiveSeconds) {
+    SKIP_WITHOUT_POSTGRES();
+    // At five times real time the race's 40 s take 8 s, from about 2 s after the room connects.
+    SharedRace race(6000, "5");
+    int host = race.host(Ms(15000));
+    ASSERT_GE(host, 0);
+    auto& survivor = *race.servers[static_cast<size_t>(1 - host)];
+    ASSERT_TRUE(race.servers[static_cast<size_t>(host)]->process->waitLine("came from its server",
+                                                                           Ms(5000)));
+    std::this_thread::sleep_for(Ms(4000));
+    race.servers[static_cast<size_t>(host)]->process.reset();  // SIGKILL
+    auto killed = Clock::now();
+    // Both games were in the dead server's room: each tells its player and goes back.
+    std::vector<double> took(2, -1);
+    while (Clock::now() - killed < Ms(8000) && (took[0] < 0 || took[1] < 0))
+        for (int n = 1; n <= 2; ++n)
+            if (took[static_cast<size_t>(n - 1)] < 0 &&
+                race.gameLog(n).find("services: quick game failed") != std::string::npos)
+                took[static_cast<size_t>(n - 1)] =
+                    std::chrono::duration<double>(Clock::now() - killed).count();
+    for (int n = 1; n <= 2; ++n) {
+        EXPECT_GE(took[static_cast<size_t>(n - 1)], 0) << "game " << n << " never heard";
+        // The game gives a silent server up after 5 s, and looks once a frame.
+        EXPECT_LT(took[static_cast<size_t>(n - 1)], 6.0) << "game " << n;
+        std::cerr << "game " << n << " heard the loss " << took[static_cast<size_t>(n - 1)]
+                  << " s after the kill\n";
+    }
+    for (int n = 1; n <= 2; ++n) {
+        EXPECT_NE(race.gameLog(n).find("quick game failed: lost the connection to the game server"),
+                  std::string::npos)
+            << "game " << n;
+        EXPECT_EQ(race.gameLog(n).find("services: score"), std::string::npos)
+            << "game " << n << " finished before the server was killed";
+    }
+    // The other server serves on, the accounts and boards of the database with it.
+    Client later(survivor.port());
+    EXPECT_TRUE(later.hello("Later"));
 }

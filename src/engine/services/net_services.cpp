@@ -124,6 +124,7 @@ NetServices::NetServices(Game& game, std::unique_ptr<LocalServices> local, NetOp
     : game_(game), local_(std::move(local)), options_(std::move(options)) {
     if (!options_.server.empty()) {
         address_ = net::parseServerAddress(options_.server);
+        home_ = address_;
         if (!address_)
             game_.log().line("services: the game server address is not HOST:PORT: " +
                              options_.server);
@@ -350,7 +351,14 @@ void NetServices::onPacket(std::span<const std::uint8_t> bytes) {
 
 void NetServices::onKeyReply(const net::KeyReply& reply) {
     const std::string server = address_->text();
-    auto pinned = loadServerKey(options_.keyFile, server);
+    // A room's server is known by the key its own entry in the database gives, which came from
+    // the configured server through its sealed channel.
+    auto pinned = hostKey_ ? hostKey_ : loadServerKey(options_.keyFile, server);
+    if (hostKey_ && *hostKey_ != reply.key) {
+        onLinkLost("the room's server shows another key than the one it was known by",
+                   "the game server at " + server + " is not the one the room is on");
+        return;
+    }
     if (pinned && *pinned != reply.key) {
         onLinkLost("its key is not the one it showed before",
                    "the game server at " + server +
@@ -359,7 +367,7 @@ void NetServices::onKeyReply(const net::KeyReply& reply) {
                        options_.keyFile.filename().string());
         return;
     }
-    if (!pinned && !storeServerKey(options_.keyFile, server, reply.key))
+    if (!pinned && !hostKey_ && !storeServerKey(options_.keyFile, server, reply.key))
         game_.log().line("services: cannot keep the game server's key in " +
                          options_.keyFile.string());
     channel_ = net::SecureChannel::forClient(connectionKeys_, reply.key, reply.challenge);
@@ -374,7 +382,7 @@ void NetServices::onKeyReply(const net::KeyReply& reply) {
 
 void NetServices::sendHello() {
     std::optional<net::Token> token;
-    if (!freshAccount_) token = loadToken(options_.tokenFile, address_->text());
+    if (!freshAccount_) token = loadToken(options_.tokenFile, accountServer());
     sendControl(net::Hello{token, helloName()});
 }
 
@@ -382,7 +390,7 @@ void NetServices::onMessage(const net::Message& message) {
     std::visit(
         net::Overload{
             [&](const net::Welcome& m) {
-                if (m.token && !storeToken(options_.tokenFile, address_->text(), m.token))
+                if (m.token && !storeToken(options_.tokenFile, accountServer(), m.token))
                     game_.log().line("services: cannot keep the game server account in " +
                                      options_.tokenFile.string());
                 link_ = Link::kReady;
@@ -392,10 +400,10 @@ void NetServices::onMessage(const net::Message& message) {
             },
             [&](const net::Refused& m) {
                 if (m.code == net::Refused::Code::kUnknownAccount && link_ == Link::kSigningIn &&
-                    !freshAccount_) {
+                    !freshAccount_ && !away()) {
                     // The server lost or never had the account: open a new one there.
                     freshAccount_ = true;
-                    storeToken(options_.tokenFile, address_->text(), std::nullopt);
+                    storeToken(options_.tokenFile, accountServer(), std::nullopt);
                     sendHello();
                     return;
                 }
@@ -493,6 +501,7 @@ void NetServices::onMessage(const net::Message& message) {
                 pages_.clear();
                 local_->showBoards(std::move(views));
             },
+            [&](const net::Redirect& m) { onRedirect(m); },
             [&](const auto&) {},
         },
         message);
@@ -521,7 +530,12 @@ void NetServices::boardsFailed(const std::string& why) {
 }
 
 void NetServices::onReady() {
-    if (request_) sendRequest();
+    if (ticket_) {
+        sendControl(net::Join{*ticket_});
+        ticket_.reset();
+    } else if (request_) {
+        sendRequest();
+    }
     for (auto& s : scores_)
         if (!s.sent) {
             sendControl(net::PostScore{s.board, s.score});
@@ -529,11 +543,47 @@ void NetServices::onReady() {
         }
 }
 
+void NetServices::onRedirect(const net::Redirect& m) {
+    if (!listener_ || status_.phase != RoomStatus::Phase::kSearching) {
+        sendControl(net::Leave{});  // nobody waits for this room any more
+        return;
+    }
+    auto host = net::parseServerAddress(m.server);
+    if (!host) {
+        failRoom("the game server sent this game to an address that is not HOST:PORT");
+        return;
+    }
+    game_.log().line("services: the room is on the game server at " + host->text());
+    // What the configured server had not answered yet goes to the room's server, which keeps the
+    // same accounts and boards.
+    for (auto& s : scores_) s.sent = false;
+    boardsFailed("the game moved to the room's server");
+    disconnect();
+    address_ = host;
+    hostKey_ = m.key;
+    ticket_ = m.ticket;
+    connect();
+}
+
+void NetServices::goHome() {
+    if (!away()) return;
+    disconnect();
+    address_ = home_;
+    hostKey_.reset();
+    ticket_.reset();
+}
+
 void NetServices::onLinkLost(const std::string& why, const std::string& shown) {
     bool wasReady = link_ == Link::kReady;
     disconnect();
     std::string where = address_ ? address_->text() : options_.server;
     game_.log().line("services: game server " + where + ": " + why);
+    // The next connection is to the configured server again.
+    if (away()) {
+        address_ = home_;
+        hostKey_.reset();
+        ticket_.reset();
+    }
     // Scores the server did not take stay on this machine only.
     auto unsent = std::move(scores_);
     scores_.clear();
@@ -589,6 +639,8 @@ bool NetServices::requestQuickGame(int minOpponents, int maxOpponents, int varia
         error_ = "a game is already being arranged";
         return false;
     }
+    // A new game is asked of the configured server, not of the last room's.
+    goHome();
     int top = static_cast<int>(net::kMaxRoom) - 1;
     int lo = std::clamp(minOpponents, 1, top);
     int hi = std::clamp(maxOpponents, lo, top);

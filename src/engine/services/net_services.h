@@ -132,11 +132,22 @@ class NetServices : public GameServices {
     void later(FrameTask task);
     std::string helloName() const;
     void boardsFailed(const std::string& why);
+    // A room of another server of the same database holds this game: connect there, sign in with
+    // the same account and take the seat with the ticket.
+    void onRedirect(const net::Redirect& m);
+    // The configured server again, after a room elsewhere.
+    void goHome();
+    bool away() const { return address_ && home_ && address_->text() != home_->text(); }
+    // The server whose account token this game keeps: the configured one, wherever it races.
+    std::string accountServer() const { return (home_ ? home_ : address_)->text(); }
 
     Game& game_;
     std::unique_ptr<LocalServices> local_;
     NetOptions options_;
-    std::optional<net::ServerAddress> address_;
+    std::optional<net::ServerAddress> address_;  // the server connected to
+    std::optional<net::ServerAddress> home_;     // the configured one
+    std::optional<net::PublicKey> hostKey_;      // the key the redirect gave for address_
+    std::optional<net::Token> ticket_;           // the seat to take once signed in there
     ENetHost* host_ = nullptr;
     ENetPeer* peer_ = nullptr;
     Link link_ = Link::kNone;
