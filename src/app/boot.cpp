@@ -8,6 +8,7 @@
 #include "app/platforms.h"
 #include "app/replay_viewer.h"
 #include "app/save_notice.h"
+#include "app/split_board.h"
 #include "audio/clipset.h"
 #include "common/names.h"
 #include "engine/core/desktop.h"
@@ -58,6 +59,7 @@ std::unique_ptr<engine::Game> startGame(const LaunchOptions& options,
     }
     game->provide<replay::Desk>(std::make_unique<replay::Desk>(*game));
     game->provide<ReplayViewer>(std::make_unique<ReplayViewer>(*game));
+    game->provide<SplitBoard>(std::make_unique<SplitBoard>(*game));
     installServices(*game, options);
     installAds(*game, options);
     // No browser or window until the window loop provides its own desktop.

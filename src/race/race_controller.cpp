@@ -91,7 +91,15 @@ void RaceController::start() {
     if (auto* desk = replays(); desk && online->single) {
         // A replay starts from the balance it was recorded with.
         if (const replay::Replay* r = desk->playing()) coins = static_cast<int>(r->coins);
-        desk->raceStarted({game().scenes().activeName(), upgrades, coins, playerName});
+        // Checkpoints at each quarter of the way from the start to the finish.
+        std::vector<float> checkpoints;
+        if (engine::GameObject* end = scene.findWithTag(names::kFinishTag); end && scooter) {
+            const float from = scooter->position().x, to = end->position().x;
+            for (float share : {0.25f, 0.5f, 0.75f})
+                checkpoints.push_back(from + (to - from) * share);
+        }
+        desk->raceStarted(
+            {game().scenes().activeName(), upgrades, coins, playerName, std::move(checkpoints)});
     }
     if (!online->single && online->ownSlot >= 1 && online->ownSlot <= 4) {
         const auto own = static_cast<size_t>(online->ownSlot - 1);
@@ -105,6 +113,19 @@ void RaceController::start() {
 void RaceController::update() {
     OnlineRace* online = this->onlineRace();
     if (!online) return;
+    // Alone, the first rival's translucent scooter is the ghost of the level's best run.
+    if (auto* desk = replays(); desk && online->single && rivals[0]) {
+        const auto pose = desk->ghostPose();
+        if (pose) {
+            rivals[0]->setPosition({pose->x, pose->y, rivals[0]->position().z});
+            rivals[0]->setAngle(pose->angle);
+        }
+        if (rivals[0]->activeSelf() != pose.has_value()) {
+            rivals[0]->setActive(pose.has_value());
+            // See-through: the ghost is never mistaken for a rider on the road.
+            if (auto* look = rivals[0]->get<engine::Shape>()) look->color.a = kGhostAlpha;
+        }
+    }
     gateOpen = online->gateOpen;
     if (!online->single && online->ownSlot >= 1 && online->ownSlot <= 4) {
         const auto& markers = online->markers;

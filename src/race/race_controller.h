@@ -106,6 +106,7 @@ class RaceController : public engine::Component {
     void leaveResults();
 
     static constexpr float kFallTimeScale = 0.7f;           // game speed after a fall
+    static constexpr float kGhostAlpha = 0.45f;             // opacity of the best run's ghost
     static constexpr int kContinuePrice = 5;                // coins a continue costs
     static constexpr int kSingleAward = 5;                  // coins for finishing alone
     static constexpr int kPlaceAward[4] = {20, 15, 10, 5};  // coins for the four places online

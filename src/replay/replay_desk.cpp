@@ -1,9 +1,15 @@
 #include "replay/replay_desk.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 
 #include "engine/core/game.h"
 #include "engine/core/object.h"
@@ -58,6 +64,12 @@ void Desk::raceStarted(const RaceStart& start) {
     startFrame_ = game_.time().frameCount;
     inRace_ = true;
     riderDown_ = false;
+    checkpoints_ = start.checkpoints;
+    splits_.clear();
+    track_.clear();
+    ghost_.reset();
+    lastClock_ = 0;
+    if (raceStartHook_) raceStartHook_();
     if (playing_) {
         if (playStarted_) {
             // The replay's level loaded again (a restart it recorded ends it first).
@@ -85,19 +97,112 @@ void Desk::raceStarted(const RaceStart& start) {
     tape_.seed = game_.options().seed;
     tape_.player = start.player.substr(0, kMaxText);
     recording_ = true;
+    if (ghostsWanted_) loadGhost(start.scene, tape_.levelDigest);
 }
 
 void Desk::riderFell(bool down) {
     riderDown_ = down;
 }
 
-void Desk::splitPassed(float clock) {
-    if (recording_ && tape_.splits.size() < kMaxSplits) tape_.splits.push_back(clock);
-    if (playing_ && playStarted_ && !outcome_.over && outcome_.splits.size() < kMaxSplits)
-        outcome_.splits.push_back(clock);
+void Desk::racePose(const Pose& pose, float clock) {
+    if (!inRace_) return;
+    lastClock_ = clock;
+    if (recording_ && track_.size() < static_cast<std::size_t>(kMaxFrames)) {
+        // One pose a race frame: a frame the level ran before the scooter's
+        // first update repeats the first pose.
+        const auto frame = static_cast<std::size_t>(std::max<std::int64_t>(raceFrame(), 0));
+        while (track_.size() < frame) track_.push_back(pose);
+        if (track_.size() == frame) track_.push_back(pose);
+    }
+    const std::size_t passed =
+        std::count_if(splits_.begin(), splits_.end(), [](const Split& s) { return !s.finish; });
+    if (passed < checkpoints_.size() && pose.x >= checkpoints_[passed]) {
+        const bool has = ghost_ && passed < ghost_->splits.size();
+        passSplit(clock, false, has ? ghost_->splits[passed] : 0, has);
+    }
+}
+
+void Desk::passSplit(float clock, bool finish, float ghostClock, bool ghostHas) {
+    if (splits_.size() >= kMaxSplits) return;
+    splits_.push_back({clock, ghostHas, clock - ghostClock, raceFrame(), finish});
+    if (finish) return;
+    if (recording_) tape_.splits.push_back(clock);
+    if (playing_ && playStarted_ && !outcome_.over) outcome_.splits.push_back(clock);
+}
+
+std::optional<Pose> Desk::ghostPose() const {
+    if (!ghost_ || ghost_->track.empty() || !inRace_ || playing_) return std::nullopt;
+    const auto frame = static_cast<std::size_t>(std::max<std::int64_t>(raceFrame(), 0));
+    return ghost_->track[std::min(frame, ghost_->track.size() - 1)];
+}
+
+std::filesystem::path Desk::trackFile(const std::string& scene) const {
+    return folder() / (scene + "-best.track");
+}
+
+namespace {
+constexpr std::uint8_t kTrackMagic[4] = {'S', 'R', 'G', 'T'};
+
+// A best run's poses, tied to its replay by the replay file's own check bytes.
+std::vector<std::uint8_t> encodeTrack(const std::vector<std::uint8_t>& replayBytes,
+                                      const std::vector<Pose>& track) {
+    constexpr std::size_t kHead = 16;  // magic, the replay's check, the count
+    std::vector<std::uint8_t> out(kHead + track.size() * sizeof(Pose));
+    std::memcpy(out.data(), kTrackMagic, 4);
+    std::memcpy(out.data() + 4, replayBytes.data() + replayBytes.size() - 8, 8);
+    const auto n = static_cast<std::uint32_t>(track.size());
+    for (int i = 0; i < 4; ++i)
+        out[8 + 4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n >> (8 * i));
+    if (!track.empty()) std::memcpy(out.data() + kHead, track.data(), track.size() * sizeof(Pose));
+    return out;
+}
+
+bool writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    const std::filesystem::path temp = path.string() + ".tmp-" + std::to_string(::getpid());
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, path, ec);
+    if (ec) std::filesystem::remove(temp, ec);
+    return !ec;
+}
+}  // namespace
+
+void Desk::loadGhost(const std::string& scene, const Digest& digest) {
+    auto best = readFile(bestFile(scene).string());
+    if (!best.replay || best.replay->ending != Ending::Finish || best.replay->levelDigest != digest)
+        return;
+    std::ifstream in(trackFile(scene), std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::vector<std::uint8_t> replayBytes = encode(*best.replay);
+    if (bytes.size() < 16 || std::memcmp(bytes.data(), kTrackMagic, 4) != 0 ||
+        std::memcmp(bytes.data() + 4, replayBytes.data() + replayBytes.size() - 8, 8) != 0) {
+        game_.log().line("replay: the best run of " + scene + " has no track of its own: no ghost");
+        return;
+    }
+    std::uint32_t n = 0;
+    for (int i = 0; i < 4; ++i) n |= static_cast<std::uint32_t>(bytes[12 + i]) << (8 * i);
+    if (n == 0 || bytes.size() != 16 + std::size_t{n} * sizeof(Pose)) {
+        game_.log().line("replay: the track of " + scene + "'s best run is cut off: no ghost");
+        return;
+    }
+    Ghost g;
+    g.finishTime = best.replay->finishTime;
+    g.splits = best.replay->splits;
+    g.track.resize(n);
+    std::memcpy(g.track.data(), bytes.data() + 16, std::size_t{n} * sizeof(Pose));
+    for (const Pose& p : g.track)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.angle)) return;
+    ghost_ = std::move(g);
 }
 
 void Desk::raceEnded(Ending ending, float finishTime) {
+    if (ending == Ending::Finish && inRace_)
+        passSplit(finishTime, true, ghost_ ? ghost_->finishTime : 0, ghost_.has_value());
     if (playing_ && playStarted_) {
         if (outcome_.over) return;
         outcome_.over = true;
@@ -254,7 +359,12 @@ void Desk::keep(const Replay& r) {
         kept.replay->levelDigest == r.levelDigest && kept.replay->finishTime <= r.finishTime)
         return;
     std::string why;
-    if (!writeFile(best.string(), r, &why)) game_.log().line("replay: best run not kept: " + why);
+    if (!writeFile(best.string(), r, &why)) {
+        game_.log().line("replay: best run not kept: " + why);
+        return;
+    }
+    if (!writeBytes(trackFile(r.scene), encodeTrack(encode(r), track_)))
+        game_.log().line("replay: the best run's track not kept: no ghost for it");
 }
 
 }  // namespace replay

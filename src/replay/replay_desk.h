@@ -31,6 +31,21 @@ struct RaceStart {
     save::Upgrades upgrades;
     std::int64_t coins = 0;
     std::string player;
+    std::vector<float> checkpoints;  // x of the level's checkpoints, metres, in course order
+};
+
+// Where a scooter stood at a race frame: metres, degrees counter-clockwise.
+struct Pose {
+    float x = 0, y = 0, angle = 0;
+};
+
+// A checkpoint or the finish passed in the race.
+struct Split {
+    float clock = 0;            // the race clock then, seconds
+    bool againstGhost = false;  // the ghost passed it too: delta holds
+    float delta = 0;            // seconds behind the ghost (negative: ahead)
+    std::int64_t frame = 0;     // race frame it was passed at
+    bool finish = false;        // the finish, not a checkpoint
 };
 
 // How a played-back race came out, as the game rode it again.
@@ -55,8 +70,24 @@ class Desk {
     void raceStarted(const RaceStart& start);
     // The rider fell (true) or a continue seated it again (false).
     void riderFell(bool down);
-    // The race clock passed a checkpoint, seconds.
-    void splitPassed(float clock);
+    // Each race frame, after the physics: where the player's scooter stands
+    // and the race clock (seconds). Kept for the best run's ghost; a
+    // checkpoint passed becomes a split.
+    void racePose(const Pose& pose, float clock);
+    // The checkpoints and the finish passed so far in this race.
+    const std::vector<Split>& splits() const { return splits_; }
+
+    // ---- the ghost: the player's best run of the level, from GO
+    // Ghosts on or off (a setting); on by default.
+    void setGhosts(bool on) { ghostsWanted_ = on; }
+    bool ghosts() const { return ghostsWanted_; }
+    // The ghost's pose at this race frame; nullopt without a ghost. After its
+    // finish it stays where it finished.
+    std::optional<Pose> ghostPose() const;
+    // The ghost's finish time, seconds; 0 without a ghost.
+    float ghostFinish() const { return ghost_ ? ghost_->finishTime : 0; }
+    // The poses kept with a level's best run, one a race frame.
+    std::filesystem::path trackFile(const std::string& scene) const;
     // The race ended; a recorded race is written to the data folder (the best
     // run of its level too, when it beats the kept one). A played-back race
     // keeps its outcome instead.
@@ -88,6 +119,8 @@ class Desk {
     // or it cannot be played (*error says why).
     bool watch(const Replay& r, std::string* error);
     void onWatch(std::function<bool(const Replay&, std::string*)> fn) { watcher_ = std::move(fn); }
+    // Told at each level start, recorded or played (what shows the splits).
+    void onRaceStart(std::function<void()> fn) { raceStartHook_ = std::move(fn); }
     // Reads the file and watches it; *error names what went wrong.
     bool watchFile(const std::filesystem::path& path, std::string* error);
 
@@ -107,6 +140,13 @@ class Desk {
     std::optional<Digest> digestOf(const std::string& scene, std::string* error) const;
 
   private:
+    struct Ghost {
+        float finishTime = 0;
+        std::vector<float> splits;  // its checkpoints' clock, seconds
+        std::vector<Pose> track;    // one a race frame
+    };
+    void loadGhost(const std::string& scene, const Digest& digest);
+    void passSplit(float clock, bool finish, float ghostClock, bool ghostHas);
     void changed(engine::Button& b, engine::ButtonChange change);
     void feed();
     void keep(const Replay& r);
@@ -126,7 +166,14 @@ class Desk {
     std::string writeError_;
     std::uint64_t written_ = 0;  // races written in this run, to name files apart
     bool feedHeld_ = false;
+    bool ghostsWanted_ = true;
+    std::optional<Ghost> ghost_;
+    std::vector<float> checkpoints_;  // this race's, metres
+    std::vector<Split> splits_;
+    std::vector<Pose> track_;  // the race being recorded, one a race frame
+    float lastClock_ = 0;
     std::function<bool(const Replay&, std::string*)> watcher_;
+    std::function<void()> raceStartHook_;
 };
 
 }  // namespace replay

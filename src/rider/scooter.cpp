@@ -151,6 +151,10 @@ void Scooter::update() {
     // frame it may: nobody lifts a finger to press again what they already hold.
     if (canDrive() && !drove_) drivePedals();
     drove_ = canDrive();
+    if (auto* desk = game().platform<replay::Desk>()) {
+        const engine::Vec3 at = object().position();
+        desk->racePose({at.x, at.y, object().angle()}, raceClock);
+    }
     if (countdown <= -0.5f && countdownText) countdownText->setEnabled(false);
     if (chassis && dt > 0 && !riderDown()) {
         watchFooting();
@@ -185,6 +189,11 @@ void Scooter::onTriggerEnter(engine::Collider& other) {
 void Scooter::onTriggerExit(engine::Collider& other) {
     if (other.object().tag() != names::kFinishTag) return;
     finishTime = raceClock;
+    // The pose over the line ends the track the ghost of this run will follow.
+    if (auto* desk = game().platform<replay::Desk>()) {
+        const engine::Vec3 at = object().position();
+        desk->racePose({at.x, at.y, object().angle()}, raceClock);
+    }
     if (race_) race_->levelEnd(coinsCollected, finishTime);
 }
 

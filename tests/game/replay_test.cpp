@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <tuple>
@@ -17,6 +18,7 @@
 #include "app/runner.h"
 #include "app/window.h"
 #include "engine/core/frame_scheduler.h"
+#include "online/online_race.h"
 #include "race_fixture.h"
 #include "replay/replay_desk.h"
 #include "save/savefile.h"
@@ -330,6 +332,71 @@ TEST_F(Replays, WatchOnTheResultsAndBestRunOnTheLevelPanelPlayTheRaces) {
     for (int i = 0; i < 10 && !desk().playbackStarted(); ++i) frames(1);
     ASSERT_TRUE(desk().playbackStarted());
     EXPECT_EQ(game().scenes().activeName(), "level1");
+}
+
+// The next race on a level rides against the ghost of its best run: the
+// ghost stands each frame where the best run stood (so it reaches the finish
+// at the best run's time), and each checkpoint and the finish give the time
+// against it. A replay being watched, or ghosts switched off, shows none.
+TEST_F(Replays, TheGhostRidesTheBestRunAndTheSplitsTellTheTimeAgainstIt) {
+    launch(1);
+    untilGo();
+    press("accelerator");
+    std::map<std::int64_t, replay::Pose> best;
+    while (!race()->finished && best.size() < 60 * 80) {
+        frames(1);
+        const auto at = player()->object().position();
+        best[desk().raceFrame() - 1] = {at.x, at.y, player()->object().angle()};
+    }
+    ASSERT_TRUE(race()->finished);
+    const float bestTime = player()->finishTime;
+    const std::vector<replay::Split> bestSplits = desk().splits();
+    ASSERT_EQ(bestSplits.size(), 4u);  // three checkpoints and the finish
+    EXPECT_FALSE(bestSplits[0].againstGhost);
+
+    click("resultrestart");
+    ASSERT_TRUE(app::runUntilScene(game(), "level1"));
+    frames(1);
+    engine::GameObject* ghost = game().scene().findAny("opponent2");
+    ASSERT_NE(ghost, nullptr);
+    untilGo();
+    press("accelerator");
+    int compared = 0;
+    for (int f = 0; f < 60 * 80 && !race()->finished; ++f) {
+        if (f == 400) press("brakepedal");  // a moment's brake: slower than the best
+        if (f == 490) release("brakepedal");
+        frames(1);
+        const auto it = best.find(desk().raceFrame() - 1);
+        if (it == best.end()) continue;
+        ASSERT_TRUE(ghost->activeSelf());
+        ASSERT_EQ(ghost->position().x, it->second.x) << "race frame " << it->first;
+        ASSERT_EQ(ghost->position().y, it->second.y);
+        ++compared;
+    }
+    ASSERT_TRUE(race()->finished);
+    EXPECT_GT(compared, 2000);
+    const auto& splits = desk().splits();
+    ASSERT_EQ(splits.size(), 4u);
+    for (std::size_t i = 0; i < splits.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(splits[i].againstGhost);
+        EXPECT_FLOAT_EQ(splits[i].delta, splits[i].clock - bestSplits[i].clock);
+    }
+    EXPECT_GT(splits.back().delta, 0);  // behind: the brake cost time
+    EXPECT_FLOAT_EQ(splits.back().delta, player()->finishTime - bestTime);
+
+    // Watching a replay shows no ghost; nor does a race with ghosts off.
+    click("watchb");
+    for (int i = 0; i < 10 && !desk().playbackStarted(); ++i) frames(1);
+    frames(300);
+    EXPECT_FALSE(game().scene().findAny("opponent2")->activeSelf());
+    game().platform<app::ReplayViewer>()->close();
+    ASSERT_TRUE(app::runUntilScene(game(), "levels", 30));
+    desk().setGhosts(false);
+    OnlineRace::instance->launchSingle(1);
+    ASSERT_TRUE(app::runUntilScene(game(), "level1"));
+    frames(300);
+    EXPECT_FALSE(game().scene().findAny("opponent2")->activeSelf());
 }
 
 }  // namespace
