@@ -12,6 +12,7 @@
 #include "engine/core/ui.h"
 #include "engine/net/address.h"
 #include "menus/menufields.h"
+#include "replay/replay_desk.h"
 
 namespace menus {
 
@@ -82,6 +83,13 @@ bool parseSettings(const std::string& text, Settings& out, std::string& why) {
         }
         s.vsync = j["vsync"].get<bool>();
     }
+    if (j.contains("ghosts")) {
+        if (!j["ghosts"].is_boolean()) {
+            why = "\"ghosts\" must be true or false";
+            return false;
+        }
+        s.ghosts = j["ghosts"].get<bool>();
+    }
     if (j.contains("frameRate")) {
         if (!j["frameRate"].is_boolean()) {
             why = "\"frameRate\" must be true or false";
@@ -151,6 +159,7 @@ std::string settingsText(const Settings& s) {
     j["fullscreen"] = s.fullscreen;
     j["vsync"] = s.vsync;
     j["frameRate"] = s.frameRate;
+    j["ghosts"] = s.ghosts;
     if (s.window.known)
         j["window"] = {{"x", s.window.x},
                        {"y", s.window.y},
@@ -274,6 +283,7 @@ void GameSettings::awake() {
 }
 
 void GameSettings::apply() {
+    if (auto* desk = game().platform<replay::Desk>()) desk->setGhosts(settings.ghosts);
     auto& input = game().input();
     for (int a = 0; a < menus::kActionCount; ++a) {
         const auto& c = settings.controls[a];
@@ -327,6 +337,11 @@ void GameSettings::toggleframerate() {
     changed();
 }
 
+void GameSettings::toggleghosts() {
+    settings.ghosts = !settings.ghosts;
+    changed();
+}
+
 void GameSettings::restoredefaults() {
     // Only the controls go back to their defaults.
     const menus::Settings kept = settings;
@@ -334,6 +349,7 @@ void GameSettings::restoredefaults() {
     settings.fullscreen = kept.fullscreen;
     settings.vsync = kept.vsync;
     settings.frameRate = kept.frameRate;
+    settings.ghosts = kept.ghosts;
     settings.window = kept.window;
     settings.server = kept.server;
     changed();
@@ -404,6 +420,7 @@ void ControlsMenu::refresh() {
     if (vsyncButton) vsyncButton->label = s.vsync ? "VSYNC : ON" : "VSYNC : OFF";
     if (frameRateButton)
         frameRateButton->label = s.frameRate ? "FRAME RATE (F3) : ON" : "FRAME RATE (F3) : OFF";
+    if (ghostsButton) ghostsButton->label = s.ghosts ? "GHOST : ON" : "GHOST : OFF";
 }
 
 void ControlsMenu::update() {
@@ -450,6 +467,11 @@ void ControlsMenu::toggleframerate() {
     refresh();
 }
 
+void ControlsMenu::toggleghosts() {
+    if (auto* g = GameSettings::find(game())) g->toggleghosts();
+    refresh();
+}
+
 void ControlsMenu::rebind(int action, bool pad, int slot) {
     waiting_ = action;
     waitingPad_ = pad;
@@ -491,13 +513,15 @@ void registerSettingsTypes(engine::TypeRegistry& types) {
         .field("fullscreenb", &C::fullscreenButton)
         .field("vsyncb", &C::vsyncButton)
         .field("frameRateb", &C::frameRateButton)
+        .field("ghostsb", &C::ghostsButton)
         .field("clashcolor", &C::clashColor)
         .op("open", &C::open)
         .op("close", &C::close)
         .op("restore", &C::restore)
         .op("togglefullscreen", &C::togglefullscreen)
         .op("togglevsync", &C::togglevsync)
-        .op("toggleframerate", &C::toggleframerate);
+        .op("toggleframerate", &C::toggleframerate)
+        .op("toggleghosts", &C::toggleghosts);
     for (int a = 0; a < menus::kActionCount; ++a) {
         std::string n = menus::actionName(static_cast<menus::Action>(a));
         b.op("rebind" + n + "key", std::function<void(C&)>([a](C& c) { c.rebind(a, false, 0); }));

@@ -47,6 +47,7 @@ struct Settings {
     bool fullscreen = false;
     bool vsync = true;       // present() waits for the display's refresh
     bool frameRate = false;  // the drawn frames a second shown top left (F3)
+    bool ghosts = true;      // a single-player race shows the ghost of the level's best run
     WindowPlace window;      // remembered when the window closes
     std::string server;      // the game server, "HOST:PORT"; empty: none (offline)
     std::array<Controls, kActionCount> controls;
@@ -95,6 +96,7 @@ class GameSettings : public engine::Component {
     void togglefullscreen();
     void togglevsync();
     void toggleframerate();
+    void toggleghosts();
     void restoredefaults();
     // The surviving instance of the game, or null.
     static GameSettings* find(engine::Game& game);
@@ -123,6 +125,7 @@ class ControlsMenu : public engine::Component {
     engine::Button* fullscreenButton = nullptr;  // the settings screen's fullscreen switch
     engine::Button* vsyncButton = nullptr;       // ... its vsync switch
     engine::Button* frameRateButton = nullptr;   // ... and its frame-rate counter switch
+    engine::Button* ghostsButton = nullptr;      // ... and its ghost switch
     engine::Color clashColor{0.9f, 0.22f, 0.21f, 1};  // face of a button whose control clashes
 
     void update() override;
@@ -133,6 +136,7 @@ class ControlsMenu : public engine::Component {
     void togglefullscreen();
     void togglevsync();
     void toggleframerate();
+    void toggleghosts();
     // Waits for the control that replaces key `slot` (pad: the gamepad button).
     void rebind(int action, bool pad, int slot = 0);
 

@@ -18,6 +18,7 @@
 #include "app/runner.h"
 #include "app/window.h"
 #include "engine/core/frame_scheduler.h"
+#include "menus/game_settings.h"
 #include "online/online_race.h"
 #include "race_fixture.h"
 #include "replay/replay_desk.h"
@@ -337,7 +338,7 @@ TEST_F(Replays, WatchOnTheResultsAndBestRunOnTheLevelPanelPlayTheRaces) {
 // The next race on a level rides against the ghost of its best run: the
 // ghost stands each frame where the best run stood (so it reaches the finish
 // at the best run's time), and each checkpoint and the finish give the time
-// against it. A replay being watched, or ghosts switched off, shows none.
+// against it. A replay being watched, or ghosts switched off in the settings, shows none.
 TEST_F(Replays, TheGhostRidesTheBestRunAndTheSplitsTellTheTimeAgainstIt) {
     launch(1);
     untilGo();
@@ -392,7 +393,14 @@ TEST_F(Replays, TheGhostRidesTheBestRunAndTheSplitsTellTheTimeAgainstIt) {
     EXPECT_FALSE(game().scene().findAny("opponent2")->activeSelf());
     game().platform<app::ReplayViewer>()->close();
     ASSERT_TRUE(app::runUntilScene(game(), "levels", 30));
-    desk().setGhosts(false);
+    // The settings' GHOST switch, kept in settings.json.
+    GameSettings::find(game())->toggleghosts();
+    EXPECT_FALSE(desk().ghosts());
+    {
+        std::ifstream in(game().files().settingsFile());
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(text.find("\"ghosts\": false"), std::string::npos) << text;
+    }
     OnlineRace::instance->launchSingle(1);
     ASSERT_TRUE(app::runUntilScene(game(), "level1"));
     frames(300);

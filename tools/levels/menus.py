@@ -209,8 +209,9 @@ def main_menu(openon=""):
                         switch("vsyncb", 170, 30, "VSYNC : ON", "togglevsync"),
                         switch("frameRateb", -170, 108, "FRAME RATE (F3) : OFF", "toggleframerate"),
                         switch("controlsb", 170, 108, "CONTROLS", "open"),
-                        text("clashnotice", 0, 170, "", 20, "#ff8a80"),
-                        text("settingshint", 0, 215, "CHANGES ARE SAVED WHEN YOU GO BACK", 20, SKYTEXT)],
+                        switch("ghostsb", -170, 180, "GHOST : ON", "toggleghosts"),
+                        text("clashnotice", 0, 222, "", 20, "#ff8a80"),
+                        text("settingshint", 0, 250, "CHANGES ARE SAVED WHEN YOU GO BACK", 20, SKYTEXT)],
                      active=False)
     actions = [("ACCELERATE", "accelerate"), ("BRAKE", "brake"), ("PAUSE", "pause")]
     control_rows = [text("controlstitle", 0, -200, "CONTROLS", 50),
@@ -253,7 +254,7 @@ def main_menu(openon=""):
         "type": "controlsmenu", "panel": "controlspanel", "settingspanel": "notebook2", "settingsback": "back",
         "keybuttons": [f"{k}key" for _, k in actions], "secondkeybuttons": [f"{k}key2" for _, k in actions],
         "padbuttons": [f"{k}pad" for _, k in actions], "prompt": "controlsprompt", "clashnotice": "clashnotice",
-        "fullscreenb": "fullscreenb", "vsyncb": "vsyncb", "frameRateb": "frameRateb", "clashcolor": RED}]})
+        "fullscreenb": "fullscreenb", "vsyncb": "vsyncb", "frameRateb": "frameRateb", "ghostsb": "ghostsb", "clashcolor": RED}]})
     objs.append(canvas("menucanvas", 1, main + [coinbox(1130, 52), store, settings, controls, names, back]))
     return objs
 
