@@ -21,6 +21,7 @@
 #include "app/replay_viewer.h"
 #include "app/runner.h"
 #include "engine/core/game.h"
+#include "online/online_race.h"
 #include "replay/replay_desk.h"
 
 namespace {
@@ -178,11 +179,46 @@ void BM_ProveReplay(benchmark::State& state) {
     for (auto _ : state) all = app::verifyIn(*game, r).matches && all;
     if (!all) state.SkipWithError("a proof did not reproduce the replay");
     state.counters["race_seconds"] = static_cast<double>(r.frames) / 60.0;
-    state.counters["proofs_a_second"] = benchmark::Counter(1, benchmark::Counter::kIsRate);
+    state.counters["proofs_a_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// A frame of level 1 with the gas held, against the ghost of its reference
+// ride (1) and without it (0): the ghost's lookup and its placing.
+void BM_FrameGhost(benchmark::State& state) {
+    Folder folder;
+    referenceRide(folder.path, 1);  // the best run, and its track, in this data folder
+    app::LaunchOptions o;
+    o.data = folder.path;
+    o.level = 1;
+    o.logToStderr = false;
+    auto game = app::startGame(o);
+    game->platform<replay::Desk>()->setGhosts(state.range(0) != 0);
+    game->platform<replay::Desk>()->setRecording(false);
+    auto restart = [&] {
+        OnlineRace::instance->launchSingle(1);
+        for (int i = 0; i < 3; ++i) game->frame();
+        for (int i = 0; i < 180; ++i) game->frame();
+        apply(*game, "press", "accelerator");
+    };
+    restart();
+    int f = 0;
+    for (auto _ : state) {
+        game->frame();
+        if (++f == 2000) {
+            state.PauseTiming();
+            restart();
+            f = 0;
+            state.ResumeTiming();
+        }
+    }
+    if (state.range(0) != 0 && !game->platform<replay::Desk>()->ghostPose())
+        state.SkipWithError("no ghost");
 }
 
 }  // namespace
 
+BENCHMARK(BM_FrameGhost)->Arg(0)->Arg(1)->Iterations(6000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameRecording)->Arg(0)->Arg(1)->Iterations(9000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplayBytesAMinute)->Arg(0)->Arg(1)->Arg(4)->Arg(12)->Iterations(1);
 BENCHMARK(BM_SeekInAMinute)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);

@@ -81,23 +81,24 @@ void Desk::raceStarted(const RaceStart& start) {
         outcome_ = {};
         return;
     }
+    if (!recordingWanted_ && !ghostsWanted_) return;
+    std::string why;
+    const auto digest = digestOf(start.scene, &why);
+    if (!digest) {
+        game_.log().line("replay: not recording " + start.scene + ": " + why);
+        return;
+    }
+    if (ghostsWanted_) loadGhost(start.scene, *digest);
     if (!recordingWanted_) return;
     tape_ = {};
     tape_.gameVersion = SCOOTER_VERSION;
     tape_.scene = start.scene;
-    std::string why;
-    if (auto d = digestOf(start.scene, &why)) {
-        tape_.levelDigest = *d;
-    } else {
-        game_.log().line("replay: not recording " + start.scene + ": " + why);
-        return;
-    }
+    tape_.levelDigest = *digest;
     tape_.upgrades = start.upgrades.clamped();
     tape_.coins = std::max<std::int64_t>(start.coins, 0);
     tape_.seed = game_.options().seed;
     tape_.player = start.player.substr(0, kMaxText);
     recording_ = true;
-    if (ghostsWanted_) loadGhost(start.scene, tape_.levelDigest);
 }
 
 void Desk::riderFell(bool down) {
