@@ -92,6 +92,9 @@ class Server {
     std::uint16_t port() const;
     // Serves until *stop becomes non-zero (a signal handler's flag).
     void run(const volatile std::sig_atomic_t* stop);
+    // Handles what arrives within waitMs milliseconds and the timers due, once (a caller that
+    // runs the server in its own loop: a fuzzer, a test).
+    void serviceOnce(int waitMs);
     const Counters& counters() const { return counters_; }
 
   private:
@@ -128,7 +131,6 @@ class Server {
         Clock::time_point copied;  // the last copy of the gate's time sent
     };
 
-    void serviceOnce(int waitMs);
     // Matchmaking through the shared database: the waiting list, rooms of players of several
     // servers, and the seats other servers' rooms keep for this one's players.
     void matchShared(Clock::time_point now);

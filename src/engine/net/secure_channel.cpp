@@ -87,11 +87,16 @@ SecureChannel::~SecureChannel() {
 std::vector<std::uint8_t> SecureChannel::seal(const Message& message) {
     if (std::holds_alternative<Sealed>(message)) return {};
     auto plain = encode(message);
-    if (plain.empty() || plain.size() > kMaxPlain) return {};
+    auto out = sealBytes(plain);
+    sodium_memzero(plain.data(), plain.size());
+    return out;
+}
+
+std::vector<std::uint8_t> SecureChannel::sealBytes(std::span<const std::uint8_t> plain) {
+    if (plain.size() < 2 || plain.size() > kMaxPlain) return {};
     std::vector<std::uint8_t> box(plain.size() + kSealTag);
     auto n = nonce(sent_++);
     crypto_secretbox_easy(box.data(), plain.data(), plain.size(), n.data(), send_.data());
-    sodium_memzero(plain.data(), plain.size());
     return encode(Sealed{std::move(box)});
 }
 

@@ -50,6 +50,10 @@ class SecureChannel {
 
     // The next outgoing message, sealed; empty when the message cannot be written.
     std::vector<std::uint8_t> seal(const Message& message);
+    // The next outgoing packet sealed around these very bytes, whatever they hold (a fuzzer's,
+    // a hostile client's); empty when they cannot go: fewer than a message's two head bytes,
+    // or more than kMaxPlain.
+    std::vector<std::uint8_t> sealBytes(std::span<const std::uint8_t> plain);
     // The next incoming message, when the box opens under the next counter and
     // holds a message of its own (never another sealed one); the counter then
     // moves on.
