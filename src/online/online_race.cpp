@@ -120,6 +120,8 @@ void OnlineRace::update() {
         gateOpen = true;
     }
     if (single) gateOpen = true;
+    // Every racer is in: the remote scooters moved for the last time this race.
+    if (gateOpen && !single && ownSlot != 0 && resultsFinal()) logSmoothness();
 }
 
 void OnlineRace::moveRemotes() {
@@ -184,12 +186,29 @@ void OnlineRace::resetRace() {
 }
 
 void OnlineRace::launchSingle(int level) {
+    computers = false;
+    game().scenes().load(names::levelIndex(level));
+    resetRace();
+}
+
+void OnlineRace::raceComputers(int level) {
+    game().log().line("race: level " + std::to_string(level) + " against the computer racers");
+    quickGame = false;
+    single = true;
+    computers = true;
+    slotIds_ = {};
+    ownSlot = 1;
+    ownMarker = markers[0];
+    vacant = {false, false, true, true};
+    racerNames = {username.empty() ? std::string("Player1") : username, "", computerName(3),
+                  computerName(4)};
     game().scenes().load(names::levelIndex(level));
     resetRace();
 }
 
 void OnlineRace::createQuickGame(int n) {
     quickGame = true;
+    computers = false;
     quickGameLevel = n;
     engine::GameServices& s = game().services();
     if (!s.requestQuickGame(1, 3, n, this)) {
@@ -411,14 +430,18 @@ void OnlineRace::finishrefused(const std::string& why) {
     placeFinish(own, kDidNotFinish);
 }
 
+void OnlineRace::logSmoothness() {
+    if (smooth_.logged || !quickGame || single || smooth_.moving == 0) return;
+    smooth_.logged = true;
+    char longest[32];
+    std::snprintf(longest, sizeof longest, "%.2f", smooth_.longest);
+    game().log().line("race: remote scooters: " + std::to_string(smooth_.still) + " of " +
+                      std::to_string(smooth_.moving) + " drawn frames stood still, longest " +
+                      longest + " s");
+}
+
 void OnlineRace::leaveOnlineRace() {
-    if (quickGame && !single && smooth_.moving > 0) {
-        char longest[32];
-        std::snprintf(longest, sizeof longest, "%.2f", smooth_.longest);
-        game().log().line("race: remote scooters: " + std::to_string(smooth_.still) + " of " +
-                          std::to_string(smooth_.moving) + " drawn frames stood still, longest " +
-                          longest + " s");
-    }
+    logSmoothness();
     smooth_ = {};
     quickGame = false;
     game().services().leaveRoom();

@@ -47,6 +47,7 @@ class OnlineRace : public engine::Component, public engine::RoomListener {
     std::array<bool, 4> vacant{};  // nobody holds the slot (only 3 and 4 can be vacant)
     bool gateOpen = false;         // the race may start
     bool single = false;           // single-player mode
+    bool computers = false;        // ... a race against the computer racers (single is set too)
 
     ~OnlineRace() override;
     void awake() override;
@@ -55,6 +56,9 @@ class OnlineRace : public engine::Component, public engine::RoomListener {
 
     // Loads level n (1 to 20) as a single-player race.
     void launchSingle(int level);
+    // Loads level n (1 to 20) as a single-player race against the two computer racers, in the
+    // third and fourth places of a room nobody else came to (the waiting room's offer).
+    void raceComputers(int level);
     // Asks for an online quick game on level n (1 to 20): the level loads
     // when the room connects. CreateQuickGame1 ... CreateQuickGame20 call it.
     void createQuickGame(int n);
@@ -126,6 +130,7 @@ class OnlineRace : public engine::Component, public engine::RoomListener {
     void gateopens(std::chrono::steady_clock::time_point when) override;
     void racerfinished(const std::string& participantId, double seconds) override;
     void finishrefused(const std::string& why) override;
+    void racecomputers() override { raceComputers(quickGameLevel); }
 
     // The transport loses messages: "ready" goes again at this interval until
     // the local race has started and for kReadyAfterStart seconds after (a
@@ -176,7 +181,10 @@ class OnlineRace : public engine::Component, public engine::RoomListener {
         std::uint64_t moving = 0, still = 0;
         double longest = 0;
         std::chrono::steady_clock::time_point last;
+        bool logged = false;  // the figures went to the log
     } smooth_;
+    // The figures above, once a race, when its places are final or the race is left.
+    void logSmoothness();
 };
 
 void registerOnlineRaceType(engine::TypeRegistry& types);

@@ -65,7 +65,9 @@ void RaceController::start() {
         game().log().line("maestro: no object tagged \"ps\"");
         return;
     }
-    for (auto* o : rivals) setActive(o, !online->single);
+    // A race against the computer racers shows theirs (the third and fourth places) alone.
+    for (size_t k = 0; k < rivals.size(); ++k)
+        setActive(rivals[k], !online->single || (online->computers && k > 0));
     saveObject = scene.find(names::kSaveManagerObject);
     audioObject = scene.find(names::kAudioManagerObject);
     if (auto* a = audio()) {
@@ -88,7 +90,9 @@ void RaceController::start() {
             upgrades = record->upgrades;
         }
     }
-    if (auto* desk = replays(); desk && online->single) {
+    // A race against the computer racers is not recorded: their random speeds draw on the
+    // game's seeded numbers, which a replay without them would not.
+    if (auto* desk = replays(); desk && online->single && !online->computers) {
         // A replay starts from the balance it was recorded with.
         if (const replay::Replay* r = desk->playing()) coins = static_cast<int>(r->coins);
         // Checkpoints at each quarter of the way from the start to the finish.
@@ -101,7 +105,7 @@ void RaceController::start() {
         desk->raceStarted(
             {game().scenes().activeName(), upgrades, coins, playerName, std::move(checkpoints)});
     }
-    if (!online->single && online->ownSlot >= 1 && online->ownSlot <= 4) {
+    if ((!online->single || online->computers) && online->ownSlot >= 1 && online->ownSlot <= 4) {
         const auto own = static_cast<size_t>(online->ownSlot - 1);
         setText(ownName, online->racerNames[own]);
         for (size_t slot = 0, k = 0; slot < 4; ++slot)
@@ -127,7 +131,7 @@ void RaceController::update() {
         }
     }
     gateOpen = online->gateOpen;
-    if (!online->single && online->ownSlot >= 1 && online->ownSlot <= 4) {
+    if ((!online->single || online->computers) && online->ownSlot >= 1 && online->ownSlot <= 4) {
         const auto& markers = online->markers;
         const auto own = static_cast<size_t>(online->ownSlot - 1);
         if (markers[own] && scooter) markers[own]->setPosition(scooter->position());
@@ -324,7 +328,7 @@ void RaceController::levelEnd(int coinsCollected, float score) {
     if (!online) return;
     const online::RaceEnd end{score, coinsCollected, !riderDown};
     bool single = online->single;
-    if (auto* desk = replays(); desk && single)
+    if (auto* desk = replays(); desk && single && !online->computers)
         desk->raceEnded(riderDown ? replay::Ending::Fall : replay::Ending::Finish, score);
     if (singleResults) singleResults->setEnabled(single);
     if (onlineResults) onlineResults->setEnabled(!single);

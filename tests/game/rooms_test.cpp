@@ -350,6 +350,26 @@ TEST_F(RoomTest, ARacerWhoLeavesOpensTheGateOrStaysWhereLastSeen) {
     EXPECT_EQ(tag(2), "Computer 2");
 }
 
+TEST_F(RoomTest, TakingTheWaitingRoomsOfferRacesTheComputerRacersAlone) {
+    online()->createQuickGame(3);
+    online()->racecomputers();
+    ASSERT_TRUE(app::runUntilScene(game(), "level3"));
+    frames(1);
+    OnlineRace* o = online();
+    EXPECT_TRUE(o->single && o->computers);
+    EXPECT_FALSE(o->quickGame);
+    // The second place is nobody's; the third and fourth are the computer racers', named so.
+    EXPECT_FALSE(race()->rivals[0]->activeInHierarchy());
+    for (size_t k : {1u, 2u}) {
+        ASSERT_TRUE(race()->rivals[k]->activeInHierarchy());
+        EXPECT_EQ(race()->rivals[k]->get<engine::Label>()->text, OnlineRace::computerName(2 + k));
+    }
+    const engine::Vec3 from = race()->rivals[1]->position();
+    frames(60 * 5);  // the gate opens at once, they set off 4 s later
+    EXPECT_GT(race()->rivals[1]->position().x, from.x + 4);
+    EXPECT_TRUE(record_->sent.empty()) << "a race against the computer sends nothing";
+}
+
 TEST_F(RoomTest, NamesOverScootersSideBySideStandALineApart) {
     join(4, 0);
     rooms_->deliver("id-Bob", "player2:20:1:0");

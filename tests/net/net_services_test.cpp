@@ -31,6 +31,7 @@ struct Recorder : engine::RoomListener {
     void roomsetupprogress(float) override { heard.push_back("progress"); }
     void roomconnected(bool ok) override { heard.push_back(ok ? "connected" : "not connected"); }
     void leftroom() override { heard.push_back("left"); }
+    void racecomputers() override { heard.push_back("computers"); }
     void participantleft(const Participant& p) override {
         heard.push_back("participantleft " + p.name);
     }
@@ -154,6 +155,63 @@ TEST(NetServices, AnUnknownServerNameIsOutOfReachInWords) {
     int status = std::system(("unshare -rn sh -c \"" + script + "\"").c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the case inside the namespace failed (output above)";
+}
+
+TEST(NetServices, ALonePlayerIsOfferedTheComputerRacersAfterTwentySeconds) {
+    TempDir sdir, adir, bdir;
+    ServerProcess server(sdir.path(), {"--match-wait", "600"});
+    std::string at = "127.0.0.1:" + std::to_string(server.port());
+    NetGame a(adir.path(), at, "Ann"), b(bdir.path(), at, "Bob");
+    ASSERT_TRUE(until({&a, &b}, [&] { return a.services->online() && b.services->online(); }));
+    // Game frames are 1/60 s of the game's own time: 20 s are 1200 of them.
+    auto frames = [](NetGame& g, int n) {
+        for (int i = 0; i < n; ++i) g.game->frame();
+    };
+    for (NetGame* g : {&a, &b}) {
+        ASSERT_TRUE(g->services->requestQuickGame(1, 3, 7, &g->room));
+        g->services->showWaitingRoom();
+    }
+    // Ann waits alone on level 7; Bob on level 7 too, so she is not alone at first: nobody is
+    // offered anything while two wait, then Bob leaves.
+    ASSERT_TRUE(until({&a, &b}, [&] { return a.services->roomStatus().found.size() == 2; }));
+    frames(a, 1300);
+    ASSERT_TRUE(a.services->waitingRoom());
+    EXPECT_FALSE(a.services->waitingRoom()->offering()) << "offered with another player there";
+    b.services->leaveRoom();
+    ASSERT_TRUE(until({&a, &b}, [&] { return a.services->roomStatus().found.size() == 1; }));
+    frames(a, 1190);
+    EXPECT_FALSE(a.services->waitingRoom()->offering()) << "offered before 20 s alone";
+    frames(a, 20);
+    ASSERT_TRUE(a.services->waitingRoom()->offering());
+    // Declined: the search goes on, and the offer does not come back on this screen.
+    const_cast<engine::services::WaitingRoomScreen*>(a.services->waitingRoom())->keepWaiting();
+    frames(a, 1300);
+    ASSERT_TRUE(a.services->waitingRoom());
+    EXPECT_FALSE(a.services->waitingRoom()->offering());
+    EXPECT_EQ(a.services->roomStatus().phase, RoomStatus::Phase::kSearching);
+    // Shown afresh and taken: the request is withdrawn at the server and the game hears it.
+    a.services->leaveRoom();
+    a.game->frame();
+    a.room.heard.clear();
+    ASSERT_TRUE(a.services->requestQuickGame(1, 3, 7, &a.room));
+    a.services->showWaitingRoom();
+    ASSERT_TRUE(until({&a}, [&] { return a.services->roomStatus().found.size() == 1; }));
+    frames(a, 1210);
+    ASSERT_TRUE(a.services->waitingRoom() && a.services->waitingRoom()->offering());
+    const_cast<engine::services::WaitingRoomScreen*>(a.services->waitingRoom())->raceComputers();
+    a.game->frame();
+    EXPECT_FALSE(a.services->waitingRoom());
+    EXPECT_TRUE(a.room.has("computers"));
+    EXPECT_FALSE(a.room.has("left"));
+    EXPECT_EQ(a.services->roomStatus().phase, RoomStatus::Phase::kIdle);
+    // Bob's leaving, Ann's first and the withdrawn request.
+    auto withdrawn = [&] {
+        const auto& lines = server.lines();
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.find("stopped waiting (left)") != std::string::npos;
+        });
+    };
+    ASSERT_TRUE(until({&a}, [&] { return withdrawn() == 3; }));
 }
 
 TEST(NetServices, TwoGamesMeetInARoomAndHearEachOtherOnly) {

@@ -89,6 +89,9 @@ class RoomListener {
     virtual void racerfinished(const std::string& /*participantId*/, double /*seconds*/) {}
     // The local racer's finish was not taken, and why (for the player).
     virtual void finishrefused(const std::string& /*why*/) {}
+    // The player, alone in the waiting room, took the offer of a race against the computer
+    // racers: the request is withdrawn (no leftroom() follows) and the game starts that race.
+    virtual void racecomputers() {}
 };
 
 class GameServices {
@@ -159,6 +162,10 @@ class GameServices {
     // Leaves the current real-time room; harmless when no room is open. The
     // listener hears leftRoom() afterwards, on the frame thread.
     virtual void leaveRoom() = 0;
+    // The player takes the waiting room's offer of a race against the computer racers: the
+    // request is withdrawn and its listener hears racecomputers() next frame. Platforms
+    // without rooms have nothing to withdraw.
+    virtual void raceComputersInstead() {}
     // Sends a payload to every other participant of the room, unreliable.
     // Without a room there is nobody to send to and nothing leaves.
     virtual void sendUnreliableToAll(std::span<const std::uint8_t> payload) = 0;

@@ -672,6 +672,7 @@ void NetServices::sendRequest() {
 void NetServices::clearRoomListener(RoomListener* listener) {
     if (listener_ == listener) listener_ = nullptr;
     if (leftFor_ == listener) leftFor_ = nullptr;
+    if (offeredTo_ == listener) offeredTo_ = nullptr;
 }
 
 void NetServices::leaveRoom() {
@@ -682,6 +683,29 @@ void NetServices::leaveRoom() {
     }
     status_ = {};
     endRoom();
+}
+
+void NetServices::raceComputersInstead() {
+    if (status_.phase != RoomStatus::Phase::kSearching &&
+        status_.phase != RoomStatus::Phase::kConnecting)
+        return;
+    if (link_ == Link::kReady) {
+        sendControl(net::Leave{});
+        enet_host_flush(host_);
+    }
+    game_.log().line("services: the quick game is withdrawn for a race against the computer");
+    RoomListener* l = listener_;
+    status_ = {};
+    request_.reset();
+    members_.clear();
+    self_ = {};
+    listener_ = nullptr;
+    later([this, l] {
+        // Unless the game forgot that listener in the meantime.
+        if (l && l == offeredTo_) l->racecomputers();
+        offeredTo_ = nullptr;
+    });
+    offeredTo_ = l;
 }
 
 void NetServices::sendUnreliableToAll(std::span<const std::uint8_t> payload) {

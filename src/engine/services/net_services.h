@@ -89,6 +89,7 @@ class NetServices : public GameServices {
     std::vector<Participant> participants() const override { return members_; }
     void clearRoomListener(RoomListener* listener) override;
     void leaveRoom() override;
+    void raceComputersInstead() override;
     void sendUnreliableToAll(std::span<const std::uint8_t> payload) override;
     std::uint64_t messagesSent() const override { return sent_; }
     // The game server keeps the clock of every race it relays.
@@ -160,7 +161,8 @@ class NetServices : public GameServices {
     bool pollPosted_ = false;
 
     RoomListener* listener_ = nullptr;
-    RoomListener* leftFor_ = nullptr;  // hears leftroom() on the next frame
+    RoomListener* leftFor_ = nullptr;    // hears leftroom() on the next frame
+    RoomListener* offeredTo_ = nullptr;  // hears racecomputers() on the next frame
     RoomStatus status_;
     std::string error_;
     std::optional<net::QuickGame> request_;  // sent once signed in

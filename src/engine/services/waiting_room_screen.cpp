@@ -39,6 +39,8 @@ std::vector<std::string> wrap(const std::string& text) {
 
 void WaitingRoomScreen::reset() {
     shown_ = 0;
+    alone_ = 0;
+    declined_ = false;
     forgetPresses();
     refresh();
 }
@@ -53,6 +55,9 @@ void WaitingRoomScreen::refresh() {
 void WaitingRoomScreen::update(double realSeconds) {
     shown_ += realSeconds;
     refresh();
+    const bool alone = failure_.empty() && status_.phase == RoomStatus::Phase::kSearching &&
+                       status_.found.size() <= 1;
+    alone_ = alone ? alone_ + realSeconds : 0;
     // The room is there (the game goes on to load the race), or nothing is
     // pending any more and nothing went wrong: the screen has done its work.
     using Phase = RoomStatus::Phase;
@@ -65,8 +70,35 @@ void WaitingRoomScreen::leave() {
     onClose_();
 }
 
+bool WaitingRoomScreen::offering() const {
+    return !declined_ && alone_ >= kOfferAfter;
+}
+
+void WaitingRoomScreen::raceComputers() {
+    if (!offering()) return;
+    services_.raceComputersInstead();
+    onClose_();
+}
+
+void WaitingRoomScreen::keepWaiting() {
+    declined_ = true;
+}
+
+std::span<const Rect> WaitingRoomScreen::buttons() const {
+    static constexpr Rect kAll[] = {kButton, kRaceButton, kWaitButton};
+    return {kAll, offering() ? 3u : 1u};
+}
+
+void WaitingRoomScreen::clicked(std::size_t button) {
+    if (button == 1) return raceComputers();
+    if (button == 2) return keepWaiting();
+    leave();
+}
+
 void WaitingRoomScreen::control(const std::string& name) {
-    // One button: every way to press or to go back uses it.
+    if (offering() && isAny(name, {"C", "pad:X"})) return raceComputers();
+    if (offering() && isAny(name, {"W", "pad:Y"})) return keepWaiting();
+    // One button besides: every other way to press or to go back uses it.
     if (isAny(name, {"Escape", "Enter", "KeypadEnter", "Space", "Backspace", "pad:A", "pad:B",
                      "pad:Back"}))
         leave();
@@ -103,6 +135,20 @@ void WaitingRoomScreen::draw(gfx::Renderer& r) {
     r.fillRect(bar, look::kButton.withAlpha(0.45f));
     const float done = std::clamp(status_.percent, 0.f, 100.f) / 100.f;
     if (done > 0) r.fillRect({bar.x, bar.y, bar.w * done, bar.h}, look::kEdge);
+    if (offering()) {
+        // In the seats' place: nobody came, and what the player may do instead.
+        r.drawText("Nobody else is looking for a race on this level.", 24, {cx, kPanel.y + 230},
+                   look::kText, gfx::Align::Center, gfx::VAlign::Middle);
+        r.drawText("Race the computer racers instead, or keep waiting?", 24, {cx, kPanel.y + 266},
+                   look::kText, gfx::Align::Center, gfx::VAlign::Middle);
+        drawButton(r, kRaceButton, "RACE THE COMPUTER", 24, true);
+        drawButton(r, kWaitButton, "KEEP WAITING", 24, true);
+        r.drawText("C / X", 16, {kRaceButton.x + kRaceButton.w / 2, kRaceButton.y + 66},
+                   look::kMuted, gfx::Align::Center, gfx::VAlign::Middle);
+        r.drawText("W / Y", 16, {kWaitButton.x + kWaitButton.w / 2, kWaitButton.y + 66},
+                   look::kMuted, gfx::Align::Center, gfx::VAlign::Middle);
+        return;
+    }
     // The seats of the room: the players found so far, then the empty ones.
     r.drawText("PLAYERS", 18, {kPanel.x + 80, kPanel.y + 200}, look::kMuted, gfx::Align::Left,
                gfx::VAlign::Middle);

@@ -33,6 +33,16 @@ class WaitingRoomScreen : public ModalScreen {
 
     static constexpr Rect kPanel{240, 110, 800, 500};
     static constexpr Rect kButton{540, 525, 200, 52};
+    // A player still alone this long (real seconds) is offered a race against the computer
+    // racers: RACE THE COMPUTER takes it, KEEP WAITING declines and the search goes on.
+    static constexpr double kOfferAfter = 20;
+    static constexpr Rect kRaceButton{330, 420, 290, 52};
+    static constexpr Rect kWaitButton{660, 420, 290, 52};
+    // The offer is on screen.
+    bool offering() const;
+    // Takes or declines it (the buttons, or C / W, gamepad X / Y).
+    void raceComputers();
+    void keepWaiting();
     static constexpr int kSeats = 4;  // a room holds up to four players
     // Shown when the platform reports a failure without saying why.
     static constexpr const char* kFailedWithoutReason =
@@ -42,8 +52,8 @@ class WaitingRoomScreen : public ModalScreen {
     void draw(gfx::Renderer& renderer) override;
 
   protected:
-    std::span<const Rect> buttons() const override { return {&kButton, 1}; }
-    void clicked(std::size_t) override { leave(); }
+    std::span<const Rect> buttons() const override;
+    void clicked(std::size_t button) override;
     void control(const std::string& name) override;
 
   private:
@@ -54,7 +64,9 @@ class WaitingRoomScreen : public ModalScreen {
     std::function<void()> onClose_;
     RoomStatus status_;
     std::string failure_;
-    double shown_ = 0;  // real seconds on screen, for the moving dots
+    double shown_ = 0;       // real seconds on screen, for the moving dots
+    double alone_ = 0;       // real seconds searching with nobody else found
+    bool declined_ = false;  // KEEP WAITING: not offered again while this screen is up
 };
 
 }  // namespace engine::services
