@@ -227,6 +227,8 @@ fuzz_targets=(
     "src/fuzz_medals_parse         | fuzz/corpus/medals       |"
     "src/fuzz_replay_decode        | fuzz/corpus/replay       |"
     "src/server/fuzz_server_packet | fuzz/corpus/server       | -max_len=700"
+    "src/server/fuzz_secure_channel | fuzz/corpus/sealed      | -max_len=700"
+    "src/server/fuzz_server_reader | fuzz/corpus/server_reader | -max_len=700"
 )
 fuzz_seconds=${SCOOTER_FUZZ_SECONDS:-20}
 # One run: the first corpus folder takes what the run finds, so the seeds stay
