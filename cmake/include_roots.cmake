@@ -12,7 +12,7 @@ set(SCOOTER_INCLUDE_ROOTS "${CMAKE_BINARY_DIR}/include_roots")
 
 # scooter_include_root(<target> <root name> <folder under src/>...)
 # Gives <target> the root <root name> (made once, shared by every target that
-# names it), holding a link to each folder.
+# names it), holding a link to each folder (or single header).
 function(scooter_include_root target root)
   set(dir "${SCOOTER_INCLUDE_ROOTS}/${root}")
   foreach(folder IN LISTS ARGN)
@@ -23,10 +23,16 @@ function(scooter_include_root target root)
       file(CREATE_LINK "${CMAKE_SOURCE_DIR}/src/${folder}" "${link}" SYMBOLIC)
     endif()
   endforeach()
-  target_include_directories(${target} PUBLIC "${dir}")
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE "${dir}")
+  else()
+    target_include_directories(${target} PUBLIC "${dir}")
+  endif()
 endfunction()
 
-# The engine sees only itself.
-function(scooter_engine_root target)
-  scooter_include_root(${target} engine engine)
+# An engine module sees itself and the engine's value types; the modules it
+# links bring their own roots (core links physics, sound and platform).
+function(scooter_engine_root target module)
+  scooter_include_root(${target} ${target} engine/${module} engine/math.h)
 endfunction()

@@ -11,7 +11,7 @@
 #include "app/split_board.h"
 #include "audio/clipset.h"
 #include "common/names.h"
-#include "engine/core/desktop.h"
+#include "engine/platform/desktop.h"
 #include "engine/sound/sound.h"
 #include "online/online_race.h"
 #include "replay/replay_desk.h"

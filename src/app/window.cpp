@@ -9,10 +9,10 @@
 
 #include "app/replay_viewer.h"
 #include "common/names.h"
-#include "engine/core/desktop.h"
 #include "engine/core/frame_scheduler.h"
 #include "engine/core/game.h"
 #include "engine/core/ui.h"
+#include "engine/platform/desktop.h"
 #include "engine/platform/event_pump.h"
 #include "engine/platform/frame_clock.h"
 #include "engine/platform/renderer.h"

@@ -6,11 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/desktop.h"
 #include "engine/core/game.h"
 #include "engine/core/registry.h"
 #include "engine/core/ui.h"
 #include "engine/net/address.h"
+#include "engine/platform/desktop.h"
 #include "menus/menufields.h"
 #include "replay/replay_desk.h"
 

@@ -3,10 +3,10 @@
 #include <filesystem>
 
 #include "common/names.h"
-#include "engine/core/desktop.h"
 #include "engine/core/game.h"
 #include "engine/core/registry.h"
 #include "engine/core/ui.h"
+#include "engine/platform/desktop.h"
 
 namespace {
 // Adds the frame's game time to timer; true on the frame it first reaches limit.

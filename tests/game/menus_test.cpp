@@ -14,7 +14,7 @@
 #include "common/numfmt.h"
 #include "engine/ads/local_banner.h"
 #include "engine/core/audio_source.h"
-#include "engine/core/desktop.h"
+#include "engine/platform/desktop.h"
 #include "menus/game_settings.h"
 #include "menus/level_select.h"
 #include "menus/main_menu.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/desktop.h"
+#include "engine/platform/desktop.h"
 
 namespace engine::gfx {
 
