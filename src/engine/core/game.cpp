@@ -229,6 +229,7 @@ void Game::frame() {
     // (racers hidden, panels closed), never as its file lists it; start()
     // sees the time of the frame it would otherwise have run at.
     if (scenes_->activations() != built) runStarts();
+    input_.settleFocus();
     markDrawPoint();
 }
 

@@ -150,7 +150,7 @@ void Input::keepFocusValid() {
     if (!list.empty()) focused_ = list.front();
 }
 
-void Input::moveFocus(Vec2 dir, bool next) {
+void Input::moveFocus(Vec2 dir, bool next, bool backwards) {
     auto list = focusables(game_, buttons_, sliders_);
     if (list.empty()) return;
     if (!focusUsable(focused_)) {
@@ -159,8 +159,11 @@ void Input::moveFocus(Vec2 dir, bool next) {
     }
     if (next) {
         auto it = std::find(list.begin(), list.end(), focused_);
-        focused_ =
-            (it == list.end() || std::next(it) == list.end()) ? list.front() : *std::next(it);
+        if (backwards)
+            focused_ = (it == list.end() || it == list.begin()) ? list.back() : *std::prev(it);
+        else
+            focused_ =
+                (it == list.end() || std::next(it) == list.end()) ? list.front() : *std::next(it);
         return;
     }
     // The nearest widget in that direction, favouring those straight ahead.
@@ -203,6 +206,12 @@ void Input::dispatch(const std::vector<Overlay*>& overlays) {
         Event e = working_[i];
         bool taken = false;
         dispatching_ = true;
+        // Shift is followed wherever its presses go (an overlay, a rebinding).
+        if (e.name == "LeftShift" || e.name == "RightShift") {
+            const unsigned bit = e.name == "LeftShift" ? 1u : 2u;
+            if (e.kind == Kind::ControlDown) shiftsHeld_ |= bit;
+            if (e.kind == Kind::ControlUp) shiftsHeld_ &= ~bit;
+        }
         switch (e.kind) {
             case Kind::PointerDown:
                 taken = offer(overlays, [&](Overlay& o) { return o.pointerDown(e.id, e.px); });
@@ -282,7 +291,7 @@ void Input::dispatch(const std::vector<Overlay*>& overlays) {
                         if (slider && dir.y == 0 && !tab)
                             slider->nudge(dir.x > 0 ? 1 : -1);
                         else if (!justShown)
-                            moveFocus(dir, tab);
+                            moveFocus(dir, tab, shiftsHeld_ != 0);
                         break;
                     }
                     if (focused_ && activation(e.name)) {

@@ -84,12 +84,18 @@ class Input {
     void attach(Game* game) { game_ = game; }
 
     // Keyboard and gamepad focus over the focusable buttons and sliders:
-    // arrows, Tab, the D-pad and the left stick move it, Enter or pad:A uses
-    // it, left and right move a focused slider. Shown only while the last
-    // input came from a key or a gamepad.
+    // arrows, Tab (Shift+Tab backwards), the D-pad and the left stick move
+    // it, Enter or pad:A uses it, left and right move a focused slider. Shown
+    // only while the last input came from a key or a gamepad.
     Widget* focused() const { return focused_; }
     bool focusVisible() const { return !pointerMode_ && focused_ != nullptr; }
     void setFocus(Widget* w) { focused_ = w; }
+    // Gives the focus to the first focusable widget shown when the focused one
+    // went away (a panel opened or closed this frame), so the frame drawn next
+    // already shows where it is. The frame loop calls it before drawing.
+    void settleFocus() {
+        if (!pointerMode_) keepFocusValid();
+    }
 
     // Rebindable actions: a button with an `action` answers to the controls
     // given here for it instead of its own `keys`.
@@ -128,7 +134,7 @@ class Input {
     const std::vector<std::string>& controlsOf(const Button& b) const;
     bool focusUsable(const Widget* w) const;
     void keepFocusValid();
-    void moveFocus(Vec2 dir, bool next);
+    void moveFocus(Vec2 dir, bool next, bool backwards);
 
     std::vector<Event> queue_;
     std::vector<Event> working_;
@@ -143,6 +149,7 @@ class Input {
     Widget* focused_ = nullptr;
     bool pointerMode_ = false;  // the mouse or a finger was used last
     bool keysLast_ = false;     // a key or gamepad was used last, after any pointer
+    unsigned shiftsHeld_ = 0;   // Shift keys down (bit 0 left, bit 1 right): Tab goes back
     std::map<std::string, std::vector<std::string>> actions_;
     std::function<void(const std::string&)> capture_;
     std::function<void(Button&, ButtonChange)> watch_;

@@ -144,8 +144,8 @@ void Text::draw(DrawContext& ctx) {
     if (shadow.a > 0)
         ctx.renderer.drawText(text, size, {c.x + size * 0.06f, c.y + size * 0.06f},
                               shadow.withAlpha(shadow.a * std::min(1.f, color.a)), a,
-                              gfx::VAlign::Middle);
-    ctx.renderer.drawText(text, size, c, color, a, gfx::VAlign::Middle);
+                              gfx::VAlign::Middle, wrap);
+    ctx.renderer.drawText(text, size, c, color, a, gfx::VAlign::Middle, wrap);
 }
 
 // ---- Button
@@ -346,6 +346,7 @@ void registerUiTypes(TypeRegistry& types) {
         .field("size", &Text::size)
         .field("color", &Text::color)
         .field("align", &Text::align)
+        .field("wrap", &Text::wrap)
         .field("shadow", &Text::shadow);
     auto bind = [](Binding Button::*m) {
         return [m](Button& b, const json& j, LoadContext& ctx) { readBinding(b.*m, j, ctx); };

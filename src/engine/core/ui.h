@@ -70,8 +70,9 @@ class Image : public Widget {
 
 class Text : public Widget {
   public:
-    std::string text;  // UTF-8, one line
+    std::string text;  // UTF-8
     float size = 32;   // font size, pixels
+    float wrap = 0;    // width the text wraps at, pixels (lines aligned as align says); 0: one line
     Color color{1, 1, 1, 1};
     std::string align = "center";  // "left", "center" or "right" of the object's position
     Color shadow{0, 0, 0, 0.45f};  // drop shadow; transparent for none

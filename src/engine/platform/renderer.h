@@ -105,12 +105,15 @@ class Renderer {
     std::size_t textureCount() const;  // live textures, for leak checks
 
     // --- text --------------------------------------------------------------
-    // One line of UTF-8 text, sizePx tall (font pixel size), placed by pos and
-    // the two anchors. Rendered strings are cached (LRU bounded).
+    // UTF-8 text, sizePx tall (font pixel size), placed by pos and the two
+    // anchors: one line, or with wrapWidth > 0 as many lines at most that wide
+    // (logical pixels) as it needs, each aligned as align says. Rendered
+    // strings are cached (LRU bounded).
     void drawText(std::string_view utf8, float sizePx, Vec2 pos, Color color,
-                  Align align = Align::Left, VAlign valign = VAlign::Top);
-    // Width and line height in logical pixels of utf8 at sizePx.
-    Vec2 measureText(std::string_view utf8, float sizePx);
+                  Align align = Align::Left, VAlign valign = VAlign::Top, float wrapWidth = 0);
+    // Width and height in logical pixels of utf8 at sizePx (one line's height
+    // unless wrapped at wrapWidth).
+    Vec2 measureText(std::string_view utf8, float sizePx, float wrapWidth = 0);
     std::size_t cachedTextCount() const;  // strings currently held by the text cache
     std::size_t openFontCount() const;    // font sizes currently open
 

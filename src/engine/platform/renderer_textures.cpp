@@ -223,9 +223,10 @@ void Renderer::drawTexture(TextureId texture, Rect dst, float angleDeg, Color ti
 }
 
 void Renderer::drawText(std::string_view utf8, float sizePx, Vec2 pos, Color color, Align align,
-                        VAlign valign) {
+                        VAlign valign, float wrapWidth) {
     int size = std::max(1, static_cast<int>(std::lround(sizePx)));
-    const detail::SdlText::Line* l = impl_->text->line(utf8, size, toPixel(color));
+    const detail::SdlText::Line* l = impl_->text->line(
+        utf8, size, toPixel(color), static_cast<int>(std::lround(wrapWidth)), align);
     if (!l) return;
     float w = static_cast<float>(l->width), h = static_cast<float>(l->height);
     float x = pos.x - (align == Align::Center ? w * 0.5f : align == Align::Right ? w : 0.0f);
@@ -248,8 +249,9 @@ void Renderer::drawText(std::string_view utf8, float sizePx, Vec2 pos, Color col
     SDL_RenderCopyF(impl_->sdl, l->texture, nullptr, &d);
 }
 
-Vec2 Renderer::measureText(std::string_view utf8, float sizePx) {
-    return impl_->text->measure(utf8, std::max(1, static_cast<int>(std::lround(sizePx))));
+Vec2 Renderer::measureText(std::string_view utf8, float sizePx, float wrapWidth) {
+    return impl_->text->measure(utf8, std::max(1, static_cast<int>(std::lround(sizePx))),
+                                static_cast<int>(std::lround(wrapWidth)));
 }
 
 std::size_t Renderer::cachedTextCount() const {

@@ -17,6 +17,7 @@ std::size_t SdlText::KeyHash::operator()(const Key& k) const {
     h ^= std::hash<std::uint64_t>{}((std::uint64_t{static_cast<std::uint32_t>(k.size)} << 32) |
                                     k.rgba) +
          0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h ^= std::hash<int>{}(k.wrap * 4 + k.align) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
     return h;
 }
 
@@ -51,16 +52,29 @@ TTF_Font* SdlText::font(int sizePx) {
     return fonts_.insert(sizePx, f);
 }
 
-const SdlText::Line* SdlText::line(std::string_view utf8, int sizePx, Pixel color) {
+const SdlText::Line* SdlText::line(std::string_view utf8, int sizePx, Pixel color, int wrapPx,
+                                   Align align) {
     if (utf8.empty()) return nullptr;
+    wrapPx = std::max(0, wrapPx);
     Key key{std::string(utf8), sizePx,
             (std::uint32_t{color.r} << 24) | (std::uint32_t{color.g} << 16) |
-                (std::uint32_t{color.b} << 8) | color.a};
+                (std::uint32_t{color.b} << 8) | color.a,
+            wrapPx, wrapPx > 0 ? static_cast<int>(align) : 0};
     if (Line* l = lines_.find(key)) return l;
     TTF_Font* f = font(sizePx);
     if (!f) return nullptr;
-    SDL_Surface* s =
-        TTF_RenderUTF8_Blended(f, key.text.c_str(), SDL_Color{color.r, color.g, color.b, color.a});
+    const SDL_Color c{color.r, color.g, color.b, color.a};
+    SDL_Surface* s = nullptr;
+    if (wrapPx > 0) {
+        // The font is shared by every text of its size: its alignment is set
+        // for each wrapped string rendered.
+        TTF_SetFontWrappedAlign(f, align == Align::Center  ? TTF_WRAPPED_ALIGN_CENTER
+                                   : align == Align::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                           : TTF_WRAPPED_ALIGN_LEFT);
+        s = TTF_RenderUTF8_Blended_Wrapped(f, key.text.c_str(), c, static_cast<Uint32>(wrapPx));
+    } else {
+        s = TTF_RenderUTF8_Blended(f, key.text.c_str(), c);
+    }
     if (!s) return nullptr;
     SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, s);
     Line l{tex, s->w, s->h};
@@ -70,11 +84,16 @@ const SdlText::Line* SdlText::line(std::string_view utf8, int sizePx, Pixel colo
     return &lines_.insert(std::move(key), l);
 }
 
-Vec2 SdlText::measure(std::string_view utf8, int sizePx) {
+Vec2 SdlText::measure(std::string_view utf8, int sizePx, int wrapPx) {
     TTF_Font* f = font(sizePx);
     if (!f) return {};
     int w = 0, h = 0;
     if (utf8.empty()) return {0, static_cast<float>(TTF_FontHeight(f))};
+    if (wrapPx > 0) {
+        // SDL_ttf measures no wrapped block: the rendered one, kept in the cache, tells.
+        const Line* l = line(utf8, sizePx, {255, 255, 255, 255}, wrapPx);
+        return l ? Vec2{static_cast<float>(l->width), static_cast<float>(l->height)} : Vec2{};
+    }
     TTF_SizeUTF8(f, std::string(utf8).c_str(), &w, &h);
     return {static_cast<float>(w), static_cast<float>(h)};
 }

@@ -30,10 +30,14 @@ class SdlText {
     SdlText(const SdlText&) = delete;
     SdlText& operator=(const SdlText&) = delete;
 
-    // The rendered string, from the cache when it is there; nullptr for empty text.
-    const Line* line(std::string_view utf8, int sizePx, Pixel color);
-    Vec2 measure(std::string_view utf8, int sizePx);  // width, line height in pixels
-    int ascent(int sizePx);                           // pixels from top to baseline
+    // The rendered string, from the cache when it is there; nullptr for empty
+    // text. wrapPx > 0 breaks it into lines at most that wide (pixels), each
+    // placed in the block as align says.
+    const Line* line(std::string_view utf8, int sizePx, Pixel color, int wrapPx = 0,
+                     Align align = Align::Left);
+    // Width and height in pixels (one line's height unless wrapped).
+    Vec2 measure(std::string_view utf8, int sizePx, int wrapPx = 0);
+    int ascent(int sizePx);  // pixels from top to baseline
 
     std::size_t cachedCount() const { return lines_.size(); }  // strings held
     std::size_t fontCount() const { return fonts_.size(); }    // sizes open
@@ -43,6 +47,8 @@ class SdlText {
         std::string text;
         int size = 0;
         std::uint32_t rgba = 0;
+        int wrap = 0;  // pixels, 0 for one line
+        int align = 0;
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {
