@@ -42,6 +42,9 @@ void installServices(engine::Game& game, const LaunchOptions& options) {
     for (const auto& a : online::kAchievements)
         local.achievements.push_back(
             {std::string(a.id), std::string(a.name), std::string(a.takes)});
+    // A pop-up at the top starts below the race's clock, speed and coin boxes
+    // (they end 110 pixels down).
+    local.popupTop = 116;
     // Headless runs replay the same frames every time, results included.
     local.waitForStorage = options.headless;
     auto machine = std::make_unique<engine::services::LocalServices>(game, std::move(local));

@@ -79,7 +79,10 @@ void LevelSelect::loadlist(int level) {
     chosenLevel = level;
     float best =
         level >= 1 && level <= static_cast<int>(bestTimes.size()) ? bestTimes[level - 1] : 0.f;
-    if (bestTimeText) bestTimeText->text = "BEST TIME : " + numfmt::raceTime(best);
+    // A level never finished has no time, not one of 0.00 seconds.
+    if (bestTimeText)
+        bestTimeText->text =
+            "BEST TIME : " + (best > 0 ? numfmt::raceTime(best) : std::string("--"));
     if (medalText) {
         const auto* m = medalsOf(level);
         medalText->text = m ? medals::line(best, *m) : std::string();

@@ -329,6 +329,7 @@ void MainMenu::indicators() {
 
 void MainMenu::store() {
     click();
+    setStoreNote("");
     show(storePanel, true);
     show(backButton, true);
     mainscreen(false);
@@ -352,7 +353,16 @@ void MainMenu::buy(int line) {
     click();
     Line& l = lines[line];
     const int level = bought[line];
-    if (level >= Upgrades::kTop || coins - price(level) < 0) return;
+    if (level >= Upgrades::kTop) {
+        setStoreNote("ALREADY AT THE TOP STEP");
+        return;
+    }
+    if (coins - price(level) < 0) {
+        setStoreNote("NOT ENOUGH COINS: THIS STEP COSTS " + std::to_string(price(level)) +
+                     ", YOU HAVE " + std::to_string(coins));
+        return;
+    }
+    setStoreNote("");
     if (auto* a = audio()) a->playUpgrade();
     if (level < static_cast<int>(l.upgrade.size()) && l.upgrade[level])
         if (auto* img = l.upgrade[level]->get<engine::Image>()) img->color = boughtColor;
@@ -360,6 +370,10 @@ void MainMenu::buy(int line) {
     coins -= price(level);
     bought[line] = level + 1;
     if (auto* s = saver()) s->saveProgress(progress());
+}
+
+void MainMenu::setStoreNote(const std::string& note) {
+    if (storeNote) storeNote->text = note;
 }
 
 void MainMenu::togglemusic() {
@@ -435,6 +449,7 @@ void registerMainMenuType(engine::TypeRegistry& types) {
                })
         .field("signedin", &M::signedInText)
         .field("notice", &M::saveNotice)
+        .field("storenote", &M::storeNote)
         .field("openon", &M::openOn)
         .op("startgame", &M::startgame)
         .op("settingscreen", &M::settingscreen)

@@ -67,6 +67,9 @@ class MainMenu : public engine::Component {
     std::vector<engine::GameObject*> mainExtras;
     engine::Text* signedInText = nullptr;
     engine::Text* saveNotice = nullptr;
+    // The store's line on a BUY that cannot be had (too few coins, the top
+    // step already bought); empty otherwise.
+    engine::Text* storeNote = nullptr;
     // Opens the menu on this sub-screen: "" (main), "store" or "settings".
     std::string openOn;
 
@@ -118,6 +121,7 @@ class MainMenu : public engine::Component {
     // What the save manager keeps of the menu: coins, name and the store's counters.
     save::Progress progress() const;
     void indicators();
+    void setStoreNote(const std::string& note);
     void toggleVolume(engine::Slider* slider, float& kept, engine::GameObject* on,
                       engine::GameObject* off);
 

@@ -283,8 +283,15 @@ void RaceController::riderFell() {
 void RaceController::offerContinue() {
     // YES looks as it acts: greyed (and so ignored) while the balance cannot pay.
     if (continueYes) continueYes->interactable = coins >= kContinuePrice;
+    // The offer takes the fall panel's place; NO brings the fall panel back.
+    setActive(fallPanel, false);
     setActive(continuePanel, true);
     setText(continueBalance, "YOU HAVE : " + std::to_string(coins));
+    // The coins picked up on this ride count only at the finish.
+    if (auto* ride = scooter ? scooter->get<race::ContinueTarget>() : nullptr)
+        setText(continueNote, "PAID FROM YOUR SAVED COINS: THE " +
+                                  std::to_string(ride->coinsThisRide()) +
+                                  " OF THIS RIDE COUNT ONLY AT THE FINISH");
 }
 
 void RaceController::payContinue() {
@@ -317,6 +324,7 @@ void RaceController::payContinue() {
 
 void RaceController::declineContinue() {
     setActive(continuePanel, false);
+    if (riderDown) setActive(fallPanel, true);
 }
 
 void RaceController::showRewardedAd() {
@@ -494,6 +502,7 @@ void registerRaceControllerType(engine::TypeRegistry& types) {
         .field("c1", &RaceController::resultsAnchor)
         .field("paypanel", &RaceController::continuePanel)
         .field("paycoins", &RaceController::continueBalance)
+        .field("paynote", &RaceController::continueNote)
         .field("waist", &RaceController::waistJoint)
         .field("torso", &RaceController::torsoJoint)
         .field("tib", &RaceController::riderBody)

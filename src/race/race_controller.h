@@ -54,6 +54,7 @@ class RaceController : public engine::Component {
     engine::Canvas* resultsAnchor = nullptr;      // canvas whose position the results panel takes
     engine::GameObject* continuePanel = nullptr;  // continue offer panel
     engine::Text* continueBalance = nullptr;      // balance on the continue offer
+    engine::Text* continueNote = nullptr;         // which coins that balance is
     engine::GameObject* adObject = nullptr;       // the object tagged "adman"
     engine::FixedJoint* waistJoint = nullptr;     // rider's waist joint
     engine::SpringJoint* torsoJoint = nullptr;    // rider's torso joint

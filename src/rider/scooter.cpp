@@ -62,6 +62,7 @@ void Scooter::awake() {
 
 void Scooter::start() {
     finishTime = 0;
+    crossedFinish_ = false;
     raceObject = game().scene().findWithTag(names::kRaceControllerTag);
     race_ = raceObject ? raceObject->get<RaceController>() : nullptr;
     chassis = object().get<engine::Body>();
@@ -145,7 +146,9 @@ void Scooter::update() {
             countdownText->color = {0, 100, 0, 1};
         }
         racing = true;
-        raceClock += dt;
+        // The frame the finish is crossed ends the clock at the result's time; its
+        // update comes after the physics step that reported the finish.
+        if (!crossedFinish_) raceClock += dt;
     }
     // A pedal held down at GO, or through a fall and its continue, drives from the first
     // frame it may: nobody lifts a finger to press again what they already hold.
@@ -189,6 +192,7 @@ void Scooter::onTriggerEnter(engine::Collider& other) {
 void Scooter::onTriggerExit(engine::Collider& other) {
     if (other.object().tag() != names::kFinishTag) return;
     finishTime = raceClock;
+    crossedFinish_ = true;
     // The pose over the line ends the track the ghost of this run will follow.
     if (auto* desk = game().platform<replay::Desk>()) {
         const engine::Vec3 at = object().position();

@@ -73,6 +73,7 @@ class Scooter : public engine::Component, public race::ContinueTarget {
     // A continue: the scooter and its rider upright and at rest on the road where both
     // wheels last touched it, at least kContinueBack before the place the fall began.
     void continueRide() override;
+    int coinsThisRide() const override { return coinsCollected; }
     // Seconds the scooter has lain at rest on its side or upside down.
     float restingOverturned() const { return overturned_; }
 
@@ -107,11 +108,12 @@ class Scooter : public engine::Component, public race::ContinueTarget {
     void watchFooting();
     void fall();
 
-    bool gasHeld_ = false;    // the accelerator is down, whether or not the race has started
-    bool brakeHeld_ = false;  // the brake is down, likewise
-    bool gasLast_ = true;     // of two held pedals, the accelerator was pressed last
-    bool drove_ = false;      // the pedals could drive on the last frame
-    float overturned_ = 0;    // seconds
+    bool gasHeld_ = false;        // the accelerator is down, whether or not the race has started
+    bool brakeHeld_ = false;      // the brake is down, likewise
+    bool gasLast_ = true;         // of two held pedals, the accelerator was pressed last
+    bool drove_ = false;          // the pedals could drive on the last frame
+    float overturned_ = 0;        // seconds
+    bool crossedFinish_ = false;  // the clock stops at the finish time
     std::vector<Footing> footing_;
     std::vector<Seat> seats_;
 };

@@ -408,8 +408,10 @@ TEST_F(MenuTest, BuyingStepsChargesTheirPricesAndSavesEachOne) {
     click("buyenergy");
     EXPECT_EQ(saved().coins, 149);
     EXPECT_EQ(menu()->bought.energy, 4);
+    EXPECT_EQ(text("storenote"), "NOT ENOUGH COINS: THIS STEP COSTS 150, YOU HAVE 149");
     menu()->coins = 150;
     click("buyenergy");
+    EXPECT_EQ(text("storenote"), "");  // a step bought clears it
     EXPECT_EQ(saved().coins, 0);
     EXPECT_EQ(saved().upgrades.energy, 5);
     EXPECT_EQ(text("energyprice"), "MAX");
@@ -420,6 +422,7 @@ TEST_F(MenuTest, BuyingStepsChargesTheirPricesAndSavesEachOne) {
     auto before = std::filesystem::last_write_time(savePath());
     click("buyenergy");
     EXPECT_EQ(menu()->coins, 1000);
+    EXPECT_EQ(text("storenote"), "ALREADY AT THE TOP STEP");
     EXPECT_EQ(std::filesystem::last_write_time(savePath()), before);
     EXPECT_EQ(AudioManager::instance->effectsSource->clip(), AudioManager::instance->click);
 
@@ -440,7 +443,7 @@ TEST_F(MenuTest, LevelPanelsShowTheBestTimes) {
     boot(names::kLevelsScene);
     click("level5b");
     EXPECT_EQ(text("levelnum"), "LEVEL 5");
-    EXPECT_EQ(text("scoret"), "BEST TIME : 0.00");
+    EXPECT_EQ(text("scoret"), "BEST TIME : --");
     // No time yet: the panel names the first medal to aim for.
     EXPECT_EQ(text("medalt").rfind("BRONZE ", 0), 0u) << text("medalt");
     writeSave(0, {}, 37.5f);
@@ -722,7 +725,7 @@ TEST_P(Journey, FromTheSplashThroughTheStoreAndARaceBackToTheMenu) {
     ASSERT_TRUE(app::runUntilScene(game(), names::kLevelsScene, 5));
     frames(1);
     use("level1b");
-    EXPECT_EQ(text("scoret"), "BEST TIME : 0.00");
+    EXPECT_EQ(text("scoret"), "BEST TIME : --");
     use("launchb");
     ASSERT_TRUE(app::runUntilScene(game(), "level1", 5));
 

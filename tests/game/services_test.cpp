@@ -97,11 +97,14 @@ TEST_F(Services, LogoutKeepsTheNameUntilAnotherAccountSignsIn) {
     switchTo("Ann");
     EXPECT_EQ(OnlineRace::instance->username, "Ann");
     EXPECT_EQ(count("Login success"), 2u);
-    // The game asked for pop-ups at the top of the screen.
-    OnlineRace::instance->unlockAchievement("first-finish");
+    // The game asked for pop-ups at the top of the screen, below the race's
+    // clock row (which ends 110 pixels down), naming the achievement.
+    OnlineRace::instance->unlockAchievement("firstfinish");
     frames(1);
     ASSERT_NE(local().popup(), nullptr);
-    EXPECT_EQ(local().popup()->box().y, 20);
+    EXPECT_EQ(local().popup()->text(), "Achievement unlocked: First Finish");
+    EXPECT_GE(local().popup()->box().y, 110);
+    EXPECT_LT(local().popup()->box().y, 200);
 }
 
 TEST_F(Services, LevelTimesGoToTheirLeaderboardKeepingTheBest) {

@@ -31,9 +31,11 @@ def darker(hex_color, k=0.72):
     return "#%02x%02x%02x" % (int(r * k), int(g * k), int(b * k))
 
 
-def text(name, x, y, s, size, color="#ffffff", align="center", active=True):
+def text(name, x, y, s, size, color="#ffffff", align="center", active=True, wrap=0):
     o = {"name": name, "position": [x, y],
          "components": [{"type": "Text", "text": s, "size": size, "color": color, "align": align}]}
+    if wrap:
+        o["components"][0]["wrap"] = wrap  # pixels: longer texts break into lines
     if not active:
         o["active"] = False
     return o
@@ -144,7 +146,7 @@ def splash():
     objs = persistent() + scenery()
     objs.append({"name": "logo", "components": [{"type": "logocontroller"}]})
     objs.append(canvas("splashcanvas", 1, [
-        image("logopanel", 640, 260, 760, 250, PANEL, 36, [
+        image("logopanel", 640, 260, 880, 250, PANEL, 36, [
             text("title", 0, -30, "SCOOTER RUSH", 92, "#ffffff"),
             text("tagline", 0, 62, "RIDE  -  LEAN  -  BEAT THE CLOCK", 28, GOLD_LIGHT)]),
         text("splashhint", 640, 430, "LOADING THE ROAD...", 24, "#ffffff")]))
@@ -158,7 +160,7 @@ def main_menu(openon=""):
         image("namechip", 190, 52, 320, 64, [0, 0, 0, 0.4], 18, [
             image("nameicon", -126, 0, 40, 40, "#ffd166", 20),
             text("signedin", -94, 0, "NOT SIGNED IN", 26, "#ffffff", "left")]),
-        image("gamename", 640, 160, 720, 150, PANEL, 32, [
+        image("gamename", 640, 160, 760, 150, PANEL, 32, [
             text("title", 0, -14, "SCOOTER RUSH", 80),
             text("tagline", 0, 48, "20 LEVELS AGAINST THE CLOCK", 24, GOLD_LIGHT)]),
         button("play", 640, 302, 380, 96, "PLAY", GREEN, call("startgame"), size=46, icon=""),
@@ -191,6 +193,7 @@ def main_menu(openon=""):
         fields[key + "description"] = f"{key}description"
         fields[key + "price"] = f"{key}price"
         fields[key + "upgrade"] = [f"{key}mark{k}" for k in range(5)]
+    store_rows.append(text("storenote", 0, 236, "", 22, "#ff8a80", wrap=1060))
     store = image("notebook", 640, 390, 1140, 540, PANEL, 28, store_rows, active=False)
 
     # The ON / OFF switches are buttons, so the keyboard and a gamepad reach them too.
@@ -210,7 +213,7 @@ def main_menu(openon=""):
                         switch("frameRateb", -170, 108, "FRAME RATE (F3) : OFF", "toggleframerate"),
                         switch("controlsb", 170, 108, "CONTROLS", "open"),
                         switch("ghostsb", -170, 180, "GHOST : ON", "toggleghosts"),
-                        text("clashnotice", 0, 222, "", 20, "#ff8a80"),
+                        text("clashnotice", 0, 222, "", 20, "#ff8a80", wrap=760),
                         text("settingshint", 0, 250, "CHANGES ARE SAVED WHEN YOU GO BACK", 20, SKYTEXT)],
                      active=False)
     actions = [("ACCELERATE", "accelerate"), ("BRAKE", "brake"), ("PAUSE", "pause")]
@@ -224,7 +227,7 @@ def main_menu(openon=""):
                          button(f"{key}key", -20, y, 200, 60, "", GREY, rebind("key"), size=24),
                          button(f"{key}key2", 200, y, 200, 60, "", GREY, rebind("key2"), size=24),
                          button(f"{key}pad", 410, y, 180, 60, "", GREY, rebind("pad"), size=24)]
-    control_rows += [text("controlsprompt", 0, 158, "", 22, GOLD_LIGHT),
+    control_rows += [text("controlsprompt", 0, 158, "", 22, GOLD_LIGHT, wrap=980),
                      button("restoreb", -130, 215, 300, 60, "RESTORE DEFAULTS", ORANGE, ("controls", "controlsmenu.restore"),
                             size=22),
                      button("controlsback", 130, 215, 180, 60, "BACK", GREY, ("controls", "controlsmenu.close"),
@@ -234,7 +237,7 @@ def main_menu(openon=""):
         text("namestitle", 0, -135, "START A NEW SAVE", 44),
         text("nameslabel", 0, -70, "SIGNED IN AS", 22, SKYTEXT),
         text("namefield", 0, -32, "", 34, GOLD_LIGHT),
-        text("nameswarn", 0, 30, "COINS, UPGRADES AND BEST TIMES START AGAIN FROM ZERO", 20, "#ffcc80"),
+        text("nameswarn", 0, 30, "COINS, UPGRADES AND BEST TIMES START AGAIN FROM ZERO", 20, "#ffcc80", wrap=560),
         button("savebutton", -130, 110, 240, 66, "START OVER", ORANGE, call("asknewsave"), interactable=False),
         button("namecancel", 130, 110, 200, 66, "CANCEL", GREY, call("backward"), keys=BACK_KEYS)], active=False)
     back = button("back", 110, 52, 170, 60, "BACK", GREY, call("backward"), keys=BACK_KEYS, size=26, active=False)
@@ -243,7 +246,7 @@ def main_menu(openon=""):
             "notebook2": "notebook2", "soundonb": "soundonb", "soundoffb": "soundoffb", "musiconb": "musiconb",
             "musicoffb": "musicoffb", "nameslist": "nameslist", "namefield": "namefield",
             "playercoins": "playercoins", "sound": "soundslider", "music": "musicslider", "yes": GOLD,
-            "savebutton": "savebutton", "namecancel": "namecancel", "nameswarn": "nameswarn", "signedin": "signedin", "notice": "notice",
+            "savebutton": "savebutton", "namecancel": "namecancel", "nameswarn": "nameswarn", "signedin": "signedin", "notice": "notice", "storenote": "storenote",
             "mainextras": ["namechip", "creditsb", "videob", "newsaveb", "quitb"]}
     comp.update(fields)
     if openon:
@@ -329,12 +332,13 @@ def credits():
     C = "creditsscreen"
     lines = [text("creditstitle", 0, -240, "CREDITS", 52),
              text("madeby", 0, -178, "A GAME BY THE SCOOTERRUSH TEAM", 28, GOLD_LIGHT),
-             text("madeby2", 0, -142, "code, vector art, music and sound effects made for this game", 20, SKYTEXT),
+             text("madeby2", 0, -142, "code, vector art, music and sound effects made for this game", 20, SKYTEXT,
+                  wrap=900),
              text("libstitle", 0, -92, "BUILT WITH", 26, "#ffffff")]
     for i, (lib, lic) in enumerate(LIBRARIES):
         y = -52 + i * 36
-        lines.append(text(f"lib{i}", -20, y, lib, 22, "#ffffff", "right"))
-        lines.append(text(f"lic{i}", 20, y, lic, 22, PALE, "left"))
+        lines.append(text(f"lib{i}", 40, y, lib, 22, "#ffffff", "right"))
+        lines.append(text(f"lic{i}", 80, y, lic, 22, PALE, "left"))
     lines += [button("privacyb", -130, 230, 300, 64, "PRIVACY POLICY", BLUE, (C, "creditcontroller.privacypolicy"),
                      size=24),
               button("creditsback", 130, 230, 200, 64, "BACK", GREY, (C, "creditcontroller.back"), keys=BACK_KEYS)]

@@ -128,16 +128,20 @@ PANEL = [0.06, 0.09, 0.16, 0.95]  # nearly opaque: the world behind must not rea
 BLUE, GREEN, ORANGE, GREY = "#1e88e5", "#43a047", "#fb8c00", "#546e7a"
 
 
-def text(name, x, y, s, size, color="#ffffff", align="center", active=True):
+def text(name, x, y, s, size, color="#ffffff", align="center", active=True, wrap=0):
     o = {"name": name, "position": [x, y], "components": [{"type": "Text", "text": s, "size": size, "color": color, "align": align}]}
+    if wrap:
+        o["components"][0]["wrap"] = wrap  # pixels: longer texts break into lines
     if not active:
         o["active"] = False
     return o
 
 
 def button(name, x, y, w, h, label="", icon="", color=BLUE, keys=(), click=None, press=None, release=None, active=True,
-           pressed=None, action=None):
+           pressed=None, action=None, focus=False):
     b = {"type": "Button", "size": [w, h], "color": color, "label": label, "icon": icon, "keys": list(keys)}
+    if focus:
+        b["focus"] = True  # a panel's button: the arrows, Tab and the D-pad reach it
     if action:
         b["action"] = action  # the player's own controls for it (settings) replace keys
     if pressed:
@@ -192,31 +196,33 @@ def hud():
     pause_menu = [
         image("panel", 640, 380, 520, 470, PANEL, 28, [text("pausetitle", 0, -175, "PAUSED", 56)], active=False),
         button("play", 640, 330, 360, 78, "RESUME", color=GREEN, keys=["Escape", "P", "pad:Start", "pad:A", "Enter"],
-               click=("race", "maestro.unpause"), active=False),
+               click=("race", "maestro.unpause"), active=False, focus=True),
         button("restart", 640, 428, 360, 78, "RESTART", color=ORANGE, keys=["R", "pad:Y"],
-               click=("race", "maestro.restartlevel"), active=False),
+               click=("race", "maestro.restartlevel"), active=False, focus=True),
         button("quit", 640, 526, 360, 78, "QUIT", color=GREY, keys=["Q", "pad:Back", "pad:B"],
-               click=("race", "maestro.quitlevel"), active=False),
+               click=("race", "maestro.quitlevel"), active=False, focus=True),
     ]
     fall = [
         image("panel2", 640, 380, 560, 470, PANEL, 28, [
             text("falltitle", 0, -175, "OUCH!", 60, "#ff8a80"),
             button("continueb", 0, -75, 400, 78, "CONTINUE  (5 COINS)", color=GREEN, keys=["Enter", "C", "pad:A"],
-                   click=("race", "maestro.payforhealth")),
+                   click=("race", "maestro.payforhealth"), focus=True),
             button("adb", 0, 15, 400, 70, "WATCH A VIDEO", color="#8e24aa", keys=["W", "pad:X"],
-                   click=("race", "maestro.showad")),
+                   click=("race", "maestro.showad"), focus=True),
             button("fallrestart", -102, 110, 196, 70, "RESTART", color=ORANGE, keys=["R", "pad:Y"],
-                   click=("race", "maestro.restartlevel")),
+                   click=("race", "maestro.restartlevel"), focus=True),
             button("fallquit", 102, 110, 196, 70, "QUIT", color=GREY, keys=["Q", "pad:Back"],
-                   click=("race", "maestro.quitlevel"))], active=False),
-        image("paypanel", 640, 380, 520, 360, [0.04, 0.06, 0.12, 0.96], 28, [
-            text("paytitle", 0, -120, "CONTINUE FOR 5 COINS?", 36),
-            text("paycoins", 0, -45, "YOU HAVE : 0", 34, "#ffe27a"),
+                   click=("race", "maestro.quitlevel"), focus=True)], active=False),
+        # In the fall panel's place while it is open.
+        image("paypanel", 640, 380, 520, 400, [0.04, 0.06, 0.12, 0.96], 28, [
+            text("paytitle", 0, -140, "CONTINUE FOR 5 COINS?", 36),
+            text("paycoins", 0, -78, "YOU HAVE : 0", 34, "#ffe27a"),
+            text("paynote", 0, -12, "", 20, "#cfd8dc", wrap=440),
             # Drawn greyed by the controller while the balance cannot pay.
-            button("yesb", -110, 70, 190, 80, "YES", color=GREEN, keys=["Enter", "Y", "pad:A"],
-                   click=("race", "maestro.yespay")),
-            button("nob", 110, 70, 190, 80, "NO", color=GREY, keys=["N", "Escape", "pad:B"],
-                   click=("race", "maestro.nopay"))], active=False),
+            button("yesb", -110, 100, 190, 80, "YES", color=GREEN, keys=["Enter", "Y", "pad:A"],
+                   click=("race", "maestro.yespay"), focus=True),
+            button("nob", 110, 100, 190, 80, "NO", color=GREY, keys=["N", "Escape", "pad:B"],
+                   click=("race", "maestro.nopay"), focus=True)], active=False),
     ]
     results = [
         {"name": "c1", "position": [640, 380], "components": [{"type": "Canvas", "order": 5}]},
@@ -244,19 +250,19 @@ def hud():
             # Under the balance: a finish or a leaderboard time the game server refused, and why.
             text("servernote", 0, 124, "", 20, "#ff8a80"),
             button("leaveb", 110, 175, 220, 76, "CONTINUE", icon="", color=GREEN,
-                   keys=["Enter", "Escape", "pad:A", "pad:B", "pad:Start"], click=("race", "maestro.finishquit")),
+                   keys=["Enter", "Escape", "pad:A", "pad:B", "pad:Start"], click=("race", "maestro.finishquit"), focus=True),
             button("resultrestart", -130, 175, 180, 76, "RETRY", color=ORANGE, keys=["R", "pad:Y"],
-                   click=("race", "maestro.restartlevel")),
+                   click=("race", "maestro.restartlevel"), focus=True),
             # The race just ridden, watched.
             button("watchb", 235, -200, 130, 52, "WATCH", keys=["V", "pad:X"],
-                   click=("race", "maestro.watchreplay"))], active=False),
+                   click=("race", "maestro.watchreplay"), focus=True)], active=False),
     ]
     race = {"name": "race", "tag": "maestro", "components": [{
         "type": "maestro", "pauseb": "pauseb", "play": "play", "quit": "quit", "restart": "restart",
         "panel": "panel", "panel2": "panel2", "player": "scooter", "playername": "playername", "result": "result",
         "result1": "result1", "result2": "result2", "result3": "result3", "result4": "result4",
         "result1t": "result1t", "result2t": "result2t", "result3t": "result3t", "result4t": "result4t",
-        "coinst": "coinst", "c1": "c1", "paypanel": "paypanel", "paycoins": "paycoins",
+        "coinst": "coinst", "c1": "c1", "paypanel": "paypanel", "paycoins": "paycoins", "paynote": "paynote",
         "waist": "rider", "torso": "rider", "tib": "rider", "bikebody": "scooter",
         "player2": "opponent2", "player3": "opponent3", "player4": "opponent4",
         "player2name": "player2name", "player3name": "player3name", "player4name": "player4name",

@@ -38,6 +38,7 @@ LocalServices::LocalServices(Game& game, LocalOptions options)
         });
     });
     popup_->setGravity(gravity_);
+    popup_->setTopMargin(options_.popupTop);
     room_ =
         std::make_unique<WaitingRoomScreen>(*this, [this] { game_.removeOverlay(room_.get()); });
 }
@@ -221,6 +222,12 @@ void LocalServices::setPopupGravity(int gravityValue) {
     popup_->setGravity(gravityValue);
 }
 
+std::string LocalServices::achievementName(const std::string& id) const {
+    for (const AchievementInfo& a : options_.achievements)
+        if (a.id == id && !a.name.empty()) return a.name;
+    return id;
+}
+
 void LocalServices::showPopup(std::string text) {
     popup_->show(std::move(text), gravity_);
     game_.addOverlay(popup_.get());
@@ -274,7 +281,7 @@ void LocalServices::reportAchievement(const std::string& id, double percent, Com
                 note("achievement " + id + " for " + name + " at " +
                      std::to_string(progress->after) + "%");
                 if (progress->before < kUnlocked && progress->after >= kUnlocked)
-                    showPopup("Achievement unlocked: " + id);
+                    showPopup("Achievement unlocked: " + achievementName(id));
             } else {
                 warn("achievement " + id + " not reported: " + reason);
             }

@@ -50,6 +50,9 @@ struct LocalOptions {
     // frame waiting for the disk if need be: the same frames on every run
     // (headless runs and tests). Off, a result arrives when it is ready.
     bool waitForStorage = false;
+    // Pixels from the screen's top to a pop-up shown at the top, below what
+    // the game itself keeps there.
+    float popupTop = 20;
 };
 
 class LocalServices : public GameServices {
@@ -117,6 +120,8 @@ class LocalServices : public GameServices {
     void finishSignIn(bool success, const std::string& nameOrReason);
     void showPicker(std::vector<std::string> profiles);
     void showPopup(std::string text);
+    // The achievement's name as the page shows it; its id when the game gave none.
+    std::string achievementName(const std::string& id) const;
     void showScreen(std::optional<std::vector<BoardView>> given);
     bool shown(const Overlay* overlay) const;
     void note(const std::string& text);  // a debug line

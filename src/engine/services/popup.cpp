@@ -30,7 +30,7 @@ Rect Popup::box() const {
         default:
             break;
     }
-    float y = kMargin;  // a gravity without a vertical part puts it at the top
+    float y = topMargin_;  // a gravity without a vertical part puts it at the top
     switch (gravity_ & gravity::kVerticalMask) {
         case gravity::kBottom:
             y = h - kSize.y - kMargin;

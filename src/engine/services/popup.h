@@ -20,6 +20,9 @@ class Popup : public Overlay {
     void show(std::string text, int gravityValue, double seconds = kSeconds);
     // Moves it (and the next ones) to another place.
     void setGravity(int gravityValue) { gravity_ = gravityValue; }
+    // Pixels from the screen's top edge to a pop-up placed at the top: the
+    // game's own display (a race clock) may keep the band above it.
+    void setTopMargin(float px) { topMargin_ = px; }
     const std::string& text() const { return text_; }
     // Its time is up (it is taken off the screen between frames).
     bool expired() const { return left_ <= 0; }
@@ -38,7 +41,8 @@ class Popup : public Overlay {
     std::function<void()> onExpired_;
     std::string text_;
     int gravity_ = 0;
-    double left_ = 0;  // real seconds
+    float topMargin_ = 20;  // pixels
+    double left_ = 0;       // real seconds
 };
 
 }  // namespace engine::services
