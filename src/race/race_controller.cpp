@@ -430,7 +430,7 @@ void RaceController::showNotSaved(const std::string& why, int slot) {
 }
 
 void RaceController::showBest(float best, bool beaten, int slot) {
-    setText(bestTimeText, best > 0 ? "BEST " + numfmt::raceTime(best) : std::string("BEST -"));
+    setText(bestTimeText, best > 0 ? "BEST " + numfmt::raceTime(best) : std::string("BEST --"));
     const bool known = slot >= 0 && slot < static_cast<int>(medals_.size());
     setText(medalText,
             known ? medals::line(best, medals_[static_cast<size_t>(slot)]) : std::string());

@@ -279,16 +279,16 @@ def level_select():
     detail = canvas("leveldetail", 2, [
         image("detailpanel", 640, 390, 660, 500, PANEL, 30, [
             text("levelnum", 0, -185, "LEVEL 1", 64),
-            text("modehint", 0, -44, "RIDE ALONE OR AGAINST OTHER PLAYERS ONLINE", 18, SKYTEXT),
+            text("modehint", 0, -30, "RIDE ALONE OR AGAINST OTHER PLAYERS ONLINE", 18, SKYTEXT),
             image("besttimechip", 0, -118, 460, 56, [0, 0, 0, 0.35], 16, [
-                text("scoret", 0, 0, "BEST TIME : 0.00", 34, GOLD_LIGHT)]),
+                text("scoret", 0, 0, "BEST TIME : --", 34, GOLD_LIGHT)]),
             text("medalt", 0, -74, "", 24, GOLD_LIGHT),
-            image("singlemark", -130, 50, 170, 8, GOLD, 4),
-            image("multimark", 130, 50, 170, 8, GOLD, 4, active=False),
-            button("singleb", -130, 0, 230, 66, "ALONE", BLUE, (L, "levelmaestro.singleplayer"), size=28),
-            button("multib", 130, 0, 230, 66, "ONLINE", BLUE, (L, "levelmaestro.multiplayer"), size=28),
-            text("searching", 0, 68, "", 24, GOLD_LIGHT),
-            button("launchb", 0, 150, 320, 88, "RIDE!", GREEN, (L, "levelmaestro.launchlevel"), size=42),
+            image("singlemark", -130, 70, 170, 8, GOLD, 4),
+            image("multimark", 130, 70, 170, 8, GOLD, 4, active=False),
+            button("singleb", -130, 20, 230, 66, "ALONE", BLUE, (L, "levelmaestro.singleplayer"), size=28),
+            button("multib", 130, 20, 230, 66, "ONLINE", BLUE, (L, "levelmaestro.multiplayer"), size=28),
+            text("searching", 0, 90, "", 24, GOLD_LIGHT),
+            button("launchb", 0, 165, 320, 88, "RIDE!", GREEN, (L, "levelmaestro.launchlevel"), size=42),
             # The level's best run, watched; greyed while there is none.
             button("bestrunb", 235, -185, 150, 50, "BEST RUN", GREY, (L, "levelmaestro.bestrun"), size=22)])],
         active=False)

@@ -243,7 +243,7 @@ def hud():
             # Both layouts: the level's best time, and the mark when this run set it.
             image("newbest", 0, -16, 200, 42, "#ffb300", 21, [text("newbesttext", 0, 0, "NEW BEST", 28, "#1b1b1d")],
                   active=False),
-            text("resultbest", 0, 30, "BEST -", 34, "#e0e0e0"),
+            text("resultbest", 0, 30, "BEST --", 34, "#e0e0e0"),
             text("resultmedal", 0, 62, "", 24, "#ffd166"),
             # In the mark's place when the result could not be written.
             text("savestatus", 0, -16, "", 26, "#ff8a80"),
