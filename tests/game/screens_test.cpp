@@ -89,8 +89,8 @@ class Screens : public RaceTest {
     }
     bool shown(const std::string& name) { return find(name) != nullptr; }
     void writeSave(int coins) {
-        save::warehouse w;
-        w.warehousestore(coins, std::string("Rider"), {0, 0, 0, 0, 0, 0});
+        save::SaveRecord w;
+        w.setProgress(coins, std::string("Rider"), {0, 0, 0, 0, 0, 0});
         store(w);
     }
     std::unique_ptr<engine::gfx::Renderer> renderer_;
