@@ -143,6 +143,10 @@ class Game {
     Time time_;
     TypeRegistry types_;
     std::unique_ptr<sound::SoundSystem> sound_;
+    // Before the platforms, so that they outlive them: a platform that is an
+    // overlay takes itself off the list as it goes.
+    std::vector<Overlay*> overlays_;
+    std::vector<Overlay*> overlayPass_;  // the overlays being updated this frame
     std::map<std::type_index, std::shared_ptr<void>>
         platforms_;  // outlive the objects that use them
     std::unique_ptr<physics::World> physics_;
@@ -154,8 +158,6 @@ class Game {
         std::make_unique<OfflineServices>([this](FrameTask f) { post(std::move(f)); });
     Input input_;
     std::vector<std::function<void()>> posted_;
-    std::vector<Overlay*> overlays_;
-    std::vector<Overlay*> overlayPass_;                 // the overlays being updated this frame
     std::vector<physics::TriggerEvent> triggerEvents_;  // the step's events, reused
     double accumulator_ = 0;                            // game seconds not yet simulated
     // Game time at the end of the previous and of the last game frame, in
