@@ -276,14 +276,20 @@ void skillTable(int from, int to) {
         std::string gas = "not searched", windows = "-";
         if (fs::exists(kCourses / (base + ".proof.json"))) {
             json proof = json::parse(readFile(kCourses / (base + ".proof.json")));
-            const json& g = proof["gasOnly"];
             char buf[128];
-            if (g.value("finishes", false))
-                std::snprintf(buf, sizeof buf, "finishes (%.2f s)", g.value("time", 0.0));
-            else
-                std::snprintf(buf, sizeof buf, "never finishes: stopped at obstacle %d",
-                              g.value("stopsAt", 0));
-            gas = buf;
+            if (proof.contains("gasOnly")) {
+                const json& g = proof["gasOnly"];
+                if (g.value("finishes", false)) {
+                    std::snprintf(buf, sizeof buf, "finishes (%.2f s)", g.value("time", 0.0));
+                } else {
+                    const int at = g.value("stopsAt", 0);
+                    const json& stage = g["stages"][static_cast<size_t>(std::max(at, 1) - 1)];
+                    std::snprintf(buf, sizeof buf,
+                                  "never finishes: no timing of %d clears obstacle %d",
+                                  stage.value("trials", 0), at);
+                }
+                gas = buf;
+            }
             windows.clear();
             for (const auto& w : proof.value("windows", json::array())) {
                 std::snprintf(buf, sizeof buf, "%s%.0f m %.2f%s s", windows.empty() ? "" : ", ",

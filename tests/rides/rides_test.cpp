@@ -47,14 +47,30 @@ std::vector<int> levels(bool withSource) {
     return out;
 }
 
-// A game in a fresh data folder holding a save at upgrade level 0.
+// Levels with a reference ride on every upgrade line at 5.
+std::vector<int> levelsAllAtFive() {
+    std::vector<int> out;
+    for (int n = 1; n <= 20; ++n)
+        if (fs::exists(kCourses / ("level" + std::to_string(n) + ".all5.ride.jsonl")))
+            out.push_back(n);
+    return out;
+}
+
+save::SaveRecord allAtFive() {
+    for (const app::UpgradeSet& set : app::upgradeSets())
+        if (set.name == "all 5") return set.record;
+    ADD_FAILURE() << "no upgrade set \"all 5\"";
+    return {};
+}
+
+// A game in a fresh data folder holding a save at upgrade level 0, or with the upgrades given.
 class Ride {
   public:
-    explicit Ride(int level) {
+    explicit Ride(int level, const save::SaveRecord& record = {}) {
         static std::atomic<int> counter{0};
         data_ = fs::temp_directory_path() /
                 ("scooter-ride-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-        game_ = app::startGame(app::stockSaveLaunch(data_, level));
+        game_ = app::startGame(app::saveLaunch(data_, level, record));
     }
     ~Ride() {
         game_.reset();
@@ -117,36 +133,39 @@ TEST(Hands, FindTheFirstChangeNoPersonCouldMake) {
 
 class ReferenceRide : public ::testing::TestWithParam<int> {};
 
-TEST_P(ReferenceRide, FinishesWithItsRecordedTime) {
-    const int level = GetParam();
-    const std::string base = "level" + std::to_string(level);
-    ASSERT_TRUE(fs::exists(kCourses / (base + ".ride.jsonl")))
-        << "level " << level << " has no reference ride";
-    auto script = app::readScript(readFile(kCourses / (base + ".ride.jsonl")));
-    json check = json::parse(readFile(kCourses / (base + ".ride.check.json")));
+// Replays levelN<kind>.jsonl on a save with `record` and holds it to its check file.
+void expectReplays(int level, const std::string& kind, const save::SaveRecord& record) {
+    const std::string base = "level" + std::to_string(level) + kind;
+    ASSERT_TRUE(fs::exists(kCourses / (base + ".jsonl")))
+        << "level " << level << " has no ride " << base;
+    auto script = app::readScript(readFile(kCourses / (base + ".jsonl")));
+    json check = json::parse(readFile(kCourses / (base + ".check.json")));
     const std::int64_t finishFrame = check["finishFrame"].get<std::int64_t>();
     int unresolved = 0;
-    auto trace = Ride(level).run(script, finishFrame + 2, &unresolved);
-    EXPECT_EQ(unresolved, 0) << "level " << level << ": actions named no active button";
+    auto trace = Ride(level, record).run(script, finishFrame + 2, &unresolved);
+    EXPECT_EQ(unresolved, 0) << base << ": actions named no active button";
     // The first checkpoint the replay misses is where the ride went wrong.
     for (const auto& cp : check["checkpoints"]) {
         auto f = cp[0].get<std::int64_t>();
         ASSERT_LT(f, static_cast<std::int64_t>(trace.size()));
         const json& t = trace[static_cast<size_t>(f)];
-        ASSERT_TRUE(t.contains("x")) << "level " << level << ": no scooter at frame " << f;
+        ASSERT_TRUE(t.contains("x")) << base << ": no scooter at frame " << f;
         double x = t["x"].get<double>(), y = t["y"].get<double>();
         ASSERT_TRUE(std::abs(x - cp[1].get<double>()) < 0.002 &&
                     std::abs(y - cp[2].get<double>()) < 0.002)
-            << "level " << level << ": the ride went wrong at frame " << f << " (the scooter is at "
-            << x << ", " << y << "; the reference ride was at " << cp[1] << ", " << cp[2] << ")";
+            << base << ": the ride went wrong at frame " << f << " (the scooter is at " << x << ", "
+            << y << "; the ride was at " << cp[1] << ", " << cp[2] << ")";
     }
     const json& end = trace[static_cast<size_t>(finishFrame)];
-    ASSERT_TRUE(end.value("finished", false))
-        << "level " << level << ": no finish at frame " << finishFrame;
+    ASSERT_TRUE(end.value("finished", false)) << base << ": no finish at frame " << finishFrame;
     EXPECT_FALSE(trace[static_cast<size_t>(finishFrame - 1)].value("finished", true))
-        << "level " << level << ": finished before frame " << finishFrame;
-    EXPECT_EQ(end["score"].get<float>(), check["score"].get<float>()) << "level " << level;
-    EXPECT_EQ(end["coins"], "X " + std::to_string(check["coins"].get<int>())) << "level " << level;
+        << base << ": finished before frame " << finishFrame;
+    EXPECT_EQ(end["score"].get<float>(), check["score"].get<float>()) << base;
+    EXPECT_EQ(end["coins"], "X " + std::to_string(check["coins"].get<int>())) << base;
+}
+
+TEST_P(ReferenceRide, FinishesWithItsRecordedTime) {
+    expectReplays(GetParam(), ".ride", {});
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ReferenceRide, ::testing::ValuesIn(levels(true)),
@@ -158,6 +177,21 @@ TEST_P(ReferenceRide, KeepsToWhatAPersonsHandsCanDo) {
     ASSERT_TRUE(fs::exists(ride)) << "level " << level << " has no reference ride";
     EXPECT_EQ(app::handsFault(app::readScript(readFile(ride))), "") << "level " << level;
 }
+
+// The same levels ridden with every upgrade line at 5: faster, through the same obstacles.
+class ReferenceRideAllAtFive : public ::testing::TestWithParam<int> {};
+
+TEST_P(ReferenceRideAllAtFive, FinishesWithItsRecordedTime) {
+    expectReplays(GetParam(), ".all5.ride", allAtFive());
+}
+
+TEST_P(ReferenceRideAllAtFive, KeepsToWhatAPersonsHandsCanDo) {
+    const fs::path ride = kCourses / ("level" + std::to_string(GetParam()) + ".all5.ride.jsonl");
+    EXPECT_EQ(app::handsFault(app::readScript(readFile(ride))), "") << ride;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ReferenceRideAllAtFive, ::testing::ValuesIn(levelsAllAtFive()),
+                         [](const auto& info) { return "level" + std::to_string(info.param); });
 
 class HoldingTheAccelerator : public ::testing::TestWithParam<int> {};
 

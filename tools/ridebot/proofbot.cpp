@@ -2,6 +2,7 @@
 //
 //   proofbot [--set NAME] [--root DIR] LEVEL
 //   proofbot --hold [--root DIR] LEVEL     the held gas on every upgrade set
+//   proofbot --windows [--root DIR] LEVEL  the timing windows alone (no gas-only search)
 //
 // Gas only: a rider with the accelerator alone (no brake, no lean) tries every
 // obstacle of the level (course.py --obstacles) at every 0.1 s of release and
@@ -388,11 +389,13 @@ int main(int argc, char** argv) {
     fs::path root = SCOOTER_SOURCE_DIR;
     std::string setName = "stock";
     int level = 0;
-    bool hold = false;
+    bool hold = false, windowsOnly = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--hold")
             hold = true;
+        else if (a == "--windows")
+            windowsOnly = true;
         else if (a == "--set" && i + 1 < argc)
             setName = argv[++i];
         else if (a == "--root" && i + 1 < argc)
@@ -435,7 +438,9 @@ int main(int argc, char** argv) {
         const fs::path courses = root / "tools/levels/courses";
         const std::string base = "level" + std::to_string(level);
         json result{{"level", level}, {"set", setName}};
-        result["gasOnly"] = gasOnly(o, obs);
+        // The search takes minutes an obstacle where the gas alone clears it; the windows
+        // take seconds.
+        if (!windowsOnly) result["gasOnly"] = gasOnly(o, obs);
         if (setName == "stock" && fs::exists(courses / (base + ".ride.jsonl"))) {
             result["windows"] =
                 windows(o, obs, app::readScript(readFile(courses / (base + ".ride.jsonl"))));
@@ -448,7 +453,9 @@ int main(int argc, char** argv) {
             courses / (base + (setName == "stock" ? "" : "." + setName) + ".proof.json");
         std::ofstream(out) << result.dump(1) << "\n";
         std::cout << "level " << level << " (" << setName << "): gas only "
-                  << (result["gasOnly"]["finishes"].get<bool>() ? "finishes" : "never finishes")
+                  << (windowsOnly                                 ? "not searched"
+                      : result["gasOnly"]["finishes"].get<bool>() ? "finishes"
+                                                                  : "never finishes")
                   << "; " << out.string() << "\n";
     } catch (const std::exception& e) {
         std::cerr << "proofbot: level " << level << ": " << e.what() << "\n";
