@@ -65,6 +65,10 @@ struct Color {
 
     constexpr bool operator==(const Color&) const = default;
     constexpr Color withAlpha(float alpha) const { return {r, g, b, alpha}; }
+    // The colour t of the way from this one to o (0 this, 1 o), every component alike.
+    constexpr Color lerp(Color o, float t) const {
+        return {r + (o.r - r) * t, g + (o.g - g) * t, b + (o.b - b) * t, a + (o.a - a) * t};
+    }
 };
 
 struct Rect {

@@ -16,7 +16,10 @@
 
 void FollowCamera::start() {
     body_ = target ? target->get<engine::Body>() : nullptr;
-    if (auto* lens = object().get<engine::Camera2D>()) lens->size = kRestSize;
+    if (auto* lens = object().get<engine::Camera2D>()) {
+        lens->size = kRestSize;
+        lens->restSize = kRestSize;
+    }
 }
 
 void FollowCamera::update() {
@@ -33,27 +36,75 @@ void FollowCamera::update() {
     const float goal = std::clamp(kRestSize + kSizePerSpeed * speed, kRestSize, kTopSize);
     const float dt = game().time().deltaTime;
     lens->size += (goal - lens->size) * std::min(1.f, dt / kZoomSeconds);
-    const float halfWidth = lens->size * kAspect;
-    const engine::Vec2 centre{p.x + halfWidth * (1 - 2 * kAcross),
-                              p.y + lens->size * (1 - 2 * kUp)};
+    const engine::Vec2 centre = viewCentre(p, lens->size);
     object().setPosition({centre.x - lens->offset.x, centre.y - lens->offset.y, p.z - 8});
     object().drawWith(target);
 }
 
+void SceneryCarrier::begin(engine::GameObject& band, engine::GameObject* rider) {
+    bandY_ = band.position().y;
+    roads_.clear();
+    for (engine::GameObject* g : band.scene().findAllWithTag(names::kGroundTag))
+        if (auto* chain = g->get<engine::ChainCollider>()) roads_.push_back(chain);
+    riderY_ = rider ? roadInView(rider->position()) : 0;
+    heldY_ = riderY_;
+    const auto* hills = band.get<engine::Hills>();
+    follow_ = 1 - kClimbShare * std::clamp(hills ? hills->parallax : 0.f, 0.f, 1.f);
+}
+
+float SceneryCarrier::roadInView(engine::Vec3 at) const {
+    if (roads_.empty()) return at.y;
+    float sum = 0;
+    int count = 0;
+    for (float dx = kSeenFrom; dx <= kSeenTo; dx += 1) {
+        float top = -1e9f;
+        for (const engine::ChainCollider* chain : roads_) {
+            const auto& path = chain->path();
+            const engine::Vec3 o = chain->object().position();
+            const float x = at.x + dx - o.x;
+            auto it = std::lower_bound(path.begin(), path.end(), x,
+                                       [](engine::Vec2 p, float v) { return p.x < v; });
+            if (it == path.begin() || it == path.end()) continue;
+            const engine::Vec2 b = *it, a = *(it - 1);
+            top = std::max(top, o.y + a.y + (b.y - a.y) * (x - a.x) / std::max(b.x - a.x, 1e-4f));
+        }
+        // A pit's floor is no road: the void before the scenery hides it.
+        if (top > -1e8f && top > at.y - kDeepest) {
+            // A wall ahead counts no higher than kHighest over the rider.
+            sum += std::min(top, at.y + kHighest);
+            ++count;
+        }
+    }
+    return count ? sum / static_cast<float>(count) : at.y;
+}
+
+void SceneryCarrier::carry(engine::GameObject& band, engine::GameObject* rider, float dt) {
+    if (!rider) return;
+    const engine::Vec3 at = rider->position();
+    // The road's mean height in view, held back a little: the band stands on
+    // it, so a jump does not lift it, a climb ahead does not hide it and the
+    // road falling away ahead does not bare its foot.
+    heldY_ += (roadInView(at) - heldY_) * std::min(1.f, dt / kHoldSeconds);
+    band.setPosition({at.x, bandY_ + follow_ * (heldY_ - riderY_), 0});
+    // Drawn with the rider's smooth pose: the share it does not follow is small.
+    band.drawWith(rider, engine::GameObject::Follow::XY);
+}
+
+void BackgroundFollower::start() {
+    begin(object(), target);
+}
+
 void BackgroundFollower::update() {
-    if (!target) return;
-    object().setPosition({target->position().x, 3, 0});
-    object().drawWith(target, engine::GameObject::Follow::X);
+    carry(object(), target, game().time().deltaTime);
 }
 
 void LayerFollower::start() {
     scooter = game().scene().findWithTag(names::kPlayerTag);
+    begin(object(), scooter);
 }
 
 void LayerFollower::update() {
-    if (!scooter) return;
-    object().setPosition({scooter->position().x, object().position().y, 0});
-    object().drawWith(scooter, engine::GameObject::Follow::X);
+    carry(object(), scooter, game().time().deltaTime);
 }
 
 void CloudDrift::start() {
@@ -62,10 +113,36 @@ void CloudDrift::start() {
     cycleTime = 0;
     speed = game().random().range(0, 0.5f);
     float alpha = game().random().range(0.3f, 0.7f);
-    if (auto* sprite = object().get<engine::Drawable>()) sprite->color = {1, 1, 1, alpha};
+    puff = object().children().empty() ? nullptr : object().children().front();
+    for (auto* cam : game().scene().all<engine::Camera2D>())
+        if (cam->object().get<FollowCamera>()) lens = cam;
+    engine::Color tint{1, 1, 1, alpha};
+    if (puff) {
+        // Drawn opaque in the sky's colour mixed with white, as thin as the
+        // alpha would show it: overlapping puffs then show no darker seams.
+        for (auto* sky : game().scene().all<engine::Backdrop>()) {
+            const engine::Color s = sky->top.lerp(sky->bottom, kBandTop + 0.04f);
+            tint = s.lerp({1, 1, 1, 1}, alpha).withAlpha(1);
+            break;
+        }
+    }
+    if (auto* sprite = (puff ? puff : &object())->get<engine::Drawable>()) sprite->color = tint;
+    // Its place in the band comes from where the level put it, not from the
+    // game's random numbers: the drawing draws none.
+    const float y = object().position().y * 0.61803f;
+    band_ = y - std::floor(y);
 }
 
 void CloudDrift::update() {
+    if (puff && rider) {
+        if (lens) {
+            const engine::Vec2 centre = FollowCamera::viewCentre(rider->position(), lens->size);
+            const float fromTop = kBandTop + (kBandBottom - kBandTop) * band_;
+            puff->setPosition({centre.x + (object().position().x - centre.x) * kParallax,
+                               centre.y + lens->size * (1 - 2 * fromTop), 0});
+            puff->drawWith(rider, engine::GameObject::Follow::XY);
+        }
+    }
     cycleTime += game().time().deltaTime;
     if (cycleTime >= 10) cycleTime = 0;
     if (!body) return;

@@ -3,10 +3,15 @@
 // fixed height under it, scenery layers carried along at their own height,
 // and clouds drifting to and fro.
 
+#include <vector>
 #include "engine/core/component.h"
+
+#include "engine/math.h"
 
 namespace engine {
 class Body;
+class Camera2D;
+class ChainCollider;
 class GameObject;
 class TypeRegistry;
 }  // namespace engine
@@ -29,19 +34,55 @@ class FollowCamera : public engine::Component {
     static constexpr float kUp = 0.46f;           // ... and up it
     static constexpr float kAspect = 16.f / 9.f;  // the logical screen, 1280 x 720
 
+    // The middle of the view this camera gives of a target at `at` with half-height `size`.
+    static engine::Vec2 viewCentre(engine::Vec3 at, float size) {
+        return {at.x + size * kAspect * (1 - 2 * kAcross), at.y + size * (1 - 2 * kUp)};
+    }
+
   private:
     engine::Body* body_ = nullptr;  // the followed object's body, for its speed
 };
 
-// Keeps its object under `target` at height 3, depth 0.
-class BackgroundFollower : public engine::Component {
+// Carries a band of scenery along under a rider: across with it, and up and
+// down by the share of its climbs the band's parallax leaves (a far band
+// hardly moves on screen, a near one sinks a little as the road climbs), so
+// the band stays in view at every height of the level.
+class SceneryCarrier {
+  protected:
+    void begin(engine::GameObject& band, engine::GameObject* rider);
+    // dt: seconds of game time since the last carry.
+    void carry(engine::GameObject& band, engine::GameObject* rider, float dt);
+
+  public:
+    // A band's vertical parallax over its horizontal one: bands sink on screen
+    // as the road climbs by this share of their parallax, and stay in view.
+    static constexpr float kClimbShare = 0.25f;
+    static constexpr float kHoldSeconds = 0.4f;  // time constant of the held road height
+    // The stretch of road the band stands on, metres from the rider, how far
+    // below the rider a road may lie and still count (deeper is a pit), and
+    // how far above it a climb ahead counts.
+    static constexpr float kSeenFrom = -6, kSeenTo = 18, kDeepest = 6, kHighest = 1.5f;
+
+  private:
+    float bandY_ = 0;                         // the band's height in the scene, metres
+    float roadInView(engine::Vec3 at) const;  // the road's mean height in view of a rider at `at`
+
+    float riderY_ = 0;  // the road's height in view when the band was placed, metres
+    float heldY_ = 0;   // the road's height in view, held back (kHoldSeconds), metres
+    std::vector<const engine::ChainCollider*> roads_;  // the level's ground
+    float follow_ = 1;  // share of the rider's climb the band rises by
+};
+
+// Keeps its object under `target`, depth 0, rising with it as SceneryCarrier does.
+class BackgroundFollower : public engine::Component, SceneryCarrier {
   public:
     engine::GameObject* target = nullptr;  // the followed object (scene)
+    void start() override;
     void update() override;
 };
 
-// Carries its object along with the scooter, keeping its own height.
-class LayerFollower : public engine::Component {
+// Carries its object along with the scooter, rising with it as SceneryCarrier does.
+class LayerFollower : public engine::Component, SceneryCarrier {
   public:
     engine::GameObject* scooter = nullptr;  // the object tagged "Player"
     void start() override;
@@ -53,16 +94,28 @@ class LayerFollower : public engine::Component {
 // holds still, its body taken out of the physics world so that it costs the
 // step nothing; its cycle runs on, and it drifts again, with a body built
 // where it stands, as the scooter comes near.
+// Its drawing (the child object, if it has one) is far sky: it passes at
+// kParallax of the view's motion, in a band of the screen between the
+// road and the HUD whatever the road's height, and keeps its size on screen.
 class CloudDrift : public engine::Component {
   public:
     static constexpr float kStillBeyond = 60;  // metres along the road
-    engine::Body* body = nullptr;              // the cloud's own body
-    engine::GameObject* rider = nullptr;       // the object tagged "Player", if any
-    float cycleTime = 0;                       // seconds into the drift cycle
-    float speed = 0;                           // drift speed, world units per second
-    bool still = false;                        // held still, far from the scooter
+    static constexpr float kParallax = 0.35f;  // share of the view's motion the drawing shows
+    // The band of the screen the drawing's middle stays in, as shares of the
+    // screen's height from its top (the HUD ends at 0.155).
+    static constexpr float kBandTop = 0.24f, kBandBottom = 0.32f;
+    engine::GameObject* puff = nullptr;   // the drawn cloud: the first child, if any
+    engine::Camera2D* lens = nullptr;     // the following camera's lens, if any
+    engine::Body* body = nullptr;         // the cloud's own body
+    engine::GameObject* rider = nullptr;  // the object tagged "Player", if any
+    float cycleTime = 0;                  // seconds into the drift cycle
+    float speed = 0;                      // drift speed, world units per second
+    bool still = false;                   // held still, far from the scooter
     void start() override;
     void update() override;
+
+  private:
+    float band_ = 0;  // 0 to 1 across the band, from the cloud's place in the scene
 };
 
 void registerFollowerTypes(engine::TypeRegistry& types);

@@ -234,7 +234,6 @@ TEST_F(View, FollowersTrackTheScooter) {
     frames(1);
     engine::GameObject* scooter = find("scooter");
     engine::GameObject* layer = find("layerhills");
-    float layerY = layer->position().y;
     scooter->setPosition({100, 4, 0});
     // The followers read the scooter's position in the same frame, before the
     // physics moves it again on the next step.
@@ -247,8 +246,39 @@ TEST_F(View, FollowersTrackTheScooter) {
     EXPECT_NEAR(centre.x - 100, FollowCamera::kRestSize * FollowCamera::kAspect * 0.5f, 1e-3f);
     EXPECT_NEAR(centre.y - 4, FollowCamera::kRestSize * (1 - 2 * FollowCamera::kUp), 1e-3f);
     EXPECT_EQ(find("maincamera")->position().z, -8);
-    EXPECT_EQ(find("background")->position(), (engine::Vec3{100, 3, 0}));
-    EXPECT_EQ(layer->position(), (engine::Vec3{100, layerY, 0}));
+    // The scenery comes along across at once, and up and down with the road in view.
+    EXPECT_EQ(find("background")->position().x, 100);
+    EXPECT_EQ(layer->position().x, 100);
+    EXPECT_EQ(layer->position().z, 0);
+}
+
+// The bands of scenery rise with the road, the far ones by more (they sink
+// less on screen), and a jump does not lift them.
+TEST_F(View, SceneryRisesWithTheRoadAndTheFarBandsMost) {
+    launch(1);
+    frames(1);
+    engine::GameObject* scooter = find("scooter");
+    engine::GameObject* far = find("background");
+    engine::GameObject* near = find("layertrees");
+    const float far0 = far->position().y, near0 = near->position().y;
+    const engine::Vec3 start = scooter->position();
+    // Up to the top of the climb (the road there is about 9 m higher), held there.
+    for (int f = 0; f < 120; ++f) {
+        scooter->setPosition({318, 9.8f, 0});
+        frames(1);
+    }
+    const float farRise = far->position().y - far0, nearRise = near->position().y - near0;
+    EXPECT_GT(nearRise, 6.f);
+    EXPECT_GT(farRise, nearRise);
+    EXPECT_LT(farRise, 11.f);
+    // Lifted 3 m off the road for a few frames, as in a jump: the bands barely follow.
+    const float before = near->position().y;
+    for (int f = 0; f < 3; ++f) {
+        scooter->setPosition({318, 12.8f, 0});
+        frames(1);
+    }
+    EXPECT_NEAR(near->position().y, before, 0.05f);
+    scooter->setPosition(start);
 }
 
 TEST_F(View, CloudsDriftToAndFroAndStopWithTime) {
@@ -259,9 +289,11 @@ TEST_F(View, CloudsDriftToAndFroAndStopWithTime) {
     ASSERT_NE(c, nullptr);
     EXPECT_GE(c->speed, 0.f);
     EXPECT_LE(c->speed, 0.5f);
-    float alpha = cloudObj->get<engine::Drawable>()->color.a;
-    EXPECT_GE(alpha, 0.3f);
-    EXPECT_LE(alpha, 0.7f);
+    // Drawn opaque, between the sky's colour and white as its thinness says.
+    ASSERT_NE(c->puff, nullptr);
+    engine::Color tint = c->puff->get<engine::Drawable>()->color;
+    EXPECT_EQ(tint.a, 1.f);
+    EXPECT_GT(tint.b, 0.5f);
     float x0 = cloudObj->position().x;
     frames(300);  // 5 s forward
     float x5 = cloudObj->position().x;

@@ -89,6 +89,26 @@ def coin_parts():
             poly([[-0.03, -0.12], [0.03, -0.12], [0.03, 0.12], [-0.03, 0.12]], "#d9a400")]
 
 
-def cloud_parts():
-    return [circle(0, 0, 1.1, "#ffffff"), circle(1.1, 0.25, 0.9, "#ffffff"), circle(-1.1, -0.1, 0.8, "#ffffff"),
-            circle(0.4, 0.7, 0.8, "#ffffff"), poly([[-1.7, -0.5], [1.8, -0.5], [1.8, -0.1], [-1.7, -0.1]], "#ffffff")]
+def cloud_parts(k=0.6):
+    """Puffs with a soft rim and a rounded underside: no straight edge anywhere."""
+    puffs = [(0, 0.05, 0.62), (0.72, -0.08, 0.48), (-0.7, -0.1, 0.46), (0.28, 0.4, 0.5), (-0.3, 0.3, 0.42),
+             (1.2, -0.2, 0.3), (-1.15, -0.22, 0.3), (0.0, -0.2, 0.5)]
+    # k: metres a unit; 0.6 at the camera's rest makes a cloud a fifth of the screen wide
+    rim = [circle(round(x * k, 3), round(y * k, 3), round((r + 0.09) * k, 3), "#ffffff40") for x, y, r in puffs]
+    return rim + [circle(round(x * k, 3), round(y * k, 3), round(r * k, 3), "#ffffff") for x, y, r in puffs]
+
+
+RIM = "#fff8e670"  # a pale edge that keeps the player's rider and scooter clear of dark scenery
+
+
+def rimmed(parts, width=0.05, color=RIM):
+    """The parts with a pale rim behind them, width metres wide (half of it shows outside)."""
+    rim = []
+    for p in parts:
+        if "poly" in p:
+            rim.append(line(p["poly"] + [p["poly"][0]], width, color))
+        elif "circle" in p:
+            rim.append(circle(p["circle"][0], p["circle"][1], round(p["radius"] + width / 2, 4), color))
+        elif "line" in p:
+            rim.append(line(p["line"], round(p["width"] + width, 4), color))
+    return rim + parts

@@ -410,33 +410,41 @@ def coin_points(level, path):
 # ---- the scene
 
 
-def scenery(theme, lo, hi):
+# The bands' bases and highest tops, metres from the road at the start, back
+# (the far background) to front; the camera at rest shows 4.3 m of sky over the scooter.
+BAND_BASES = (-0.4, -0.8, -1.1, -1.4)
+BAND_TOPS = (1.6, 1.4, 1.2, 0.95)
+BAND_FLOORS = (0.72, 0.64, 0.5, 0.45)  # each band's lowest point, as a share of its height
+
+
+def scenery(theme, lo, hi, ground):
     """Sky, far background and the layers that ride along with the scooter.
 
-    The layers keep their own height while the road climbs, so each is made
-    tall enough to reach into the view from the lowest to the highest road:
-    the camera sees from 4.4 m below to 7.6 m above the scooter.
+    Each band is placed `base` metres below the road at the start (`ground`)
+    and rises with the scooter by the share of its climbs that the band's
+    parallax leaves, so it stays in view at every height; its own height is
+    the theme's, drawn larger as the camera zooms out the farther it is.
     """
     objs = [{"name": "sky", "components": [dict({"type": "Backdrop", "order": -100}, **theme["sky"])]}]
     span = hi - lo
-    bg = dict(theme["background"])
-    # The background's base is held at y = 3; its peaks stand 4 m above the highest
-    # road, so some of it shows over the road at every height.
-    bg["height"] = round(max(bg["height"], hi + 4.0 - 3), 2)
-    objs.append({"name": "background", "position": [0, 3, 0],
+    bands = [dict(theme["background"])] + [dict(layer) for layer in theme["layers"]]
+    for i, band in enumerate(bands):
+        # Back to front each band stands lower, so each shows over the one in
+        # front; the tallest stays under half of the sky at the camera's rest.
+        base, top = BAND_BASES[i], BAND_TOPS[i]
+        band["height"] = round(top - base, 2)
+        band["base"] = base
+        band["floor"] = BAND_FLOORS[i]
+    bg = bands[0]
+    base = round(ground + bg.pop("base"), 2)
+    objs.append({"name": "background", "position": [0, base, 0],
                  "components": [dict({"type": "Hills", "order": -90}, **bg), {"type": "backgroud", "player": "scooter"}]})
-    for i, layer in enumerate(theme["layers"]):
-        layer = dict(layer)
-        base = round(lo + layer.pop("base"), 2)
-        # The layer's typical top stands `reach` metres above the highest road:
-        # blocks rise to 0.35..1 of the height, ridges to 0.25..1.
-        reach = layer.pop("reach")
-        typical = 0.675 if layer["style"] == "city" else 0.625
-        layer["height"] = round(max(layer["height"], (hi + reach - base) / typical), 2)
+    for i, layer in enumerate(bands[1:]):
+        base = round(ground + layer.pop("base"), 2)
         objs.append({"name": layer.pop("name", f"layer{i + 1}"), "position": [0, base, 0],
                      "components": [dict({"type": "Hills", "order": -80 + 5 * i}, **layer), {"type": "layercont"}]})
     for i, weather in enumerate(theme.get("weather", [])):
-        objs.append({"name": f"weather{i + 1}", "position": [0, lo, 0],
+        objs.append({"name": f"weather{i + 1}", "position": [0, round(ground - 4, 2), 0],
                      "components": [{"type": "Shape", "order": 30, "parts": themes.weather_parts(weather, span)},
                                     {"type": "layercont"}]})
     return objs
@@ -555,7 +563,7 @@ def build(level, reference=0):
                     "components": [{"type": "Camera2D", "size": level.view, "offset": [-0.6, -0.4],
                                     "background": theme["sky"]["bottom"]},
                                    {"type": "camera", "player": "scooter"}]})
-    objects += scenery(theme, lo, hi)
+    objects += scenery(theme, lo, hi, road_height(path, start[0]))
     rng = random.Random(len(path))
     cloud = theme.get("clouds", {"every": 26, "above": (8.5, 13.5)})
     x_end = level.road[-1][0]

@@ -118,7 +118,7 @@ def scenery(camera_y=3.6, rider=True):
     # Clouds travel a little slower than the view, so they pass by slowly and come round again.
     for i, (x, y, k) in enumerate(((-6, 8.4, 0.55), (1, 9.1, 0.7), (7, 7.9, 0.6), (12, 8.8, 0.8))):
         objs.append({"name": f"cloud{i + 1}", "position": [x, y, 5],
-                     "components": [{"type": "Shape", "order": -60, "parts": art.cloud_parts()},
+                     "components": [{"type": "Shape", "order": -60, "parts": art.cloud_parts(1.0)},
                                     {"type": "drift", "speed": SPEED * k, "around": cam, "span": 30}]})
     road = [[round(-40 + 20 * i, 1), 0] for i in range(1200)]
     objs.append({"name": "road", "components": [

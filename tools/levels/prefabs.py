@@ -19,7 +19,7 @@ def scooter():
             {"type": "Body", "mass": 0.4, "angularDrag": 0.05},
             {"type": "CircleCollider", "radius": 0.18, "material": material, "category": SCOOTER,
              "mask": WORLD | ZONE | TRAFFIC},
-            {"type": "Shape", "order": 19, "parts": art.wheel_parts()}]}
+            {"type": "Shape", "order": 19, "parts": art.rimmed(art.wheel_parts()[:1]) + art.wheel_parts()[1:]}]}
     rider = {
         "name": "rider", "position": [-0.36, 0.5, -0.02],
         "components": [
@@ -33,7 +33,7 @@ def scooter():
              "frequency": 4, "dampingRatio": 0.5},
             {"type": "tib", "maestro": "race", "waistjoint": "rider", "torsojoint": "rider",
              "rearwheel": "scooter#0", "frontwheel": "scooter#1"},
-            {"type": "Shape", "order": 22, "parts": art.rider_parts()}]}
+            {"type": "Shape", "order": 22, "parts": art.rimmed(art.rider_parts())}]}
     # Tuned for the pedal lean of every upgrade level (5 to 10 N m each frame, 6 to 12 N m
     # on average per 0.02 s step at 60 frames a second): the heavy floor battery sits low
     # and ahead of the middle so that full throttle on the flat never lifts the front wheel
@@ -55,7 +55,7 @@ def scooter():
             {"type": "Player", "reartire": "rearwheel", "rearwheel": "scooter#0", "frontwheel": "scooter#1",
              "power": 5, "maxspeed": 5000, "speedt": "speedt", "collectedcoinst": "coinstext", "timert": "timert",
              "starttimer": "starttimer"},
-            {"type": "Shape", "order": 20, "parts": art.chassis_parts()}],
+            {"type": "Shape", "order": 20, "parts": art.rimmed(art.chassis_parts())}],
         "children": [wheel("rearwheel", -0.5, "tyre"), wheel("frontwheel", 0.58, "tyrefront"), rider]}
 
 
@@ -83,9 +83,12 @@ def coin():
 
 
 def cloud():
+    """A drifting cloud: its body drifts along the level, its drawing (the child)
+    is placed in the sky by the drift and keeps its size on screen."""
     return {"name": "cloud", "components": [{"type": "Body", "bodyType": "kinematic", "gravityScale": 0},
-                                            {"type": "Shape", "order": -60, "parts": art.cloud_parts()},
-                                            {"type": "clouds"}]}
+                                            {"type": "clouds"}],
+            "children": [{"name": "puff", "components": [
+                {"type": "Shape", "order": -60, "keepOnScreen": 1, "parts": art.cloud_parts()}]}]}
 
 
 def finish():

@@ -1,10 +1,10 @@
 """The looks of the levels: sky, palette, scenery layers, clouds and weather.
 
-A theme is plain data that a level source names. Layer "base" is metres
-above the level's lowest road point; "reach" is how far the layer's typical
-top (a block or ridge of middle height) stands above the level's highest road (the layers keep their height
-while the road climbs, so a layer that must stay in view reaches up with
-the road). "grip" is the road's friction (0.9 when not given).
+A theme is plain data that a level source names: the looks of its bands of
+scenery, back to front. Their heights and bases are set by the level writer
+(course.scenery) by their place in the row, so that every band shows over the
+one in front and none covers more than half of the sky; the bands rise with
+the road. "grip" is the road's friction (0.9 when not given).
 Styles are those the Hills drawing knows: "hills", "trees" and
 "city" (blocks with lit windows).
 """
@@ -14,8 +14,10 @@ import art
 
 
 def layer(style, fill, accent, height, period, parallax, seed, base, reach=None, **more):
+    """A band `base` metres below the road at the start, `height` metres at its
+    tallest; `reach` is kept for the sources' sake and no longer used."""
     d = {"style": style, "fill": fill, "accent": accent, "height": height, "period": period,
-         "parallax": parallax, "seed": seed, "base": base, "reach": reach if reach is not None else -99}
+         "parallax": parallax, "seed": seed, "base": base}
     d.update(more)
     return d
 

@@ -91,11 +91,12 @@ void Shape::draw(DrawContext& ctx) {
     Pose pose = object().drawnPose();
     Vec3 pos = pose.position;
     float rad = pose.angle * kDegToRad;
-    float c = std::cos(rad), s = std::sin(rad);
+    const float scale = drawnScale(ctx.view);
+    float c = std::cos(rad) * scale, s = std::sin(rad) * scale;
     auto toScreen = [&](Vec2 l) {
         return ctx.view.toScreen({pos.x + c * l.x - s * l.y, pos.y + s * l.x + c * l.y});
     };
-    float ppm = ctx.view.pixelsPerMetre;
+    float ppm = ctx.view.pixelsPerMetre * scale;
     for (auto& p : parts) {
         Color col = tinted(p.color, color);
         if (col.a <= 0.003f && p.kind != ShapePart::Kind::Gradient) continue;
@@ -153,7 +154,12 @@ bool Shape::inView(const View& view) {
         reachOf_ = parts.data();
         reachCount_ = parts.size();
     }
-    return discInView(view, object().drawnPose().position.xy(), reach_);
+    return discInView(view, object().drawnPose().position.xy(), reach_ * drawnScale(view));
+}
+
+float Shape::drawnScale(const View& view) const {
+    if (keepOnScreen <= 0 || view.zoom == 1) return 1;
+    return std::pow(std::max(view.zoom, 0.01f), keepOnScreen);
 }
 
 // ---- Terrain
@@ -358,6 +364,21 @@ float profile(float u, int seed, int harmonics) {
 }
 }  // namespace
 
+float Hills::depthScale(const View& view) const {
+    const float z = std::max(1.f, view.zoom), p = std::clamp(parallax, 0.f, 1.f);
+    return z / (z * p + (1 - p));
+}
+
+namespace {
+// A band drawn `scale` times its size keeps its pattern about the view's
+// middle: world x and the pattern's own x (metres at scale 1) map so.
+struct BandScale {
+    float pivot, scale;
+    float pattern(float x) const { return pivot + (x - pivot) / scale; }
+    float world(float u) const { return pivot + (u - pivot) * scale; }
+};
+}  // namespace
+
 float Hills::ridgeLine(const View& view, std::vector<Vec2>& out) const {
     Vec3 pos = object().drawnPose().position;
     float ppm = view.pixelsPerMetre;
@@ -365,9 +386,12 @@ float Hills::ridgeLine(const View& view, std::vector<Vec2>& out) const {
     // carried along with the scooter still drifts past at `parallax`.
     float origin = pos.x * (1.f - parallax);
     float left = view.left() - 1, right = view.right() + 1;
+    const BandScale band{view.center.x, depthScale(view)};
+    const float low = floor >= 0 ? floor : 0.25f;
     auto ridge = [&](float x) {
-        float t = (x - origin) / period;
-        return pos.y + height * (0.25f + 0.75f * profile(t - std::floor(t), seed, 4));
+        float t = (band.pattern(x) - origin) / period;
+        return pos.y +
+               band.scale * height * (low + (1 - low) * profile(t - std::floor(t), seed, 4));
     };
     // A ridge line sampled every few pixels.
     out.clear();
@@ -383,24 +407,45 @@ float Hills::ridgeLine(const View& view, std::vector<Vec2>& out) const {
     return std::min(std::max(bottom, baseY), view.screen.y + 2);
 }
 
+namespace {
+constexpr float kBlock = 4.f;  // metres of pattern between city blocks' left edges
+}  // namespace
+
 template <class F>
 void Hills::cityBlocks(const View& view, F&& each) const {
     Vec3 pos = object().drawnPose().position;
     float origin = pos.x * (1.f - parallax);
-    float left = view.left() - 1, right = view.right() + 1;
+    const BandScale band{view.center.x, depthScale(view)};
+    float left = band.pattern(view.left() - 1), right = band.pattern(view.right() + 1);
     // Blocks of buildings of varying width and height.
-    constexpr float kBlock = 4.f;
     int blocks = 0;
     for (float k = std::floor((left - origin) / kBlock);
          origin + k * kBlock < right && blocks < kMaxDrawSteps; k += 1, ++blocks) {
         float x0 = origin + k * kBlock;
         int idx = static_cast<int>(k) & 1023;
+        const float low = floor >= 0 ? floor : 0.35f;
         float h =
-            height * (0.35f + 0.65f * profile(static_cast<float>(idx % 97) * 0.173f, seed, 3));
+            height * (low + (1 - low) * profile(static_cast<float>(idx % 97) * 0.173f, seed, 3));
         float w =
             kBlock * (0.7f + 0.28f * profile(static_cast<float>(idx % 89) * 0.311f, seed + 5, 2));
-        each(x0, w, h, idx);
+        each(band.world(x0), w * band.scale, h * band.scale, idx);
     }
+}
+
+float Hills::topAt(const View& view, float x) const {
+    Vec3 pos = object().drawnPose().position;
+    if (kind == Style::City) {
+        float top = pos.y;
+        cityBlocks(view, [&](float x0, float w, float h, int) {
+            if (x >= x0 && x < x0 + w) top = pos.y + h;
+        });
+        return top;
+    }
+    float origin = pos.x * (1.f - parallax);
+    const BandScale band{view.center.x, depthScale(view)};
+    float t = (band.pattern(x) - origin) / period;
+    const float low = floor >= 0 ? floor : 0.25f;
+    return pos.y + band.scale * height * (low + (1 - low) * profile(t - std::floor(t), seed, 4));
 }
 
 void Hills::addCover(const View& view, gfx::CoverMap& cover) {
@@ -429,6 +474,8 @@ void Hills::draw(DrawContext& ctx) {
     float origin = pos.x * (1.f - parallax);
     float left = ctx.view.left() - 1, right = ctx.view.right() + 1;
     float baseY = ctx.view.toScreen({0, pos.y}).y;
+    const BandScale band{ctx.view.center.x, depthScale(ctx.view)};
+    const float sc = band.scale;
     Color f = tinted(fill, color), a = tinted(accent, color);
     auto& v = ctx.vertices;
     v.clear();
@@ -454,12 +501,13 @@ void Hills::draw(DrawContext& ctx) {
             if (hidden <= tl.y) return;
             quad(tl, {br.x, tl.y}, {br.x, std::min(br.y, hidden)}, {tl.x, std::min(br.y, hidden)},
                  (idx % 2) ? f : a);
-            for (float wy = 0.8f; wy < h - 0.4f && budget > 0; wy += 0.9f)
-                for (float wx = 0.4f; wx < w - 0.5f && --budget > 0; wx += 0.8f)
+            // Windows in the block's own metres, drawn at its scale.
+            for (float wy = 0.8f; wy < h / sc - 0.4f && budget > 0; wy += 0.9f)
+                for (float wx = 0.4f; wx < w / sc - 0.5f && --budget > 0; wx += 0.8f)
                     if (profile(wx * 0.37f + wy * 0.23f + static_cast<float>(idx) * 0.07f, seed,
                                 2) > 0.55f) {
-                        Vec2 q0 = ctx.view.toScreen({x0 + wx, pos.y + wy + 0.45f});
-                        Vec2 q1 = ctx.view.toScreen({x0 + wx + 0.3f, pos.y + wy});
+                        Vec2 q0 = ctx.view.toScreen({x0 + wx * sc, pos.y + (wy + 0.45f) * sc});
+                        Vec2 q1 = ctx.view.toScreen({x0 + (wx + 0.3f) * sc, pos.y + wy * sc});
                         float low = std::min(q1.y, hidden);
                         if (low <= q0.y) continue;
                         Color c{1.f, 0.93f, 0.62f, 0.85f * f.a};
@@ -489,22 +537,25 @@ void Hills::draw(DrawContext& ctx) {
     float down = ridgeLine(ctx.view, ctx.points);
     ctx.renderer.fillUnder(ctx.points, down, f, ctx.cover);
     if (kind == Style::Trees) {
-        // Conifers standing along the ridge.
+        // Conifers standing along the ridge, spaced in the band's own metres.
         auto u = [&](float x) {
-            float t = (x - origin) / period;
+            float t = (band.pattern(x) - origin) / period;
             return t - std::floor(t);
         };
+        const float low = floor >= 0 ? floor : 0.25f;
         auto ridge = [&](float x) {
-            return pos.y + height * (0.25f + 0.75f * profile(u(x), seed, 4));
+            return pos.y + sc * height * (low + (1 - low) * profile(u(x), seed, 4));
         };
         constexpr float kSpacing = 2.2f;
+        const float from = band.pattern(left), to = band.pattern(right);
         int trees = 0;
-        for (float x = std::floor((left - origin) / kSpacing) * kSpacing + origin;
-             x < right && trees < kMaxDrawSteps; x += kSpacing, ++trees) {
+        for (float ux = std::floor((from - origin) / kSpacing) * kSpacing + origin;
+             ux < to && trees < kMaxDrawSteps; ux += kSpacing, ++trees) {
+            float x = band.world(ux);
             float top = ridge(x);
-            float th = 0.9f + 1.1f * profile(u(x) * 7.f, seed + 3, 3), tw = th * 0.3f;
-            Vec2 p0 = ctx.view.toScreen({x - tw, top - 0.3f}),
-                 p1 = ctx.view.toScreen({x + tw, top - 0.3f}),
+            float th = (0.9f + 1.1f * profile(u(x) * 7.f, seed + 3, 3)) * sc, tw = th * 0.3f;
+            Vec2 p0 = ctx.view.toScreen({x - tw, top - 0.3f * sc}),
+                 p1 = ctx.view.toScreen({x + tw, top - 0.3f * sc}),
                  p2 = ctx.view.toScreen({x, top + th});
             if (p2.y >= hiddenFrom(p0.x, p1.x)) continue;  // wholly behind the layers in front
             v.insert(v.end(), {{p0, a}, {p1, a}, {p2, a}});
@@ -565,7 +616,8 @@ void registerDrawableTypes(TypeRegistry& types) {
     types.add<Camera2D>("Camera2D")
         .field("size", &Camera2D::size, Range{0.5, limits::kMaxSize})
         .field("offset", &Camera2D::offset, Range{-limits::kMaxSize, limits::kMaxSize})
-        .field("background", &Camera2D::background);
+        .field("background", &Camera2D::background)
+        .field("restSize", &Camera2D::restSize, Range{0, limits::kMaxSize});
     auto common = [](auto b) {
         using T = typename decltype(b)::Type;
         b.field("order", static_cast<int T::*>(&Drawable::order))
@@ -577,9 +629,9 @@ void registerDrawableTypes(TypeRegistry& types) {
         .field("text", &Label::text)
         .field("size", &Label::size, Range{1, 200})
         .field("above", &Label::above, Range{-limits::kMaxSize, limits::kMaxSize});
-    common(types.add<Shape>("Shape")).field("parts", [](Shape& s, const json& j, LoadContext& ctx) {
-        readParts(s, j, ctx);
-    });
+    common(types.add<Shape>("Shape"))
+        .field("parts", [](Shape& s, const json& j, LoadContext& ctx) { readParts(s, j, ctx); })
+        .field("keepOnScreen", &Shape::keepOnScreen, Range{0, 1});
     common(types.add<Terrain>("Terrain"))
         .field("points", &Terrain::points, kCoordinate)
         .field("earth", &Terrain::earth)
@@ -617,6 +669,7 @@ void registerDrawableTypes(TypeRegistry& types) {
         .field("parallax", &Hills::parallax, kFraction)
         .field("depthBelow", &Hills::depthBelow, kDepth)
         .field("seed", &Hills::seed)
+        .field("floor", &Hills::floor, Range{-1, 1})
         .check([](Hills& h, LoadContext& ctx) {
             if (h.style != "hills" && h.style != "trees" && h.style != "city")
                 ctx.fail("style is \"hills\", \"trees\" or \"city\", not \"" + h.style + "\"");

@@ -25,6 +25,9 @@ struct View {
     Vec2 center;             // world point at the middle of the screen, metres
     float pixelsPerMetre;    // logical pixels per world metre
     Vec2 screen{1280, 720};  // logical screen size, pixels
+    // The camera's half-height over its rest half-height (Camera2D::restSize):
+    // 1 at rest, above 1 zoomed out. Far scenery shrinks less than the road.
+    float zoom = 1;
 
     Vec2 toScreen(Vec2 w) const {
         return {screen.x * 0.5f + (w.x - center.x) * pixelsPerMetre,
@@ -60,6 +63,9 @@ class Camera2D : public Component {
     float size = 5;                // half the view's height, metres
     Vec2 offset{0, 0};             // metres from the object's position to the view's centre
     Color background{0, 0, 0, 1};  // clear colour
+    // Half the view's height at which far scenery is drawn at its own scale,
+    // metres; 0 when the camera never zooms (scenery then always is).
+    float restSize = 0;
 };
 
 class Drawable : public Component {
@@ -98,8 +104,14 @@ struct ShapePart {
 class Shape : public Drawable {
   public:
     std::vector<ShapePart> parts;
+    // 0 to 1: how much of its size on screen the shape keeps while the camera
+    // zooms out (View::zoom). 0 is world scale; 1 keeps its pixels, as far
+    // sky does. Scaled about the object's origin.
+    float keepOnScreen = 0;
     void draw(DrawContext& ctx) override;
     bool inView(const View& view) override;
+    // What the parts are multiplied by in this view (see keepOnScreen).
+    float drawnScale(const View& view) const;
 
   private:
     float reach_ = -1;               // metres from the origin to the farthest part; below 0 unknown
@@ -170,10 +182,21 @@ class Hills : public Drawable {
         0.3f;  // share of the camera's motion the band shows (0 fixed, 1 like the road)
     float depthBelow = 20;  // metres of solid fill below the base
     int seed = 1;
+    // The lowest point of the band as a share of height; below 0 the style's
+    // own (a quarter for ridges, 0.35 for blocks). A far range set high shows
+    // over the bands in front all along.
+    float floor = -1;
 
     void draw(DrawContext& ctx) override;
     void addCover(const View& view, gfx::CoverMap& cover) override;
     bool usesCover() const override { return true; }
+    // The world height of the band's top at world x in this view (its base
+    // where a city leaves a gap between blocks), metres.
+    float topAt(const View& view, float x) const;
+    // How much larger than its own size the band is drawn in this view: a
+    // far band (small parallax) shrinks on screen less than the road as the
+    // camera zooms out, as it would seen from a camera pulled back.
+    float depthScale(const View& view) const;
 
   private:
     // The ridge across the view in screen pixels; returns the row the band

@@ -32,6 +32,7 @@ void renderScene(Game& game, gfx::Renderer& renderer, bool leaveOutHidden) {
     if (cam) {
         ctx.view.center = cam->object().drawnPose().position.xy() + cam->offset;
         ctx.view.pixelsPerMetre = ctx.view.screen.y * 0.5f / std::max(0.01f, cam->size);
+        if (cam->restSize > 0) ctx.view.zoom = cam->size / cam->restSize;
         struct Item {
             Drawable* d;
             float z;
