@@ -112,3 +112,101 @@ def rimmed(parts, width=0.05, color=RIM):
         elif "line" in p:
             rim.append(line(p["line"], round(p["width"] + width, 4), color))
     return rim + parts
+
+
+# ---- props by the road: small drawings standing on the road's far edge, origin at the surface
+
+
+def _r(v):
+    return round(v, 3)
+
+
+def box(x0, y0, x1, y1, color):
+    return poly([[_r(x0), _r(y0)], [_r(x1), _r(y0)], [_r(x1), _r(y1)], [_r(x0), _r(y1)]], color)
+
+
+def fence(color="#b08968", dark="#7f5539", length=3.0):
+    """A wooden fence: posts every metre and two rails."""
+    parts = [box(0, 0.55, length, 0.62, dark), box(0, 0.28, length, 0.35, dark)]
+    for k in range(int(length) + 1):
+        parts.append(box(k - 0.05, 0, k + 0.05, 0.8, color))
+    return parts
+
+
+def grass(color="#5a9e48", dark="#3f7a35"):
+    """A tuft of blades."""
+    out = []
+    for k, (dx, h, lean) in enumerate(((-0.25, 0.32, -0.08), (-0.1, 0.45, -0.03), (0.05, 0.38, 0.05),
+                                      (0.2, 0.3, 0.1), (0.32, 0.22, 0.12))):
+        out.append(poly([[_r(dx - 0.05), 0], [_r(dx + 0.05), 0], [_r(dx + lean), _r(h)]], color if k % 2 else dark))
+    return out
+
+
+def rock(color="#8a817c", light="#a8a29e", w=0.9, h=0.5):
+    return [poly([[_r(-w / 2), 0], [_r(w / 2), 0], [_r(w * 0.4), _r(h * 0.6)], [_r(w * 0.1), _r(h)],
+                  [_r(-w * 0.3), _r(h * 0.85)], [_r(-w * 0.48), _r(h * 0.35)]], color),
+            poly([[_r(-w * 0.25), _r(h * 0.6)], [_r(w * 0.05), _r(h * 0.92)], [_r(w * 0.2), _r(h * 0.7)]], light)]
+
+
+def lamp(post="#4a4e69", glow="#ffe8a3", halo="#ffe8a340"):
+    """A street lamp: post, arm and a lit head with its halo."""
+    return [box(-0.05, 0, 0.05, 2.6, post), line([[0, 2.55], [0.35, 2.7]], 0.06, post),
+            circle(0.38, 2.62, 0.45, halo), circle(0.38, 2.64, 0.11, glow)]
+
+
+def sign(board="#2a9d8f", post="#6c757d", mark="#ffffff"):
+    """A road sign on a post: an arrow on a board."""
+    return [box(-0.04, 0, 0.04, 1.4, post), box(-0.35, 1.1, 0.35, 1.6, board),
+            poly([[-0.2, 1.3], [0.1, 1.3], [0.1, 1.22], [0.25, 1.35], [0.1, 1.48], [0.1, 1.4], [-0.2, 1.4]], mark)]
+
+
+def buoy(body="#e63946", band="#ffffff", post="#343a40"):
+    """A harbour buoy on the quay's edge with its rope post."""
+    return [box(-0.06, 0, 0.06, 0.7, post), circle(0.45, 0.3, 0.3, body), box(0.16, 0.24, 0.74, 0.36, band)]
+
+
+def bollard(color="#343a40", top="#6c757d"):
+    return [box(-0.14, 0, 0.14, 0.5, color), box(-0.2, 0.46, 0.2, 0.56, top)]
+
+
+def cactus(color="#2d6a4f", light="#52b788"):
+    return [box(-0.12, 0, 0.12, 1.3, color), box(-0.45, 0.55, -0.12, 0.67, color), box(-0.45, 0.55, -0.33, 1.0, color),
+            box(0.12, 0.75, 0.4, 0.86, color), box(0.28, 0.75, 0.4, 1.1, color), box(-0.05, 0.1, 0.0, 1.25, light)]
+
+
+def pole(color="#e63946", white="#ffffff", h=1.4):
+    """A snow pole: red and white bands."""
+    parts = []
+    for k in range(7):
+        parts.append(box(-0.04, h * k / 7, 0.04, h * (k + 1) / 7, color if k % 2 else white))
+    return parts
+
+
+def barrel(color="#e76f51", band="#343a40"):
+    return [box(-0.28, 0, 0.28, 0.85, color), box(-0.28, 0.2, 0.28, 0.26, band), box(-0.28, 0.6, 0.28, 0.66, band)]
+
+
+def cone(color="#f77f00", white="#ffffff"):
+    return [poly([[-0.22, 0], [0.22, 0], [0.05, 0.6], [-0.05, 0.6]], color), box(-0.13, 0.25, 0.13, 0.33, white),
+            box(-0.3, 0, 0.3, 0.05, "#343a40")]
+
+
+def rail(color="#adb5bd", post="#6c757d", length=3.0):
+    """A guard rail: posts and one steel band."""
+    parts = [box(0, 0.45, length, 0.62, color)]
+    for k in range(int(length // 1.5) + 1):
+        parts.append(box(k * 1.5 - 0.05, 0, k * 1.5 + 0.05, 0.6, post))
+    return parts
+
+
+def palm(trunk="#6d4c41", leaf="#2d6a4f"):
+    parts = [poly([[-0.08, 0], [0.08, 0], [0.22, 2.2], [0.1, 2.2]], trunk)]
+    for dx, dy in ((-0.9, -0.3), (0.9, -0.25), (-0.6, 0.35), (0.7, 0.4), (0.05, 0.55)):
+        parts.append(line([[0.16, 2.2], [_r(0.16 + dx * 0.5), _r(2.2 + dy * 0.5 + 0.15)], [_r(0.16 + dx), _r(2.2 + dy)]],
+                          0.12, leaf))
+    return parts
+
+
+def hedge(color="#40916c", dark="#2d6a4f", w=1.6):
+    return [circle(-w * 0.3, 0.3, 0.35, dark), circle(0.1, 0.38, 0.42, color), circle(w * 0.35, 0.28, 0.32, dark),
+            box(-w * 0.45, 0, w * 0.5, 0.3, color)]

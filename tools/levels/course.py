@@ -450,6 +450,37 @@ def scenery(theme, lo, hi, ground):
     return objs
 
 
+PROP_CHUNK = 40.0  # metres of road whose props are one drawing (culled by the camera as one)
+
+
+def prop_objects(level, path, theme, start_x):
+    """The theme's details by the road, on its far edge behind the scooter: never
+    over a gap, at the start or the finish, nor on a slope too steep to stand on."""
+    kinds, every = theme.get("props", ([], 0))
+    if not kinds:
+        return []
+    rng = random.Random(len(path) * 7 + 3)
+    spans = gaps(level.road)
+    chunks = {}
+    x, k = start_x + 5.0, 0
+    while x < level.road[-1][0] - 3:
+        y = road_height(path, x)
+        slope = abs(road_height(path, x + 0.6) - road_height(path, x - 0.6)) / 1.2
+        clear = not any(a - 2.5 <= x <= b + 2.5 for a, b in spans) and abs(x - level.finish) > 3.5 and slope < 0.3
+        if clear:
+            name, args = kinds[k % len(kinds)]
+            k += 1
+            chunk = int(x // PROP_CHUNK)
+            cx = (chunk + 0.5) * PROP_CHUNK
+            cy = road_height(path, min(max(cx, level.road[0][0]), level.road[-1][0]))
+            chunks.setdefault(chunk, (cx, cy, []))[2].extend(
+                art.moved(p, x - cx, y - cy - 0.03, 3) for p in getattr(art, name)(**args))
+        x += every * rng.uniform(0.7, 1.3)
+    return [{"name": f"props{n + 1}", "position": [r3(cx), r3(cy), 0.2],
+             "components": [{"type": "Shape", "order": -5, "parts": parts}]}
+            for n, (cx, cy, parts) in enumerate(chunks[c] for c in sorted(chunks))]
+
+
 def actor_objects(level, path):
     prefabs = os.path.join(HERE, "..", "..", "data", "prefabs")
     objs, counts = [], {}
@@ -577,6 +608,7 @@ def build(level, reference=0):
             {"type": "ChainCollider", "points": piece, "material": "road", "category": 1 | actors.ROAD},
             dict({"type": "Terrain", "order": 0}, **theme["terrain"])]})
     objects += pit_objects(level.road)
+    objects += prop_objects(level, path, theme, start[0])
     objects += actor_objects(level, path)
     objects.append({"prefab": "finish", "position": [level.finish, round(road_height(path, level.finish), 3), 0]})
     for i, (x, y) in enumerate(coin_points(level, path)):
