@@ -9,6 +9,7 @@
 #include "app/replay_viewer.h"
 #include "app/save_notice.h"
 #include "app/split_board.h"
+#include "audio/audio_manager.h"
 #include "audio/clipset.h"
 #include "common/names.h"
 #include "engine/platform/desktop.h"
@@ -66,6 +67,9 @@ std::unique_ptr<engine::Game> startGame(const LaunchOptions& options,
     game->provide<engine::Desktop>(std::make_unique<engine::RecordingDesktop>());
     registerGameTypes(game->types());
     addGameClips(*game);
+    // The saved volumes hold from the first sound on, however the game starts
+    // (straight into a level, a race or a scene, not only through the main menu).
+    AudioManager::applySavedVolumes(game->sound().mixer(), game->files().dataFolder());
     game->scenes().loadNow(0);
     game->frame();
     if (options.level >= 1 && options.level <= names::kLevelCount && OnlineRace::instance &&

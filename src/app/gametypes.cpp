@@ -19,6 +19,7 @@
 #include "race/touch_controls.h"
 #include "rider/fall_sensor.h"
 #include "rider/followers.h"
+#include "rider/ride_sound.h"
 #include "rider/scooter.h"
 #include "save/save_manager.h"
 
@@ -32,6 +33,7 @@ void registerGameTypes(engine::TypeRegistry& types) {
     registerTouchControlsType(types);
     registerScooterType(types);
     registerFollowerTypes(types);
+    registerRideSoundType(types);
     registerFallSensorType(types);
     registerSaveManagerType(types);
     registerAdManagerType(types);

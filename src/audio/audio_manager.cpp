@@ -4,8 +4,25 @@
 #include "engine/core/game.h"
 #include "engine/core/registry.h"
 #include "engine/sound/sound.h"
+#include "save/savefile.h"
 
 AudioManager* AudioManager::instance = nullptr;
+
+void AudioManager::setVolumes(engine::sound::Mixer& mixer, float musicDb, float soundDb) {
+    auto level = [](float dB) { return dB < kOffBelowDb ? engine::sound::Mixer::kSilentDb : dB; };
+    mixer.setFloat("musicvol", level(musicDb));
+    mixer.setFloat("sfxvol", level(soundDb));
+}
+
+bool AudioManager::applySavedVolumes(engine::sound::Mixer& mixer,
+                                     const std::filesystem::path& dataFolder) {
+    const std::filesystem::path path = save::savepath(dataFolder);
+    if (!save::saveexists(path)) return false;
+    const save::ReadResult read = save::readsavefile(path);
+    if (!read.record) return false;
+    setVolumes(mixer, read.record->music, read.record->sound);
+    return true;
+}
 
 AudioManager::~AudioManager() {
     if (instance == this) instance = nullptr;

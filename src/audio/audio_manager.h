@@ -1,7 +1,9 @@
 #pragma once
-// The one player of music and sound effects: seventeen clips on five sources,
-// one play operation per clip. The first copy survives every scene load; any
-// later copy removes itself.
+// The one player of music and sound effects: twenty of the twenty clips on five sources (the ride's
+// own three, the thud, scrape and crash, play on the scooter's sources), one play operation per
+// clip. The first copy survives every scene load; any later copy removes itself.
+
+#include <filesystem>
 
 #include "engine/core/component.h"
 
@@ -30,6 +32,16 @@ class AudioManager : public engine::Component {
     engine::AudioSource* alertSource =
         nullptr;  // siren, birds, traffic, hits, the time running out
     engine::AudioSource* powerSource = nullptr;  // power effects
+
+    // A volume slider at or below this reads OFF, decibels (the sliders run from -50 to 0).
+    static constexpr float kOffBelowDb = -49.f;
+    // Sets the mixer's music and effects groups from the two settings, decibels;
+    // a group whose slider reads OFF is silent, not merely quiet.
+    static void setVolumes(engine::sound::Mixer& mixer, float musicDb, float soundDb);
+    // Reads the saved volumes in the save file of dataFolder, if there is one
+    // that can be read, and sets them as setVolumes does; false when there is none.
+    static bool applySavedVolumes(engine::sound::Mixer& mixer,
+                                  const std::filesystem::path& dataFolder);
 
     ~AudioManager() override;
     void awake() override;

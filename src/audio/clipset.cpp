@@ -97,9 +97,10 @@ void addGameClips(engine::Game& game) {
     });
 #else
     for (const char* name :
-         {"click", "hit", "birds", "cars", "gotpower", "gotstars", "harley", "police", "powerstart",
-          "powerup", "scooter", "timeending", "chasedmusic", "donutsmusic", "energymusic",
-          "gameplaymusic", "intromusic"}) {
+         {"click",         "hit",        "birds",       "cars",        "gotpower",
+          "gotstars",      "harley",     "police",      "powerstart",  "powerup",
+          "scooter",       "timeending", "chasedmusic", "donutsmusic", "energymusic",
+          "gameplaymusic", "intromusic", "thud",        "scrape",      "crash"}) {
         auto clip = std::make_unique<engine::sound::Clip>();
         clip->name = name;
         clip->sampleRate = 1000;

@@ -1,5 +1,5 @@
 #pragma once
-// Puts the game's seventeen clips into a game's clip library.
+// Puts the game's twenty clips into a game's clip library.
 
 namespace engine {
 class Game;

@@ -39,7 +39,7 @@ constexpr int price(int level) {
 }
 
 // The limit below which a volume counts as off, decibels.
-constexpr float kOffBelowDb = -49.f;
+constexpr float kOffBelowDb = AudioManager::kOffBelowDb;
 
 void show(engine::GameObject* o, bool on) {
     if (o) o->setActive(on);
@@ -131,9 +131,7 @@ void MainMenu::checksave() {
     if (musicVolume) musicVolume->setValue(record.music);
     if (auto times = record.bestTimes()) bestTimes.assign(times->begin(), times->end());
     log.line(timesText(bestTimes));
-    auto& mixer = game().sound().mixer();
-    mixer.setFloat("sfxvol", record.sound);
-    mixer.setFloat("musicvol", record.music);
+    AudioManager::setVolumes(game().sound().mixer(), record.music, record.sound);
     log.line(playerName);
     log.line(std::to_string(coins));
     if (auto* s = saver())
@@ -158,18 +156,23 @@ void MainMenu::update() {
     }
     if (settingsOpen) {
         auto& mixer = game().sound().mixer();
+        // A slider that reads OFF silences its group (its lowest value alone is still -50 dB).
+        float musicDb = 0, effectsDb = 0;
+        mixer.getFloat("musicvol", musicDb);
+        mixer.getFloat("sfxvol", effectsDb);
         if (musicVolume) {
             bool off = musicVolume->value < kOffBelowDb;
             show(musicOffIcon, off);
             show(musicOnIcon, !off);
-            mixer.setFloat("musicvol", musicVolume->value);
+            musicDb = musicVolume->value;
         }
         if (effectsVolume) {
             bool off = effectsVolume->value < kOffBelowDb;
             show(effectsOffIcon, off);
             show(effectsOnIcon, !off);
-            mixer.setFloat("sfxvol", effectsVolume->value);
+            effectsDb = effectsVolume->value;
         }
+        if (musicVolume || effectsVolume) AudioManager::setVolumes(mixer, musicDb, effectsDb);
     }
     if (coinsText) coinsText->text = std::to_string(coins);
     if (OnlineRace::instance) {

@@ -74,6 +74,8 @@ class Scooter : public engine::Component, public race::ContinueTarget {
     // wheels last touched it, at least kContinueBack before the place the fall began.
     void continueRide() override;
     int coinsThisRide() const override { return coinsCollected; }
+    // True from a fall until a continue seats the rider again.
+    bool riderIsDown() const { return riderDown(); }
     // Seconds the scooter has lain at rest on its side or upside down.
     float restingOverturned() const { return overturned_; }
 

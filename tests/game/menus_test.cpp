@@ -208,7 +208,7 @@ TEST_F(MenuTest, AnUnreadableSaveIsKeptAsideAndTheMenuStartsAfresh) {
     EXPECT_NE(text("notice").find(keptName), std::string::npos) << text("notice");
 }
 
-TEST_F(MenuTest, VolumeMarksSwitchBelowMinus49AndTheMixerFollowsLive) {
+TEST_F(MenuTest, VolumeMarksSwitchBelowMinus49AndTheMixerFollowsLiveSilentWhenOff) {
     boot();
     click("settings");
     ASSERT_TRUE(menu()->isSettingsOpen());
@@ -228,7 +228,13 @@ TEST_F(MenuTest, VolumeMarksSwitchBelowMinus49AndTheMixerFollowsLive) {
         frames(1);
         float db = 0;
         ASSERT_TRUE(game().sound().mixer().getFloat(c.param, db));
-        EXPECT_EQ(db, c.value) << c.slider;
+        // OFF silences the group; the slider's lowest value alone would still play at -50 dB.
+        EXPECT_EQ(db, c.expectOn ? c.value : engine::sound::Mixer::kSilentDb) << c.slider;
+        const auto group = std::string(c.param) == "musicvol" ? engine::sound::Group::Music
+                                                              : engine::sound::Group::Effects;
+        if (!c.expectOn) {
+            EXPECT_EQ(game().sound().mixer().gain(group), 0.f) << c.slider;
+        }
         EXPECT_EQ(shown(c.on), c.expectOn) << c.slider << " " << c.value;
         EXPECT_EQ(shown(c.off), !c.expectOn) << c.slider << " " << c.value;
     }

@@ -1,4 +1,4 @@
-// The game's synthesized clips: all seventeen there, within full scale, the
+// The game's synthesized clips: all twenty there, within full scale, the
 // music long enough, and every looping clip seamless.
 
 #include <gtest/gtest.h>
@@ -56,9 +56,9 @@ float stepsNearSeam(const Clip& clip, int side, std::size_t window) {
     return largest;
 }
 
-TEST(GameClips, AllSeventeenArePresentInOrderAndWithinFullScale) {
+TEST(GameClips, AllTwentyArePresentInOrderAndWithinFullScale) {
     const auto& clips = clips48k();
-    ASSERT_EQ(clips.size(), 17u);
+    ASSERT_EQ(clips.size(), 20u);
     std::set<std::string> names;
     for (std::size_t i = 0; i < clips.size(); ++i) {
         const Clip& c = clips[i];
@@ -75,7 +75,7 @@ TEST(GameClips, AllSeventeenArePresentInOrderAndWithinFullScale) {
         EXPECT_LE(peak, 1.0f);
         EXPECT_GE(peak, 0.3f) << "clearly audible";
     }
-    EXPECT_EQ(names.size(), 17u);
+    EXPECT_EQ(names.size(), 20u);
 }
 
 TEST(GameClips, MusicAndLoopsJoinSeamlessly) {
@@ -163,7 +163,7 @@ TEST(GameClips, MadePackedTheyReadBackExactlyTheCompactedSamples) {
 TEST(GameClips, AStoppedWorkerLeavesTheClipsNotBegunEmpty) {
     auto stop = std::make_shared<std::atomic<bool>>(true);
     const auto clips = audio::synthesizeGameClipsAsync(48000, true, stop).get();
-    ASSERT_EQ(clips.size(), 17u);
+    ASSERT_EQ(clips.size(), 20u);
     for (const Clip& c : clips) EXPECT_FALSE(c.audible()) << c.name;
 }
 

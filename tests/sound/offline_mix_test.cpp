@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "clip_fixtures.h"
 #include "engine/sound/sound.h"
 
@@ -39,6 +41,26 @@ TEST_F(OfflineMixTest, PlayStartsAtTheBeginningAndPlayingAgainRestarts) {
     const auto again = system->render(10);
     EXPECT_FLOAT_EQ(again[0], engineHum.samples[0]);
     EXPECT_FLOAT_EQ(again[18], engineHum.samples[18]);
+}
+
+TEST_F(OfflineMixTest, APitchAboveOnePlaysFasterAndTheRateIsClamped) {
+    auto* source = system->createSource();
+    source->setClip(&engineHum);
+    source->setPitch(2);
+    source->play();
+    const auto out = leftOf(system->render(250));
+    // Twice as fast: output frame i is clip frame 2i, and the pass ends at 200.
+    for (int i = 0; i < 199; ++i) ASSERT_NEAR(out[i], engineHum.samples[4 * i], 1e-6f) << i;
+    for (int i = 201; i < 250; ++i) ASSERT_EQ(out[i], 0.0f) << i;
+    EXPECT_FALSE(source->isPlaying());
+    struct Case {
+        float asked, got;
+    };
+    for (const Case& c : {Case{0.5f, 0.5f}, Case{10, 4}, Case{0, 0.25f}, Case{-1, 0.25f},
+                          Case{std::nanf(""), 0.25f}}) {
+        source->setPitch(c.asked);
+        EXPECT_EQ(source->pitch(), c.got) << c.asked;
+    }
 }
 
 TEST_F(OfflineMixTest, ANonLoopingClipEndsAfterOnePassAndStaysHeld) {

@@ -55,7 +55,12 @@ def scooter():
             {"type": "Player", "reartire": "rearwheel", "rearwheel": "scooter#0", "frontwheel": "scooter#1",
              "power": 5, "maxspeed": 5000, "speedt": "speedt", "collectedcoinst": "coinstext", "timert": "timert",
              "starttimer": "starttimer"},
-            {"type": "Shape", "order": 20, "parts": art.rimmed(art.chassis_parts())}],
+            {"type": "Shape", "order": 20, "parts": art.rimmed(art.chassis_parts())},
+            # The ride's sounds: thuds and the crash on the first source, the scrape's loop on the second.
+            {"type": "AudioSource", "group": "effects", "volume": 0.9},
+            {"type": "AudioSource", "group": "effects", "loop": True, "volume": 0.6},
+            {"type": "ridesound", "impact": "scooter#0", "drag": "scooter#1", "thud": "thud", "scrape": "scrape",
+             "crash": "crash"}],
         "children": [wheel("rearwheel", -0.5, "tyre"), wheel("frontwheel", 0.58, "tyrefront"), rider]}
 
 

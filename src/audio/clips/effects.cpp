@@ -38,6 +38,9 @@ constexpr double kPowerstartSeconds = 1.2;
 constexpr double kPowerupSeconds = 0.9;
 constexpr double kScooterSeconds = 1.0;
 constexpr double kTimeendingSeconds = 3.0;
+constexpr double kThudSeconds = 0.35;
+constexpr double kScrapeSeconds = 1.0;
+constexpr double kCrashSeconds = 0.9;
 
 // Runs a one-pole low-pass around a loop twice and keeps the second pass, so
 // the filter's state at the end matches the start and the seam stays smooth.
@@ -343,7 +346,76 @@ Clip timeending(int rate) {
     return std::move(out).toClip("timeending", 0.45f);
 }
 
-const std::array<Effect, 12> kEffects = {{
+Clip thud(int rate) {
+    // A landing: a low, short thump with a dull knock of the chassis in it.
+    StereoBuffer out(rate, framesIn(kThudSeconds, rate), false);
+    std::vector<float> note;
+    renderNote({.wave = Wave::Kick}, 0.0f, 0.0, rate, note, 11);
+    out.addMono(0, note, 1.0f, 0.0f);
+    const Voice knock{.wave = Wave::Triangle,
+                      .attack = 0.001f,
+                      .decay = 0.05f,
+                      .sustain = 0.0f,
+                      .release = 0.04f,
+                      .cutoffHz = 600.0f};
+    renderNote(knock, 110.0f, 0.06, rate, note);
+    out.addMono(0, note, 0.5f, 0.0f);
+    return std::move(out).toClip("thud", 0.7f);
+}
+
+Clip scrape(int rate) {
+    // Metal dragged over asphalt: band-limited noise with a grinding flutter,
+    // a seamless one-second loop (whole cycles of every frequency in it).
+    const auto n = static_cast<std::size_t>(rate);
+    Noise random(23);
+    std::vector<float> grit(n);
+    for (float& v : grit) v = random.next();
+    std::vector<float> low = grit;
+    lowpassLoop(low, 3500.0f, rate);
+    std::vector<float> lower = grit;
+    lowpassLoop(lower, 700.0f, rate);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto at = static_cast<std::int64_t>(i);
+        const float flutter = 0.7f + 0.3f * sineTurns(static_cast<float>((23 * at) % rate) / rate);
+        grit[i] = flutter * (low[i] - lower[i]);  // the band between 700 Hz and 3.5 kHz
+    }
+    StereoBuffer out(rate, framesIn(kScrapeSeconds, rate), true);
+    out.addMono(0, grit, 1.0f, 0.0f);
+    return std::move(out).toClip("scrape", 0.4f);
+}
+
+Clip crash(int rate) {
+    // A fall: the hit of the body, a burst of noise for the scooter sliding and
+    // two clanks of metal that ring down.
+    StereoBuffer out(rate, framesIn(kCrashSeconds, rate), false);
+    std::vector<float> note;
+    renderNote({.wave = Wave::Kick}, 0.0f, 0.0, rate, note, 13);
+    out.addMono(0, note, 1.0f, 0.0f);
+    renderNote({.wave = Wave::Snare}, 0.0f, 0.0, rate, note, 17);
+    out.addMono(0, note, 0.6f, -0.1f);
+    Noise random(29);
+    std::vector<float> slide(static_cast<std::size_t>(framesIn(0.6, rate)));
+    for (std::size_t i = 0; i < slide.size(); ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(slide.size());
+        slide[i] = random.next() * (1.0f - t) * (1.0f - t);
+    }
+    lowpassLoop(slide, 2500.0f, rate);
+    out.addMono(framesIn(0.05, rate), slide, 0.45f, 0.1f);
+    const Voice clank{.wave = Wave::Pulse,
+                      .duty = 0.3f,
+                      .attack = 0.001f,
+                      .decay = 0.12f,
+                      .sustain = 0.0f,
+                      .release = 0.1f,
+                      .cutoffHz = 3000.0f};
+    for (int i = 0; i < 2; ++i) {
+        renderNote(clank, i ? 523.0f : 740.0f, 0.05, rate, note);
+        out.addMono(framesIn(0.02 + 0.17 * i, rate), note, 0.35f, i ? 0.3f : -0.3f);
+    }
+    return std::move(out).toClip("crash", 0.8f);
+}
+
+const std::array<Effect, 15> kEffects = {{
     {"click", kClickSeconds, click},
     {"hit", kHitSeconds, hit},
     {"birds", kBirdsSeconds, birds},
@@ -356,6 +428,9 @@ const std::array<Effect, 12> kEffects = {{
     {"powerup", kPowerupSeconds, powerup},
     {"scooter", kScooterSeconds, scooter},
     {"timeending", kTimeendingSeconds, timeending},
+    {"thud", kThudSeconds, thud},
+    {"scrape", kScrapeSeconds, scrape},
+    {"crash", kCrashSeconds, crash},
 }};
 
 }  // namespace audio::effects

@@ -21,6 +21,9 @@ engine::sound::Clip powerstart(int sampleRate);  // rising sweep, 1.2 s
 engine::sound::Clip powerup(int sampleRate);     // two-note store chime, 0.9 s
 engine::sound::Clip scooter(int sampleRate);     // engine hum, 1 s loop
 engine::sound::Clip timeending(int sampleRate);  // warning beeps rising in pitch, 3 s
+engine::sound::Clip thud(int sampleRate);        // a landing's thump, 0.35 s
+engine::sound::Clip scrape(int sampleRate);      // the chassis dragging, 1 s loop
+engine::sound::Clip crash(int sampleRate);       // a fall, 0.9 s
 
 // One effect: its clip name, its length (all a clip that is only timed
 // needs) and how it is made.
@@ -30,7 +33,7 @@ struct Effect {
     engine::sound::Clip (*make)(int sampleRate);
 };
 
-// The twelve, in the order the audio manager declares them.
-extern const std::array<Effect, 12> kEffects;
+// The fifteen, in the order the audio manager declares them (the ride's own three last).
+extern const std::array<Effect, 15> kEffects;
 
 }  // namespace audio::effects

@@ -1,5 +1,5 @@
 #pragma once
-// The game's seventeen clips, made in code at start-up: no audio files ship.
+// The game's twenty clips, made in code at start-up: no audio files ship.
 
 #include <array>
 #include <atomic>
@@ -13,16 +13,17 @@
 namespace audio {
 
 // Every clip name, in the order the audio manager declares its clips.
-inline constexpr std::array<std::string_view, 17> kGameClipNames = {
-    "click",       "hit",         "birds",       "cars",          "gotpower",  "gotstars",
-    "harley",      "police",      "powerstart",  "powerup",       "scooter",   "timeending",
-    "chasedmusic", "donutsmusic", "energymusic", "gameplaymusic", "intromusic"};
+inline constexpr std::array<std::string_view, 20> kGameClipNames = {
+    "click",         "hit",        "birds",       "cars",        "gotpower",
+    "gotstars",      "harley",     "police",      "powerstart",  "powerup",
+    "scooter",       "timeending", "chasedmusic", "donutsmusic", "energymusic",
+    "gameplaymusic", "intromusic", "thud",        "scrape",      "crash"};
 
 // One clip by name at the given rate (frames per second); an empty clip with
 // that name if the name is not one of kGameClipNames.
 engine::sound::Clip synthesizeGameClip(std::string_view name, int sampleRate);
 
-// All seventeen clips, in kGameClipNames order. The work is spread over a few
+// All twenty clips, in kGameClipNames order. The work is spread over a few
 // threads; the result is the same on every run and machine.
 // With kept, each clip is made as the game keeps it for a whole run: effects
 // as 16 bits packed without loss (engine/sound/packed.h), music as a stream
@@ -37,7 +38,7 @@ std::vector<engine::sound::Clip> synthesizeGameClips(int sampleRate, bool kept =
 std::future<std::vector<engine::sound::Clip>> synthesizeGameClipsAsync(
     int sampleRate, bool kept = false, std::shared_ptr<const std::atomic<bool>> stop = nullptr);
 
-// All seventeen, in kGameClipNames order, only timed: each has the length it
+// All twenty, in kGameClipNames order, only timed: each has the length it
 // has when synthesized at that rate and no samples (for a sound system that is
 // not heard). Nothing is synthesized.
 std::vector<engine::sound::Clip> timedGameClips(int sampleRate);

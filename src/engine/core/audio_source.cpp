@@ -48,6 +48,13 @@ void AudioSource::setLoop(bool on) {
 bool AudioSource::loop() const {
     return source_ ? source_->loop() : initialLoop;
 }
+void AudioSource::setVolume(float linear01) {
+    volumeValue = linear01;
+    if (source_) source_->setVolume(linear01);
+}
+void AudioSource::setPitch(float rate) {
+    if (source_) source_->setPitch(rate);
+}
 
 void registerAudioSourceType(TypeRegistry& types) {
     types.add<AudioSource>("AudioSource")

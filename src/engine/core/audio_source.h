@@ -32,6 +32,9 @@ class AudioSource : public Component {
     bool isPlaying() const;
     void setLoop(bool on);
     bool loop() const;
+    // The source's gain, linear 0..1, and its playback rate (see sound::Source).
+    void setVolume(float linear01);
+    void setPitch(float rate);
 
   private:
     sound::Source* source_ = nullptr;

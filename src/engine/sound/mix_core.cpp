@@ -72,6 +72,14 @@ class MixCore::CoreSource final : public Source {
         std::lock_guard lock(mutex_);
         return volume_;
     }
+    void setPitch(float rate) override {
+        std::lock_guard lock(mutex_);
+        pitch_ = rate >= 0.25f ? std::min(rate, 4.0f) : 0.25f;  // NaN too
+    }
+    float pitch() const override {
+        std::lock_guard lock(mutex_);
+        return pitch_;
+    }
     void setGroup(Group group) override {
         std::lock_guard lock(mutex_);
         group_ = group;
@@ -100,7 +108,7 @@ class MixCore::CoreSource final : public Source {
 
     void advanceLocked(double seconds) {
         if (!readyLocked()) return;
-        pos_ += seconds * clip_->sampleRate;
+        pos_ += seconds * clip_->sampleRate * pitch_;
         const double length = static_cast<double>(clip_->frames());
         if (pos_ < length) return;
         if (loop_) {
@@ -120,7 +128,7 @@ class MixCore::CoreSource final : public Source {
 
         const Clip& clip = *clip_;
         const std::int64_t length = clip.frames();
-        const double step = static_cast<double>(clip.sampleRate) / outputRate;
+        const double step = static_cast<double>(clip.sampleRate) * pitch_ / outputRate;
         const bool stereo = clip.channels >= 2;
         const int stride = clip.channels;
         // One loop over every storage: `at` gives interleaved sample k.
@@ -218,6 +226,7 @@ class MixCore::CoreSource final : public Source {
     bool loop_ = false;
     bool freshStart_ = true;  // the first block after play() starts at full gain
     float volume_ = 1.0f;
+    float pitch_ = 1.0f;     // playback rate
     float lastGain_ = 0.0f;  // gain reached at the end of the last block
     Group group_ = Group::Effects;
     double pos_ = 0.0;                        // clip frames into the current pass

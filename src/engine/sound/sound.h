@@ -101,6 +101,11 @@ class Source {
     virtual void setVolume(float linear01) = 0;
     // Source gain, linear 0..1.
     virtual float volume() const = 0;
+    // Playback rate, 1 as recorded: 2 plays an octave up and twice as fast
+    // (clamped to 0.25..4). The engine's note follows the wheel so.
+    virtual void setPitch(float rate) = 0;
+    // Playback rate.
+    virtual float pitch() const = 0;
     // Which mixer group the source feeds (Effects by default).
     virtual void setGroup(Group group) = 0;
     // The mixer group the source feeds.
