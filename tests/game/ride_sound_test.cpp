@@ -31,7 +31,7 @@ TEST_F(RideSoundTest, SavedVolumesHoldWhenTheGameStartsStraightInALevel) {
     for (const Case& c :
          {Case{-50, -50, 0, 0}, Case{-20, -6, 0.1f, 0.501f}, Case{0, -49.5f, 1, 0}}) {
         SCOPED_TRACE(std::to_string(c.music) + " " + std::to_string(c.effects));
-        save::warehouse record;
+        save::SaveRecord record;
         record.music = c.music;
         record.sound = c.effects;
         store(record);
