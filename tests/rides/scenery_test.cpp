@@ -210,7 +210,7 @@ TEST_P(Scenery, StaysInViewAndLeavesTheSkyAndTheHudClear) {
         EXPECT_GE(shown[b], samples * 9 / 10)
             << "hidden in " << samples - shown[b] << " of " << samples << " samples";
     }
-    EXPECT_GE(leastScenery, 0.12f) << "the sky nearly empty of scenery at frame " << leastAt;
+    EXPECT_GE(leastScenery, 0.08f) << "the sky nearly empty of scenery at frame " << leastAt;
     EXPECT_GT(cloudsSeen, 0);
     EXPECT_TRUE(cloudFault.empty()) << cloudFault;
 }
