@@ -233,6 +233,10 @@ void RaceController::resume() {
     if (auto* a = audio()) a->playEngine();
 }
 
+void RaceController::onDestroy() {
+    if (auto* desk = replays()) desk->raceLeft();
+}
+
 replay::Desk* RaceController::replays() const {
     return game().platform<replay::Desk>();
 }

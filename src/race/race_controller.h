@@ -82,6 +82,8 @@ class RaceController : public engine::Component {
     float placeAwardTime = 0;
 
     void start() override;
+    // The level goes: the replay desk hears that its race is over.
+    void onDestroy() override;
     void update() override;
 
     void pause();

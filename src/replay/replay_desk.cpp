@@ -101,6 +101,14 @@ void Desk::raceStarted(const RaceStart& start) {
     recording_ = true;
 }
 
+void Desk::raceLeft() {
+    if (recording_) raceEnded(riderDown_ ? Ending::Fall : Ending::Quit, 0);
+    inRace_ = false;
+    splits_.clear();
+    checkpoints_.clear();
+    ghost_.reset();
+}
+
 void Desk::riderFell(bool down) {
     riderDown_ = down;
 }

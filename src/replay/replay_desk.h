@@ -68,6 +68,9 @@ class Desk {
     // A level started: recording begins with its next frame, unless a replay
     // is being played (then that playback begins instead).
     void raceStarted(const RaceStart& start);
+    // The level's scene went: no race is on until the next start (a race
+    // still recorded is kept, cut off there).
+    void raceLeft();
     // The rider fell (true) or a continue seated it again (false).
     void riderFell(bool down);
     // Each race frame, after the physics: where the player's scooter stands

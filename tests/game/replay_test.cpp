@@ -393,6 +393,9 @@ TEST_F(Replays, TheGhostRidesTheBestRunAndTheSplitsTellTheTimeAgainstIt) {
     EXPECT_FALSE(game().scene().findAny("opponent2")->activeSelf());
     game().platform<app::ReplayViewer>()->close();
     ASSERT_TRUE(app::runUntilScene(game(), "levels", 30));
+    // Away from the level no race is on: no splits over the menus.
+    EXPECT_EQ(desk().raceFrame(), -1);
+    EXPECT_TRUE(desk().splits().empty());
     // The settings' GHOST switch, kept in settings.json.
     GameSettings::find(game())->toggleghosts();
     EXPECT_FALSE(desk().ghosts());
