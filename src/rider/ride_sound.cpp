@@ -9,6 +9,7 @@
 #include "engine/core/physics_components.h"
 #include "engine/core/registry.h"
 #include "engine/physics/body.h"
+#include "engine/sound/sound.h"  // complete for the clip fields' registration
 #include "rider/scooter.h"
 
 namespace {

@@ -9,17 +9,12 @@
 #include <functional>
 #include <memory>
 
+#include "tests/net/enet_once.h"
 #include "tests/net/server_fixture.h"
 
 using namespace nettest;
 
 namespace {
-
-struct EnetOnce : ::testing::Environment {
-    void SetUp() override { ASSERT_EQ(enet_initialize(), 0); }
-    void TearDown() override { enet_deinitialize(); }
-};
-const auto* const kEnet = ::testing::AddGlobalTestEnvironment(new EnetOnce);
 
 // The limits per address as a real server has them (the fixture raises them for 127.0.0.1).
 const std::vector<std::string> kRealLimits = {"--per-address", "8", "--accounts-per-minute", "5"};

@@ -7,17 +7,12 @@
 #include <iterator>
 #include <memory>
 
+#include "tests/net/enet_once.h"
 #include "tests/net/server_fixture.h"
 
 using namespace nettest;
 
 namespace {
-
-struct EnetOnce : ::testing::Environment {
-    void SetUp() override { ASSERT_EQ(enet_initialize(), 0); }
-    void TearDown() override { enet_deinitialize(); }
-};
-const auto* const kEnet = ::testing::AddGlobalTestEnvironment(new EnetOnce);
 
 using Clients = std::vector<std::unique_ptr<Client>>;
 

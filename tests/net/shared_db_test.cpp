@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 
+#include "tests/net/enet_once.h"
 #include "tests/net/game_process.h"
 #include "tests/net/postgres_fixture.h"
 #include "tests/net/server_fixture.h"
@@ -17,12 +18,6 @@
 using namespace nettest;
 
 namespace {
-
-struct EnetOnce : ::testing::Environment {
-    void SetUp() override { ASSERT_EQ(enet_initialize(), 0); }
-    void TearDown() override { enet_deinitialize(); }
-};
-const auto* const kEnet = ::testing::AddGlobalTestEnvironment(new EnetOnce);
 
 // A server of its own data folder (its own key) on the shared database.
 struct SharedServer {
