@@ -12,6 +12,7 @@
 #include "audio/audio_manager.h"
 #include "audio/clipset.h"
 #include "common/names.h"
+#include "common/view_feel.h"
 #include "engine/platform/desktop.h"
 #include "engine/sound/sound.h"
 #include "online/online_race.h"
@@ -61,6 +62,7 @@ std::unique_ptr<engine::Game> startGame(const LaunchOptions& options,
     game->provide<replay::Desk>(std::make_unique<replay::Desk>(*game));
     game->provide<ReplayViewer>(std::make_unique<ReplayViewer>(*game));
     game->provide<SplitBoard>(std::make_unique<SplitBoard>(*game));
+    game->provide<ViewFeel>(std::make_unique<ViewFeel>());
     installServices(*game, options);
     installAds(*game, options);
     // No browser or window until the window loop provides its own desktop.

@@ -19,7 +19,9 @@
 #include "race/touch_controls.h"
 #include "rider/fall_sensor.h"
 #include "rider/followers.h"
+#include "rider/ride_effects.h"
 #include "rider/ride_sound.h"
+#include "rider/rider_pose.h"
 #include "rider/scooter.h"
 #include "save/save_manager.h"
 
@@ -34,6 +36,8 @@ void registerGameTypes(engine::TypeRegistry& types) {
     registerScooterType(types);
     registerFollowerTypes(types);
     registerRideSoundType(types);
+    registerRideEffectsType(types);
+    registerRiderPoseType(types);
     registerFallSensorType(types);
     registerSaveManagerType(types);
     registerAdManagerType(types);

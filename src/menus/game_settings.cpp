@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/view_feel.h"
 #include "engine/core/game.h"
 #include "engine/core/registry.h"
 #include "engine/core/ui.h"
@@ -97,6 +98,13 @@ bool parseSettings(const std::string& text, Settings& out, std::string& why) {
         }
         s.frameRate = j["frameRate"].get<bool>();
     }
+    if (j.contains("cameraShake")) {
+        if (!j["cameraShake"].is_boolean()) {
+            why = "\"cameraShake\" must be true or false";
+            return false;
+        }
+        s.cameraShake = j["cameraShake"].get<bool>();
+    }
     if (j.contains("window")) {
         const auto& w = j["window"];
         // Any place on a desktop of up to 16384 pixels a side, and a size the
@@ -159,6 +167,7 @@ std::string settingsText(const Settings& s) {
     j["fullscreen"] = s.fullscreen;
     j["vsync"] = s.vsync;
     j["frameRate"] = s.frameRate;
+    j["cameraShake"] = s.cameraShake;
     j["ghosts"] = s.ghosts;
     if (s.window.known)
         j["window"] = {{"x", s.window.x},
@@ -283,6 +292,7 @@ void GameSettings::awake() {
 }
 
 void GameSettings::apply() {
+    if (auto* feel = game().platform<ViewFeel>()) feel->shake = settings.cameraShake;
     if (auto* desk = game().platform<replay::Desk>()) desk->setGhosts(settings.ghosts);
     auto& input = game().input();
     for (int a = 0; a < menus::kActionCount; ++a) {
@@ -349,6 +359,7 @@ void GameSettings::restoredefaults() {
     settings.fullscreen = kept.fullscreen;
     settings.vsync = kept.vsync;
     settings.frameRate = kept.frameRate;
+    settings.cameraShake = kept.cameraShake;
     settings.ghosts = kept.ghosts;
     settings.window = kept.window;
     settings.server = kept.server;

@@ -45,11 +45,12 @@ struct WindowPlace {
 
 struct Settings {
     bool fullscreen = false;
-    bool vsync = true;       // present() waits for the display's refresh
-    bool frameRate = false;  // the drawn frames a second shown top left (F3)
-    bool ghosts = true;      // a single-player race shows the ghost of the level's best run
-    WindowPlace window;      // remembered when the window closes
-    std::string server;      // the game server, "HOST:PORT"; empty: none (offline)
+    bool vsync = true;        // present() waits for the display's refresh
+    bool frameRate = false;   // the drawn frames a second shown top left (F3)
+    bool cameraShake = true;  // the view shakes a little on hard landings and falls
+    bool ghosts = true;       // a single-player race shows the ghost of the level's best run
+    WindowPlace window;       // remembered when the window closes
+    std::string server;       // the game server, "HOST:PORT"; empty: none (offline)
     std::array<Controls, kActionCount> controls;
 
     static Settings defaults();

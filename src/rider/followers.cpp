@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/names.h"
+#include "common/view_feel.h"
 #include "engine/core/drawables.h"
 #include "engine/core/game.h"
 #include "engine/core/physics_components.h"
@@ -36,7 +37,16 @@ void FollowCamera::update() {
     const float goal = std::clamp(kRestSize + kSizePerSpeed * speed, kRestSize, kTopSize);
     const float dt = game().time().deltaTime;
     lens->size += (goal - lens->size) * std::min(1.f, dt / kZoomSeconds);
-    const engine::Vec2 centre = viewCentre(p, lens->size);
+    engine::Vec2 centre = viewCentre(p, lens->size);
+    if (shake_ > 0.001f) {
+        // Two sines of unrelated rates: a shake the same on every run.
+        shakeTime_ += dt;
+        centre.x += shake_ * std::sin(shakeTime_ * 57.f);
+        centre.y += shake_ * std::sin(shakeTime_ * 43.f + 1.f);
+        shake_ *= std::exp(-dt / (kShakeSeconds / 3));
+    } else {
+        shake_ = 0;
+    }
     object().setPosition({centre.x - lens->offset.x, centre.y - lens->offset.y, p.z - 8});
     object().drawWith(target);
 }
@@ -88,6 +98,14 @@ void SceneryCarrier::carry(engine::GameObject& band, engine::GameObject* rider, 
     band.setPosition({at.x, bandY_ + follow_ * (heldY_ - riderY_), 0});
     // Drawn with the rider's smooth pose: the share it does not follow is small.
     band.drawWith(rider, engine::GameObject::Follow::XY);
+}
+
+void FollowCamera::shake(float metres) {
+    if (auto* feel = game().platform<ViewFeel>(); feel && !feel->shake) return;
+    if (metres > shake_) {
+        shake_ = metres;
+        shakeTime_ = 0;
+    }
 }
 
 void BackgroundFollower::start() {

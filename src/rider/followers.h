@@ -25,7 +25,12 @@ class FollowCamera : public engine::Component {
     engine::GameObject* target = nullptr;  // the followed object (scene)
     void start() override;
     void update() override;
+    // A small shake of the view, `metres` at its start, dying away in about
+    // kShakeSeconds: a hard landing or a fall. Nothing when the settings turn it off.
+    void shake(float metres);
+    float shaking() const { return shake_; }
 
+    static constexpr float kShakeSeconds = 0.35f;
     static constexpr float kRestSize = 4.0f;      // half the view's height at rest, metres
     static constexpr float kTopSize = 7.5f;       // ... at speed
     static constexpr float kSizePerSpeed = 0.2f;  // metres of half-height per m/s
@@ -41,6 +46,8 @@ class FollowCamera : public engine::Component {
 
   private:
     engine::Body* body_ = nullptr;  // the followed object's body, for its speed
+    float shake_ = 0;               // metres, the shake's size now
+    float shakeTime_ = 0;           // seconds the shake has run
 };
 
 // Carries a band of scenery along under a rider: across with it, and up and

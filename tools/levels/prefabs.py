@@ -33,7 +33,8 @@ def scooter():
              "frequency": 4, "dampingRatio": 0.5},
             {"type": "tib", "maestro": "race", "waistjoint": "rider", "torsojoint": "rider",
              "rearwheel": "scooter#0", "frontwheel": "scooter#1"},
-            {"type": "Shape", "order": 22, "parts": art.rimmed(art.rider_parts())}]}
+            {"type": "Shape", "order": 22, "parts": art.rimmed(art.rider_parts())},
+            {"type": "riderpose"}]}
     # Tuned for the pedal lean of every upgrade level (5 to 10 N m each frame, 6 to 12 N m
     # on average per 0.02 s step at 60 frames a second): the heavy floor battery sits low
     # and ahead of the middle so that full throttle on the flat never lifts the front wheel
@@ -60,7 +61,10 @@ def scooter():
             {"type": "AudioSource", "group": "effects", "volume": 0.9},
             {"type": "AudioSource", "group": "effects", "loop": True, "volume": 0.6},
             {"type": "ridesound", "impact": "scooter#0", "drag": "scooter#1", "thud": "thud", "scrape": "scrape",
-             "crash": "crash"}],
+             "crash": "crash"},
+            # Dust, spray, sparks, puffs and speed lines: drawn behind the wheels, in front of the road.
+            {"type": "Particles", "order": 18, "capacity": 256, "seed": 7},
+            {"type": "rideeffects"}],
         "children": [wheel("rearwheel", -0.5, "tyre"), wheel("frontwheel", 0.58, "tyrefront"), rider]}
 
 

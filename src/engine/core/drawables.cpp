@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/game.h"
+#include "engine/core/particles.h"
 #include "engine/core/physics_components.h"
 #include "engine/core/registry.h"
 #include "engine/platform/renderer.h"
@@ -674,6 +675,7 @@ void registerDrawableTypes(TypeRegistry& types) {
             if (h.style != "hills" && h.style != "trees" && h.style != "city")
                 ctx.fail("style is \"hills\", \"trees\" or \"city\", not \"" + h.style + "\"");
         });
+    registerParticleTypes(types);
     common(types.add<Sprite>("Sprite"))
         .field("image", &Sprite::image)
         .field("size", &Sprite::size, kSize);
