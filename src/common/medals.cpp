@@ -91,6 +91,15 @@ Table load(const std::filesystem::path& assetFolder, std::string& why) {
     return *table;
 }
 
+Times fromAuthor(float author) {
+    if (!(author > 0) || !std::isfinite(author)) return {};
+    // Tenths are counted in double, so 39.23 s x 1.08 rounds up as the level tools round it.
+    auto tenthUp = [&](double factor) {
+        return static_cast<float>(std::ceil(static_cast<double>(author) * factor * 10 - 1e-6) / 10);
+    };
+    return {author, tenthUp(1.08), tenthUp(1.20), tenthUp(1.40)};
+}
+
 Medal earned(float best, const Times& t) {
     if (!(best > 0)) return Medal::None;
     if (best <= t.author) return Medal::Author;

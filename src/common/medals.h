@@ -32,6 +32,11 @@ inline Table load(const std::filesystem::path& assetFolder) {
     return load(assetFolder, why);
 }
 
+// A custom level's medals, from its author's time (seconds) as the game's own levels have
+// theirs: gold, silver and bronze at 1.08, 1.20 and 1.40 times it, rounded up to a tenth.
+// All zero (no medal to earn) for no author time.
+Times fromAuthor(float author);
+
 // The medal a best time (0: none yet) earns.
 Medal earned(float best, const Times& t);
 // "BRONZE", "SILVER", "GOLD", "AUTHOR"; "" for none.

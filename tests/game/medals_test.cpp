@@ -71,3 +71,24 @@ TEST(Medals, TheFileNeedsEveryLevelOnceWithTimesInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A custom level's medals are set as the game's own levels' are: the shipped table is the proof,
+// to the tenth its rounding of the unrounded reference time can differ by.
+TEST(Medals, ACustomLevelsMedalsFollowItsAuthorTimeAsTheShippedLevelsDo) {
+    std::string why;
+    const medals::Table table = medals::load(SCOOTER_DATA_DIR, why);
+    ASSERT_FALSE(table.empty()) << why;
+    for (size_t i = 0; i < table.size(); ++i) {
+        SCOPED_TRACE("level " + std::to_string(i + 1));
+        const medals::Times t = medals::fromAuthor(table[i].author);
+        EXPECT_EQ(t.author, table[i].author);
+        EXPECT_NEAR(t.gold, table[i].gold, 0.1001);
+        EXPECT_NEAR(t.silver, table[i].silver, 0.1001);
+        EXPECT_NEAR(t.bronze, table[i].bronze, 0.1001);
+    }
+    EXPECT_EQ(medals::earned(12.0f, medals::fromAuthor(0)), medals::Medal::None);
+}
+
+}  // namespace

@@ -292,3 +292,41 @@ TEST_F(LocalTest, AnUnlockedAchievementPopsUpOnceWhereTheGravitySays) {
 }
 
 }  // namespace
+
+TEST_F(LocalTest, CustomLevelRecordsArriveOnALaterFrameForTheSignedInProfile) {
+    make();
+    ready();
+    engine::LevelKey level{};
+    level[31] = 7;
+    std::optional<std::optional<engine::LevelRecord>> heard;
+    auto listen = [&](std::optional<engine::LevelRecord> r) { heard = std::move(r); };
+
+    // Nobody signed in: nothing is kept, and the handler says so between frames.
+    ASSERT_TRUE(services_->keepLevelRun(level, 30000, {1}, listen));
+    EXPECT_FALSE(heard);
+    game_->frame();
+    ASSERT_TRUE(heard);
+    EXPECT_FALSE(*heard);
+
+    ASSERT_TRUE(signIn());
+    heard.reset();
+    ASSERT_TRUE(services_->keepLevelRun(level, 30000, {1, 2}, listen));
+    EXPECT_FALSE(heard);  // never inside the call
+    game_->frame();
+    ASSERT_TRUE(heard && *heard);
+    EXPECT_EQ((*heard)->bestMs, 30000);
+    EXPECT_TRUE((*heard)->improved);
+
+    std::optional<bool> authorKept;
+    ASSERT_TRUE(services_->setLevelAuthorTime(level, 28000, [&](bool ok) { authorKept = ok; }));
+    heard.reset();
+    ASSERT_TRUE(services_->levelRecord(level, listen));
+    game_->frame();
+    EXPECT_EQ(authorKept, true);
+    ASSERT_TRUE(heard && *heard);
+    EXPECT_EQ((*heard)->bestMs, 30000);
+    EXPECT_EQ((*heard)->authorMs, 28000);
+    EXPECT_EQ((*heard)->replay, (std::vector<std::uint8_t>{1, 2}));
+    // None of it is a board of the game's own.
+    EXPECT_TRUE(board("board-one").empty());
+}

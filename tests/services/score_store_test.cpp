@@ -142,3 +142,48 @@ TEST(StoreFailure, AnUnusableFileFailsEveryCallWithAReason) {
 }
 
 }  // namespace
+
+TEST_F(StoreTest, CustomLevelRunsKeepEachProfilesBestWithItsReplay) {
+    engine::services::LevelKey a{}, b{};
+    a[0] = 1;
+    b[0] = 2;
+    const std::vector<std::uint8_t> slow = {1, 2, 3}, fast = {4, 5}, tie = {6};
+    struct Run {
+        const engine::services::LevelKey* level;
+        const char* name;
+        std::int64_t ms;
+        const std::vector<std::uint8_t>* replay;
+        std::int64_t best;
+        bool improved;
+    } runs[] = {
+        {&a, "Ann", 50000, &slow, 50000, true},  {&a, "Ann", 42000, &fast, 42000, true},
+        {&a, "Ann", 42000, &tie, 42000, false},  // an equal time keeps the ghost already raced
+        {&a, "Ann", 60000, &slow, 42000, false}, {&a, "Bob", 70000, &slow, 70000, true},
+        {&b, "Ann", 90000, &tie, 90000, true},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(std::string(r.name) + " " + std::to_string(r.ms));
+        auto kept = store_.keepLevelRun(*r.level, r.name, r.ms, *r.replay);
+        ASSERT_TRUE(kept) << store_.error();
+        EXPECT_EQ(kept->bestMs, r.best);
+        EXPECT_EQ(kept->improved, r.improved);
+    }
+    EXPECT_FALSE(store_.keepLevelRun(a, "Ann", 0, fast));  // no finish takes no time at all
+
+    ASSERT_TRUE(store_.setAuthorTime(a, 41000));
+    ASSERT_TRUE(store_.setAuthorTime(a, 40000));  // replaced, not kept as the smaller
+    ScoreStore again;                             // on disk: a new connection sees the same
+    ASSERT_TRUE(again.open(file()));
+    auto ann = again.levelRecord(a, "Ann");
+    ASSERT_TRUE(ann) << again.error();
+    EXPECT_EQ(ann->bestMs, 42000);
+    EXPECT_EQ(ann->replay, fast);
+    EXPECT_EQ(ann->authorMs, 40000);
+    EXPECT_EQ(again.levelRecord(b, "Ann")->authorMs, 0);
+    auto none = again.levelRecord(b, "Bob");
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->bestMs, 0);
+    EXPECT_TRUE(none->replay.empty());
+    // Custom levels are no leaderboard of the game's own.
+    EXPECT_TRUE(again.top("board1", 10)->empty());
+}

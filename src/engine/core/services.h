@@ -6,9 +6,11 @@
 // and notifications always run on the frame thread between frames, never
 // inside the call that starts them.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -22,6 +24,20 @@ using FrameTask = std::function<void()>;
 using FramePoster = std::function<void(FrameTask)>;
 // Told whether the operation it was given to succeeded.
 using Completion = std::function<void(bool success)>;
+
+// A level that is not one of the game's own (the player's, or one downloaded) is known by
+// the SHA-256 of its file's bytes.
+using LevelKey = std::array<std::uint8_t, 32>;
+
+// What the platform keeps of such a level for the signed-in player.
+struct LevelRecord {
+    std::int64_t bestMs = 0;           // the player's best finish; 0: none yet
+    std::vector<std::uint8_t> replay;  // that finish's replay file, for its ghost
+    std::int64_t authorMs = 0;         // the author's time the medals are measured by; 0: unknown
+    bool improved = false;             // (after a run is kept) the run just kept is the best
+};
+// Told the level's record; nullopt when it could not be read or kept.
+using LevelDone = std::function<void(std::optional<LevelRecord>)>;
 
 // Optional features a client may ask for when it initialises the platform.
 // A game that needs none of them leaves every one off.
@@ -132,6 +148,23 @@ class GameServices {
     // Shows the platform's screen of every leaderboard of the game, over the
     // game, which is suspended until the player closes it.
     virtual void showLeaderboards() = 0;
+
+    // --- levels that are not the game's own ---------------------------------
+    // Their times, author times and best runs stay apart from the game's own levels: no save
+    // file, no leaderboard of the game's. Each call returns false when this platform keeps no
+    // such records, and then its handler is never called.
+    // Keeps a finish (milliseconds) and its replay file when it beats the player's kept one.
+    virtual bool keepLevelRun(const LevelKey& /*level*/, std::int64_t /*ms*/,
+                              std::vector<std::uint8_t> /*replay*/, LevelDone /*done*/) {
+        return false;
+    }
+    // The player's record of the level.
+    virtual bool levelRecord(const LevelKey& /*level*/, LevelDone /*done*/) { return false; }
+    // The time the level's medals are measured by (the published author's time).
+    virtual bool setLevelAuthorTime(const LevelKey& /*level*/, std::int64_t /*ms*/,
+                                    Completion /*done*/) {
+        return false;
+    }
 
     // --- real-time rooms ---------------------------------------------------
     // Asks for an automatically matched real-time room with minOpponents to

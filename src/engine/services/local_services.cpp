@@ -265,6 +265,59 @@ void LocalServices::reportScore(std::int64_t score, const std::string& leaderboa
     });
 }
 
+bool LocalServices::keepLevelRun(const LevelKey& level, std::int64_t ms,
+                                 std::vector<std::uint8_t> replay, LevelDone done) {
+    Completion failed = [done](bool) { done(std::nullopt); };  // usable() posts it
+    if (!usable("custom level run", failed)) return true;
+    if (!signedIn_) {
+        warn("custom level run not kept: nobody is signed in");
+        later([done] { done(std::nullopt); });
+        return true;
+    }
+    std::string name = name_;
+    submit([this, level, name, ms, replay = std::move(replay), done = std::move(done)] {
+        auto kept = store_.keepLevelRun(level, name, ms, replay);
+        std::string reason = store_.error();
+        return [this, kept = std::move(kept), reason, done] {
+            if (!kept) warn("custom level run not kept: " + reason);
+            if (done) done(kept);
+        };
+    });
+    return true;
+}
+
+bool LocalServices::levelRecord(const LevelKey& level, LevelDone done) {
+    Completion failed = [done](bool) { done(std::nullopt); };  // usable() posts it
+    if (!usable("custom level record", failed)) return true;
+    if (!signedIn_) {
+        later([done] { done(std::nullopt); });
+        return true;
+    }
+    std::string name = name_;
+    submit([this, level, name, done = std::move(done)] {
+        auto record = store_.levelRecord(level, name);
+        std::string reason = store_.error();
+        return [this, record = std::move(record), reason, done] {
+            if (!record) warn("custom level record not read: " + reason);
+            if (done) done(record);
+        };
+    });
+    return true;
+}
+
+bool LocalServices::setLevelAuthorTime(const LevelKey& level, std::int64_t ms, Completion done) {
+    if (!usable("custom level author time", done)) return true;
+    submit([this, level, ms, done = std::move(done)] {
+        bool ok = store_.setAuthorTime(level, ms);
+        std::string reason = store_.error();
+        return [this, ok, reason, done] {
+            if (!ok) warn("custom level author time not kept: " + reason);
+            if (done) done(ok);
+        };
+    });
+    return true;
+}
+
 void LocalServices::reportAchievement(const std::string& id, double percent, Completion done) {
     if (!usable("achievement", done)) return;
     if (!signedIn_) {

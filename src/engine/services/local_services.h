@@ -78,6 +78,10 @@ class LocalServices : public GameServices {
     void reportScore(std::int64_t score, const std::string& leaderboardId,
                      Completion done) override;
     void showLeaderboards() override;
+    bool keepLevelRun(const LevelKey& level, std::int64_t ms, std::vector<std::uint8_t> replay,
+                      LevelDone done) override;
+    bool levelRecord(const LevelKey& level, LevelDone done) override;
+    bool setLevelAuthorTime(const LevelKey& level, std::int64_t ms, Completion done) override;
     // The same screen with boards read elsewhere (a game server), in the order
     // of LocalOptions::leaderboards, whose titles they take; the achievements
     // page still comes from this machine.

@@ -78,6 +78,17 @@ class NetServices : public GameServices {
     // Online, the server's boards (with this machine's achievements page);
     // offline, or when the server does not answer in time, this machine's.
     void showLeaderboards() override;
+    // Custom levels' records are this machine's.
+    bool keepLevelRun(const LevelKey& level, std::int64_t ms, std::vector<std::uint8_t> replay,
+                      LevelDone done) override {
+        return local_->keepLevelRun(level, ms, std::move(replay), std::move(done));
+    }
+    bool levelRecord(const LevelKey& level, LevelDone done) override {
+        return local_->levelRecord(level, std::move(done));
+    }
+    bool setLevelAuthorTime(const LevelKey& level, std::int64_t ms, Completion done) override {
+        return local_->setLevelAuthorTime(level, ms, std::move(done));
+    }
 
     // Rooms, as GameServices describes them.
     bool requestQuickGame(int minOpponents, int maxOpponents, int variant,

@@ -33,6 +33,15 @@ CREATE TABLE IF NOT EXISTS achievements(
     profile INTEGER NOT NULL REFERENCES profiles(id),
     percent REAL NOT NULL,
     PRIMARY KEY(id, profile));
+CREATE TABLE IF NOT EXISTS level_runs(
+    level BLOB NOT NULL,
+    profile INTEGER NOT NULL REFERENCES profiles(id),
+    ms INTEGER NOT NULL,
+    replay BLOB NOT NULL,
+    PRIMARY KEY(level, profile));
+CREATE TABLE IF NOT EXISTS level_authors(
+    level BLOB PRIMARY KEY,
+    ms INTEGER NOT NULL);
 )sql";
 
 }  // namespace
@@ -235,6 +244,73 @@ std::optional<double> ScoreStore::progressOf(const std::string& achievement,
     if (s.row()) percent = s.real(0);
     if (!s.ok()) return none("cannot read the progress");
     return percent;
+}
+
+std::optional<LevelRecord> ScoreStore::keepLevelRun(const LevelKey& level, const std::string& name,
+                                                    std::int64_t ms,
+                                                    std::span<const std::uint8_t> replay) {
+    if (!db_) return none("the database is not open");
+    if (ms <= 0) {
+        error_ = "a finish time must be above 0 ms";
+        return std::nullopt;
+    }
+    if (!exec("BEGIN IMMEDIATE")) return none("cannot keep the run");
+    if (!ensureProfile(name)) return undo("cannot add the profile");
+    const std::span<const std::uint8_t> key(level);
+    bool improved = false;
+    {
+        // Of two equal times the first one kept stays: its ghost is the one already raced.
+        Statement s(db_, R"sql(
+            INSERT INTO level_runs(level, profile, ms, replay)
+            VALUES(?1, (SELECT id FROM profiles WHERE name = ?2), ?3, ?4)
+            ON CONFLICT(level, profile) DO UPDATE SET ms = excluded.ms, replay = excluded.replay
+                WHERE excluded.ms < level_runs.ms)sql");
+        if (!s.bind(1, key).bind(2, name).bind(3, ms).bind(4, replay).run())
+            return undo("cannot keep the run");
+        improved = sqlite3_changes(db_) > 0;
+    }
+    if (!exec("COMMIT")) return undo("cannot keep the run");
+    auto record = levelRecord(level, name);
+    if (record) record->improved = improved;
+    return record;
+}
+
+std::optional<LevelRecord> ScoreStore::levelRecord(const LevelKey& level, const std::string& name) {
+    if (!db_) return none("the database is not open");
+    const std::span<const std::uint8_t> key(level);
+    LevelRecord record;
+    {
+        Statement s(db_, R"sql(
+            SELECT r.ms, r.replay FROM level_runs r JOIN profiles p ON p.id = r.profile
+            WHERE r.level = ?1 AND p.name = ?2)sql");
+        s.bind(1, key).bind(2, name);
+        if (s.row()) {
+            record.bestMs = s.int64(0);
+            record.replay = s.blob(1);
+        }
+        if (!s.ok()) return none("cannot read the level's best run");
+    }
+    {
+        Statement s(db_, "SELECT ms FROM level_authors WHERE level = ?1");
+        s.bind(1, key);
+        if (s.row()) record.authorMs = s.int64(0);
+        if (!s.ok()) return none("cannot read the level's author time");
+    }
+    return record;
+}
+
+bool ScoreStore::setAuthorTime(const LevelKey& level, std::int64_t ms) {
+    if (!db_) return fail("the database is not open");
+    if (ms <= 0) {
+        error_ = "an author time must be above 0 ms";
+        return false;
+    }
+    Statement s(db_,
+                "INSERT INTO level_authors(level, ms) VALUES(?1, ?2) "
+                "ON CONFLICT(level) DO UPDATE SET ms = excluded.ms");
+    if (!s.bind(1, std::span<const std::uint8_t>(level)).bind(2, ms).run())
+        return fail("cannot keep the level's author time");
+    return true;
 }
 
 }  // namespace engine::services

@@ -4,15 +4,22 @@
 // a bound parameter, so a profile called "x'); DROP TABLE scores; --" is just
 // a name. Not thread-safe: one thread (the storage worker) owns a store.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "engine/core/services.h"
 
 struct sqlite3;
 
 namespace engine::services {
+
+using engine::LevelKey;
+using engine::LevelRecord;
 
 // One line of a leaderboard.
 struct Entry {
@@ -65,6 +72,17 @@ class ScoreStore {
     // The profile's progress towards an achievement, in percent (0 when none
     // has been reported).
     std::optional<double> progressOf(const std::string& achievement, const std::string& name);
+
+    // --- custom levels: none of it reaches the save file ---------------------------------
+    // Keeps a finish of the profile on a custom level when it beats the kept one, with its
+    // replay. Returns the level's record as it now stands.
+    std::optional<LevelRecord> keepLevelRun(const LevelKey& level, const std::string& name,
+                                            std::int64_t ms, std::span<const std::uint8_t> replay);
+    // The level's record for the profile (bestMs 0 when it has no finish there).
+    std::optional<LevelRecord> levelRecord(const LevelKey& level, const std::string& name);
+    // The time the level's medals are measured by: the one it was published with (a downloaded
+    // level), else the best of its author on this machine. A later call replaces it.
+    bool setAuthorTime(const LevelKey& level, std::int64_t ms);
 
   private:
     bool exec(const char* sql);

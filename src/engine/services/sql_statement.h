@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace engine::services {
 
@@ -62,6 +63,12 @@ class Statement {
                  : std::string();
     }
     std::int64_t int64(int column) const { return sqlite3_column_int64(st_, column); }
+    std::vector<std::uint8_t> blob(int column) const {
+        auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(st_, column));
+        return p ? std::vector<std::uint8_t>(
+                       p, p + static_cast<size_t>(sqlite3_column_bytes(st_, column)))
+                 : std::vector<std::uint8_t>();
+    }
     double real(int column) const { return sqlite3_column_double(st_, column); }
     std::string message() const { return sqlite3_errmsg(db_); }
 
