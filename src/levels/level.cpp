@@ -171,9 +171,9 @@ class Reader {
             }
             if (!l.road.empty()) {
                 const RoadPoint& prev = l.road.back();
-                // The road is a height over x: it never turns back, and a gap needs room for its
-                // pit.
-                if (pt.x <= prev.x) fail(at, "x does not grow past the point before");
+                // The road is a height over x: it never turns back (a point repeated
+                // bends the curve through it more tightly), and a gap needs room for its pit.
+                if (pt.x < prev.x) fail(at, "x goes back past the point before");
                 if (prev.piece == Piece::Gap && pt.x - prev.x < 0.5)
                     fail("road[" + std::to_string(i - 1) + "]", "a gap narrower than 0.5 m");
             }

@@ -108,8 +108,9 @@ struct Obstacle {
 
 // The themes a level may name (their looks are the builder's).
 inline constexpr std::string_view kThemes[] = {
-    "meadow", "harbour",    "forest", "desert",   "canyon", "nightcity", "snow",
-    "rain",   "industrial", "cliffs", "midnight", "town",   "suburb",    "dusk",
+    "meadow",     "harbour", "forest",   "desert", "canyon", "nightcity", "snow",
+    "industrial", "cliffs",  "rain",     "autumn", "sunset", "volcano",   "jungle",
+    "ice",        "storm",   "midnight", "town",   "suburb", "dusk",
 };
 
 // Where the scooter waits for GO when the level does not say.
