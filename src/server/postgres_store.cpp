@@ -88,6 +88,32 @@ CREATE TABLE seats(
     ticket_digest BYTEA UNIQUE);
 CREATE INDEX seats_by_member_server ON seats(member_server);
 )sql",
+    // No level was ever kept in the table of version 2: it takes its full shape here.
+    R"sql(
+DROP TABLE levels;
+CREATE TABLE levels(
+    id BIGSERIAL PRIMARY KEY,
+    digest BYTEA NOT NULL UNIQUE,
+    account BIGINT NOT NULL REFERENCES accounts(id),
+    name TEXT NOT NULL,
+    author_ms BIGINT NOT NULL,
+    plays BIGINT NOT NULL DEFAULT 0,
+    published TIMESTAMPTZ NOT NULL DEFAULT now(),
+    data BYTEA NOT NULL,
+    replay BYTEA NOT NULL);
+CREATE INDEX levels_by_account ON levels(account);
+CREATE INDEX levels_by_plays ON levels(plays, id);
+CREATE INDEX levels_by_name ON levels(lower(name), id);
+CREATE SEQUENCE level_scores_reached;
+CREATE TABLE level_scores(
+    level BIGINT NOT NULL REFERENCES levels(id),
+    account BIGINT NOT NULL REFERENCES accounts(id),
+    score BIGINT NOT NULL,
+    reached BIGINT NOT NULL DEFAULT nextval('level_scores_reached'),
+    replay BYTEA NOT NULL,
+    PRIMARY KEY(level, account));
+CREATE INDEX level_scores_by_rank ON level_scores(level, score, reached);
+)sql",
 };
 
 struct ResultFree {
@@ -111,6 +137,19 @@ Param param(const Digest& d) {
 }
 Param param(double v) {
     return {std::to_string(v)};
+}
+Param param(std::span<const std::uint8_t> b) {
+    return {std::string(b.begin(), b.end()), true};
+}
+
+// The bytes of a BYTEA column read as text ("\\x" and hex digits).
+std::vector<std::uint8_t> bytesFromHex(const char* text) {
+    std::vector<std::uint8_t> out;
+    if (!text || text[0] != '\\' || text[1] != 'x') return out;
+    auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+    for (const char* p = text + 2; p[0] && p[1]; p += 2)
+        out.push_back(static_cast<std::uint8_t>(nibble(p[0]) * 16 + nibble(p[1])));
+    return out;
 }
 
 // The bytes of a key from its hex digits (encode(..., 'hex')).
@@ -142,6 +181,19 @@ class PostgresStore final : public Store {
     bool post(std::int64_t account, int board, std::int64_t score) override;
     std::optional<engine::net::BoardPage> page(std::int64_t account, int board,
                                                size_t rows) override;
+
+    std::optional<std::int64_t> levelCount(std::int64_t account) override;
+    bool publish(std::int64_t account, const Digest& level, const std::string& name,
+                 std::int64_t ms, std::span<const std::uint8_t> file,
+                 std::span<const std::uint8_t> replay, bool& fresh) override;
+    std::optional<LevelPage> browse(engine::net::LevelOrder order, size_t offset,
+                                    size_t rows) override;
+    bool levelFile(const Digest& level, bool play, std::optional<std::vector<std::uint8_t>>& file,
+                   engine::net::LevelInfo& info) override;
+    bool postLevel(std::int64_t account, const Digest& level, std::int64_t ms,
+                   std::span<const std::uint8_t> replay) override;
+    std::optional<engine::net::LevelBoard> levelPage(std::int64_t account, const Digest& level,
+                                                     size_t rows) override;
 
     bool shared() const override { return true; }
     std::optional<std::int64_t> enlist(const std::string& address,
@@ -339,6 +391,159 @@ std::optional<engine::net::BoardPage> PostgresStore::page(std::int64_t account, 
                      {param(std::int64_t{board}), param(account)});
     if (!own) return std::nullopt;
     if (PQntuples(own.get()) > 0) out.mine = entry(own.get(), 0);
+    return out;
+}
+
+std::optional<std::int64_t> PostgresStore::levelCount(std::int64_t account) {
+    Result r = run("cannot count the account's levels",
+                   "SELECT COUNT(*) FROM levels WHERE account = $1", {param(account)});
+    if (!r || PQntuples(r.get()) != 1) return std::nullopt;
+    return std::atoll(PQgetvalue(r.get(), 0, 0));
+}
+
+bool PostgresStore::publish(std::int64_t account, const Digest& level, const std::string& name,
+                            std::int64_t ms, std::span<const std::uint8_t> file,
+                            std::span<const std::uint8_t> replay, bool& fresh) {
+    // One statement, so the level and its author's time are kept together or not at all.
+    Result r =
+        run("cannot keep the level", R"sql(
+        WITH kept AS (
+            INSERT INTO levels(digest, account, name, author_ms, data, replay)
+            VALUES($1, $2, $3, $4, $5, $6) ON CONFLICT(digest) DO NOTHING RETURNING id)
+        INSERT INTO level_scores(level, account, score, replay)
+        SELECT id, $2, $4, $6 FROM kept RETURNING level)sql",
+            {param(level), param(account), param(name), param(ms), param(file), param(replay)});
+    if (!r) return false;
+    fresh = PQntuples(r.get()) == 1;
+    return true;
+}
+
+std::optional<LevelPage> PostgresStore::browse(engine::net::LevelOrder order, size_t offset,
+                                               size_t rows) {
+    using engine::net::LevelOrder;
+    const char* sql = nullptr;
+    switch (order) {
+        case LevelOrder::kNewest:
+            sql = R"sql(SELECT encode(l.digest, 'hex'), l.name, a.name, l.author_ms, l.plays,
+                               octet_length(l.data)
+                        FROM levels l JOIN accounts a ON a.id = l.account
+                        ORDER BY l.id DESC LIMIT $1 OFFSET $2)sql";
+            break;
+        case LevelOrder::kMostPlayed:
+            sql = R"sql(SELECT encode(l.digest, 'hex'), l.name, a.name, l.author_ms, l.plays,
+                               octet_length(l.data)
+                        FROM levels l JOIN accounts a ON a.id = l.account
+                        ORDER BY l.plays DESC, l.id DESC LIMIT $1 OFFSET $2)sql";
+            break;
+        case LevelOrder::kName:
+            sql = R"sql(SELECT encode(l.digest, 'hex'), l.name, a.name, l.author_ms, l.plays,
+                               octet_length(l.data)
+                        FROM levels l JOIN accounts a ON a.id = l.account
+                        ORDER BY lower(l.name), l.id LIMIT $1 OFFSET $2)sql";
+            break;
+    }
+    if (!sql) {
+        fail("no such order of levels");
+        return std::nullopt;
+    }
+    Result r =
+        run("cannot list the levels", sql,
+            {param(static_cast<std::int64_t>(rows + 1)), param(static_cast<std::int64_t>(offset))});
+    if (!r) return std::nullopt;
+    LevelPage out;
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+        if (out.levels.size() == rows) {
+            out.more = true;
+            break;
+        }
+        engine::net::LevelInfo info;
+        const auto key = keyFromHex(PQgetvalue(r.get(), i, 0));
+        std::copy(key.begin(), key.end(), info.level.begin());
+        info.name = PQgetvalue(r.get(), i, 1);
+        info.author = PQgetvalue(r.get(), i, 2);
+        info.authorMs = std::atoll(PQgetvalue(r.get(), i, 3));
+        info.plays = static_cast<std::uint32_t>(std::atoll(PQgetvalue(r.get(), i, 4)));
+        info.bytes = static_cast<std::uint32_t>(std::atoll(PQgetvalue(r.get(), i, 5)));
+        out.levels.push_back(std::move(info));
+    }
+    return out;
+}
+
+bool PostgresStore::levelFile(const Digest& level, bool play,
+                              std::optional<std::vector<std::uint8_t>>& file,
+                              engine::net::LevelInfo& info) {
+    file.reset();
+    if (play && !run("cannot count the level's play",
+                     "UPDATE levels SET plays = plays + 1 WHERE digest = $1", {param(level)}))
+        return false;
+    Result r = run("cannot read the level", R"sql(
+        SELECT l.data, l.name, a.name, l.author_ms, l.plays
+        FROM levels l JOIN accounts a ON a.id = l.account WHERE l.digest = $1)sql",
+                   {param(level)});
+    if (!r) return false;
+    if (PQntuples(r.get()) == 1) {
+        file = bytesFromHex(PQgetvalue(r.get(), 0, 0));
+        info.level = level;
+        info.name = PQgetvalue(r.get(), 0, 1);
+        info.author = PQgetvalue(r.get(), 0, 2);
+        info.authorMs = std::atoll(PQgetvalue(r.get(), 0, 3));
+        info.plays = static_cast<std::uint32_t>(std::atoll(PQgetvalue(r.get(), 0, 4)));
+        info.bytes = static_cast<std::uint32_t>(file->size());
+    }
+    return true;
+}
+
+bool PostgresStore::postLevel(std::int64_t account, const Digest& level, std::int64_t ms,
+                              std::span<const std::uint8_t> replay) {
+    Result r = run("cannot record the time", R"sql(
+        WITH lvl AS (SELECT id FROM levels WHERE digest = $1),
+        kept AS (
+            INSERT INTO level_scores(level, account, score, replay)
+            SELECT id, $2, $3, $4 FROM lvl
+            ON CONFLICT(level, account) DO UPDATE
+                SET score = excluded.score, reached = excluded.reached, replay = excluded.replay
+                WHERE excluded.score < level_scores.score)
+        SELECT id FROM lvl)sql",
+                   {param(level), param(account), param(ms), param(replay)});
+    if (!r) return false;
+    if (PQntuples(r.get()) == 0) return fail("no such level is published here");
+    return true;
+}
+
+std::optional<engine::net::LevelBoard> PostgresStore::levelPage(std::int64_t account,
+                                                                const Digest& level, size_t rows) {
+    engine::net::LevelBoard out;
+    out.level = level;
+    Result id = run("cannot read the level's board", "SELECT id FROM levels WHERE digest = $1",
+                    {param(level)});
+    if (!id) return std::nullopt;
+    if (PQntuples(id.get()) == 0) {
+        fail("no such level is published here");
+        return std::nullopt;
+    }
+    const std::int64_t levelId = std::atoll(PQgetvalue(id.get(), 0, 0));
+    constexpr const char* kRanked = R"sql(
+        SELECT (SELECT COUNT(*) FROM level_scores b WHERE b.level = s.level AND b.score < s.score)
+                   + 1,
+               a.name, s.score
+        FROM level_scores s JOIN accounts a ON a.id = s.account
+        WHERE s.level = $1 AND ($3 = 0 OR s.account = $3) ORDER BY s.score, s.reached LIMIT $2)sql";
+    for (bool own : {false, true}) {
+        if (own && account == 0) continue;
+        Result r = run("cannot read the level's board", kRanked,
+                       {param(levelId), param(static_cast<std::int64_t>(own ? 1 : rows)),
+                        param(own ? account : std::int64_t{0})});
+        if (!r) return std::nullopt;
+        for (int i = 0; i < PQntuples(r.get()); ++i) {
+            engine::net::BoardEntry e{
+                static_cast<std::uint32_t>(std::atoll(PQgetvalue(r.get(), i, 0))),
+                PQgetvalue(r.get(), i, 1), std::atoll(PQgetvalue(r.get(), i, 2))};
+            if (own)
+                out.mine = e;
+            else
+                out.top.push_back(std::move(e));
+        }
+    }
     return out;
 }
 

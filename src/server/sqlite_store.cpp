@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "engine/services/sql_statement.h"
@@ -76,6 +77,31 @@ CREATE TABLE seats(
     room INTEGER NOT NULL,
     ticket_digest BLOB UNIQUE);
 )sql",
+    // No level was ever kept in the table of version 2: it takes its full shape here.
+    R"sql(
+DROP TABLE levels;
+CREATE TABLE levels(
+    id INTEGER PRIMARY KEY,
+    digest BLOB NOT NULL UNIQUE,
+    account INTEGER NOT NULL REFERENCES accounts(id),
+    name TEXT NOT NULL,
+    author_ms INTEGER NOT NULL,
+    plays INTEGER NOT NULL DEFAULT 0,
+    published INTEGER NOT NULL,
+    data BLOB NOT NULL,
+    replay BLOB NOT NULL);
+CREATE INDEX levels_by_account ON levels(account);
+CREATE INDEX levels_by_plays ON levels(plays, id);
+CREATE INDEX levels_by_name ON levels(name COLLATE NOCASE, id);
+CREATE TABLE level_scores(
+    level INTEGER NOT NULL REFERENCES levels(id),
+    account INTEGER NOT NULL REFERENCES accounts(id),
+    score INTEGER NOT NULL,
+    reached INTEGER NOT NULL,
+    replay BLOB NOT NULL,
+    PRIMARY KEY(level, account));
+CREATE INDEX level_scores_by_rank ON level_scores(level, score, reached);
+)sql",
 };
 
 class SqliteStore final : public Store {
@@ -92,6 +118,18 @@ class SqliteStore final : public Store {
     bool post(std::int64_t account, int board, std::int64_t score) override;
     std::optional<engine::net::BoardPage> page(std::int64_t account, int board,
                                                size_t rows) override;
+    std::optional<std::int64_t> levelCount(std::int64_t account) override;
+    bool publish(std::int64_t account, const Digest& level, const std::string& name,
+                 std::int64_t ms, std::span<const std::uint8_t> file,
+                 std::span<const std::uint8_t> replay, bool& fresh) override;
+    std::optional<LevelPage> browse(engine::net::LevelOrder order, size_t offset,
+                                    size_t rows) override;
+    bool levelFile(const Digest& level, bool play, std::optional<std::vector<std::uint8_t>>& file,
+                   engine::net::LevelInfo& info) override;
+    bool postLevel(std::int64_t account, const Digest& level, std::int64_t ms,
+                   std::span<const std::uint8_t> replay) override;
+    std::optional<engine::net::LevelBoard> levelPage(std::int64_t account, const Digest& level,
+                                                     size_t rows) override;
 
   private:
     bool failed(const std::string& what) {
@@ -115,11 +153,15 @@ bool SqliteStore::exec(const char* sql) {
 bool SqliteStore::migrate() {
     // One transaction: a second server opening the file at once waits, then finds it current.
     if (!exec("BEGIN IMMEDIATE")) return false;
-    Statement version(db_, "PRAGMA user_version");
-    int at = version.row() ? static_cast<int>(version.int64(0)) : -1;
-    if (!version.ok() || at < 0) {
-        exec("ROLLBACK");
-        return failed("cannot read the schema's version");
+    int at = -1;
+    {
+        // Finished before the steps: an unfinished read keeps its tables from being dropped.
+        Statement version(db_, "PRAGMA user_version");
+        if (version.row()) at = static_cast<int>(version.int64(0));
+        if (!version.ok() || at < 0) {
+            exec("ROLLBACK");
+            return failed("cannot read the schema's version");
+        }
     }
     if (at == 0) {
         Statement old(db_,
@@ -233,6 +275,183 @@ std::optional<engine::net::BoardPage> SqliteStore::page(std::int64_t account, in
     if (!s.ok()) {
         failed("cannot read the leaderboard");
         return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<std::int64_t> SqliteStore::levelCount(std::int64_t account) {
+    Statement s(db_, "SELECT COUNT(*) FROM levels WHERE account = ?1");
+    if (s.bind(1, account).row()) return s.int64(0);
+    failed("cannot count the account's levels");
+    return std::nullopt;
+}
+
+bool SqliteStore::publish(std::int64_t account, const Digest& level, const std::string& name,
+                          std::int64_t ms, std::span<const std::uint8_t> file,
+                          std::span<const std::uint8_t> replay, bool& fresh) {
+    fresh = false;
+    if (!exec("BEGIN IMMEDIATE")) return false;
+    auto undo = [&](const char* what) {
+        failed(what);
+        std::string why = error_;
+        exec("ROLLBACK");
+        error_ = why;
+        return false;
+    };
+    {
+        Statement s(db_, R"sql(
+            INSERT INTO levels(digest, account, name, author_ms, published, data, replay)
+            VALUES(?1, ?2, ?3, ?4, unixepoch(), ?5, ?6) ON CONFLICT(digest) DO NOTHING)sql");
+        if (!s.bind(1, level)
+                 .bind(2, account)
+                 .bind(3, name)
+                 .bind(4, ms)
+                 .bind(5, file)
+                 .bind(6, replay)
+                 .run())
+            return undo("cannot keep the level");
+        fresh = sqlite3_changes(db_) > 0;
+    }
+    if (fresh) {
+        Statement s(db_, R"sql(
+            INSERT INTO level_scores(level, account, score, reached, replay)
+            VALUES(last_insert_rowid(), ?1, ?2,
+                   (SELECT IFNULL(MAX(reached), 0) + 1 FROM level_scores), ?3))sql");
+        if (!s.bind(1, account).bind(2, ms).bind(3, replay).run())
+            return undo("cannot put the author's time on the level's board");
+    }
+    return exec("COMMIT") || undo("cannot keep the level");
+}
+
+std::optional<LevelPage> SqliteStore::browse(engine::net::LevelOrder order, size_t offset,
+                                             size_t rows) {
+    using engine::net::LevelOrder;
+    // Each order walks an index of its own; one row past the page tells whether more follow.
+    const char* sql = nullptr;
+    switch (order) {
+        case LevelOrder::kNewest:
+            sql = R"sql(SELECT l.digest, l.name, a.name, l.author_ms, l.plays, LENGTH(l.data)
+                        FROM levels l JOIN accounts a ON a.id = l.account
+                        ORDER BY l.id DESC LIMIT ?1 OFFSET ?2)sql";
+            break;
+        case LevelOrder::kMostPlayed:
+            sql = R"sql(SELECT l.digest, l.name, a.name, l.author_ms, l.plays, LENGTH(l.data)
+                        FROM levels l JOIN accounts a ON a.id = l.account
+                        ORDER BY l.plays DESC, l.id DESC LIMIT ?1 OFFSET ?2)sql";
+            break;
+        case LevelOrder::kName:
+            sql = R"sql(SELECT l.digest, l.name, a.name, l.author_ms, l.plays, LENGTH(l.data)
+                        FROM levels l JOIN accounts a ON a.id = l.account
+                        ORDER BY l.name COLLATE NOCASE, l.id LIMIT ?1 OFFSET ?2)sql";
+            break;
+    }
+    if (!sql) {
+        fail("no such order of levels");
+        return std::nullopt;
+    }
+    Statement s(db_, sql);
+    s.bind(1, static_cast<std::int64_t>(rows + 1)).bind(2, static_cast<std::int64_t>(offset));
+    LevelPage out;
+    while (s.row()) {
+        if (out.levels.size() == rows) {
+            out.more = true;
+            break;
+        }
+        engine::net::LevelInfo info;
+        auto digest = s.blob(0);
+        std::copy_n(digest.begin(), std::min(digest.size(), info.level.size()), info.level.begin());
+        info.name = s.text(1);
+        info.author = s.text(2);
+        info.authorMs = s.int64(3);
+        info.plays = static_cast<std::uint32_t>(s.int64(4));
+        info.bytes = static_cast<std::uint32_t>(s.int64(5));
+        out.levels.push_back(std::move(info));
+    }
+    if (!s.ok()) {
+        failed("cannot list the levels");
+        return std::nullopt;
+    }
+    return out;
+}
+
+bool SqliteStore::levelFile(const Digest& level, bool play,
+                            std::optional<std::vector<std::uint8_t>>& file,
+                            engine::net::LevelInfo& info) {
+    file.reset();
+    if (play) {
+        Statement s(db_, "UPDATE levels SET plays = plays + 1 WHERE digest = ?1");
+        if (!s.bind(1, level).run()) return failed("cannot count the level's play");
+    }
+    Statement s(db_, R"sql(
+        SELECT l.data, l.name, a.name, l.author_ms, l.plays
+        FROM levels l JOIN accounts a ON a.id = l.account WHERE l.digest = ?1)sql");
+    if (s.bind(1, level).row()) {
+        file = s.blob(0);
+        info.level = level;
+        info.name = s.text(1);
+        info.author = s.text(2);
+        info.authorMs = s.int64(3);
+        info.plays = static_cast<std::uint32_t>(s.int64(4));
+        info.bytes = static_cast<std::uint32_t>(file->size());
+    }
+    return s.ok() || failed("cannot read the level");
+}
+
+bool SqliteStore::postLevel(std::int64_t account, const Digest& level, std::int64_t ms,
+                            std::span<const std::uint8_t> replay) {
+    Statement s(db_, R"sql(
+        INSERT INTO level_scores(level, account, score, reached, replay)
+        SELECT id, ?2, ?3, (SELECT IFNULL(MAX(reached), 0) + 1 FROM level_scores), ?4
+        FROM levels WHERE digest = ?1
+        ON CONFLICT(level, account) DO UPDATE
+            SET score = excluded.score, reached = excluded.reached, replay = excluded.replay
+            WHERE excluded.score < level_scores.score)sql");
+    if (!s.bind(1, level).bind(2, account).bind(3, ms).bind(4, replay).run())
+        return failed("cannot record the time");
+    Statement known(db_, "SELECT 1 FROM levels WHERE digest = ?1");
+    if (known.bind(1, level).row()) return true;
+    return known.ok() ? fail("no such level is published here") : failed("cannot record the time");
+}
+
+std::optional<engine::net::LevelBoard> SqliteStore::levelPage(std::int64_t account,
+                                                              const Digest& level, size_t rows) {
+    engine::net::LevelBoard out;
+    out.level = level;
+    std::int64_t id = 0;
+    {
+        Statement s(db_, "SELECT id FROM levels WHERE digest = ?1");
+        if (s.bind(1, level).row()) id = s.int64(0);
+        if (!s.ok()) {
+            failed("cannot read the level's board");
+            return std::nullopt;
+        }
+        if (id == 0) {
+            fail("no such level is published here");
+            return std::nullopt;
+        }
+    }
+    constexpr const char* kRanked = R"sql(
+        SELECT (SELECT COUNT(*) FROM level_scores b WHERE b.level = s.level AND b.score < s.score)
+                   + 1,
+               a.name, s.score
+        FROM level_scores s JOIN accounts a ON a.id = s.account
+        WHERE s.level = ?1 AND (?3 = 0 OR s.account = ?3) ORDER BY s.score, s.reached LIMIT ?2)sql";
+    for (bool own : {false, true}) {
+        if (own && account == 0) continue;
+        Statement s(db_, kRanked);
+        s.bind(1, id).bind(2, static_cast<std::int64_t>(own ? 1 : rows)).bind(3, own ? account : 0);
+        while (s.row()) {
+            engine::net::BoardEntry e{static_cast<std::uint32_t>(s.int64(0)), s.text(1),
+                                      s.int64(2)};
+            if (own)
+                out.mine = e;
+            else
+                out.top.push_back(std::move(e));
+        }
+        if (!s.ok()) {
+            failed("cannot read the level's board");
+            return std::nullopt;
+        }
     }
     return out;
 }

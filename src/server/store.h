@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include <vector>
@@ -28,8 +29,9 @@ namespace server {
 // The schema this server writes. 1: accounts and scores (the first server's
 // file, which kept no version); 2: replays and published levels; 3: the
 // servers of one database, their waiting list and the seats they keep in
-// each other's rooms.
-inline constexpr int kSchemaVersion = 3;
+// each other's rooms; 4: players' published levels (known by their file's
+// digest, with the author's proved time and replay) and a board for each.
+inline constexpr int kSchemaVersion = 4;
 
 // A server silent in the database this long is taken for dead: its players wait in nobody's
 // room and nobody is sent to its rooms (seconds).
@@ -72,6 +74,12 @@ struct ServerStatus {
     ServerLoad load;
 };
 
+// One page of published levels, and whether a later page has more.
+struct LevelPage {
+    std::vector<engine::net::LevelInfo> levels;
+    bool more = false;
+};
+
 class Store {
   public:
     virtual ~Store() = default;
@@ -93,6 +101,43 @@ class Store {
     // The board's best entries, and the account's own when it has one.
     virtual std::optional<engine::net::BoardPage> page(std::int64_t account, int board,
                                                        size_t rows) = 0;
+
+    // --- players' levels, each known by the SHA-256 of its file -------------------------
+    // How many levels the account has published.
+    virtual std::optional<std::int64_t> levelCount(std::int64_t /*account*/) { return none(); }
+    // Keeps a level whose author's replay was proved to finish it in ms, and that time on the
+    // level's board. fresh is false (and nothing changes) when the level is published already.
+    virtual bool publish(std::int64_t /*account*/, const Digest& /*level*/,
+                         const std::string& /*name*/, std::int64_t /*ms*/,
+                         std::span<const std::uint8_t> /*file*/,
+                         std::span<const std::uint8_t> /*replay*/, bool& /*fresh*/) {
+        return fail(kNoLevels);
+    }
+    // A page of the levels (rows from offset) in an order: newest first, most played first, or
+    // by name (letters' case aside).
+    virtual std::optional<LevelPage> browse(engine::net::LevelOrder /*order*/, size_t /*offset*/,
+                                            size_t /*rows*/) {
+        return none();
+    }
+    // The level's file and published facts; file empty when there is no such level. A
+    // download (play) counts as a play of it.
+    virtual bool levelFile(const Digest& /*level*/, bool /*play*/,
+                           std::optional<std::vector<std::uint8_t>>& /*file*/,
+                           engine::net::LevelInfo& /*info*/) {
+        return fail(kNoLevels);
+    }
+    // Keeps the better of the account's time on the level's board and this proved one, with
+    // its replay; false with error() also when the level is not published.
+    virtual bool postLevel(std::int64_t /*account*/, const Digest& /*level*/, std::int64_t /*ms*/,
+                           std::span<const std::uint8_t> /*replay*/) {
+        return fail(kNoLevels);
+    }
+    // The level's board: its best entries and the account's own; nullopt also for no such level.
+    virtual std::optional<engine::net::LevelBoard> levelPage(std::int64_t /*account*/,
+                                                             const Digest& /*level*/,
+                                                             size_t /*rows*/) {
+        return none();
+    }
 
     // --- several servers on one database (PostgreSQL; the SQLite file serves one) ---------
     // True when other servers may share this store: matchmaking then goes through it.
@@ -128,6 +173,11 @@ class Store {
     virtual std::optional<std::vector<ServerStatus>> servers() { return std::nullopt; }
 
   protected:
+    static constexpr const char* kNoLevels = "this store keeps no players' levels";
+    std::nullopt_t none() {
+        fail(kNoLevels);
+        return std::nullopt;
+    }
     bool fail(std::string why) {
         error_ = std::move(why);
         return false;

@@ -21,6 +21,12 @@ net::Token token(std::uint8_t seed) {
     return t;
 }
 
+net::LevelDigest digest(std::uint8_t seed) {
+    net::LevelDigest d{};
+    for (size_t i = 0; i < d.size(); ++i) d[i] = static_cast<std::uint8_t>(seed * 31 + i);
+    return d;
+}
+
 std::vector<net::Message> everyKind() {
     return {
         net::Hello{std::nullopt, "Rider"},
@@ -57,6 +63,22 @@ std::vector<net::Message> everyKind() {
         net::BoardPage{
             3, {{1, "Ann", 30000}, {1, "Bob", 30000}, {3, "Cy", 31000}}, {{3, "Cy", 31000}}},
         net::BoardPage{3, {}, std::nullopt},
+        net::PublishLevel{"Dune Run", 41230, 18000, 700},
+        net::PostLevelTime{digest(2), 39990, 650},
+        net::UploadChunk{Bytes(net::kMaxChunk, 0x5A)},
+        net::BrowseLevels{net::LevelOrder::kMostPlayed, 3},
+        net::DownloadLevel{digest(4)},
+        net::QueryLevelBoard{digest(5)},
+        net::LevelTaken{net::Upload::kPublish, digest(6), true, ""},
+        net::LevelTaken{net::Upload::kTime, {}, false, "the replay does not finish the level"},
+        net::LevelList{net::LevelOrder::kName, 0, true,
+                       std::vector<net::LevelInfo>(net::kMaxListEntries,
+                                                   {digest(7), std::string(32, 'n'),
+                                                    std::string(24, 'a'), 41230, 12, 18000})},
+        net::LevelList{net::LevelOrder::kNewest, 9, false, {}},
+        net::LevelChunk{digest(8), 1024, 512, Bytes(net::kMaxChunk, 1)},
+        net::LevelChunk{digest(8), 0, 0, {}},
+        net::LevelBoard{digest(9), {{1, "Ann", 30000}}, {{1, "Ann", 30000}}},
     };
 }
 
@@ -201,6 +223,22 @@ TEST(Protocol, NothingOutOfRangeIsWritten) {
         net::RoomReady{"p1", {{"p1", "A"}, {"p2", "B"}, {"p3", "C"}, {"p4", "D"}, {"p5", "E"}}},
         net::Relayed{"", Bytes{1}},
         net::BoardPage{1, std::vector<net::BoardEntry>(net::kMaxPageEntries + 1, {1, "A", 1}), {}},
+        // Players' levels: names that hide or run long, sizes past the limits, empty uploads,
+        // chunks outside their file, orders that do not exist.
+        net::PublishLevel{"Dune\x1b[2J", 1000, 10, 10},
+        net::PublishLevel{std::string(net::kMaxLevelName + 1, 'a'), 1000, 10, 10},
+        net::PublishLevel{"Dune", 0, 10, 10},
+        net::PublishLevel{"Dune", 1000, net::kMaxLevelFile + 1, 10},
+        net::PublishLevel{"Dune", 1000, 10, 0},
+        net::PostLevelTime{digest(1), 1000, net::kMaxLevelReplay + 1},
+        net::UploadChunk{{}},
+        net::UploadChunk{Bytes(net::kMaxChunk + 1, 0)},
+        net::BrowseLevels{static_cast<net::LevelOrder>(net::kLevelOrders), 0},
+        net::LevelChunk{digest(1), 10, 8, Bytes(3, 0)},
+        net::LevelChunk{digest(1), 0, 0, Bytes(1, 0)},
+        net::LevelList{net::LevelOrder::kNewest, 0, false,
+                       std::vector<net::LevelInfo>(net::kMaxListEntries + 1,
+                                                   {digest(1), "Dune", "Ann", 1, 0, 1})},
     };
     for (const auto& m : bad)
         EXPECT_TRUE(net::encode(m).empty()) << static_cast<int>(net::typeOf(m));

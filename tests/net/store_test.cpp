@@ -154,8 +154,9 @@ TEST_P(StoreTest, TheSchemaIsBroughtUpToDateAndANewerOneRefused) {
         ASSERT_TRUE(store->post(ann, 3, 45000));
     }
     // A database of the first schema: its accounts and boards, nothing newer.
-    for (const char* table : {"seats", "waiting", "servers", "replays", "levels"})
+    for (const char* table : {"seats", "waiting", "servers", "replays", "level_scores", "levels"})
         sql(std::string("DROP TABLE ") + table);
+    if (postgres()) sql("DROP SEQUENCE level_scores_reached");
     setVersion(1);
     {
         auto store = open();
@@ -176,6 +177,98 @@ TEST_P(StoreTest, TheSchemaIsBroughtUpToDateAndANewerOneRefused) {
         << why;
     EXPECT_EQ(version(), std::to_string(server::kSchemaVersion + 1));
     EXPECT_EQ(sql("SELECT COUNT(*) FROM scores"), "1");
+}
+
+TEST_P(StoreTest, PublishedLevelsAreListedFetchedAndRankedEachOnABoardOfItsOwn) {
+    auto store = open();
+    ASSERT_TRUE(store);
+    auto ann = store->create(token(1), "Ann")->id;
+    auto bob = store->create(token(2), "Bob")->id;
+    auto digest = [](std::uint8_t n) {
+        server::Digest d{};
+        d.fill(n);
+        return d;
+    };
+    const std::vector<std::uint8_t> file = {'{', '}', 0, 0xFF}, replay = {9, 8, 7};
+    // Ann's "beta" and "Alpha" (published in that order), Bob's "gamma".
+    struct Publish {
+        std::int64_t account;
+        std::uint8_t level;
+        const char* name;
+        std::int64_t ms;
+    };
+    for (auto p : {Publish{ann, 1, "beta", 41000}, Publish{ann, 2, "Alpha", 52000},
+                   Publish{bob, 3, "gamma", 33000}}) {
+        bool fresh = false;
+        ASSERT_TRUE(store->publish(p.account, digest(p.level), p.name, p.ms, file, replay, fresh))
+            << store->error();
+        EXPECT_TRUE(fresh);
+    }
+    bool fresh = true;
+    ASSERT_TRUE(store->publish(bob, digest(1), "copy", 1000, file, replay, fresh));
+    EXPECT_FALSE(fresh);  // the same file again: nothing changes, nobody's time is taken
+    EXPECT_EQ(*store->levelCount(ann), 2);
+    EXPECT_EQ(*store->levelCount(bob), 1);
+
+    // Level 2 is downloaded twice, level 3 once; a lookup without play counts nothing.
+    std::optional<std::vector<std::uint8_t>> got;
+    engine::net::LevelInfo info;
+    for (std::uint8_t level : {2, 3, 2})
+        ASSERT_TRUE(store->levelFile(digest(level), true, got, info));
+    ASSERT_TRUE(store->levelFile(digest(1), false, got, info));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, file);
+    EXPECT_EQ(info.name, "beta");
+    EXPECT_EQ(info.author, "Ann");
+    EXPECT_EQ(info.authorMs, 41000);
+    EXPECT_EQ(info.plays, 0u);
+    ASSERT_TRUE(store->levelFile(digest(9), true, got, info));
+    EXPECT_FALSE(got);
+
+    auto names = [&](engine::net::LevelOrder order, size_t offset, size_t rows, bool more) {
+        auto page = store->browse(order, offset, rows);
+        EXPECT_TRUE(page) << store->error();
+        std::vector<std::string> out;
+        if (!page) return out;
+        EXPECT_EQ(page->more, more);
+        for (const auto& l : page->levels) out.push_back(l.name);
+        return out;
+    };
+    using V = std::vector<std::string>;
+    using engine::net::LevelOrder;
+    EXPECT_EQ(names(LevelOrder::kNewest, 0, 5, false), (V{"gamma", "Alpha", "beta"}));
+    EXPECT_EQ(names(LevelOrder::kMostPlayed, 0, 5, false), (V{"Alpha", "gamma", "beta"}));
+    EXPECT_EQ(names(LevelOrder::kName, 0, 2, true), (V{"Alpha", "beta"}));  // case aside
+    EXPECT_EQ(names(LevelOrder::kName, 2, 2, false), (V{"gamma"}));
+    EXPECT_EQ(names(LevelOrder::kName, 3, 2, false), V{});
+    auto first = store->browse(LevelOrder::kMostPlayed, 0, 1);
+    ASSERT_TRUE(first && first->levels.size() == 1);
+    EXPECT_EQ(first->levels[0].level, digest(2));
+    EXPECT_EQ(first->levels[0].plays, 2u);
+    EXPECT_EQ(first->levels[0].author, "Ann");
+    EXPECT_EQ(first->levels[0].bytes, file.size());
+
+    // The author's time opens each level's board; others' times join only their level's.
+    ASSERT_TRUE(store->postLevel(bob, digest(1), 40000, replay)) << store->error();
+    ASSERT_TRUE(store->postLevel(bob, digest(1), 45000, replay));  // worse: not kept
+    ASSERT_TRUE(store->postLevel(ann, digest(3), 33000, replay));
+    EXPECT_FALSE(store->postLevel(ann, digest(9), 1000, replay));
+    EXPECT_NE(store->error().find("no such level"), std::string::npos) << store->error();
+    using E = engine::net::BoardEntry;
+    auto board = store->levelPage(ann, digest(1), 10);
+    ASSERT_TRUE(board) << store->error();
+    EXPECT_EQ(board->level, digest(1));
+    EXPECT_EQ(board->top, (std::vector<E>{{1, "Bob", 40000}, {2, "Ann", 41000}}));
+    EXPECT_EQ(board->mine, (E{2, "Ann", 41000}));
+    board = store->levelPage(ann, digest(3), 10);
+    ASSERT_TRUE(board);
+    EXPECT_EQ(board->top, (std::vector<E>{{1, "Bob", 33000}, {1, "Ann", 33000}}));
+    board = store->levelPage(bob, digest(2), 10);
+    ASSERT_TRUE(board);
+    EXPECT_EQ(board->top, (std::vector<E>{{1, "Ann", 52000}}));
+    EXPECT_FALSE(board->mine);
+    EXPECT_FALSE(store->levelPage(ann, digest(9), 10));
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM scores"), "0");  // none of it on the game's own boards
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values(Kind::kSqlite, Kind::kPostgres),

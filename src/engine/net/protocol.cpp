@@ -122,6 +122,7 @@ class Writer {
         text(e.name, kMaxName);
         i64(e.score);
     }
+    void digest(const LevelDigest& d) { out_.insert(out_.end(), d.begin(), d.end()); }
     void fail() { bad_ = true; }
     std::vector<std::uint8_t> take() {
         if (bad_ || out_.size() > kMaxPacket) return {};
@@ -225,6 +226,22 @@ class Reader {
         e.score = i64();
         if (e.rank == 0) value();
         return e;
+    }
+    LevelDigest digest() {
+        LevelDigest d{};
+        if (!need(d.size())) return d;
+        for (auto& b : d) b = in_[pos_++];
+        return d;
+    }
+    std::string levelName() {
+        std::string s = text(kMaxLevelName);
+        if (ok() && !validLevelName(s)) value();
+        return s;
+    }
+    LevelOrder order() {
+        std::uint8_t o = u8();
+        if (o >= kLevelOrders) value();
+        return static_cast<LevelOrder>(o);
     }
     std::uint8_t board() {
         std::uint8_t b = u8();
@@ -385,6 +402,88 @@ std::optional<Message> read(Type type, Reader& r) {
             m.reason = r.text(kMaxText);
             return m;
         }
+        case Type::kPublishLevel: {
+            PublishLevel m;
+            m.name = r.levelName();
+            m.ms = r.i64();
+            m.levelBytes = r.u32();
+            m.replayBytes = r.u32();
+            if (m.ms <= 0 || m.levelBytes == 0 || m.levelBytes > kMaxLevelFile ||
+                m.replayBytes == 0 || m.replayBytes > kMaxLevelReplay)
+                r.value();
+            return m;
+        }
+        case Type::kPostLevelTime: {
+            PostLevelTime m;
+            m.level = r.digest();
+            m.ms = r.i64();
+            m.replayBytes = r.u32();
+            if (m.ms <= 0 || m.replayBytes == 0 || m.replayBytes > kMaxLevelReplay) r.value();
+            return m;
+        }
+        case Type::kUploadChunk: {
+            UploadChunk m{r.bytes(kMaxChunk)};
+            if (m.bytes.empty()) r.value();
+            return m;
+        }
+        case Type::kBrowseLevels: {
+            BrowseLevels m;
+            m.order = r.order();
+            m.page = r.u32();
+            return m;
+        }
+        case Type::kDownloadLevel:
+            return DownloadLevel{r.digest()};
+        case Type::kQueryLevelBoard:
+            return QueryLevelBoard{r.digest()};
+        case Type::kLevelTaken: {
+            LevelTaken m;
+            std::uint8_t what = r.u8();
+            if (what < 1 || what > 2) r.value();
+            m.what = static_cast<Upload>(what);
+            m.level = r.digest();
+            m.ok = r.flag();
+            m.reason = r.text(kMaxText);
+            return m;
+        }
+        case Type::kLevelList: {
+            LevelList m;
+            m.order = r.order();
+            m.page = r.u32();
+            m.more = r.flag();
+            size_t n = r.count(kMaxListEntries);
+            for (size_t i = 0; i < n && r.ok(); ++i) {
+                LevelInfo e;
+                e.level = r.digest();
+                e.name = r.levelName();
+                e.author = r.name();
+                e.authorMs = r.i64();
+                e.plays = r.u32();
+                e.bytes = r.u32();
+                m.levels.push_back(std::move(e));
+            }
+            return m;
+        }
+        case Type::kLevelChunk: {
+            LevelChunk m;
+            m.level = r.digest();
+            m.total = r.u32();
+            m.offset = r.u32();
+            m.bytes = r.bytes(kMaxChunk);
+            // A chunk lies inside its file; only "no such level" comes without bytes.
+            if (m.total > kMaxLevelFile || m.offset > m.total ||
+                m.bytes.size() > m.total - m.offset || (m.bytes.empty() != (m.total == 0)))
+                r.value();
+            return m;
+        }
+        case Type::kLevelBoard: {
+            LevelBoard m;
+            m.level = r.digest();
+            size_t n = r.count(kMaxPageEntries);
+            for (size_t i = 0; i < n && r.ok(); ++i) m.top.push_back(r.entry());
+            if (r.flag()) m.mine = r.entry();
+            return m;
+        }
         case Type::kBoardPage: {
             BoardPage m;
             m.board = r.board();
@@ -401,13 +500,18 @@ bool knownType(std::uint8_t t) {
     return (t >= static_cast<std::uint8_t>(Type::kHello) &&
             t <= static_cast<std::uint8_t>(Type::kJoin)) ||
            (t >= static_cast<std::uint8_t>(Type::kWelcome) &&
-            t <= static_cast<std::uint8_t>(Type::kRedirect));
+            t <= static_cast<std::uint8_t>(Type::kRedirect)) ||
+           (t >= static_cast<std::uint8_t>(Type::kPublishLevel) &&
+            t <= static_cast<std::uint8_t>(Type::kQueryLevelBoard)) ||
+           (t >= static_cast<std::uint8_t>(Type::kLevelTaken) &&
+            t <= static_cast<std::uint8_t>(Type::kLevelBoard));
 }
 
 }  // namespace
 
-bool validName(std::string_view name) {
-    if (name.empty() || !validText(name, kMaxName)) return false;
+namespace {
+bool visibleText(std::string_view name, size_t max) {
+    if (name.empty() || !validText(name, max)) return false;
     bool visible = false;
     for (size_t i = 0, len = 0; i < name.size(); i += len) {
         std::uint32_t cp = codePoint(name, i, len);
@@ -415,6 +519,15 @@ bool validName(std::string_view name) {
         visible = visible || !blank(cp);
     }
     return visible;
+}
+}  // namespace
+
+bool validName(std::string_view name) {
+    return visibleText(name, kMaxName);
+}
+
+bool validLevelName(std::string_view name) {
+    return visibleText(name, kMaxLevelName);
 }
 
 Type typeOf(const Message& message) {
@@ -440,7 +553,17 @@ Type typeOf(const Message& message) {
                                [](const MemberLeft&) { return Type::kMemberLeft; },
                                [](const Relayed&) { return Type::kRelayed; },
                                [](const ScoreTaken&) { return Type::kScoreTaken; },
-                               [](const BoardPage&) { return Type::kBoardPage; }},
+                               [](const BoardPage&) { return Type::kBoardPage; },
+                               [](const PublishLevel&) { return Type::kPublishLevel; },
+                               [](const PostLevelTime&) { return Type::kPostLevelTime; },
+                               [](const UploadChunk&) { return Type::kUploadChunk; },
+                               [](const BrowseLevels&) { return Type::kBrowseLevels; },
+                               [](const DownloadLevel&) { return Type::kDownloadLevel; },
+                               [](const QueryLevelBoard&) { return Type::kQueryLevelBoard; },
+                               [](const LevelTaken&) { return Type::kLevelTaken; },
+                               [](const LevelList&) { return Type::kLevelList; },
+                               [](const LevelChunk&) { return Type::kLevelChunk; },
+                               [](const LevelBoard&) { return Type::kLevelBoard; }},
                       message);
 }
 
@@ -543,6 +666,59 @@ std::vector<std::uint8_t> encode(const Message& message) {
                        w.u8(m.board);
                        w.u8(m.ok ? 1 : 0);
                        w.text(m.reason, kMaxText);
+                   },
+                   [&](const PublishLevel& m) {
+                       w.text(m.name, kMaxLevelName);
+                       w.i64(m.ms);
+                       w.u32(m.levelBytes);
+                       w.u32(m.replayBytes);
+                   },
+                   [&](const PostLevelTime& m) {
+                       w.digest(m.level);
+                       w.i64(m.ms);
+                       w.u32(m.replayBytes);
+                   },
+                   [&](const UploadChunk& m) { w.bytes(m.bytes, kMaxChunk); },
+                   [&](const BrowseLevels& m) {
+                       w.u8(static_cast<std::uint8_t>(m.order));
+                       w.u32(m.page);
+                   },
+                   [&](const DownloadLevel& m) { w.digest(m.level); },
+                   [&](const QueryLevelBoard& m) { w.digest(m.level); },
+                   [&](const LevelTaken& m) {
+                       w.u8(static_cast<std::uint8_t>(m.what));
+                       w.digest(m.level);
+                       w.u8(m.ok ? 1 : 0);
+                       w.text(m.reason, kMaxText);
+                   },
+                   [&](const LevelList& m) {
+                       if (m.levels.size() > kMaxListEntries) w.fail();
+                       w.u8(static_cast<std::uint8_t>(m.order));
+                       w.u32(m.page);
+                       w.u8(m.more ? 1 : 0);
+                       w.u8(static_cast<std::uint8_t>(m.levels.size()));
+                       for (const auto& e : m.levels) {
+                           w.digest(e.level);
+                           w.text(e.name, kMaxLevelName);
+                           w.text(e.author, kMaxName);
+                           w.i64(e.authorMs);
+                           w.u32(e.plays);
+                           w.u32(e.bytes);
+                       }
+                   },
+                   [&](const LevelChunk& m) {
+                       w.digest(m.level);
+                       w.u32(m.total);
+                       w.u32(m.offset);
+                       w.bytes(m.bytes, kMaxChunk);
+                   },
+                   [&](const LevelBoard& m) {
+                       if (m.top.size() > kMaxPageEntries) w.fail();
+                       w.digest(m.level);
+                       w.u8(static_cast<std::uint8_t>(m.top.size()));
+                       for (const auto& e : m.top) w.entry(e);
+                       w.u8(m.mine ? 1 : 0);
+                       if (m.mine) w.entry(*m.mine);
                    },
                    [&](const BoardPage& m) {
                        if (m.top.size() > kMaxPageEntries) w.fail();

@@ -49,7 +49,18 @@ inline constexpr std::uint8_t kControlChannel = 0;
 inline constexpr std::uint8_t kRaceChannel = 1;
 inline constexpr std::size_t kChannels = 2;
 
+// Players' own levels, shared through the server: the longest name (bytes of UTF-8), the
+// largest level file and author's or racer's replay taken (bytes), the bytes of one upload
+// or download chunk and the levels of one page of a browse.
+inline constexpr std::size_t kMaxLevelName = 32;
+inline constexpr std::size_t kMaxLevelFile = 256 * 1024;
+inline constexpr std::size_t kMaxLevelReplay = 256 * 1024;
+inline constexpr std::size_t kMaxChunk = 512;
+inline constexpr std::size_t kMaxListEntries = 5;
+
 using Token = std::array<std::uint8_t, kTokenBytes>;
+// A player's level is known by the SHA-256 of its file's bytes.
+using LevelDigest = std::array<std::uint8_t, 32>;
 using PublicKey = std::array<std::uint8_t, kKeyBytes>;
 using Challenge = std::array<std::uint8_t, kKeyBytes>;
 
@@ -134,6 +145,47 @@ struct Finish {
 struct Join {
     Token ticket{};
     bool operator==(const Join&) const = default;
+};
+
+// Offers a level to the server's players: its file's bytes and then its author's replay follow
+// in UploadChunks. The server rides the replay on the level and takes the level only when it
+// finishes in ms (the race clock at the finish, in whole milliseconds as the clock shows it).
+struct PublishLevel {
+    std::string name;
+    std::int64_t ms = 0;
+    std::uint32_t levelBytes = 0;
+    std::uint32_t replayBytes = 0;
+    bool operator==(const PublishLevel&) const = default;
+};
+// A time on a published level's board, proved as a publish is: its replay follows in UploadChunks.
+struct PostLevelTime {
+    LevelDigest level{};
+    std::int64_t ms = 0;
+    std::uint32_t replayBytes = 0;
+    bool operator==(const PostLevelTime&) const = default;
+};
+// The next bytes of the upload under way (one at a time per connection).
+struct UploadChunk {
+    std::vector<std::uint8_t> bytes;
+    bool operator==(const UploadChunk&) const = default;
+};
+enum class LevelOrder : std::uint8_t { kNewest, kMostPlayed, kName };
+inline constexpr std::uint8_t kLevelOrders = 3;
+// Asks for a page (from 0) of the server's levels in an order.
+struct BrowseLevels {
+    LevelOrder order = LevelOrder::kNewest;
+    std::uint32_t page = 0;
+    bool operator==(const BrowseLevels&) const = default;
+};
+// Asks for a level's file; it comes back in LevelChunks and counts as played once.
+struct DownloadLevel {
+    LevelDigest level{};
+    bool operator==(const DownloadLevel&) const = default;
+};
+// Asks for a published level's board.
+struct QueryLevelBoard {
+    LevelDigest level{};
+    bool operator==(const QueryLevelBoard&) const = default;
 };
 
 // --- server to game ---------------------------------------------------------
@@ -230,6 +282,50 @@ struct BoardPage {
     bool operator==(const BoardPage&) const = default;
 };
 
+// What an upload was: a level published, or a time on its board.
+enum class Upload : std::uint8_t { kPublish = 1, kTime };
+// The server's word on an upload: taken, or refused and why (for the player).
+struct LevelTaken {
+    Upload what = Upload::kPublish;
+    LevelDigest level{};  // the level's digest as the server computed it (zero when unknown)
+    bool ok = false;
+    std::string reason;
+    bool operator==(const LevelTaken&) const = default;
+};
+// One published level as a browse lists it.
+struct LevelInfo {
+    LevelDigest level{};
+    std::string name;
+    std::string author;         // the publishing account's display name
+    std::int64_t authorMs = 0;  // the author's proved time, the level's medals are set from
+    std::uint32_t plays = 0;    // downloads
+    std::uint32_t bytes = 0;    // the file's size
+    bool operator==(const LevelInfo&) const = default;
+};
+struct LevelList {
+    LevelOrder order = LevelOrder::kNewest;
+    std::uint32_t page = 0;
+    bool more = false;  // a later page has levels
+    std::vector<LevelInfo> levels;
+    bool operator==(const LevelList&) const = default;
+};
+// A piece of a downloaded level's file, in order from offset 0. total 0: the server has no such
+// level (and no bytes).
+struct LevelChunk {
+    LevelDigest level{};
+    std::uint32_t total = 0;
+    std::uint32_t offset = 0;
+    std::vector<std::uint8_t> bytes;
+    bool operator==(const LevelChunk&) const = default;
+};
+// A published level's best entries (best first) and the account's own, if any.
+struct LevelBoard {
+    LevelDigest level{};
+    std::vector<BoardEntry> top;
+    std::optional<BoardEntry> mine;
+    bool operator==(const LevelBoard&) const = default;
+};
+
 enum class Type : std::uint8_t {
     kHello = 1,
     kQuickGame,
@@ -254,12 +350,25 @@ enum class Type : std::uint8_t {
     kGate,
     kFinished,
     kRedirect,
+    // Players' levels, numbered apart from the messages above.
+    kPublishLevel = 20,
+    kPostLevelTime,
+    kUploadChunk,
+    kBrowseLevels,
+    kDownloadLevel,
+    kQueryLevelBoard,
+    kLevelTaken = 64,
+    kLevelList,
+    kLevelChunk,
+    kLevelBoard,
 };
 
 using Message =
     std::variant<Hello, QuickGame, Leave, Send, PostScore, QueryBoard, KeyOffer, Sealed, Ready,
                  Finish, Welcome, Refused, Progress, RoomReady, MemberLeft, Relayed, ScoreTaken,
-                 BoardPage, KeyReply, Gate, Finished, Join, Redirect>;
+                 BoardPage, KeyReply, Gate, Finished, Join, Redirect, PublishLevel, PostLevelTime,
+                 UploadChunk, BrowseLevels, DownloadLevel, QueryLevelBoard, LevelTaken, LevelList,
+                 LevelChunk, LevelBoard>;
 
 // Why decode() refused a packet.
 enum class Fault : std::uint8_t {
@@ -289,6 +398,8 @@ Decoded decode(std::span<const std::uint8_t> packet);
 // or disguise a name: controls (C0 and C1), direction overrides and
 // isolates, zero-width and other invisible characters, line separators.
 bool validName(std::string_view name);
+// The same rules for a level's name, of 1..kMaxLevelName bytes.
+bool validLevelName(std::string_view name);
 // Visits a Message with one lambda per type: std::visit(Overload{...}, m).
 template <class... F>
 struct Overload : F... {
