@@ -148,11 +148,16 @@ std::string playerreason(int oserror) {
 
 bool writesavefile(const std::filesystem::path& path, const SaveRecord& record, std::string* error,
                    int* oserror) {
+    const std::vector<std::uint8_t> bytes = encode(record);
+    return writeatomically(path, bytes, error, oserror);
+}
+
+bool writeatomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                     std::string* error, int* oserror) {
     auto fail = [&](std::string message, int err) {
         if (oserror) *oserror = err;
         return report(error, std::move(message));
     };
-    const std::vector<std::uint8_t> bytes = encode(record);
     const std::filesystem::path dir = folderof(path);
 
     // A name of our own, so two writers never share a temporary file; a stale one left by a

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ ReadResult readsavefile(const std::filesystem::path& path);
 // at path is then untouched.
 bool writesavefile(const std::filesystem::path& path, const SaveRecord& record, std::string* error,
                    int* oserror = nullptr);
+
+// The same for any file's bytes (a level the editor saves): whole or not at all, the old
+// file untouched on failure.
+bool writeatomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                     std::string* error, int* oserror = nullptr);
 
 // Why a save could not be written, in a player's words, from the system's errno
 // (e.g. ENOSPC: "no space left on the disk").
