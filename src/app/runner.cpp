@@ -28,7 +28,8 @@ namespace {
 ScriptAction parseAction(const json& j, const std::string& where) {
     if (!j.is_object()) throw std::runtime_error(where + ": an action must be a JSON object");
     auto fail = [&](const std::string& why) { throw std::runtime_error(where + ": " + why); };
-    static const char* const kVerbs[] = {"press", "release", "click", "key", "keyup", "tap"};
+    static const char* const kVerbs[] = {"press", "release", "click", "key",   "keyup", "tap",
+                                         "down",  "move",    "up",    "wheel", "text"};
     for (auto& [key, value] : j.items())
         if (key != "frame" && key != "time" &&
             std::find(std::begin(kVerbs), std::end(kVerbs), key) == std::end(kVerbs))
@@ -53,7 +54,7 @@ ScriptAction parseAction(const json& j, const std::string& where) {
     } else {
         fail("an action needs \"frame\" (whole number) or \"time\" (seconds)");
     }
-    for (const char* verb : {"press", "release", "click", "key", "keyup"}) {
+    for (const char* verb : {"press", "release", "click", "key", "keyup", "text"}) {
         if (j.contains(verb)) {
             if (!a.verb.empty())
                 fail("an action does one thing, not both \"" + a.verb + "\" and \"" + verb + "\"");
@@ -67,19 +68,27 @@ ScriptAction parseAction(const json& j, const std::string& where) {
                      "gamepad buttons such as \"pad:A\")");
         }
     }
-    if (j.contains("tap")) {
+    for (const char* verb : {"tap", "down", "move", "up", "wheel"}) {
+        if (!j.contains(verb)) continue;
+        const std::string v = verb;
         if (!a.verb.empty())
-            fail("an action does one thing, not both \"" + a.verb + "\" and \"tap\"");
-        const json& t = j["tap"];
-        if (!t.is_array() || t.size() != 2 || !t[0].is_number() || !t[1].is_number())
-            fail("\"tap\" is [x, y] in logical pixels");
-        a.verb = "tap";
+            fail("an action does one thing, not both \"" + a.verb + "\" and \"" + v + "\"");
+        const json& t = j[verb];
+        const std::size_t n = v == "wheel" ? 3 : 2;
+        if (!t.is_array() || t.size() != n ||
+            !std::all_of(t.begin(), t.end(), [](const json& e) { return e.is_number(); }))
+            fail("\"" + v + "\" is " + (v == "wheel" ? "[x, y, steps]" : "[x, y]") +
+                 " in logical pixels");
+        a.verb = v;
         a.x = t[0].get<double>();
         a.y = t[1].get<double>();
+        if (n == 3) a.steps = t[2].get<double>();
         if (!(std::fabs(a.x) <= 1e5 && std::fabs(a.y) <= 1e5))
-            fail("\"tap\" is out of range (within +-100000 pixels)");
+            fail("\"" + v + "\" is out of range (within +-100000 pixels)");
+        if (!(std::fabs(a.steps) <= 100)) fail("\"wheel\" turns at most 100 steps at once");
     }
-    if (a.verb.empty()) fail("no press, release, click, key, keyup or tap");
+    if (a.verb.empty())
+        fail("no press, release, click, key, keyup, text, tap, down, move, up or wheel");
     return a;
 }
 
@@ -140,10 +149,21 @@ bool apply(engine::Game& game, const ScriptAction& a) {
         in.controlUp(a.target);
         return true;
     }
+    if (a.verb == "text") {
+        in.textInput(a.target);
+        return true;
+    }
+    const engine::Vec2 p{static_cast<float>(a.x), static_cast<float>(a.y)};
     if (a.verb == "tap") {
-        engine::Vec2 p{static_cast<float>(a.x), static_cast<float>(a.y)};
         in.pointerDown(0, p);
         in.pointerUp(0, p);
+        return true;
+    }
+    if (a.verb == "down" || a.verb == "move" || a.verb == "up" || a.verb == "wheel") {
+        if (a.verb == "down") in.pointerDown(0, p);
+        if (a.verb == "move") in.pointerMove(0, p);
+        if (a.verb == "up") in.pointerUp(0, p);
+        if (a.verb == "wheel") in.wheel(p, static_cast<float>(a.steps));
         return true;
     }
     engine::Button* b = buttonNamed(game, a.target);

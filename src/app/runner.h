@@ -28,12 +28,17 @@ namespace app {
 //   {"frame": 300, "key": "Right"}            control down ("Right", "Escape", "pad:A", ...)
 //   {"frame": 320, "keyup": "Right"}          control up
 //   {"frame": 400, "tap": [640, 360]}         pointer down and up at a logical pixel
+//   {"frame": 410, "down": [640, 360]}        the mouse button down there ("move", "up" alike:
+//                                             a drag is a down, moves and an up)
+//   {"frame": 420, "wheel": [640, 360, 1]}    the mouse wheel turned there, steps up above 0
+//   {"frame": 430, "text": "Hill run"}        typed characters (a name field)
 //   "time": 3.5 may stand for "frame" (seconds at 60 frames a second)
 struct ScriptAction {
     std::int64_t frame = 0;
-    std::string verb;     // press, release, click, key, keyup, tap
-    std::string target;   // object or control name
-    double x = 0, y = 0;  // tap position, logical pixels
+    std::string verb;     // press, release, click, key, keyup, text, tap, down, move, up, wheel
+    std::string target;   // object or control name, or the typed text
+    double x = 0, y = 0;  // pointer position, logical pixels
+    double steps = 0;     // wheel steps, up above 0
 };
 
 inline constexpr std::int64_t kButtonWaitFrames = 120;  // 2 s: a scene load and a loading screen

@@ -49,6 +49,7 @@ struct Translate {
         if (e.button == 1) game.input().pointerDown(e.id, e.pos);
     }
     void operator()(const engine::input::PointerMove& e) { game.input().pointerMove(e.id, e.pos); }
+    void operator()(const engine::input::Wheel& e) { game.input().wheel(e.pos, e.steps); }
     void operator()(const engine::input::PointerUp& e) {
         if (e.button == 1) game.input().pointerUp(e.id, e.pos);
     }

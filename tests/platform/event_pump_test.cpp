@@ -74,6 +74,9 @@ TEST_F(Pump, KeysMapByPosition) {
         {SDL_SCANCODE_F1, Key::F1},
         {SDL_SCANCODE_F12, Key::F12},
         {SDL_SCANCODE_F11, Key::F11},
+        {SDL_SCANCODE_MINUS, Key::Minus},
+        {SDL_SCANCODE_KP_PLUS, Key::Equals},
+        {SDL_SCANCODE_PAGEDOWN, Key::PageDown},
         {SDL_SCANCODE_CAPSLOCK, Key::Unknown},
     };
     for (const Case& c : cases) {
@@ -95,6 +98,7 @@ TEST_F(Pump, KeysMapByPosition) {
     EXPECT_TRUE(std::get<KeyDown>(ev.back()).repeat);
     EXPECT_EQ(keyName(Key::F11), "F11");
     EXPECT_EQ(keyName(Key::Num7), "7");
+    EXPECT_EQ(keyName(Key::PageDown), "PageDown");
 }
 
 TEST_F(Pump, FullscreenKeysAreTakenByThePlatform) {
@@ -195,6 +199,13 @@ TEST_F(Pump, PointersMapThroughTheLetterbox) {
     m.motion.x = 100;
     m.motion.y = 140 + 360;
     push(m);
+    // The wheel turns where the mouse last was, in the frame's pixels.
+    SDL_Event w{};
+    w.type = SDL_MOUSEWHEEL;
+    w.wheel.windowID = window->windowId();
+    w.wheel.preciseY = -2;
+    w.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    push(w);
     // A touch SDL also reports as a mouse click must not arrive twice.
     SDL_Event fake{};
     fake.type = SDL_MOUSEBUTTONDOWN;
@@ -206,7 +217,7 @@ TEST_F(Pump, PointersMapThroughTheLetterbox) {
     for (const Event& e : pump.poll())
         if (!std::holds_alternative<WindowResized>(e) && !std::holds_alternative<FocusChanged>(e))
             ev.push_back(e);
-    ASSERT_EQ(ev.size(), 3u);
+    ASSERT_EQ(ev.size(), 4u);
     auto click = std::get<PointerDown>(ev[0]);
     EXPECT_EQ(click.id, kMousePointer);
     EXPECT_EQ(click.button, 1);
@@ -214,7 +225,10 @@ TEST_F(Pump, PointersMapThroughTheLetterbox) {
     auto move = std::get<PointerMove>(ev[1]);
     EXPECT_TRUE(move.down);
     EXPECT_EQ(move.pos, (Vec2{100, 360}));
-    auto touch = std::get<PointerDown>(ev[2]);
+    auto wheel = std::get<Wheel>(ev[2]);
+    EXPECT_EQ(wheel.pos, (Vec2{100, 360}));
+    EXPECT_EQ(wheel.steps, -2);
+    auto touch = std::get<PointerDown>(ev[3]);
     EXPECT_EQ(touch.id, 1);
     EXPECT_NEAR(touch.pos.x, 640, 0.5f);
     EXPECT_NEAR(touch.pos.y, 72, 0.5f);

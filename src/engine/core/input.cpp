@@ -221,6 +221,15 @@ void Input::dispatch(const std::vector<Overlay*>& overlays) {
                 if (!pointerHeld_.count(e.id) && !pointerDragging_.count(e.id))
                     taken = offer(overlays, [&](Overlay& o) { return o.pointerUp(e.id, e.px); });
                 break;
+            case Kind::PointerMove:
+                // Offered past a modal overlay too: hover under it is harmless, and a
+                // move is no press that the screen behind could act on.
+                for (auto it = overlays.rbegin(); !taken && it != overlays.rend(); ++it)
+                    taken = (*it)->pointerMove(e.id, e.px);
+                break;
+            case Kind::Wheel:
+                taken = offer(overlays, [&](Overlay& o) { return o.wheel(e.px, e.steps); });
+                break;
             case Kind::ControlDown:
                 taken = offer(overlays, [&](Overlay& o) { return o.controlDown(e.name); });
                 if (!taken && capture_ && !controlHeld_.count(e.name)) {
@@ -317,7 +326,8 @@ void Input::dispatch(const std::vector<Overlay*>& overlays) {
                 break;
             }
             case Kind::Text:
-                break;  // the scene's own widgets take no text
+            case Kind::Wheel:
+                break;  // the scene's own widgets take no text and no wheel
             case Kind::ButtonDown:
                 if (e.button && e.button->isActive() && e.button->interactable) e.button->press();
                 break;

@@ -32,6 +32,8 @@ class Input {
     void pointerDown(int id, Vec2 px) { queue_.push_back({Kind::PointerDown, id, px, {}}); }
     void pointerUp(int id, Vec2 px) { queue_.push_back({Kind::PointerUp, id, px, {}}); }
     void pointerMove(int id, Vec2 px) { queue_.push_back({Kind::PointerMove, id, px, {}}); }
+    // The mouse wheel at px, steps up above 0; only overlays take it (the level editor's zoom).
+    void wheel(Vec2 px, float steps) { queue_.push_back({Kind::Wheel, 0, px, {}, nullptr, steps}); }
     // Key and gamepad control names, e.g. "Right", "D", "Escape", "pad:A", "pad:RightTrigger".
     void controlDown(const std::string& name) {
         queue_.push_back({Kind::ControlDown, 0, {}, name});
@@ -113,6 +115,7 @@ class Input {
         PointerDown,
         PointerUp,
         PointerMove,
+        Wheel,
         ControlDown,
         ControlUp,
         Text,
@@ -127,6 +130,7 @@ class Input {
         Vec2 px;
         std::string name;
         Button* button = nullptr;
+        float steps = 0;  // a wheel's
     };
     Button* hit(Vec2 px) const;
     Slider* hitSlider(Vec2 px) const;

@@ -27,6 +27,10 @@ class Overlay {
     // the game's buttons under it do not see it.
     virtual bool pointerDown(int /*id*/, Vec2 /*px*/) { return false; }
     virtual bool pointerUp(int /*id*/, Vec2 /*px*/) { return false; }
+    // The pointer moved (held or not); true keeps the game's widgets from it.
+    virtual bool pointerMove(int /*id*/, Vec2 /*px*/) { return false; }
+    // The mouse wheel at px: steps up (away from the user) above 0.
+    virtual bool wheel(Vec2 /*px*/, float /*steps*/) { return false; }
     virtual bool controlDown(const std::string& /*name*/) { return false; }
     virtual bool controlUp(const std::string& /*name*/) { return false; }
     // Typed characters (after keyboard layout and compose), UTF-8.

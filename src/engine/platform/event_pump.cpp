@@ -53,6 +53,16 @@ Key keyFromScancode(SDL_Scancode sc) {
             return Key::Delete;
         case SDL_SCANCODE_HOME:
             return Key::Home;
+        case SDL_SCANCODE_MINUS:
+        case SDL_SCANCODE_KP_MINUS:
+            return Key::Minus;
+        case SDL_SCANCODE_EQUALS:
+        case SDL_SCANCODE_KP_PLUS:
+            return Key::Equals;
+        case SDL_SCANCODE_PAGEUP:
+            return Key::PageUp;
+        case SDL_SCANCODE_PAGEDOWN:
+            return Key::PageDown;
         case SDL_SCANCODE_END:
             return Key::End;
         case SDL_SCANCODE_LSHIFT:
@@ -183,6 +193,7 @@ struct EventPump::Impl {
     std::map<std::pair<SDL_TouchID, SDL_FingerID>, int> fingers;  // to pointer ids
     std::bitset<static_cast<std::size_t>(Key::Count)> swallowed;  // keys whose up we eat
     Uint32 mouseButtons = 0;
+    Vec2 mouseAt;  // the last mouse position, logical pixels: where a wheel turns
     bool quit = false;
 
     ~Impl() {
@@ -224,6 +235,7 @@ void EventPump::Impl::translate(const SDL_Event& e) {
             if (e.button.which == SDL_TOUCH_MOUSEID) break;
             Vec2 pos{static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
             Uint32 bit = SDL_BUTTON(e.button.button);
+            mouseAt = pos;
             if (e.type == SDL_MOUSEBUTTONDOWN) {
                 mouseButtons |= bit;
                 events.emplace_back(PointerDown{kMousePointer, pos, e.button.button});
@@ -235,11 +247,19 @@ void EventPump::Impl::translate(const SDL_Event& e) {
         }
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            mouseAt = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
             events.emplace_back(
                 PointerMove{kMousePointer,
                             {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)},
                             mouseButtons != 0});
             break;
+        case SDL_MOUSEWHEEL: {
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+            float steps = e.wheel.preciseY;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
+            events.emplace_back(Wheel{mouseAt, steps});
+            break;
+        }
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP:

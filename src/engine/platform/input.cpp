@@ -15,9 +15,10 @@ std::string_view keyName(Key key) {
         "Enter",     "Space",      "Tab",      "Backspace", "Delete",  "Home",     "End",
         "LeftShift", "RightShift", "LeftCtrl", "RightCtrl", "LeftAlt", "RightAlt", "F1",
         "F2",        "F3",         "F4",       "F5",        "F6",      "F7",       "F8",
-        "F9",        "F10",        "F11",      "F12",
+        "F9",        "F10",        "F11",      "F12",       "Minus",   "Equals",   "PageUp",
+        "PageDown",
     };
-    static_assert(kNames.back() == "F12", "one name per Key, in order");
+    static_assert(kNames.back() == "PageDown", "one name per Key, in order");
     auto i = static_cast<std::size_t>(key);
     return i < kNames.size() ? kNames[i] : "Unknown";
 }

@@ -80,6 +80,10 @@ enum class Key : std::uint8_t {
     F10,
     F11,
     F12,
+    Minus,   // the key right of 0 (zoom out in the level editor)
+    Equals,  // the key left of Backspace, + with Shift (zoom in)
+    PageUp,
+    PageDown,
     Count,
 };
 
@@ -157,6 +161,12 @@ struct PointerUp {
     int button = 1;          // mouse button (1 left, 2 middle, 3 right); 1 for fingers
 };
 
+// The mouse wheel turned over the window: steps up (away from the user) above 0.
+struct Wheel {
+    Vec2 pos;         // pointer position, logical pixels
+    float steps = 0;  // notches, fractions from precise touchpads
+};
+
 struct GamepadAdded {
     int gamepad = 0;  // stable id of the pad while it stays connected
 };
@@ -186,7 +196,7 @@ struct FocusChanged {
 };
 struct Quit {};
 
-using Event = std::variant<KeyDown, KeyUp, TextInput, PointerDown, PointerMove, PointerUp,
+using Event = std::variant<KeyDown, KeyUp, TextInput, PointerDown, PointerMove, PointerUp, Wheel,
                            GamepadAdded, GamepadRemoved, GamepadButtonDown, GamepadButtonUp,
                            GamepadAxisMoved, WindowResized, FocusChanged, Quit>;
 
