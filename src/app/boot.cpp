@@ -4,6 +4,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "app/editing.h"
 #include "app/gametypes.h"
 #include "app/platforms.h"
 #include "app/replay_viewer.h"
@@ -62,6 +63,7 @@ std::unique_ptr<engine::Game> startGame(const LaunchOptions& options,
     game->provide<replay::Desk>(std::make_unique<replay::Desk>(*game));
     game->provide<ReplayViewer>(std::make_unique<ReplayViewer>(*game));
     game->provide<SplitBoard>(std::make_unique<SplitBoard>(*game));
+    installEditor(*game);
     game->provide<ViewFeel>(std::make_unique<ViewFeel>());
     installServices(*game, options);
     installAds(*game, options);
@@ -88,6 +90,13 @@ std::unique_ptr<engine::Game> startGame(const LaunchOptions& options,
     } else if (options.level != 0) {
         game->log().line("There is no level " + std::to_string(options.level) +
                          " (levels are 1 to 20)");
+    } else if (!options.edit.empty()) {
+        // Over the main menu, quiet behind it, which test rides come back to.
+        game->scenes().loadNow(names::kMainMenuIndex);
+        game->frame();
+        std::string why;
+        if (!openEditor(*game, levelFilePath(*game, options.edit), true, &why))
+            throw std::runtime_error(why);
     } else if (!options.scene.empty()) {
         int index = -1;
         auto [end, ec] = std::from_chars(options.scene.data(),

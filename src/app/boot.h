@@ -23,6 +23,8 @@ struct LaunchOptions {
     bool online = false;         // launch the level as an online quick game instead
     std::string scene;           // a scene name or build index to load instead
     std::string server;          // game server HOST:PORT; empty: the settings file's
+    // A level file to open in the editor (see levelFilePath); empty: none.
+    std::string edit;
     bool logToStderr = true;
 };
 

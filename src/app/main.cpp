@@ -37,6 +37,8 @@ Options:
   --level N            start level N (1-20) as a single-player race
   --online             with --level: race level N online, in a quick game (from the level select)
   --scene NAME|INDEX   start the scene with this name or build index
+  --edit FILE          open the level editor on FILE (a bare name: the data folder's
+                       levels/NAME.json; a new file is made on the first save)
   --headless           run without window or sound card, at a fixed 1/60 s per frame
   --frames N           stop after N frames (headless default: 600)
   --seed S             random seed (default 1)
@@ -128,6 +130,7 @@ int main(int argc, char** argv) {
     cli.add_option("--level", level, "start level N (1-20) as a single-player race");
     cli.add_flag("--online", online, "with --level: race level N online, in a quick game");
     cli.add_option("--scene", launch.scene, "start the scene with this name or build index");
+    cli.add_option("--edit", launch.edit, "open the level editor on a level file");
     cli.add_flag("--headless", headless, "run without window or sound card, 1/60 s a frame");
     cli.add_option("--frames", frameText, "stop after N frames (headless default: 600)");
     cli.add_option("--seed", seed, "random seed, 0 to 2^64-1 (default 1)");
@@ -189,6 +192,8 @@ int main(int argc, char** argv) {
                      std::numeric_limits<std::int64_t>::max())] = path;
     }
     if (launch.level && !launch.scene.empty()) usage("--level and --scene exclude each other");
+    if (!launch.edit.empty() && (launch.level || !launch.scene.empty() || launch.online))
+        usage("--edit opens the editor alone (no --level, --scene or --online)");
     if (launch.online && !launch.level) usage("--online needs --level N");
     if (!shots.empty() && !launch.headless) usage("--screenshot works with --headless");
     std::int64_t runFrames = frames < 0 ? 600 : frames;
@@ -197,8 +202,9 @@ int main(int argc, char** argv) {
               ": the run has frames 0 to " + std::to_string(runFrames - 1));
     if (!verifyPath.empty()) {
         // Nothing else runs: a game of its own rides the replay, headless.
-        if (!replayPath.empty() || launch.level || !launch.scene.empty() || !scriptPath.empty())
-            usage("--verify-replay runs alone (no --replay, --level, --scene or --script)");
+        if (!replayPath.empty() || launch.level || !launch.scene.empty() || !scriptPath.empty() ||
+            !launch.edit.empty())
+            usage("--verify-replay runs alone (no --replay, --level, --scene, --edit or --script)");
         auto read = replay::readFile(verifyPath);
         if (!read.replay) {
             std::cerr << "scooter: " << read.error << '\n';
@@ -210,8 +216,8 @@ int main(int argc, char** argv) {
     }
     std::optional<replay::Replay> watched;
     if (!replayPath.empty()) {
-        if (launch.level || !launch.scene.empty() || !scriptPath.empty())
-            usage("--replay plays the race it holds (no --level, --scene or --script)");
+        if (launch.level || !launch.scene.empty() || !scriptPath.empty() || !launch.edit.empty())
+            usage("--replay plays the race it holds (no --level, --scene, --edit or --script)");
         auto read = replay::readFile(replayPath);
         if (!read.replay) {
             std::cerr << "scooter: " << read.error << '\n';

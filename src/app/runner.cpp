@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/names.h"
+#include "editor/editor.h"
 #include "engine/core/game.h"
 #include "engine/core/physics_components.h"
 #include "engine/core/ui.h"
@@ -219,6 +220,18 @@ json traceFrame(engine::Game& game, std::int64_t frame) {
                 if (s.placeTimes[k] != 0)
                     j["results"].push_back({s.placeNames[k], s.placeTimes[k]});
         }
+    }
+    // The level editor's screen as it stands: its status line and any problems it shows.
+    if (auto* ed = game.platform<editor::Editor>(); ed && ed->isOpen()) {
+        json e;
+        e["mode"] = ed->mode() == editor::Editor::Mode::Ride ? "ride" : "edit";
+        e["message"] = ed->message();
+        e["problems"] = json::array();
+        for (const auto& p : ed->problems()) e["problems"].push_back(p.text);
+        e["dirty"] = ed->dirty();
+        e["handles"] = ed->handleCount();
+        if (auto sel = ed->selected()) e["selected"] = editor::describe(ed->level(), *sel);
+        j["editor"] = e;
     }
     return j;
 }

@@ -1,0 +1,307 @@
+// The level editor, driven as a designer drives it: the mouse and keys of
+// the runner's script format, on the real game headless.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/boot.h"
+#include "app/editing.h"
+#include "app/runner.h"
+#include "editor/command_stack.h"
+#include "editor/editor.h"
+#include "editor/level_rules.h"
+#include "levels/level.h"
+#include "race_fixture.h"
+
+namespace {
+
+using editor::Editor;
+using editor::ItemRef;
+using K = editor::ItemRef::Kind;
+using testing_support::TempDir;
+
+TEST(CommandStack, UndoRedoMergeAndTheSavedMark) {
+    editor::CommandStack<int> s;
+    EXPECT_FALSE(s.dirty());
+    s.done("A", 0, 1);
+    s.done("NUDGE", 1, 2, "nudge");
+    s.done("NUDGE", 2, 3, "nudge");  // joins the one before: one undo takes both
+    s.done("SAME", 3, 3);            // changes nothing: not kept
+    EXPECT_EQ(s.size(), 2u);
+    EXPECT_EQ(s.undoName(), "NUDGE");
+    s.markSaved();
+    EXPECT_FALSE(s.dirty());
+    EXPECT_EQ(*s.undo(), 1);
+    EXPECT_TRUE(s.dirty());
+    EXPECT_EQ(*s.redo(), 3);
+    EXPECT_FALSE(s.dirty());  // back where it was saved
+    // Sealed by the save, a nudge after it is a change of its own.
+    s.done("NUDGE", 3, 4, "nudge");
+    EXPECT_EQ(s.size(), 3u);
+    EXPECT_EQ(*s.undo(), 3);
+    EXPECT_EQ(*s.undo(), 1);
+    // A new change where the saved document lay among the undone: never clean again by redo.
+    s.done("B", 1, 7);
+    EXPECT_FALSE(s.canRedo());
+    EXPECT_TRUE(s.dirty());
+    EXPECT_EQ(*s.undo(), 1);
+    EXPECT_EQ(*s.undo(), 0);
+    EXPECT_EQ(s.undo(), nullptr);
+}
+
+TEST(CommandStack, TheOldestChangesGoPastTheLimit) {
+    editor::CommandStack<int> s(3);
+    for (int i = 0; i < 5; ++i) s.done("STEP", i, i + 1);
+    EXPECT_EQ(s.size(), 3u);
+    EXPECT_EQ(*s.undo(), 4);
+    EXPECT_EQ(*s.undo(), 3);
+    EXPECT_EQ(*s.undo(), 2);
+    EXPECT_EQ(s.undo(), nullptr);
+    EXPECT_TRUE(s.dirty());  // the loaded document is out of reach
+}
+
+TEST(JumpReach, ALowerLandingLiesFartherAndAHigherOneNearer) {
+    // 20 m/s off a lip 10 degrees up, under 10 m/s2, flying 1 m past the pure arc.
+    editor::JumpReach r{0, 19.7, 3.47, 10};
+    r.level = 19.7 * 2 * 3.47 / 10 + 1;
+    EXPECT_NEAR(r.across(0), r.level, 1e-9);
+    EXPECT_GT(r.across(2), r.across(0));
+    EXPECT_LT(r.across(-0.5), r.across(0));
+    EXPECT_EQ(r.across(-5), 0);  // out of reach: the flight never climbs that high
+    EXPECT_EQ(editor::JumpReach{}.across(0), 0);
+}
+
+// A game open in the editor on a level file in its data folder.
+class EditorTest : public ::testing::Test {
+  protected:
+    void open(const std::string& name) {
+        app::LaunchOptions o;
+        o.data = data_.path();
+        o.logToStderr = false;
+        o.edit = name;
+        game_ = app::startGame(o);
+        ed_ = game_->platform<Editor>();
+        ASSERT_NE(ed_, nullptr);
+        ASSERT_TRUE(ed_->isOpen());
+    }
+    // Runs the actions from the next frame on, one every other frame, and a few frames more.
+    void act(const std::vector<app::ScriptAction>& actions) {
+        app::RunOptions run;
+        std::int64_t f = 1;
+        for (auto a : actions) {
+            a.frame = f;
+            f += 2;
+            run.script.push_back(a);
+        }
+        run.frames = f + 4;
+        const auto r = app::run(*game_, run);
+        EXPECT_EQ(r.unresolved, 0);
+    }
+    static app::ScriptAction key(const std::string& k) { return {0, "key", k, 0, 0, 0}; }
+    static app::ScriptAction keyup(const std::string& k) { return {0, "keyup", k, 0, 0, 0}; }
+    static app::ScriptAction pointer(const std::string& verb, engine::Vec2 p) {
+        return {0, verb, "", p.x, p.y, 0};
+    }
+    // Ctrl held for one key, as a hand does it.
+    static std::vector<app::ScriptAction> ctrl(const std::string& k) {
+        return {key("LeftCtrl"), key(k), keyup(k), keyup("LeftCtrl")};
+    }
+    static void append(std::vector<app::ScriptAction>& to,
+                       const std::vector<app::ScriptAction>& a) {
+        to.insert(to.end(), a.begin(), a.end());
+    }
+    // Where a world point is drawn now.
+    engine::Vec2 at(engine::Vec2 world) const { return ed_->view().toScreen(world); }
+    std::filesystem::path file() const { return data_.path() / "levels" / "hill.json"; }
+
+    TempDir data_;
+    std::unique_ptr<engine::Game> game_;
+    Editor* ed_ = nullptr;
+};
+
+TEST_F(EditorTest, ALevelDrawnWithMouseAndKeysIsSavedAndReadsBack) {
+    open("hill");
+    EXPECT_EQ(ed_->file(), file());
+    EXPECT_FALSE(std::filesystem::exists(file()));  // a new level: nothing written yet
+    // The +POINT tool, then a click on the sky over x 30 m: a road point there.
+    std::vector<app::ScriptAction> s;
+    const engine::Vec2 bar = {0, 22};
+    auto button = [&](const char* label) {
+        // The bar is measured at the first drawing; a headless run has none, so
+        // its buttons keep even widths: the label's index places it.
+        static const char* const kBar[] = {
+            "MOVE",  "+POINT", "DELETE", "SMOOTH", "STRAIGHT", "GAP",      "COIN",  "RUN",
+            "-",     "+",      "CHECK",  "CAR",    "LIGHT",    "POLICE",   "START", "FINISH",
+            "THEME", "UNDO",   "REDO",   "SAVE",   "TEST",     "TEST HERE"};
+        const float w = (1280.0f - 8) / static_cast<float>(std::size(kBar));
+        for (std::size_t i = 0; i < std::size(kBar); ++i)
+            if (std::string(kBar[i]) == label)
+                return engine::Vec2{4 + w * static_cast<float>(i) + w / 2, bar.y};
+        ADD_FAILURE() << label;
+        return engine::Vec2{};
+    };
+    s.push_back(pointer("tap", button("+POINT")));
+    s.push_back(pointer("tap", at({30, 2})));
+    s.push_back(pointer("tap", button("MOVE")));
+    act(s);
+    ASSERT_EQ(ed_->level().road.size(), 6u);
+    EXPECT_NEAR(ed_->level().road[2].x, 30, 0.1);
+    EXPECT_NEAR(ed_->level().road[2].y, 2, 0.1);
+    // Drag the new point up to 4 m: one change, however many moves it took.
+    s = {pointer("down", at({30, 2})), pointer("move", at({30, 3})), pointer("move", at({30, 4})),
+         pointer("up", at({30, 4}))};
+    act(s);
+    EXPECT_NEAR(ed_->level().road[2].y, 4, 0.1);
+    // Keys: the point in focus makes a gap to the next (3), the next point
+    // moves on 2 m (Right four times), a run of coins (R) and two more in it (E E).
+    s = {key("3"), keyup("3"), key("Tab"), keyup("Tab")};
+    for (int i = 0; i < 4; ++i) append(s, {key("Right"), keyup("Right")});
+    append(s, {key("R"), keyup("R"), key("E"), keyup("E"), key("E"), keyup("E")});
+    append(s, {key("M"), keyup("M")});  // the next theme
+    append(s, ctrl("S"));
+    act(s);
+    ASSERT_TRUE(std::filesystem::exists(file()));
+    const levels::Level l = levels::load(file().string());
+    EXPECT_EQ(l, ed_->level());
+    ASSERT_EQ(l.road.size(), 6u);
+    EXPECT_EQ(l.road[2].piece, levels::Piece::Gap);
+    EXPECT_NEAR(l.road[3].x, 62, 1e-6);  // 60 m, moved on 4 x 0.5 m
+    ASSERT_EQ(l.coins.size(), 1u);
+    EXPECT_EQ(l.coins[0].count, 7);
+    EXPECT_NEAR(l.coins[0].x, 62, 1e-6);
+    EXPECT_EQ(l.theme, "harbour");
+    EXPECT_FALSE(ed_->dirty());
+    EXPECT_EQ(ed_->message(), "SAVED hill.json");
+    // No temporary file is left beside it.
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(file().parent_path())) {
+        (void)e;
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(EditorTest, UndoAndRedoWalkTheChangesBackAndForth) {
+    open("hill");
+    const levels::Level fresh = ed_->level();
+    std::vector<app::ScriptAction> s = {key("End"), keyup("End")};        // the last point
+    append(s, {key("N"), keyup("N")});                                    // a point after it
+    append(s, {key("Left"), keyup("Left"), key("Left"), keyup("Left")});  // one move: 1 m
+    append(s, {key("P"), keyup("P")});                                    // the police
+    act(s);
+    const levels::Level edited = ed_->level();
+    ASSERT_EQ(edited.road.size(), 6u);
+    ASSERT_EQ(edited.actors.size(), 1u);
+    EXPECT_EQ(edited.actors[0].kind, levels::Actor::Kind::Police);
+
+    act(ctrl("Z"));
+    EXPECT_TRUE(ed_->level().actors.empty());
+    EXPECT_EQ(ed_->message(), "UNDONE: ADD POLICE");
+    act(ctrl("Z"));  // both nudges together
+    EXPECT_NEAR(ed_->level().road.back().x, 190, 1e-6);
+    act(ctrl("Z"));
+    EXPECT_EQ(ed_->level(), fresh);
+    EXPECT_FALSE(ed_->dirty());
+    act(ctrl("Z"));
+    EXPECT_EQ(ed_->message(), "NOTHING TO UNDO");
+    // Redo, with Ctrl+Y and with Ctrl+Shift+Z, brings all of it back.
+    act(ctrl("Y"));
+    act(ctrl("Y"));
+    act({key("LeftCtrl"), key("LeftShift"), key("Z"), keyup("Z"), keyup("LeftShift"),
+         keyup("LeftCtrl")});
+    EXPECT_EQ(ed_->level(), edited);
+    // A new change drops what could still be redone.
+    act(ctrl("Z"));
+    act({key("K"), keyup("K")});
+    act(ctrl("Y"));
+    EXPECT_EQ(ed_->message(), "NOTHING TO REDO");
+}
+
+// Each level the editor will not ride, and what it says on screen.
+TEST_F(EditorTest, ARefusedLevelSaysWhyOnScreenAndIsNotRidden) {
+    open("hill");
+    struct Case {
+        const char* what;
+        std::function<void(levels::Level&)> change;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"finish before the start", [](levels::Level& l) { l.finish = -5; },
+         "THE FINISH (X -5.0 M) LIES BEFORE THE START (X 2.0 M)"},
+        {"finish past the road", [](levels::Level& l) { l.finish = 400; },
+         "THE FINISH LIES OFF THE ROAD"},
+        {"two lights on one spot",
+         [](levels::Level& l) {
+             levels::Actor a;
+             a.kind = levels::Actor::Kind::Light;
+             a.x = 50;
+             l.actors = {a, a};
+         },
+         "LIGHT AT X 50.0 M OVERLAPS LIGHT AT X 50.0 M"},
+        {"cars of a row in each other",
+         [](levels::Level& l) {
+             levels::Actor a;
+             a.kind = levels::Actor::Kind::Traffic;
+             a.x = 50;
+             a.count = 3;
+             a.spacing = 2;
+             l.actors = {a};
+         },
+         "THE CARS OF THE TRAFFIC AT X 50.0 M OVERLAP (2.0 M APART, A CAR IS 4.4 M LONG)"},
+        {"too many coins",
+         [](levels::Level& l) {
+             levels::CoinRun c;
+             c.x = 10;
+             c.count = 500;
+             c.spacing = 0.1;
+             l.coins = {c, c, c, c};
+         },
+         "TOO MANY COINS: 2000 OF AT MOST 1500"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ed_->edit("CASE", c.change);
+        act({key("T"), keyup("T")});
+        EXPECT_EQ(ed_->mode(), Editor::Mode::Edit);
+        nlohmann::json shown = app::traceFrame(*game_, 0)["editor"];
+        ASSERT_FALSE(shown["problems"].empty());
+        EXPECT_EQ(shown["problems"][0], c.says);
+        EXPECT_EQ(shown["message"].get<std::string>().rfind("THIS LEVEL CANNOT BE RIDDEN YET", 0),
+                  0u);
+        act({key("Escape"), keyup("Escape")});  // closes the box, the editor stays
+        EXPECT_TRUE(ed_->problems().empty());
+        EXPECT_TRUE(ed_->isOpen());
+        act(ctrl("Z"));
+    }
+}
+
+TEST_F(EditorTest, LeavingWithUnsavedChangesAsksFirst) {
+    open("hill");
+    act({key("P"), keyup("P"), key("Escape"), keyup("Escape")});
+    EXPECT_TRUE(ed_->isOpen());
+    EXPECT_EQ(ed_->message(), "UNSAVED CHANGES: ESCAPE AGAIN LEAVES WITHOUT SAVING, CTRL+S SAVES");
+    act({key("Escape"), keyup("Escape")});
+    EXPECT_FALSE(ed_->isOpen());
+    EXPECT_TRUE(game_->quitRequested());  // opened by --edit: leaving ends the game
+    EXPECT_FALSE(std::filesystem::exists(file()));
+}
+
+TEST_F(EditorTest, AFileThatIsNoLevelIsRefusedWithItsFault) {
+    std::filesystem::create_directories(data_.path() / "levels");
+    std::ofstream(file()) << R"({"format": 1, "theme": "meadow", "road": [[0, 0]], "finish": 5})";
+    app::LaunchOptions o;
+    o.data = data_.path();
+    o.logToStderr = false;
+    o.edit = "hill";
+    try {
+        app::startGame(o);
+        FAIL() << "opened";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("hill.json"), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace
