@@ -86,6 +86,13 @@ int main(int argc, char** argv) {
     cli.add_option("--per-address", options.perAddress,
                    "connections at once from one IP address, 1 to 4095 (default 8)")
         ->check(CLI::Range(1, 4095));
+    cli.add_option("--workers", options.workers,
+                   "threads for the store's calls, each with its own connection (default 4)")
+        ->check(CLI::Range(1, 64));
+    cli.add_option("--store-delay", options.storeDelayMs,
+                   "milliseconds every store call waits first: the server under a slow database "
+                   "(load tests; default 0)")
+        ->check(CLI::Range(0, 60000));
     double accounts = 0, race = 0;
     cli.add_option("--accounts-per-minute", accounts,
                    "new accounts one IP address may open a minute, and at once (default 5)")

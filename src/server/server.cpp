@@ -3,6 +3,7 @@
 #include <enet/enet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "engine/net/peer.h"
 #include "server/fastest_rides.h"
@@ -47,6 +49,10 @@ constexpr double kFinishAllowanceSeconds = 0.25;
 // this often, and the server tells the database it lives (with its load) this often.
 constexpr auto kSharedMatchInterval = std::chrono::milliseconds(100);
 constexpr auto kReportInterval = std::chrono::seconds(1);
+// Keys of the pool's jobs that are the server's own, not a client's: clients' serials count up
+// from 1 and never reach these.
+constexpr std::uint64_t kMatchKey = ~std::uint64_t{0};
+constexpr std::uint64_t kReportKey = kMatchKey - 1;
 
 // Why the socket cannot be bound, from the kernel, for the log.
 std::string bindError(const ENetAddress& address) {
@@ -119,18 +125,36 @@ bool Server::start() {
     }
     std::error_code ec;
     std::filesystem::create_directories(options_.data, ec);
-    std::string error;
-    store_ = isPostgresUri(options_.db) ? openPostgres(options_.db, error)
-             : options_.db.empty()      ? openSqlite(options_.data / kAccountsFile, error)
-                                        : nullptr;
-    if (!store_) {
-        log_(options_.db.empty() || isPostgresUri(options_.db)
-                 ? error
-                 : "--db takes a postgresql:// connection string (without it the server keeps "
-                   "its SQLite file in the data folder)");
+    if (!options_.openStore && !options_.db.empty() && !isPostgresUri(options_.db)) {
+        log_(
+            "--db takes a postgresql:// connection string (without it the server keeps its "
+            "SQLite file in the data folder)");
         return false;
     }
-    log_("accounts and leaderboards in the " + store_->describe());
+    auto open = [&](std::string& error) {
+        auto store = options_.openStore ? options_.openStore(error)
+                     : isPostgresUri(options_.db)
+                         ? openPostgres(options_.db, error)
+                         : openSqlite(options_.data / kAccountsFile, error);
+        if (options_.storeDelayMs <= 0) return store;
+        return delayed(std::move(store), [ms = options_.storeDelayMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        });
+    };
+    std::string error;
+    // The first connection makes or brings up to date the schema; the workers' find it current.
+    store_ = open(error);
+    for (size_t i = 0; store_ && i < std::max<size_t>(options_.workers, 1); ++i) {
+        stores_.push_back(open(error));
+        if (!stores_.back()) store_.reset();
+    }
+    if (!store_) {
+        log_(error);
+        return false;
+    }
+    pool_ = std::make_unique<WorkerPool>(stores_.size(), options_.storeQueue);
+    log_("accounts and leaderboards in the " + store_->describe() + ", " +
+         std::to_string(stores_.size()) + " connections for its workers");
     if (!loadKeys()) return false;
     ENetAddress address{};
     if (enet_address_set_host_ip(&address, options_.address.c_str()) != 0) {
@@ -224,6 +248,10 @@ std::uint16_t Server::port() const {
 
 void Server::run(const volatile std::sig_atomic_t* stop) {
     while (!*stop) serviceOnce(nextDeadlineMs(Clock::now()));
+    // What the store has done is answered (a score taken is told); what it has not begun is
+    // dropped unanswered, as the connection closes with it.
+    pool_->drain();
+    pool_->runCompletions();
     for (auto& [peer, c] : clients_) enet_peer_disconnect(peer, 0);
     enet_host_flush(host_);
     // Its players' requests and the seats kept for them go with it.
@@ -252,8 +280,15 @@ int Server::nextDeadlineMs(Clock::time_point now) const {
 void Server::serviceOnce(int waitMs) {
     ENetEvent event;
     // Everything that has arrived is handled before anything is sent, so a
-    // burst of packets costs one pass over the peers, not one per packet.
-    int got = enet_host_service(host_, &event, static_cast<enet_uint32>(waitMs));
+    // burst of packets costs one pass over the peers, not one per packet. The
+    // first call sends what the last pass queued; with nothing arrived, the
+    // loop sleeps on the socket and on the store's finished calls together.
+    int got = enet_host_service(host_, &event, 0);
+    if (got == 0 && waitMs > 0) {
+        pollfd fds[] = {{host_->socket, POLLIN, 0}, {pool_->readyFd(), POLLIN, 0}};
+        if (poll(fds, 2, waitMs) > 0 && (fds[0].revents & POLLIN))
+            got = enet_host_service(host_, &event, 0);
+    }
     while (got > 0) {
         switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT:
@@ -275,6 +310,7 @@ void Server::serviceOnce(int waitMs) {
         }
         got = enet_host_check_events(host_, &event);
     }
+    pool_->runCompletions();
     auto now = Clock::now();
     if (!serverId_)
         matchmake(now);
@@ -294,7 +330,7 @@ void Server::sweep(Clock::time_point now) {
     auto silence = std::chrono::milliseconds(options_.peerTimeoutMs);
     std::vector<Client*> silent;
     for (auto& [peer, c] : clients_) {
-        if (c->account == 0 && now - c->connected > limit)
+        if (c->account == 0 && !c->signingIn && now - c->connected > limit)
             late.push_back(c.get());
         else if (c->live.silent(now, silence))
             silent.push_back(c.get());
@@ -408,6 +444,7 @@ void Server::close(Client& c, const char* why) {
         if (it != online_.end() && it->second == &c) online_.erase(it);
     }
     enet_peer_disconnect_now(peer, 0);
+    bySerial_.erase(c.serial);
     clients_.erase(peer);
 }
 
@@ -416,8 +453,10 @@ void Server::onConnect(ENetPeer* peer) {
     c->peer = peer;
     c->host = peer->address.host;
     c->connected = Clock::now();
-    c->id = "p" + std::to_string(nextClient_++);
+    c->serial = nextClient_++;
+    c->id = "p" + std::to_string(c->serial);
     c->live.begin(c->connected);
+    bySerial_[c->serial] = c.get();
     peer->data = &c->live.hearing;
     net::keepAlive(peer);
     net::holdThrottleOpen(peer);
@@ -434,7 +473,19 @@ void Server::onDisconnect(ENetPeer* peer) {
         auto on = online_.find(c.account);
         if (on != online_.end() && on->second == &c) online_.erase(on);
     }
+    bySerial_.erase(c.serial);
     clients_.erase(it);
+}
+
+Server::Client* Server::clientOf(std::uint64_t serial) const {
+    auto it = bySerial_.find(serial);
+    return it == bySerial_.end() ? nullptr : it->second;
+}
+
+void Server::busy(Client& c, const char* what) {
+    ++counters_.storeBusy;
+    log_(std::string("client ") + c.id + ": " + what + " refused: the store's queue is full");
+    refuse(c, net::Refused::Code::kBusy, "the server is busy; try again in a moment");
 }
 
 void Server::send(Client& c, const net::Message& m) {
@@ -564,70 +615,109 @@ void Server::onControl(Client& c, const net::Message& m, Clock::time_point now) 
 }
 
 void Server::onHello(Client& c, const net::Hello& m) {
-    if (c.account != 0) {
+    if (c.account != 0 || c.signingIn) {
         malformed(c, "a second sign-in");
         return;
     }
-    std::optional<net::Token> issued;
-    std::optional<Account> account;
-    if (m.token) {
-        if (!timed([&] { return store_->find(*m.token, account); })) {
+    if (!m.token && !newAccounts_[c.host].take(options_.accountsPerMinute / 60,
+                                               options_.accountsBurst, Clock::now())) {
+        log_("client " + c.id + ": no new account, too many from its address");
+        refuse(c, net::Refused::Code::kLimited,
+               "too many new accounts from this address; try again in a minute");
+        return;
+    }
+    struct SignIn {
+        bool answered = false;  // false: the store could not answer (error)
+        std::optional<Account> account;
+        std::optional<net::Token> issued;
+        std::string error;
+    };
+    auto token = m.token;
+    std::string name = m.name;
+    auto work = [token, name](Store& store) {
+        SignIn r;
+        if (token) {
+            r.answered = store.find(*token, r.account);
+            if (r.account && r.account->name != name && !store.rename(r.account->id, name))
+                r.error = store.error();  // the account stands; only its name is old
+        } else if ((r.issued = newToken())) {
+            r.account = store.create(*r.issued, name);
+            r.answered = r.account.has_value();
+        }
+        if (!r.answered)
+            r.error = token || r.issued ? store.error() : "no random source for a new account";
+        return r;
+    };
+    auto done = [this, serial = c.serial, known = token.has_value(), name](SignIn r) {
+        Client* c = clientOf(serial);
+        if (!c) return;
+        c->signingIn = false;
+        if (!r.error.empty()) log_("client " + c->id + ": sign-in: " + r.error);
+        if (!r.answered) {
             // Never "unknown": the game would give its account up for a new one.
-            log_("client " + c.id + ": sign-in refused: " + store_->error());
-            refuse(c, net::Refused::Code::kBusy,
-                   "the server cannot reach its accounts now; try again in a moment");
+            refuse(*c, net::Refused::Code::kBusy,
+                   known ? "the server cannot reach its accounts now; try again in a moment"
+                         : "the server cannot open an account now; try again in a moment");
             return;
         }
-        if (!account) {
-            refuse(c, net::Refused::Code::kUnknownAccount, "this server does not know the account");
+        if (!r.account) {
+            refuse(*c, net::Refused::Code::kUnknownAccount,
+                   "this server does not know the account");
             return;
         }
-        // One game per account: the newer sign-in is the player's, the older one is ended.
-        if (auto it = online_.find(account->id); it != online_.end() && it->second != &c) {
-            Client& old = *it->second;
-            online_.erase(it);
-            log_("client " + old.id + " closed: its account signed in from another game");
-            refuse(old, net::Refused::Code::kElsewhere, "this account signed in from another game");
-            leave(old, "signed in elsewhere");
-            old.expelled = true;
-            enet_peer_disconnect_later(old.peer, 0);
-        }
-        if (account->name != m.name && !store_->rename(account->id, m.name)) log_(store_->error());
-    } else {
-        if (!newAccounts_[c.host].take(options_.accountsPerMinute / 60, options_.accountsBurst,
-                                       Clock::now())) {
-            log_("client " + c.id + ": no new account, too many from its address");
-            refuse(c, net::Refused::Code::kLimited,
-                   "too many new accounts from this address; try again in a minute");
-            return;
-        }
-        issued = newToken();
-        if (issued) account = timed([&] { return store_->create(*issued, m.name); });
-        if (!account) {
-            log_(issued ? store_->error() : "no random source for a new account");
-            refuse(c, net::Refused::Code::kBusy,
-                   "the server cannot open an account now; try again in a moment");
-            return;
-        }
+        welcome(*c, name, r.account, r.issued);
+    };
+    c.signingIn = true;
+    if (!storeCall<SignIn>(c.serial, work, done)) {
+        c.signingIn = false;
+        busy(c, "sign-in");
+    }
+}
+
+void Server::welcome(Client& c, const std::string& name, std::optional<Account> account,
+                     std::optional<net::Token> issued) {
+    // One game per account: the newer sign-in is the player's, the older one is ended.
+    if (auto it = online_.find(account->id); it != online_.end() && it->second != &c) {
+        Client& old = *it->second;
+        online_.erase(it);
+        log_("client " + old.id + " closed: its account signed in from another game");
+        refuse(old, net::Refused::Code::kElsewhere, "this account signed in from another game");
+        leave(old, "signed in elsewhere");
+        old.expelled = true;
+        enet_peer_disconnect_later(old.peer, 0);
     }
     c.account = account->id;
     online_[c.account] = &c;
-    c.name = m.name;
+    c.name = name;
     send(c, net::Welcome{issued, c.name});
 }
 
 void Server::onQuickGame(Client& c, const net::QuickGame& m) {
-    if (c.waiting || c.room != 0) {
+    if (c.waiting || c.room != 0 || c.joining) {
         refuse(c, net::Refused::Code::kBusy, "already in a game");
         return;
     }
-    if (serverId_ &&
-        !timed([&] { return store_->enqueue(serverId_, c.account, m.variant, c.name); })) {
-        log_("client " + c.id + ": quick game refused: " + store_->error());
-        refuse(c, net::Refused::Code::kBusy,
-               "the server cannot reach its matchmaking now; try again in a moment");
-        return;
+    if (serverId_) {
+        // The request is on this server's list at once; the database's list, which the other
+        // servers match from, has it when the call returns.
+        auto enqueue = [id = serverId_, account = c.account, variant = m.variant,
+                        name = c.name](Store& store) {
+            return store.enqueue(id, account, variant, name) ? std::string() : store.error();
+        };
+        auto done = [this, serial = c.serial, request = c.request + 1](std::string error) {
+            Client* c = clientOf(serial);
+            if (error.empty() || !c || !c->waiting || c->request != request) return;
+            log_("client " + c->id + ": quick game refused: " + error);
+            leave(*c, "not on the shared waiting list");
+            refuse(*c, net::Refused::Code::kBusy,
+                   "the server cannot reach its matchmaking now; try again in a moment");
+        };
+        if (!storeCall<std::string>(c.serial, enqueue, done)) {
+            busy(c, "quick game");
+            return;
+        }
     }
+    ++c.request;
     c.waiting = true;
     c.variant = m.variant;
     c.queued = Clock::now();
@@ -694,7 +784,16 @@ void Server::leave(Client& c, const char* why) {
         queue.erase(std::remove(queue.begin(), queue.end(), &c), queue.end());
         log_("variant " + std::to_string(c.variant) + ": " + c.id + " stopped waiting (" + why +
              ")");
-        if (serverId_ && !store_->dequeue(serverId_, c.account)) log_(store_->error());
+        // Ordered after its enqueue: both go by the client's serial.
+        auto dequeue = [id = serverId_, account = c.account](Store& store) {
+            return store.dequeue(id, account) ? std::string() : store.error();
+        };
+        auto done = [this](std::string error) {
+            if (!error.empty()) log_(error);
+        };
+        if (serverId_ && !storeCall<std::string>(c.serial, dequeue, done))
+            log_("client " + c.id +
+                 ": its request stays on the shared waiting list (the store's queue is full)");
         progress(c.variant);
         if (queue.empty()) queues_.erase(c.variant);
     }
@@ -750,56 +849,109 @@ void Server::onPostScore(Client& c, const net::PostScore& m) {
         send(c, net::ScoreTaken{m.board, false, why});
         return;
     }
+    auto post = [account = c.account, board = m.board, score = m.score](Store& store) {
+        return store.post(account, board, score) ? std::string() : store.error();
+    };
+    // The game hears "taken" only once the store holds the time.
+    auto done = [this, serial = c.serial, board = m.board](std::string error) {
+        if (!error.empty()) log_(error);
+        if (Client* c = clientOf(serial))
+            send(*c, net::ScoreTaken{board, error.empty(),
+                                     error.empty() ? "" : "the leaderboard cannot be written now"});
+    };
+    if (!storeCall<std::string>(c.serial, post, done)) {
+        ++counters_.storeBusy;
+        send(c, net::ScoreTaken{m.board, false, "the server is busy; try again in a moment"});
+        return;
+    }
     ++counters_.posts;
-    bool ok = timed([&] { return store_->post(c.account, m.board, m.score); });
-    if (!ok) log_(store_->error());
-    send(c, net::ScoreTaken{m.board, ok, ok ? "" : "the leaderboard cannot be written now"});
 }
 
 void Server::onQueryBoard(Client& c, const net::QueryBoard& m) {
-    auto page = timed([&] { return store_->page(c.account, m.board, net::kMaxPageEntries); });
-    if (!page) {
-        log_(store_->error());
-        refuse(c, net::Refused::Code::kBusy, "the leaderboard cannot be read now");
-        return;
-    }
-    send(c, *page);
+    struct Read {
+        std::optional<net::BoardPage> page;
+        std::string error;
+    };
+    auto read = [account = c.account, board = m.board](Store& store) {
+        Read r{store.page(account, board, net::kMaxPageEntries), {}};
+        if (!r.page) r.error = store.error();
+        return r;
+    };
+    auto done = [this, serial = c.serial](Read r) {
+        if (!r.page) log_(r.error);
+        Client* c = clientOf(serial);
+        if (!c) return;
+        if (r.page)
+            send(*c, *r.page);
+        else
+            refuse(*c, net::Refused::Code::kBusy, "the leaderboard cannot be read now");
+    };
+    if (!storeCall<Read>(c.serial, read, done)) busy(c, "leaderboard");
 }
 
 void Server::matchShared(Clock::time_point now) {
     matched_ = now;
-    if (queues_.empty()) return;
-    for (auto it = queues_.begin(); it != queues_.end();) {
-        std::int32_t variant = it->first;
-        ++it;  // a room formed below may empty and erase this variant's queue
-        auto match = timed([&] {
-            return store_->match(serverId_, variant, options_.roomSize, options_.matchWait,
-                                 nextRoom_);
-        });
-        if (!match) {
-            log_(store_->error());
-            return;  // the database is away: the players here keep waiting
+    if (queues_.empty() || matching_) return;
+    struct Round {
+        struct Variant {
+            std::int32_t variant = 0;
+            std::uint64_t room = 0;  // the id a room formed here takes
+            std::optional<Match> match;
+        };
+        std::vector<Variant> variants;
+        std::vector<std::pair<Seat, net::Token>> seats;  // seats elsewhere, their tickets issued
+        std::string error;
+    };
+    Round round;
+    for (const auto& [variant, queue] : queues_)
+        round.variants.push_back({variant, nextRoom_++, std::nullopt});
+    auto work = [round, id = serverId_, size = options_.roomSize,
+                 wait = options_.matchWait](Store& store) mutable {
+        for (auto& v : round.variants)
+            if (!(v.match = store.match(id, v.variant, size, wait, v.room))) {
+                round.error = store.error();  // the database is away: the players keep waiting
+                return round;
+            }
+        auto seats = store.seats(id);
+        if (!seats) {
+            round.error = store.error();
+            return round;
         }
-        if (match->formed) {
-            openSharedRoom(variant, *match);
-            continue;
+        for (const auto& seat : *seats) {
+            auto ticket = newToken();
+            // The ticket itself goes only to the player, through its sealed channel; the
+            // database keeps its digest, which the host checks once.
+            if (ticket && store.issue(seat.account, sha256(*ticket)))
+                round.seats.emplace_back(seat, *ticket);
         }
-        // The players waiting on every server, self included.
-        std::vector<std::string> found;
-        for (const auto& w : match->members) found.push_back(w.name);
-        auto q = queues_.find(variant);
-        if (q == queues_.end() || found.empty() || shownFound_[variant] == found) continue;
-        shownFound_[variant] = found;
-        net::Progress p;
-        p.percent = static_cast<std::uint8_t>(100 * found.size() / kRoomSize);
-        p.found = found;
-        for (Client* c : q->second) send(*c, p);
-    }
-    handOutSeats();
+        return round;
+    };
+    auto done = [this](Round r) {
+        matching_ = false;
+        if (!r.error.empty()) log_(r.error);
+        for (const auto& v : r.variants) {
+            if (!v.match) break;
+            if (v.match->formed) {
+                openSharedRoom(v.variant, *v.match, v.room);
+                continue;
+            }
+            // The players waiting on every server, self included.
+            std::vector<std::string> found;
+            for (const auto& w : v.match->members) found.push_back(w.name);
+            auto q = queues_.find(v.variant);
+            if (q == queues_.end() || found.empty() || shownFound_[v.variant] == found) continue;
+            shownFound_[v.variant] = found;
+            net::Progress p;
+            p.percent = static_cast<std::uint8_t>(100 * found.size() / kRoomSize);
+            p.found = found;
+            for (Client* c : q->second) send(*c, p);
+        }
+        for (const auto& [seat, ticket] : r.seats) handOutSeat(seat, ticket);
+    };
+    matching_ = storeCall<Round>(kMatchKey, work, done);
 }
 
-void Server::openSharedRoom(std::int32_t variant, const Match& match) {
-    std::uint64_t id = nextRoom_++;
+void Server::openSharedRoom(std::int32_t variant, const Match& match, std::uint64_t id) {
     Room& room = rooms_[id];
     room.variant = variant;
     room.connected = Clock::now();
@@ -810,8 +962,9 @@ void Server::openSharedRoom(std::int32_t variant, const Match& match) {
         if (w.server == serverId_) {
             auto on = online_.find(w.account);
             // A player who left in the meantime took its request off the list itself; one still
-            // listed here but gone is no member.
-            if (on == online_.end() || !on->second->waiting) continue;
+            // listed here but gone, or waiting for another level now, is no member.
+            if (on == online_.end() || !on->second->waiting || on->second->variant != variant)
+                continue;
             c = on->second;
             queue.erase(std::remove(queue.begin(), queue.end(), c), queue.end());
             c->waiting = false;
@@ -852,63 +1005,64 @@ void Server::openSharedRoom(std::int32_t variant, const Match& match) {
     }
 }
 
-void Server::handOutSeats() {
-    if (queues_.empty()) return;
-    auto seats = timed([&] { return store_->seats(serverId_); });
-    if (!seats) {
-        log_(store_->error());
+void Server::handOutSeat(const Seat& seat, const net::Token& ticket) {
+    auto on = online_.find(seat.account);
+    if (on == online_.end() || !on->second->waiting) {
+        log_("a seat at " + seat.host + " goes unused: its player no longer waits here");
         return;
     }
-    for (const auto& seat : *seats) {
-        auto on = online_.find(seat.account);
-        if (on == online_.end() || !on->second->waiting) continue;
-        Client& c = *on->second;
-        auto ticket = newToken();
-        // The ticket itself goes only to the player, through its sealed channel; the database
-        // keeps its digest, which the host checks once.
-        if (!ticket || !timed([&] { return store_->issue(seat.account, sha256(*ticket)); }))
-            continue;
-        auto& queue = queues_[c.variant];
-        queue.erase(std::remove(queue.begin(), queue.end(), &c), queue.end());
-        if (queue.empty()) queues_.erase(c.variant);
-        c.waiting = false;
-        log_("variant " + std::to_string(c.variant) + ": " + c.id + " sent to its room at " +
-             seat.host);
-        send(c, net::Redirect{seat.host, seat.key, *ticket});
-    }
+    Client& c = *on->second;
+    auto& queue = queues_[c.variant];
+    queue.erase(std::remove(queue.begin(), queue.end(), &c), queue.end());
+    if (queue.empty()) queues_.erase(c.variant);
+    c.waiting = false;
+    log_("variant " + std::to_string(c.variant) + ": " + c.id + " sent to its room at " +
+         seat.host);
+    send(c, net::Redirect{seat.host, seat.key, ticket});
 }
 
 void Server::onJoin(Client& c, const net::Join& m) {
-    if (c.waiting || c.room != 0) {
+    if (c.waiting || c.room != 0 || c.joining) {
         refuse(c, net::Refused::Code::kBusy, "already in a game");
         return;
     }
-    std::optional<std::uint64_t> id;
-    if (serverId_)
-        id = timed([&] { return store_->redeem(serverId_, c.account, sha256(m.ticket)); });
-    auto it = id ? rooms_.find(*id) : rooms_.end();
-    Client* seat = nullptr;
-    if (it != rooms_.end())
-        for (Client* member : it->second.members)
-            if (!member->peer && member->account == c.account) seat = member;
-    if (!seat) {
+    auto refused = [this](Client& c) {
         log_("client " + c.id + ": no seat for its ticket");
         refuse(c, net::Refused::Code::kBadRequest,
                "the room is gone or the seat is not yours; ask for a game again");
-        return;
+    };
+    if (!serverId_) return refused(c);
+    auto redeem = [id = serverId_, account = c.account, digest = sha256(m.ticket)](Store& store) {
+        return store.redeem(id, account, digest);
+    };
+    auto done = [this, serial = c.serial, refused](std::optional<std::uint64_t> id) {
+        Client* c = clientOf(serial);
+        if (!c) return;
+        c->joining = false;
+        auto it = id ? rooms_.find(*id) : rooms_.end();
+        Client* seat = nullptr;
+        if (it != rooms_.end())
+            for (Client* member : it->second.members)
+                if (!member->peer && member->account == c->account) seat = member;
+        if (!seat) return refused(*c);
+        Room& room = it->second;
+        log_("room " + std::to_string(it->first) + ": " + c->id + " came from its server as " +
+             seat->id);
+        c->id = seat->id;
+        c->room = it->first;
+        c->ready = c->finished = false;
+        std::replace(room.members.begin(), room.members.end(), seat, c);
+        std::erase_if(expected_, [seat](const auto& e) { return e.get() == seat; });
+        net::RoomReady ready;
+        for (Client* member : room.members) ready.members.push_back({member->id, member->name});
+        ready.self = c->id;
+        send(*c, ready);
+    };
+    c.joining = true;
+    if (!storeCall<std::optional<std::uint64_t>>(c.serial, redeem, done)) {
+        c.joining = false;
+        busy(c, "join");
     }
-    Room& room = it->second;
-    log_("room " + std::to_string(it->first) + ": " + c.id + " came from its server as " +
-         seat->id);
-    c.id = seat->id;
-    c.room = it->first;
-    c.ready = c.finished = false;
-    std::replace(room.members.begin(), room.members.end(), seat, &c);
-    std::erase_if(expected_, [seat](const auto& e) { return e.get() == seat; });
-    net::RoomReady ready;
-    for (Client* member : room.members) ready.members.push_back({member->id, member->name});
-    ready.self = c.id;
-    send(c, ready);
 }
 
 void Server::report(Clock::time_point now) {
@@ -918,26 +1072,33 @@ void Server::report(Clock::time_point now) {
     load_.players = static_cast<std::int64_t>(online_.size());
     load_.rooms = static_cast<std::int64_t>(rooms_.size());
     double shownFor = std::chrono::duration<double>(now - statusShown_).count();
-    if (serverId_ && !first) {
-        bool told = timed([&] { return store_->report(serverId_, load_); });
-        if (!told && store_->error().find("gone") != std::string::npos) {
-            // Taken for dead while the database was away: enter again under a new id.
-            if (auto id = store_->enlist(advertised_, keys_.publicKey)) {
-                serverId_ = *id;
-                log_("entered the shared database again as server " + std::to_string(serverId_));
-            }
-        }
+    if (serverId_ && !first && !reporting_) {
+        // The id the server goes by after its word: a new one when it was taken for dead while
+        // the database was away and entered again.
+        auto tell = [id = serverId_, load = load_, address = advertised_,
+                     key = keys_.publicKey](Store& store) {
+            if (store.report(id, load) || store.error().find("gone") == std::string::npos)
+                return id;
+            return store.enlist(address, key).value_or(id);
+        };
+        auto done = [this](std::int64_t id) {
+            reporting_ = false;
+            if (id == serverId_) return;
+            serverId_ = id;
+            log_("entered the shared database again as server " + std::to_string(serverId_));
+        };
+        reporting_ = storeCall<std::int64_t>(kReportKey, tell, done);
     }
     if (shownFor < options_.statusSeconds) return;
     load_.postsPerSecond = static_cast<double>(counters_.posts - postsShown_) / shownFor;
     load_.databaseMs = dbCalls_ ? dbMs_ / static_cast<double>(dbCalls_) : 0;
-    char line[200];
+    char line[240];
     std::snprintf(line, sizeof line,
                   "status: %lld players, %lld rooms, %.1f posts a second, database %.2f ms a call "
-                  "(%llu calls)",
+                  "(%llu calls, %zu with the store)",
                   static_cast<long long>(load_.players), static_cast<long long>(load_.rooms),
-                  load_.postsPerSecond, load_.databaseMs,
-                  static_cast<unsigned long long>(dbCalls_));
+                  load_.postsPerSecond, load_.databaseMs, static_cast<unsigned long long>(dbCalls_),
+                  pool_->pending());
     log_(line);
     statusShown_ = now;
     postsShown_ = counters_.posts;

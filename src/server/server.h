@@ -1,8 +1,10 @@
 #pragma once
 // The game server: accounts, quick-game matchmaking by variant, rooms of two
 // to four players and the relay of their race messages, and the level
-// leaderboards, on one ENet host. Single-threaded: one loop waits for
-// packets and timers, and no client can make it wait for anything else.
+// leaderboards, on one ENet host. One loop waits for packets, timers and
+// finished store calls and alone touches ENet, clients and rooms; every call
+// of the store runs on a worker of its pool (server/worker_pool.h), so no
+// client and no slow database can make the relay wait.
 
 #include <chrono>
 #include <csignal>
@@ -20,6 +22,7 @@
 #include "engine/net/protocol.h"
 #include "engine/net/secure_channel.h"
 #include "server/store.h"
+#include "server/worker_pool.h"
 
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
@@ -62,6 +65,13 @@ struct Options {
     int malformedLimit = 16;       // malformed packets before a client is sent away
     double floodLimit = 240;       // dropped over-rate messages, refilled at a tenth
                                    // of that per second, before a client is sent away
+    size_t workers = 4;            // threads for store calls, each with its own connection
+    size_t storeQueue = 1024;      // store calls waiting for a worker before requests are
+                                   // answered "busy" (a sign-in, a score, a board: one each)
+    int storeDelayMs = 0;          // each store call waits this long first (load tests)
+    // Opens one connection of the store (one per worker, one for the loop's start and stop);
+    // empty: the SQLite file in the data folder, or the --db database. A test's own store.
+    std::function<std::unique_ptr<Store>(std::string& error)> openStore;
 };
 
 // What the server has dealt with since it started (for its log and tests).
@@ -71,6 +81,7 @@ struct Counters {
     std::uint64_t rateDropped = 0;  // race or control messages over a member's rate
     std::uint64_t expelled = 0;     // clients disconnected for abuse
     std::uint64_t posts = 0;        // scores posted
+    std::uint64_t storeBusy = 0;    // requests answered "busy" because the store's queue was full
 };
 
 // scooter-server --status: every server of a shared database as it last told it, on standard
@@ -110,13 +121,17 @@ class Server {
         Clock::time_point connected;
         std::optional<engine::net::SecureChannel> channel;  // once the keys are exchanged
         std::string id;            // participant identifier, unique for the server's run
+        std::uint64_t serial = 0;  // finds the client again when a store call returns
         std::int64_t account = 0;  // 0 until signed in
+        bool signingIn = false;    // its sign-in is with the store
+        bool joining = false;      // its ticket is with the store
         std::string name;
         std::int32_t variant = 0;
         bool waiting = false;
-        std::uint64_t room = 0;  // 0: in no room
-        bool ready = false;      // in its room: its level is loaded
-        bool finished = false;   // in its room: its finish was taken
+        std::uint64_t request = 0;  // quick games asked, the one waiting last
+        std::uint64_t room = 0;     // 0: in no room
+        bool ready = false;         // in its room: its level is loaded
+        bool finished = false;      // in its room: its finish was taken
         Clock::time_point queued;
         Bucket race, control, store, flood;
         int malformed = 0;
@@ -134,19 +149,41 @@ class Server {
     // Matchmaking through the shared database: the waiting list, rooms of players of several
     // servers, and the seats other servers' rooms keep for this one's players.
     void matchShared(Clock::time_point now);
-    void openSharedRoom(std::int32_t variant, const Match& match);
-    void handOutSeats();
+    void openSharedRoom(std::int32_t variant, const Match& match, std::uint64_t id);
+    void handOutSeat(const Seat& seat, const engine::net::Token& ticket);
     void onJoin(Client& c, const engine::net::Join& m);
     void report(Clock::time_point now);
-    // Times a call of the store, for the status line's database latency.
-    template <class F>
-    auto timed(F&& f) {
-        auto begun = Clock::now();
-        auto result = f();
-        dbMs_ += std::chrono::duration<double, std::milli>(Clock::now() - begun).count();
-        ++dbCalls_;
-        return result;
+    // Runs work on a worker with that worker's own store connection, then done(its result) on
+    // the loop; false, and nothing runs, when the store's queue is full. One key's calls keep
+    // their order (a client's serial for its requests). The work's time counts in the status
+    // line's database latency.
+    template <class R>
+    bool storeCall(std::uint64_t key, std::function<R(Store&)> work,
+                   std::function<void(R)> done = {}) {
+        struct Timed {
+            R value;
+            double ms;
+        };
+        return pool_->run<Timed>(
+            key,
+            [this, work = std::move(work)](size_t worker) {
+                auto begun = Clock::now();
+                R value = work(*stores_[worker]);
+                return Timed{
+                    std::move(value),
+                    std::chrono::duration<double, std::milli>(Clock::now() - begun).count()};
+            },
+            [this, done = std::move(done)](Timed t) {
+                dbMs_ += t.ms;
+                ++dbCalls_;
+                if (done) done(std::move(t.value));
+            });
     }
+    // The client of a serial, or null once it is gone.
+    Client* clientOf(std::uint64_t serial) const;
+    void busy(Client& c, const char* what);
+    void welcome(Client& c, const std::string& name, std::optional<Account> account,
+                 std::optional<engine::net::Token> issued);
     bool loadKeys();
     void sweep(Clock::time_point now);
     void close(Client& c, const char* why);
@@ -176,7 +213,11 @@ class Server {
 
     Options options_;
     LogLine log_;
-    std::unique_ptr<Store> store_;
+    std::unique_ptr<Store> store_;                // the loop's own: start and stop only
+    std::vector<std::unique_ptr<Store>> stores_;  // one per worker
+    std::unique_ptr<WorkerPool> pool_;
+    bool matching_ = false, reporting_ = false;  // the job is with the store
+    std::unordered_map<std::uint64_t, Client*> bySerial_;
     std::int64_t serverId_ = 0;  // in the shared database; 0 with a store of its own
     std::string advertised_;     // "HOST:PORT" other servers send games to
     Clock::time_point matched_, reported_, statusShown_;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -189,6 +190,9 @@ class Store {
 std::unique_ptr<Store> openSqlite(const std::filesystem::path& file, std::string& error);
 // A PostgreSQL database by its libpq connection string ("postgresql://user@host/db").
 std::unique_ptr<Store> openPostgres(const std::string& conninfo, std::string& error);
+// The store with before() run ahead of each of its calls: a slow database for a load test
+// (--store-delay), or one held still by a test. A call added to Store is handed on here too.
+std::unique_ptr<Store> delayed(std::unique_ptr<Store> inner, std::function<void()> before);
 // True for a connection string openPostgres takes rather than a file name.
 bool isPostgresUri(const std::string& db);
 
