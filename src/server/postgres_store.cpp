@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "server/sha256.h"
@@ -169,7 +170,8 @@ std::string trimmed(const char* message) {
 
 class PostgresStore final : public Store {
   public:
-    explicit PostgresStore(std::string conninfo) : conninfo_(std::move(conninfo)) {}
+    PostgresStore(std::string conninfo, std::shared_ptr<DatabaseReach> reach)
+        : conninfo_(std::move(conninfo)), reach_(std::move(reach)) {}
     ~PostgresStore() override { PQfinish(conn_); }
 
     bool open();
@@ -224,11 +226,13 @@ class PostgresStore final : public Store {
     std::string shown_ = "PostgreSQL database";
     PGconn* conn_ = nullptr;
     Clock::time_point lastTry_;
+    std::shared_ptr<DatabaseReach> reach_;  // null: this connection alone
 };
 
 bool PostgresStore::connect() {
     auto now = Clock::now();
-    if (conn_ && now - lastTry_ < kReconnectInterval)
+    bool reachedSince = reach_ && reach_->reached.load() > lastTry_.time_since_epoch().count();
+    if (conn_ && now - lastTry_ < kReconnectInterval && !reachedSince)
         return fail("the database is out of reach: " + trimmed(PQerrorMessage(conn_)));
     lastTry_ = now;
     PQfinish(conn_);
@@ -239,6 +243,7 @@ bool PostgresStore::connect() {
     if (!conn_) return fail("out of memory for a database connection");
     if (PQstatus(conn_) != CONNECTION_OK)
         return fail("cannot reach the database: " + trimmed(PQerrorMessage(conn_)));
+    if (reach_) reach_->reached.store(Clock::now().time_since_epoch().count());
     const char* host = PQhost(conn_);
     shown_ = std::string("PostgreSQL database ") + PQdb(conn_) + " on " +
              (host && *host == '/' ? std::string("the socket in ") + host
@@ -273,8 +278,15 @@ Result PostgresStore::run(const std::string& what, const char* sql,
         auto status = PQresultStatus(r.get());
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;
         error_ = what + ": " + trimmed(PQerrorMessage(conn_));
-        if (connected()) return nullptr;  // the statement failed, not the connection
-        lastTry_ = {};                    // reconnect at once for the second try
+        // The statement failed, not the connection: the database named its reason. A connection
+        // that sat idle while the database restarted finds out only now, and libpq may not yet
+        // mark it broken: no reason at all, a connection error (08) or a shutdown (57P).
+        const char* state = r ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr;
+        std::string_view code = state ? state : "";
+        if (connected() && !code.empty() && !code.starts_with("08") && !code.starts_with("57P"))
+            return nullptr;
+        PQfinish(conn_);
+        conn_ = nullptr;  // made again at once for the second try
     }
     return nullptr;
 }
@@ -714,8 +726,9 @@ bool isPostgresUri(const std::string& db) {
     return db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0;
 }
 
-std::unique_ptr<Store> openPostgres(const std::string& conninfo, std::string& error) {
-    auto store = std::make_unique<PostgresStore>(conninfo);
+std::unique_ptr<Store> openPostgres(const std::string& conninfo, std::string& error,
+                                    std::shared_ptr<DatabaseReach> reach) {
+    auto store = std::make_unique<PostgresStore>(conninfo, std::move(reach));
     if (store->open()) return store;
     error = store->error();
     return nullptr;

@@ -131,10 +131,11 @@ bool Server::start() {
             "SQLite file in the data folder)");
         return false;
     }
+    auto reach = std::make_shared<DatabaseReach>();
     auto open = [&](std::string& error) {
         auto store = options_.openStore ? options_.openStore(error)
                      : isPostgresUri(options_.db)
-                         ? openPostgres(options_.db, error)
+                         ? openPostgres(options_.db, error, reach)
                          : openSqlite(options_.data / kAccountsFile, error);
         if (options_.storeDelayMs <= 0) return store;
         return delayed(std::move(store), [ms = options_.storeDelayMs] {

@@ -12,6 +12,7 @@
 // store opens; a database of a newer schema than this server knows is refused
 // rather than written in a shape it does not expect.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -188,8 +189,16 @@ class Store {
 
 // The SQLite file, made if missing.
 std::unique_ptr<Store> openSqlite(const std::filesystem::path& file, std::string& error);
-// A PostgreSQL database by its libpq connection string ("postgresql://user@host/db").
-std::unique_ptr<Store> openPostgres(const std::string& conninfo, std::string& error);
+// What the connections of one server know together of their database: when one of them last
+// reached it. A connection that gave up for a moment (the database was away) then tries again
+// at once rather than failing calls for the rest of its own pause.
+struct DatabaseReach {
+    std::atomic<std::int64_t> reached{0};  // steady clock, nanoseconds since its epoch
+};
+// A PostgreSQL database by its libpq connection string ("postgresql://user@host/db"); the
+// connections of one server share their reach.
+std::unique_ptr<Store> openPostgres(const std::string& conninfo, std::string& error,
+                                    std::shared_ptr<DatabaseReach> reach = nullptr);
 // The store with before() run ahead of each of its calls: a slow database for a load test
 // (--store-delay), or one held still by a test. A call added to Store is handed on here too.
 std::unique_ptr<Store> delayed(std::unique_ptr<Store> inner, std::function<void()> before);

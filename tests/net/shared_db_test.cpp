@@ -133,6 +133,8 @@ TEST(SharedDatabase, AServerWithoutItsDatabaseRacesOnRefusesSignInsClearlyAndRec
     taken = one.waitFor<net::ScoreTaken>(Ms(5000));
     ASSERT_TRUE(taken);
     EXPECT_TRUE(taken->ok) << taken->reason;
+    if (::testing::Test::HasFailure())
+        for (const auto& l : a.process->lines()) std::cerr << "server: " << l << "\n";
 }
 
 namespace {
