@@ -46,6 +46,30 @@ class DelayedStore final : public Store {
                                                size_t rows) override {
         return pass([&] { return inner_->page(account, board, rows); });
     }
+    std::optional<std::int64_t> levelCount(std::int64_t account) override {
+        return pass([&] { return inner_->levelCount(account); });
+    }
+    bool publish(std::int64_t account, const Digest& level, const std::string& name,
+                 std::int64_t ms, std::span<const std::uint8_t> file,
+                 std::span<const std::uint8_t> replay, bool& fresh) override {
+        return pass([&] { return inner_->publish(account, level, name, ms, file, replay, fresh); });
+    }
+    std::optional<LevelPage> browse(engine::net::LevelOrder order, size_t offset,
+                                    size_t rows) override {
+        return pass([&] { return inner_->browse(order, offset, rows); });
+    }
+    bool levelFile(const Digest& level, bool play, std::optional<std::vector<std::uint8_t>>& file,
+                   engine::net::LevelInfo& info) override {
+        return pass([&] { return inner_->levelFile(level, play, file, info); });
+    }
+    bool postLevel(std::int64_t account, const Digest& level, std::int64_t ms,
+                   std::span<const std::uint8_t> replay) override {
+        return pass([&] { return inner_->postLevel(account, level, ms, replay); });
+    }
+    std::optional<engine::net::LevelBoard> levelPage(std::int64_t account, const Digest& level,
+                                                     size_t rows) override {
+        return pass([&] { return inner_->levelPage(account, level, rows); });
+    }
     bool shared() const override { return inner_->shared(); }
     std::optional<std::int64_t> enlist(const std::string& address,
                                        const engine::net::PublicKey& key) override {
