@@ -289,6 +289,13 @@ void skillTable(int from, int to) {
                                   stage.value("trials", 0), at);
                 }
                 gas = buf;
+                // The later brake drops, each searched from the reference ride's way to it.
+                for (const auto& d : g.value("brakeDrops", json::array())) {
+                    std::snprintf(buf, sizeof buf, "; brake drop at %.0f m: %d of %d clear it",
+                                  d["from"].get<double>(), d["cleared"].get<int>(),
+                                  d["trials"].get<int>());
+                    gas += buf;
+                }
             }
             windows.clear();
             for (const auto& w : proof.value("windows", json::array())) {

@@ -4,7 +4,8 @@
 // keeps to a person's hands (no press or release under 0.15 s, at most three
 // changes a second). From level 4 on, holding the accelerator alone must not
 // finish on any upgrade set; from level 8 on, the proof bot's search found no
-// ride on the gas alone that finishes, on the level as it is now.
+// ride on the gas alone that finishes, nor one that clears any of the level's
+// brake drops, on the level as it is now.
 
 #include <gtest/gtest.h>
 
@@ -237,6 +238,19 @@ TEST_P(GasAlone, FinishesNoLevelFromEightOn) {
     const json& stage = gas["stages"][gas["stopsAt"].get<size_t>() - 1];
     EXPECT_GT(stage["trials"].get<int>(), 0) << "level " << level;
     EXPECT_EQ(stage["cleared"].get<int>(), 0) << "level " << level;
+    // Each later brake drop, searched from the reference ride's way to it, holds
+    // on its own: a level asks for the brake at two places at least.
+    ASSERT_TRUE(gas.contains("brakeDrops"))
+        << "level " << level << ": its later brake drops were never searched";
+    int holding = stage["what"].get<std::string>().find("brake drop") != std::string::npos;
+    for (const json& drop : gas["brakeDrops"]) {
+        EXPECT_GT(drop["trials"].get<int>(), 0) << "level " << level;
+        EXPECT_EQ(drop["cleared"].get<int>(), 0)
+            << "level " << level << ": the gas alone clears the brake drop at " << drop["from"]
+            << " m";
+        holding += drop["cleared"].get<int>() == 0;
+    }
+    EXPECT_GE(holding, 2) << "level " << level << ": fewer than two brake drops hold";
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, GasAlone, ::testing::Range(8, 21),

@@ -12,6 +12,14 @@
 // fastest and two between). It reports whether any such ride finishes, and
 // where every one of them ends otherwise.
 //
+// Every brake drop on its own: the search stops at the first obstacle no
+// timing clears, so each later brake drop is searched from where the reference
+// ride comes to it (10 m before its run-up, the brake let go and the gas held
+// or let go there), with the same timings of the gas; none may clear it.
+//
+// A level without obstacles (the first ones) is one obstacle from the start to
+// the finish.
+//
 // Windows: each obstacle's timing window on the reference ride: the pedal
 // changes the ride makes over the obstacle's run-up and the obstacle, all moved
 // together earlier or later in steps of 0.05 s; the window is how long a span of
@@ -306,6 +314,77 @@ json gasOnly(const app::LaunchOptions& o, const std::vector<Obstacle>& obs) {
     return out;
 }
 
+// The reference ride cut where it reaches x (frames before it kept), the brake
+// let go there and the gas pressed (`gas`) or let go.
+Reached cutAt(const app::LaunchOptions& o, const std::vector<app::ScriptAction>& ride, float x,
+              bool gas) {
+    Run run(o, ride);
+    while (run.frame < kMaxFrames && run.x() < x && !run.race->finished) run.step();
+    if (run.x() < x) throw std::runtime_error("the reference ride never reaches the obstacle");
+    const std::int64_t cut = run.frame;
+    Reached r;
+    bool held = false, braking = false;
+    for (const auto& a : ride) {
+        if (a.frame >= cut) break;
+        r.actions.push_back(a);
+        const bool press = a.verb == "press";
+        (a.target == "accelerator" ? held : braking) = press;
+    }
+    if (braking) r.actions.push_back(action(cut, false, "brakepedal"));
+    if (held != gas) r.actions.push_back(action(cut, gas, "accelerator"));
+    r.gas = gas;
+    return r;
+}
+
+// Each brake drop after the first searched alone, from the reference ride's way to it.
+json everyBrakeDrop(const app::LaunchOptions& o, const std::vector<Obstacle>& obs,
+                    const std::vector<app::ScriptAction>& ride, size_t searched) {
+    json out = json::array();
+    for (size_t k = searched; k < obs.size(); ++k) {
+        if (obs[k].what.find("brake drop") == std::string::npos) continue;
+        const Obstacle& ob = obs[k];
+        long trials = 0, clears = 0;
+        float furthest = 0;
+        for (bool gas : {true, false}) {
+            Reached from = cutAt(o, ride, ob.from - kRunUp - 10, gas);
+            Run run(o, from.actions);
+            const std::int64_t last = run.actions.back().frame;
+            while (run.frame < kMaxFrames && (run.x() < ob.from - kRunUp || run.frame <= last) &&
+                   !run.down())
+                run.step();
+            if (run.down()) continue;
+            std::vector<std::pair<int, int>> timings{{-1, -1}};
+            for (int a = 0; a <= kHorizon; a += kGrid) {
+                timings.push_back({a, -1});
+                for (int b = a + kGrid; b <= kHorizon; b += kGrid) timings.push_back({a, b});
+            }
+            trials += static_cast<long>(timings.size());
+            const std::int64_t f0 = run.frame;
+            auto outcomes = forked(timings.size(), [&](size_t i) {
+                auto [a, b] = timings[i];
+                std::int64_t lastAction = f0;
+                if (a >= 0) run.add(action(lastAction = f0 + a, !gas, "accelerator"));
+                if (b >= 0) run.add(action(lastAction = f0 + b, gas, "accelerator"));
+                return rideOn(run, ob.to + kPastEnd, lastAction);
+            });
+            for (const Outcome& r : outcomes) {
+                furthest = std::max(furthest, r.x);
+                clears += r.cleared != 0;
+            }
+        }
+        out.push_back({{"obstacle", k + 1},
+                       {"from", ob.from},
+                       {"to", ob.to},
+                       {"trials", trials},
+                       {"cleared", clears},
+                       {"furthest", std::round(furthest * 10) / 10}});
+        std::cerr << "proofbot: brake drop at obstacle " << k + 1 << " (" << ob.from << " to "
+                  << ob.to << " m), from the reference ride's way to it: " << clears << " of "
+                  << trials << " gas-only timings clear it\n";
+    }
+    return out;
+}
+
 json windows(const app::LaunchOptions& o, const std::vector<Obstacle>& obs,
              const std::vector<app::ScriptAction>& ride) {
     // Where the reference ride is at each frame.
@@ -434,16 +513,26 @@ int main(int argc, char** argv) {
     try {
         app::LaunchOptions o = app::saveLaunch(data, level, record);
         o.assets = root / "data";
-        const auto obs = obstacles(root, level);
+        auto obs = obstacles(root, level);
         const fs::path courses = root / "tools/levels/courses";
         const std::string base = "level" + std::to_string(level);
         json result{{"level", level}, {"set", setName}};
         // The search takes minutes an obstacle where the gas alone clears it; the windows
         // take seconds.
-        if (!windowsOnly) result["gasOnly"] = gasOnly(o, obs);
-        if (setName == "stock" && fs::exists(courses / (base + ".ride.jsonl"))) {
-            result["windows"] =
-                windows(o, obs, app::readScript(readFile(courses / (base + ".ride.jsonl"))));
+        const bool hasRide = fs::exists(courses / (base + ".ride.jsonl"));
+        const auto ride = hasRide ? app::readScript(readFile(courses / (base + ".ride.jsonl")))
+                                  : std::vector<app::ScriptAction>{};
+        if (!windowsOnly) {
+            auto searched = obs;
+            if (searched.empty()) searched.push_back({0, 1e9f, "the road"});
+            result["gasOnly"] = gasOnly(o, searched);
+            const json& g = result["gasOnly"];
+            if (hasRide && !g["finishes"].get<bool>())
+                result["gasOnly"]["brakeDrops"] =
+                    everyBrakeDrop(o, obs, ride, g["stopsAt"].get<size_t>());
+        }
+        if (setName == "stock" && hasRide) {
+            result["windows"] = windows(o, obs, ride);
             // The reference ride the proof was made on: a level changed since has a new one,
             // and the ride tests find the proof stale.
             result["reference"] =

@@ -22,6 +22,17 @@
 // A ride that falls short in a trial (a fall, the scooter in a pit, or less
 // than a metre in the trial's last second) scores as a failure.
 //
+// A fall that comes back at the same place, however the last seconds before
+// it are ridden, is one that a second or two of choices cannot mend: the
+// scooter came too fast to a jump whose landing punishes overshooting (fast
+// upgrades meet that at every roof). The bot then learns a speed limit for the
+// 45 m before that place, lower each time the fall comes back, and rides on
+// with it, as a player who has crashed there eases off the next time.
+//
+// With --script FILE it searches nothing: it replays the ride in FILE (a
+// runner script) and writes it with its expected end, as a ride worked out by
+// hand (the held gas of the first levels).
+//
 // A save file is present, as every player has one: at upgrade level 0, or
 // with the upgrade set asked for.
 
@@ -39,6 +50,7 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -63,7 +75,7 @@ constexpr int kWindow = 30;      // frames ridden in one style before choosing a
 constexpr int kLookahead = 150;  // frames of the default style after a trial window
 constexpr int kMaxFrames = 60 * 150;
 constexpr int kCheckEvery = 30;  // frames between recorded checkpoints
-constexpr int kAttempts = 100;   // rides from the start before giving up
+constexpr int kAttempts = 320;   // rides from the start before giving up
 
 // Riding styles: what the pedals do given the scooter's angle (degrees,
 // positive nose up) and its spin (degrees per second). A lean looks `ahead`
@@ -87,6 +99,16 @@ constexpr int kDefaultStyle = 6;  // lean10
 struct Pedals {
     bool gas = false, brake = false;
 };
+
+struct Zone {
+    float from, to, kmh;
+};
+
+// A limit learned where a fall came back: the first one a little under the
+// speed the scooter came with, then lower each time.
+constexpr float kZoneBefore = 45, kZoneAfter = 3;  // metres before and past the fall
+constexpr float kZoneSteps[] = {0.85f, 0.72f, 0.6f, 0.5f, 0.4f, 0.32f, 0.25f, 0.2f};
+constexpr int kSameFallAgain = 4;  // falls at one place before a limit is learned there
 
 Pedals decide(const Style& s, float angle, float spin, float kmh) {
     switch (s.kind) {
@@ -121,6 +143,8 @@ struct Rider {
     float capKmh = 0;  // a cautious rider's top speed: no gas above it (0: none)
     // Where the cap is lifted: the run-up to a gap and the gap itself (x from, to; metres).
     std::vector<std::pair<float, float>> runUps;
+    // Speed limits learned where falls came back (x from, to in metres; km/h).
+    std::vector<Zone> zones;
 
     float angle() const {
         float a = scooter->angle();
@@ -157,8 +181,16 @@ struct Rider {
     void step(std::int64_t frame, const Style& s) {
         if (player->racing) {
             Pedals want = decide(s, angle(), spin(), body->velocity().length() * 3.6f);
-            if (capKmh > 0 && body->velocity().length() * 3.6f > capKmh && !inRunUp())
-                want.gas = false;
+            const float kmh = body->velocity().length() * 3.6f;
+            if (capKmh > 0 && kmh > capKmh && !inRunUp()) want.gas = false;
+            const float x = scooter->position().x;
+            for (const Zone& z : zones)
+                if (x >= z.from && x <= z.to && kmh > z.kmh) {
+                    want.gas = false;
+                    // Far over the limit the brake takes off what coasting cannot, but
+                    // not with the nose already down (the brake tips it further).
+                    if (kmh > z.kmh + 10 && angle() > -10) want.brake = true;
+                }
             set(frame, want);
         }
         game.frame();
@@ -259,7 +291,7 @@ int main(int argc, char** argv) {
     // levelN.<set>.ride.jsonl beside the stock ride.
     float cap = 0;
     fs::path root = SCOOTER_SOURCE_DIR;
-    std::string setName, rootText, outdir;
+    std::string setName, rootText, outdir, scriptFile;
     save::SaveRecord record;
     int level = 0;
     CLI::App cli("Rides a level to its finish and writes the ride beside its source.", "ridebot");
@@ -269,6 +301,9 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1.0f, 200.0f));
     cli.add_option("--root", rootText, "the tree whose data/ is ridden and whose courses get it");
     cli.add_option("--set", setName, "ride with this upgrade set (\"all 5\", ...)");
+    cli.add_option("--script", scriptFile,
+                   "FILE: replay this ride (a runner script) instead of searching one")
+        ->check(CLI::ExistingFile);
     cli.add_option("LEVEL", level, "the level, 1 to 20")->required()->check(CLI::Range(1, 20));
     cli.add_option("OUTDIR", outdir, "where the ride goes (default: ROOT/tools/levels/courses)");
     try {
@@ -307,8 +342,24 @@ int main(int argc, char** argv) {
     // or stalls goes back a few choices and bans the style taken there.
     std::vector<int> choices;
     std::map<size_t, std::set<int>> banned;
+    std::vector<app::ScriptAction> script;
+    if (!scriptFile.empty()) {
+        std::ifstream in(scriptFile);
+        std::ostringstream text;
+        text << in.rdbuf();
+        try {
+            script = app::readScript(text.str());
+        } catch (const std::exception& e) {
+            std::cerr << "ridebot: " << scriptFile << ": " << e.what() << '\n';
+            return 1;
+        }
+    }
+    std::vector<Zone> zones;
+    std::vector<int> zoneStep;  // how often each zone's limit was lowered
+    float lastFall = -1e9f;
+    int sameFall = 0;
     int rc = 1;
-    for (int attempt = 0; attempt < kAttempts && rc != 0; ++attempt) {
+    for (int attempt = 0; attempt < (script.empty() ? kAttempts : 1) && rc != 0; ++attempt) {
         auto game = app::startGame(o);
         // Frames count from the start of the game, as the runner counts them.
         std::int64_t f = 0;
@@ -332,15 +383,22 @@ int main(int argc, char** argv) {
                 {},
                 {},
                 cap,
-                {}};
-        if (cap > 0) r.runUps = runUps(game->scene());
+                cap > 0 ? runUps(game->scene()) : std::vector<std::pair<float, float>>{},
+                zones};
         json checkpoints = json::array();
         int style = kDefaultStyle;
         size_t window = 0;
-        std::vector<float> progress;  // x at each window
+        std::vector<float> progress, speeds;  // x (m) and speed (km/h) at each window
+        size_t nextAction = 0;
         bool stalled = false;
         for (; f < kMaxFrames && !r.finished() && !r.fallen() && !stalled; ++f) {
-            if (r.player->racing && f % kWindow == 0) {
+            if (!script.empty()) {
+                for (; nextAction < script.size() && script[nextAction].frame <= f; ++nextAction) {
+                    app::apply(*game, script[nextAction]);
+                    r.actions.push_back(script[nextAction]);
+                }
+                game->frame();
+            } else if (r.player->racing && f % kWindow == 0) {
                 if (window < choices.size()) {
                     style = choices[window];
                 } else {
@@ -348,13 +406,14 @@ int main(int argc, char** argv) {
                     choices.push_back(style);
                 }
                 progress.push_back(scooter->position().x);
+                speeds.push_back(r.body->velocity().length() * 3.6f);
                 // No metre of progress in four seconds: stuck.
                 size_t back = 4 * 60 / kWindow;
                 stalled = progress.size() > back &&
                           progress.back() - progress[progress.size() - 1 - back] < 1.f;
                 ++window;
             }
-            r.step(f, kStyles[style]);
+            if (script.empty()) r.step(f, kStyles[style]);
             if (f % kCheckEvery == 0) {
                 auto p = scooter->position();
                 auto mm = [](float v) {
@@ -390,6 +449,40 @@ int main(int argc, char** argv) {
             }
             for (auto it = banned.begin(); it != banned.end();)
                 it = it->first > at ? banned.erase(it) : std::next(it);
+            // The same fall again and again: a speed limit before it, or a lower one.
+            const float x = scooter->position().x;
+            sameFall = std::abs(x - lastFall) < 4.f ? sameFall + 1 : 1;
+            lastFall = x;
+            if (sameFall >= kSameFallAgain) {
+                sameFall = 0;
+                size_t z = 0;
+                while (z < zones.size() && !(x >= zones[z].from && x <= zones[z].to)) ++z;
+                const int steps = static_cast<int>(sizeof kZoneSteps / sizeof kZoneSteps[0]);
+                if (z == zones.size()) {
+                    float came = 0;  // the fastest the scooter came over the 45 m before
+                    for (size_t w = 0; w < progress.size(); ++w)
+                        if (progress[w] >= x - kZoneBefore && progress[w] <= x)
+                            came = std::max(came, speeds[w]);
+                    zones.push_back({x - kZoneBefore, x + kZoneAfter, came * kZoneSteps[0]});
+                    zoneStep.push_back(0);
+                } else if (zoneStep[z] + 1 < steps) {
+                    const float came = zones[z].kmh / kZoneSteps[zoneStep[z]];
+                    zones[z].kmh = came * kZoneSteps[++zoneStep[z]];
+                }
+                {
+                    const Zone& zone = zones[z];
+                    std::cerr << "ridebot: level " << level << ": the same fall again: at most "
+                              << zone.kmh << " km/h from " << zone.from << " to " << zone.to
+                              << " m\n";
+                    // Ride again from the window the scooter entered the zone in.
+                    size_t w = 0;
+                    while (w < progress.size() && progress[w] < zone.from) ++w;
+                    w = w > 0 ? w - 1 : 0;
+                    if (w < choices.size()) choices.resize(w);
+                    for (auto it = banned.begin(); it != banned.end();)
+                        it = it->first >= w ? banned.erase(it) : std::next(it);
+                }
+            }
         } else {
             fs::create_directories(out);
             // A cautious ride is kept beside the reference ride as the level's safe ride.
@@ -403,7 +496,8 @@ int main(int argc, char** argv) {
                 ride << "# Safe ride of level " << level << " (tools/ridebot --cautious " << cap
                      << ")";
             else
-                ride << "# Reference ride of level " << level << " (tools/ridebot)";
+                ride << "# Reference ride of level " << level
+                     << (script.empty() ? " (tools/ridebot)" : " (tools/ridebot --script)");
             ride << ": finish in " << r.player->finishTime << " s with " << r.player->coinsCollected
                  << " coins, save "
                  << (setName.empty() ? "at upgrade level 0" : "with upgrades " + setName) << ".\n";
