@@ -1,12 +1,14 @@
-// libFuzzer entry for the level file's reader. Any input must either be
-// refused with a reason naming the file, or read as a level whose written
-// text reads back as the same level and writes the same text again.
+// libFuzzer entry for the level file's reader and the builder. Any input must
+// either be refused with a reason naming the file, or read as a level whose
+// written text reads back as the same level and writes the same text again,
+// and whose scene builds, twice the same.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "levels/builder.h"
 #include "levels/level.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -31,6 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!(back == level) || levels::write(back) != written) {
         std::fprintf(stderr, "written text does not read back the same:\n%s\n", written.c_str());
+        std::abort();
+    }
+    const nlohmann::json scene = levels::buildScene(level, "fuzz.json");
+    if (!scene.is_object() || !scene["objects"].is_array() ||
+        scene != levels::buildScene(back, "written.json")) {
+        std::fprintf(stderr, "the level's scene is not built the same twice\n");
         std::abort();
     }
     return 0;

@@ -225,7 +225,7 @@ fuzz_targets=(
     "src/fuzz_settings_parse       | fuzz/corpus/settings     |"
     "src/fuzz_race_message         | fuzz/corpus/race_message | -max_len=512"
     "src/fuzz_medals_parse         | fuzz/corpus/medals       |"
-    "src/fuzz_level_parse          | fuzz/corpus/levels       |"
+    "src/fuzz_level_parse          | fuzz/corpus/levels data/levels | -malloc_limit_mb=256"
     "src/fuzz_replay_decode        | fuzz/corpus/replay       |"
     "src/server/fuzz_server_packet | fuzz/corpus/server       | -max_len=700"
     "src/server/fuzz_secure_channel | fuzz/corpus/sealed      | -max_len=700"

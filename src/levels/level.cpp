@@ -187,6 +187,7 @@ class Reader {
 
     void coins(const json& c, Level& l) {
         if (!c.is_array()) fail("coins", "expected a list");
+        int total = 0;
         if (c.size() > limits::kMaxCoinRuns)
             fail("coins", "more than " + std::to_string(limits::kMaxCoinRuns) + " entries");
         for (std::size_t i = 0; i < c.size(); ++i) {
@@ -227,11 +228,15 @@ class Reader {
                 fail(at, "expected a \"run\", an \"arc\" or an \"at\"");
             }
             l.coins.push_back(run);
+            total += run.kind == CoinRun::Kind::At ? 1 : run.count;
+            if (total > limits::kMaxCoins)
+                fail("coins", "more than " + std::to_string(limits::kMaxCoins) + " coins in all");
         }
     }
 
     void actors(const json& a, Level& l) {
         if (!a.is_array()) fail("actors", "expected a list");
+        int cars = 0;
         if (a.size() > limits::kMaxActors)
             fail("actors", "more than " + std::to_string(limits::kMaxActors) + " entries");
         for (std::size_t i = 0; i < a.size(); ++i) {
@@ -325,6 +330,8 @@ class Reader {
                     }
                     break;
             }
+            if (act.kind == Actor::Kind::Traffic && (cars += act.count) > limits::kMaxCars)
+                fail(at, "more than " + std::to_string(limits::kMaxCars) + " traffic cars in all");
             l.actors.push_back(std::move(act));
         }
     }

@@ -170,6 +170,15 @@ TEST(LevelFile, RefusesABadFileNamingThePieceAndTheReason) {
         {head + road + R"(, "coins": [{"run": 4, "count": 2, "peak": 1}]})",
          "bad.json: coins[0]: unknown field \"peak\""},
         {head + road + R"(, "coins": [{"heap": 4}]})", "bad.json: coins[0]: expected a \"run\""},
+        {head + road + R"(, "coins": [)" +
+             [] {
+                 std::string runs;
+                 for (int i = 0; i < 11; ++i)
+                     runs += std::string(i ? "," : "") + R"({"run": 1, "count": 500})";
+                 return runs;
+             }() +
+             "]}",
+         "bad.json: coins: more than 5000 coins in all"},
         {head + road + R"(, "actors": [{"dragon": 4}]})", "bad.json: actors[0]: no actor kind"},
         {head + road + R"(, "actors": [{"police": 4, "light": 5}]})",
          "bad.json: actors[0]: both a police and a light"},

@@ -5,7 +5,7 @@
 //   proofbot --windows [--root DIR] LEVEL  the timing windows alone (no gas-only search)
 //
 // Gas only: a rider with the accelerator alone (no brake, no lean) tries every
-// obstacle of the level (course.py --obstacles) at every 0.1 s of release and
+// obstacle of the level (its gaps and named obstacles) at every 0.1 s of release and
 // press: from each state it reaches an obstacle in, it rides every timing of
 // up to two changes of the gas key on a 0.1 s grid over the run-up and the
 // obstacle, and carries on from the states that clear it (the slowest, the
@@ -27,7 +27,7 @@
 //
 // --set NAME rides with an upgrade set of app::upgradeSets() ("stock", "all 5",
 // ...; the windows are measured on the stock reference ride only). --root DIR
-// is the tree with tools/levels and data/ (default: the source tree), for
+// is the tree with tools/levels/courses and data/ (default: the source tree), for
 // trying out a level before it is committed. The results go to
 // tools/levels/courses/levelN.proof.json, which the level report reads.
 
@@ -55,6 +55,8 @@
 #include "common/names.h"
 #include "engine/core/game.h"
 #include "engine/core/physics_components.h"
+#include "levels/builder.h"
+#include "levels/level.h"
 #include "race/race_controller.h"
 #include "rider/scooter.h"
 
@@ -207,17 +209,11 @@ std::vector<Outcome> forked(size_t count, Trial trial) {
 }
 
 std::vector<Obstacle> obstacles(const fs::path& root, int level) {
-    std::string cmd = "python3 '" + (root / "tools/levels/course.py").string() + "' --obstacles " +
-                      std::to_string(level);
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) throw std::runtime_error("cannot run course.py");
-    std::string text;
-    char buf[4096];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) text.append(buf, n);
-    if (pclose(p) != 0) throw std::runtime_error("course.py --obstacles failed");
+    const levels::Level l =
+        levels::load((root / "data/levels" / ("level" + std::to_string(level) + ".json")).string());
     std::vector<Obstacle> out;
-    for (const auto& o : json::parse(text))
-        out.push_back({o[0].get<float>(), o[1].get<float>(), o[2].get<std::string>()});
+    for (const levels::Obstacle& o : levels::obstacleSpans(l))
+        out.push_back({static_cast<float>(o.from), static_cast<float>(o.to), o.what});
     return out;
 }
 
