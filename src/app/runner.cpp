@@ -183,6 +183,9 @@ json traceFrame(engine::Game& game, std::int64_t frame) {
     j["frame"] = frame;
     j["scene"] = game.scenes().activeName();
     j["timeScale"] = game.time().timeScale;
+    // A screen over the game (the waiting room, an ad) and why an online race failed, if one did.
+    if (game.suspended()) j["suspended"] = true;
+    if (auto why = game.services().roomError(); !why.empty()) j["roomError"] = why;
     engine::GameObject* scooter = game.scene().findWithTag(names::kPlayerTag);
     Scooter* p = scooter ? scooter->get<Scooter>() : nullptr;
     if (scooter) {

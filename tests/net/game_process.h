@@ -105,6 +105,17 @@ class Game {
         auto j = nlohmann::json::parse(last, nullptr, false);
         return j.is_discarded() ? nlohmann::json::object() : j;
     }
+    // The first frame of the game's trace that matches; null when none does (yet).
+    template <class F>
+    nlohmann::json first(F matches) const {
+        std::ifstream in(trace_);
+        std::string line;
+        while (std::getline(in, line)) {
+            auto j = nlohmann::json::parse(line, nullptr, false);
+            if (!j.is_discarded() && matches(j)) return j;
+        }
+        return nullptr;
+    }
     // The results table on the game's last frame; empty when it never finished.
     Results results() const {
         std::ifstream in(trace_);

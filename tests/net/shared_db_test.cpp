@@ -317,7 +317,8 @@ TEST(SharedDatabase, GamesOnTwoServersRaceOneRaceAndShowOneTable) {
     EXPECT_TRUE(first.count("Rider1") && first.count("Rider2"));
 }
 
-TEST(SharedDatabase, AServerKilledMidRaceLosesOnlyItsRoomsWhichItsGamesHearWithinFiveSeconds) {
+TEST(SharedDatabase,
+     AServerKilledMidRaceLosesOnlyItsRoomsWhoseGamesAreBackOnTheLevelSelectWithin5s) {
     SKIP_WITHOUT_POSTGRES();
     // At five times real time the race's 40 s take 8 s, from about 2 s after the room connects.
     SharedRace race(6000, "5");
@@ -339,10 +340,28 @@ TEST(SharedDatabase, AServerKilledMidRaceLosesOnlyItsRoomsWhichItsGamesHearWithi
                     std::chrono::duration<double>(Clock::now() - killed).count();
     for (int n = 1; n <= 2; ++n) {
         EXPECT_GE(took[static_cast<size_t>(n - 1)], 0) << "game " << n << " never heard";
-        // The game gives a silent server up after 5 s, and looks once a frame.
-        EXPECT_LT(took[static_cast<size_t>(n - 1)], 6.0) << "game " << n;
         std::cerr << "game " << n << " heard the loss " << took[static_cast<size_t>(n - 1)]
                   << " s after the kill\n";
+    }
+    // ... and is back on the level select within 5 s of the kill, the reason in words on the
+    // waiting room's screen over it (the game gives a silent server up after 4 s).
+    for (int n = 1; n <= 2; ++n) {
+        auto& game = *race.games[static_cast<size_t>(n - 1)];
+        nlohmann::json back;
+        while (Clock::now() - killed < Ms(10000) &&
+               (back = game.first([raced = false](const nlohmann::json& f) mutable {
+                   // The game starts on the level select: the first time back after the race.
+                   bool there = f.value("scene", "") == "levels";
+                   raced = raced || !there;
+                   return raced && there && f.value("suspended", false);
+               })).is_null())
+            std::this_thread::sleep_for(Ms(10));
+        double seconds = std::chrono::duration<double>(Clock::now() - killed).count();
+        ASSERT_FALSE(back.is_null()) << "game " << n << " stayed on " << game.last().dump();
+        EXPECT_LT(seconds, 5.0) << "game " << n;
+        EXPECT_EQ(back.value("roomError", ""), "lost the connection to the game server")
+            << back.dump();
+        std::cerr << "game " << n << " on the level select " << seconds << " s after the kill\n";
     }
     for (int n = 1; n <= 2; ++n) {
         EXPECT_NE(race.gameLog(n).find("quick game failed: lost the connection to the game server"),

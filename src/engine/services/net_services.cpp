@@ -604,12 +604,16 @@ bool NetServices::roomOpen() const {
 
 void NetServices::failRoom(std::string why) {
     game_.log().line("services: quick game failed: " + why);
+    bool racing = status_.phase == RoomStatus::Phase::kConnected;
     error_ = std::move(why);
     status_.phase = RoomStatus::Phase::kFailed;
     endRoom();
     // The player hears why, also when the request failed before the screen came up (a server
-    // name that does not resolve fails at once).
-    showWaitingRoom();
+    // name that does not resolve fails at once). A race that was on goes back to the level
+    // select first: the screen suspends the game, and with it the scene load of the left-room
+    // notification, so it comes up only once that load is done (two frames on).
+    if (!racing) return showWaitingRoom();
+    later([this] { later([this] { showWaitingRoom(); }); });
 }
 
 void NetServices::endRoom() {

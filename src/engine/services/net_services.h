@@ -45,8 +45,9 @@ struct NetOptions {
     // A server from which nothing at all was heard this long is out of reach (its acknowledgements
     // and pings count as much as its messages; engine/net/peer.h): an idle connection pings five
     // times a second both ways, so a network that loses 30% of the packets each way never keeps
-    // the server silent this long.
-    int linkTimeoutMs = 5000;
+    // the server silent this long. A race whose server died is given up after it and the game is
+    // back on the level select well within 5 s.
+    int linkTimeoutMs = 4000;
     int connectTimeoutMs = 10000;  // ... and one that takes this long to answer at all
 };
 
