@@ -8,6 +8,14 @@
 //
 //   relay_load [--rooms 50,100,200,250,300,400] [--seconds 4] [--server-cpu 2]
 //              [--client-cpus 4,5,6,7] [--server PATH] [--fifo]
+//              [--proof-load 0,16 --replay FILE --replay-ms MS --poster-cpu 3] [--rounds N]
+//
+// --proof-load gives for each room count a run with that many players
+// posting the replay FILE (a level 1 finish) to its leaderboard over and
+// over, each its next once the last is answered, so the server proves times
+// all the while it relays; the runs of one room count go in turn, --rounds
+// times, for figures of one run side by side. --server-cpu takes a list
+// ("2,3") to give the server's proof worker a core beside its loop.
 //
 // --fifo runs the server and the load threads at a real-time priority
 // (SCHED_FIFO, needs the right to), so that on a machine busy with other
@@ -25,8 +33,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -75,7 +86,8 @@ void pin(int cpu) {
 
 // The server, started by this program on one core and stopped at the end.
 struct Server {
-    Server(const std::string& path, int cpu, const std::filesystem::path& data, int clients) {
+    Server(const std::string& path, const std::string& cpu, const std::filesystem::path& data,
+           int clients) {
         std::string most = std::to_string(clients);
         int out[2];
         if (pipe(out) != 0) return;
@@ -83,7 +95,7 @@ struct Server {
         if (pid == 0) {
             dup2(out[1], 1);
             close(out[0]);
-            std::string core = std::to_string(cpu);
+            const std::string& core = cpu;
             std::string priority = std::to_string(kFifoPriority);
             if (gFifo)
                 execlp("chrt", "chrt", "-f", priority.c_str(), "taskset", "-c", core.c_str(),
@@ -209,14 +221,102 @@ struct Figures {
     bool ok = false;
 };
 
-Figures runRooms(const std::string& serverPath, int serverCpu, const std::vector<int>& clientCpus,
-                 int rooms, double seconds) {
+// Players posting a replay to board 1 over and over, on one thread of their own.
+struct Posters {
+    std::vector<Shard::Game> games;
+    ENetHost* host = nullptr;
+    std::atomic<std::uint64_t> answered{0}, taken{0}, busy{0};
+};
+
+void postOnce(Shard::Game& g, const std::vector<std::uint8_t>& replay, std::int64_t ms) {
+    const auto total = static_cast<std::uint32_t>(replay.size());
+    for (std::uint32_t at = 0; at < total; at += net::kMaxRunPiece) {
+        const auto n = std::min<std::uint32_t>(net::kMaxRunPiece, total - at);
+        send(g,
+             net::PostRun{1, ms, total, at,
+                          std::vector<std::uint8_t>(replay.begin() + at, replay.begin() + at + n)},
+             false);
+    }
+}
+
+void runPosters(Posters& p, std::uint16_t port, int cpu, const std::vector<std::uint8_t>& replay,
+                std::int64_t ms, std::atomic<bool>& stop) {
+    pin(cpu);
+    p.host = enet_host_create(nullptr, p.games.size(), net::kChannels, 0, 0);
+    ENetAddress a{};
+    enet_address_set_host_ip(&a, "127.0.0.1");
+    a.port = port;
+    for (auto& g : p.games) {
+        g.peer = enet_host_connect(p.host, &a, net::kChannels, 0);
+        g.peer->data = &g;
+        enet_peer_timeout(g.peer, 0, 10000, 10000);
+    }
+    std::vector<int> stage(p.games.size());  // 0 connecting, 1 offered, 2 hello, 3 posting
+    while (!stop) {
+        ENetEvent e;
+        int got = enet_host_service(p.host, &e, 1);
+        while (got > 0) {
+            auto* g = gameOf(e.peer);
+            if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+                auto d = net::decode({e.packet->data, e.packet->dataLength});
+                std::optional<net::Message> m;
+                if (d.message) {
+                    if (auto* reply = std::get_if<net::KeyReply>(&*d.message))
+                        g->channel =
+                            net::SecureChannel::forClient(g->keys, reply->key, reply->challenge);
+                    else if (auto* sealed = std::get_if<net::Sealed>(&*d.message))
+                        m = g->channel ? g->channel->open(sealed->box) : std::nullopt;
+                }
+                if (m && std::holds_alternative<net::Welcome>(*m)) {
+                    g->welcomed = true;
+                    postOnce(*g, replay, ms);
+                }
+                if (auto* t = m ? std::get_if<net::ScoreTaken>(&*m) : nullptr) {
+                    ++p.answered;
+                    if (t->reason.find("many times at once") != std::string::npos) ++p.busy;
+                    if (t->ok || t->reason.find("another player") != std::string::npos) ++p.taken;
+                    postOnce(*g, replay, ms);
+                }
+                enet_packet_destroy(e.packet);
+            }
+            got = enet_host_check_events(p.host, &e);
+        }
+        for (size_t i = 0; i < p.games.size(); ++i) {
+            auto& g = p.games[i];
+            if (stage[i] == 0 && g.peer->state == ENET_PEER_STATE_CONNECTED) {
+                g.keys = net::newKeyPair();
+                send(g, net::KeyOffer{g.keys.publicKey}, false);
+                stage[i] = 1;
+            }
+            if (stage[i] == 1 && g.channel) {
+                send(g, net::Hello{std::nullopt, "Poster" + std::to_string(i)}, false);
+                stage[i] = 2;
+            }
+        }
+        enet_host_flush(p.host);
+    }
+    for (auto& g : p.games) enet_peer_disconnect_now(g.peer, 0);
+    enet_host_destroy(p.host);
+}
+
+struct ProofLoad {
+    int posters = 0;
+    int cpu = 3;
+    std::vector<std::uint8_t> replay;
+    std::int64_t ms = 0;
+    double proofsASecond = 0;  // posts answered after a ride (kept or refused as copies)
+};
+
+Figures runRooms(const std::string& serverPath, const std::string& serverCpu,
+                 const std::vector<int>& clientCpus, int rooms, double seconds,
+                 ProofLoad* load = nullptr) {
     Figures f;
     std::filesystem::path data =
         std::filesystem::temp_directory_path() / ("relay-load-" + std::to_string(getpid()));
     std::filesystem::remove_all(data);
     // A host as large as the load: ENet passes over every peer slot it has.
-    Server server(serverPath, serverCpu, data, std::min(4095, rooms * kRoom + 16));
+    const int posters = load ? load->posters : 0;
+    Server server(serverPath, serverCpu, data, std::min(4095, rooms * kRoom + 16 + posters));
     if (!server.port) {
         std::fprintf(stderr, "the server did not start\n");
         return f;
@@ -313,11 +413,28 @@ Figures runRooms(const std::string& serverPath, int serverCpu, const std::vector
     }
     while (ready < static_cast<int>(shards))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The posters start with the relay's warm-up: their sign-ins and first proofs are under way
+    // before the figures are taken.
+    Posters posting;
+    std::atomic<bool> stopPosting{false};
+    std::thread poster;
+    if (posters > 0) {
+        posting.games.resize(static_cast<size_t>(posters));
+        poster = std::thread([&] {
+            runPosters(posting, server.port, load->cpu, load->replay, load->ms, stopPosting);
+        });
+    }
     go = true;
     measureFrom = nowNs() + static_cast<std::int64_t>(kWarmUpSeconds * 1e9);
-    std::this_thread::sleep_for(std::chrono::duration<double>(kWarmUpSeconds + seconds));
+    std::this_thread::sleep_for(std::chrono::duration<double>(kWarmUpSeconds));
+    const std::uint64_t answeredBefore = posting.answered, busyBefore = posting.busy;
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const std::uint64_t ridden = (posting.answered - answeredBefore) - (posting.busy - busyBefore);
     stop = true;
+    stopPosting = true;
     for (auto& t : threads) t.join();
+    if (poster.joinable()) poster.join();
+    if (load) load->proofsASecond = static_cast<double>(ridden) / seconds;
 
     std::vector<std::int64_t> delays;
     std::uint64_t sent = 0, received = 0, up = 0, down = 0;
@@ -352,8 +469,12 @@ int main(int argc, char** argv) {
     std::string serverPath = SCOOTER_SERVER_PATH;
     std::vector<int> rooms = {50, 100, 200, 250, 300, 400};
     std::vector<int> clientCpus = {4, 5, 6, 7};
-    int serverCpu = 2;
+    std::string serverCpu = "2";
     double seconds = 4;
+    std::vector<int> proofLoads = {0};
+    std::string replayPath;
+    int posterCpu = 3, rounds = 1;
+    ProofLoad load;
     for (int i = 1; i < argc; i += 2) {
         std::string a = argv[i];
         if (a == "--fifo") {
@@ -371,33 +492,59 @@ int main(int argc, char** argv) {
         else if (a == "--seconds")
             seconds = std::stod(v);
         else if (a == "--server-cpu")
-            serverCpu = std::stoi(v);
+            serverCpu = v;
         else if (a == "--client-cpus")
             clientCpus = numbers(v);
         else if (a == "--server")
             serverPath = v;
+        else if (a == "--proof-load")
+            proofLoads = numbers(v);
+        else if (a == "--replay")
+            replayPath = v;
+        else if (a == "--replay-ms")
+            load.ms = std::stoll(v);
+        else if (a == "--poster-cpu")
+            posterCpu = std::stoi(v);
+        else if (a == "--rounds")
+            rounds = std::stoi(v);
         else {
             std::fprintf(stderr, "unknown option %s\n", a.c_str());
             return 2;
         }
     }
-    if (enet_initialize() != 0 || !net::secureInit()) return 1;
-    std::printf("server on core %d; %zu generator threads; %d s measured per step%s\n", serverCpu,
-                clientCpus.size(), static_cast<int>(seconds), gFifo ? "; real-time priority" : "");
-    std::printf("%6s %8s %10s %10s %10s %8s %12s %12s\n", "rooms", "players", "p50 ms", "p99 ms",
-                "max ms", "lost", "up B/s/pl", "down B/s/pl");
-    int best = 0;
-    for (int r : rooms) {
-        Figures f = runRooms(serverPath, serverCpu, clientCpus, r, seconds);
-        if (!f.ok) {
-            std::printf("%6d   (no figures)\n", r);
-            continue;
+    load.cpu = posterCpu;
+    if (std::any_of(proofLoads.begin(), proofLoads.end(), [](int n) { return n > 0; })) {
+        std::ifstream in(replayPath, std::ios::binary);
+        load.replay.assign(std::istreambuf_iterator<char>(in), {});
+        if (load.replay.empty() || load.ms <= 0) {
+            std::fprintf(stderr,
+                         "--proof-load needs --replay FILE and --replay-ms MS (the finish time "
+                         "the game posts with it: scooter --verify-replay FILE tells it)\n");
+            return 2;
         }
-        std::printf("%6d %8d %10.3f %10.3f %10.3f %7.2f%% %12.0f %12.0f\n", r, r * kRoom, f.p50,
-                    f.p99, f.max, 100 * f.lost, f.upBytes, f.downBytes);
-        std::fflush(stdout);
-        if (f.p99 < 1.0 && f.lost < 0.01) best = std::max(best, r);
     }
+    if (enet_initialize() != 0 || !net::secureInit()) return 1;
+    std::printf("server on cores %s; %zu generator threads; %d s measured per step%s\n",
+                serverCpu.c_str(), clientCpus.size(), static_cast<int>(seconds),
+                gFifo ? "; real-time priority" : "");
+    std::printf("%6s %8s %7s %10s %10s %10s %8s %12s %12s %9s\n", "rooms", "players", "posters",
+                "p50 ms", "p99 ms", "max ms", "lost", "up B/s/pl", "down B/s/pl", "proofs/s");
+    int best = 0;
+    for (int r : rooms)
+        for (int round = 0; round < rounds; ++round)
+            for (int posters : proofLoads) {
+                load.posters = posters;
+                Figures f = runRooms(serverPath, serverCpu, clientCpus, r, seconds, &load);
+                if (!f.ok) {
+                    std::printf("%6d   (no figures)\n", r);
+                    continue;
+                }
+                std::printf("%6d %8d %7d %10.3f %10.3f %10.3f %7.2f%% %12.0f %12.0f %9.1f\n", r,
+                            r * kRoom, posters, f.p50, f.p99, f.max, 100 * f.lost, f.upBytes,
+                            f.downBytes, load.proofsASecond);
+                std::fflush(stdout);
+                if (posters == 0 && f.p99 < 1.0 && f.lost < 0.01) best = std::max(best, r);
+            }
     std::printf("largest room count with p99 under 1 ms and under 1%% lost: %d (%d players)\n",
                 best, best * kRoom);
     enet_deinitialize();

@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
             dirs.back()->path(),
             std::vector<std::string>{"--db", db, "--max-clients", "4095", "--per-address", "4095",
                                      "--accounts-per-minute", "1000000", "--room-size", "2",
-                                     "--match-wait", "600"}));
+                                     "--match-wait", "600", "--trust-times"}));
         if (procs.back()->port() == 0) {
             std::fprintf(stderr, "server %d did not start\n", s + 1);
             return 1;

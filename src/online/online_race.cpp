@@ -70,12 +70,14 @@ void OnlineRace::unlockAchievement(const std::string& id) {
     game().services().reportAchievement(id, 100.0, [](bool) {});
 }
 
-void OnlineRace::postLevelTime(std::int64_t milliseconds, int level) {
+void OnlineRace::postLevelTime(std::int64_t milliseconds, int level,
+                               std::vector<std::uint8_t> replay) {
     if (level < 1 || level > static_cast<int>(online::kLevelLeaderboards.size())) return;
     std::string board(online::kLevelLeaderboards[static_cast<size_t>(level - 1)]);
     boardRefusal_.clear();
-    game().services().reportScore(
-        milliseconds, board, [this, alive = std::weak_ptr<int>(alive_)](bool ok) {
+    game().services().reportProvedScore(
+        milliseconds, board, std::move(replay),
+        [this, alive = std::weak_ptr<int>(alive_)](bool ok) {
             if (alive.expired() || ok) return;
             boardRefusal_ = game().services().scoreRefusal();
             if (!boardRefusal_.empty())

@@ -82,7 +82,9 @@ class OnlineRace : public engine::Component, public engine::RoomListener {
     void unlockAchievement(const std::string& id);
     // Posts a level's time, in milliseconds, to that level's leaderboard
     // (levels 1 to 20; any other level posts nothing).
-    void postLevelTime(std::int64_t milliseconds, int level);
+    // With the replay of the run (its file's bytes) when there is one: a server proves the
+    // time by riding it again.
+    void postLevelTime(std::int64_t milliseconds, int level, std::vector<std::uint8_t> replay = {});
     // Opens the platform's screen of every leaderboard.
     void showLeaderboards();
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 #include "ads/ad_manager.h"
 #include "audio/audio_manager.h"
@@ -441,11 +443,26 @@ void RaceController::showBest(float best, bool beaten, int slot) {
     if (newBestMark) newBestMark->setActive(beaten);
 }
 
-// The level's best time, in whole milliseconds, to its leaderboard.
+// The level's best time, in whole milliseconds, to its leaderboard, with the replay of the best
+// run the desk keeps: a server takes a time only with the replay that rides to it. A best time
+// older than the kept replays goes alone; the replay's own time goes with the replay.
 void RaceController::postBest(float best, int level) {
-    if (OnlineRace* online = this->onlineRace())
-        // Rounded, not cut: 45.00 s held as a float is 44.99999 and must not show as 44.99.
-        online->postLevelTime(std::llround(static_cast<double>(best) * 1000), level);
+    OnlineRace* online = this->onlineRace();
+    if (!online) return;
+    // Rounded, not cut: 45.00 s held as a float is 44.99999 and must not show as 44.99.
+    std::int64_t ms = std::llround(static_cast<double>(best) * 1000);
+    std::vector<std::uint8_t> bytes;
+    const engine::SceneEntry* scene = game().scenes().entry(game().scenes().activeIndex());
+    if (auto* desk = replays(); desk && scene) {
+        std::ifstream in(desk->bestFile(scene->name), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+        auto kept = replay::decode(bytes);
+        if (kept.replay && kept.replay->ending == replay::Ending::Finish)
+            ms = std::llround(static_cast<double>(kept.replay->finishTime) * 1000);
+        else
+            bytes.clear();
+    }
+    online->postLevelTime(ms, level, std::move(bytes));
 }
 
 void RaceController::clickAndIntro() const {

@@ -46,6 +46,17 @@ class DelayedStore final : public Store {
                                                size_t rows) override {
         return pass([&] { return inner_->page(account, board, rows); });
     }
+    bool keepRun(std::int64_t account, int board, std::int64_t score,
+                 std::span<const std::uint8_t> replay) override {
+        return pass([&] { return inner_->keepRun(account, board, score, replay); });
+    }
+    std::optional<std::vector<KeptRun>> runs(int board, size_t rows) override {
+        return pass([&] { return inner_->runs(board, rows); });
+    }
+    std::optional<std::vector<KeptRun>> runsAt(int board, std::int64_t score,
+                                               std::int64_t except) override {
+        return pass([&] { return inner_->runsAt(board, score, except); });
+    }
     std::optional<std::int64_t> levelCount(std::int64_t account) override {
         return pass([&] { return inner_->levelCount(account); });
     }

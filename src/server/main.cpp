@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <iostream>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
+#include "server/game_prover.h"
 #include "server/server.h"
 
 namespace {
@@ -100,6 +102,31 @@ int main(int argc, char** argv) {
     cli.add_option("--race-rate", race,
                    "race messages a member may send a second, and at once (default 120)")
         ->check(CLI::Range(1.0, 1e6));
+    std::string assets;
+    cli.add_option("--assets", assets,
+                   "the game's data folder whose levels ride posted replays again (default: the "
+                   "game's own)");
+    bool trust = false;
+    cli.add_flag("--trust-times", trust,
+                 "take posted times as posted, without riding their replays (a server without "
+                 "the game's data)");
+    cli.add_option("--proof-queue", options.proofQueue,
+                   "posted times waiting for their proof at once, 1 to 10000 (default 32)")
+        ->check(CLI::Range(1, 10000));
+    std::string verifyBoard;
+    cli.add_option("--verify-board", verifyBoard,
+                   "ride again the replay of every time kept on level LEVEL's board (1 to 20, or "
+                   "'all'), print a line for each and exit 0 when every one is proved, else 1")
+        ->check([](const std::string& v) -> std::string {
+            if (v == "all") return "";
+            try {
+                size_t used = 0;
+                int n = std::stoi(v, &used);
+                if (used == v.size() && n >= 1 && n <= 20) return "";
+            } catch (const std::exception&) {
+            }
+            return "LEVEL is 1 to 20 or 'all'";
+        });
     try {
         cli.parse(argc, argv);
     } catch (const CLI::Success& e) {
@@ -114,6 +141,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     options.data = data;
+    if (!verifyBoard.empty())
+        return server::verifyBoards(options.db, options.data,
+                                    verifyBoard == "all" ? 0 : std::stoi(verifyBoard), assets,
+                                    std::cout, std::cerr);
+    if (!trust) options.prover = server::gameProver(assets);
     if (accounts > 0) options.accountsPerMinute = options.accountsBurst = accounts;
     if (race > 0) options.racePerSecond = options.raceBurst = race;
 

@@ -196,6 +196,11 @@ class PostgresStore final : public Store {
                    std::span<const std::uint8_t> replay) override;
     std::optional<engine::net::LevelBoard> levelPage(std::int64_t account, const Digest& level,
                                                      size_t rows) override;
+    bool keepRun(std::int64_t account, int board, std::int64_t score,
+                 std::span<const std::uint8_t> replay) override;
+    std::optional<std::vector<KeptRun>> runs(int board, size_t rows) override;
+    std::optional<std::vector<KeptRun>> runsAt(int board, std::int64_t score,
+                                               std::int64_t except) override;
 
     bool shared() const override { return true; }
     std::optional<std::int64_t> enlist(const std::string& address,
@@ -717,6 +722,54 @@ std::optional<std::vector<ServerStatus>> PostgresStore::servers() {
                   std::atof(PQgetvalue(r.get(), i, 5)), std::atof(PQgetvalue(r.get(), i, 6))};
         out.push_back(s);
     }
+    return out;
+}
+
+bool PostgresStore::keepRun(std::int64_t account, int board, std::int64_t score,
+                            std::span<const std::uint8_t> replay) {
+    // One statement: the slower ones go and the new one comes, unless an equal or faster one stays.
+    return run("cannot keep the replay", R"sql(
+        WITH gone AS (DELETE FROM replays
+                      WHERE account = $1::bigint AND board = $2::integer AND score > $3::bigint)
+        INSERT INTO replays(account, board, score, recorded, data)
+        SELECT $1::bigint, $2::integer, $3::bigint, extract(epoch FROM now())::bigint, $4::bytea
+        WHERE NOT EXISTS (SELECT 1 FROM replays
+                          WHERE account = $1::bigint AND board = $2::integer
+                                AND score <= $3::bigint))sql",
+               {param(account), param(std::int64_t{board}), param(score), param(replay)}) !=
+           nullptr;
+}
+
+std::optional<std::vector<KeptRun>> PostgresStore::runs(int board, size_t rows) {
+    Result r = run("cannot read the board's replays", R"sql(
+        SELECT s.account, a.name, s.score,
+               (SELECT p.data FROM replays p
+                WHERE p.account = s.account AND p.board = s.board AND p.score = s.score
+                ORDER BY p.id LIMIT 1)
+        FROM scores s JOIN accounts a ON a.id = s.account
+        WHERE s.board = $1 ORDER BY s.score, s.reached LIMIT $2)sql",
+                   {param(std::int64_t{board}), param(static_cast<std::int64_t>(rows))});
+    if (!r) return std::nullopt;
+    std::vector<KeptRun> out;
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+        out.push_back({std::atoll(PQgetvalue(r.get(), i, 0)), PQgetvalue(r.get(), i, 1),
+                       std::atoll(PQgetvalue(r.get(), i, 2)),
+                       bytesFromHex(PQgetvalue(r.get(), i, 3))});
+    return out;
+}
+
+std::optional<std::vector<KeptRun>> PostgresStore::runsAt(int board, std::int64_t score,
+                                                          std::int64_t except) {
+    Result r = run("cannot read the board's replays",
+                   "SELECT account, score, data FROM replays WHERE board = $1 AND score = $2 AND "
+                   "account <> $3",
+                   {param(std::int64_t{board}), param(score), param(except)});
+    if (!r) return std::nullopt;
+    std::vector<KeptRun> out;
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+        out.push_back({std::atoll(PQgetvalue(r.get(), i, 0)), "",
+                       std::atoll(PQgetvalue(r.get(), i, 1)),
+                       bytesFromHex(PQgetvalue(r.get(), i, 2))});
     return out;
 }
 

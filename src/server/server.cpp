@@ -34,6 +34,11 @@ constexpr const char* kKeyFile = "server_key";
 constexpr auto kSweepInterval = std::chrono::milliseconds(20);
 // A leaderboard time beyond an hour is no ride of a level (milliseconds).
 constexpr std::int64_t kLongestScoreMs = 3'600'000;
+// Bytes of posted replays still arriving that the server holds at once, of every client: a
+// flood of posts is refused rather than held (at most net::kMaxRunBytes each).
+constexpr std::size_t kUploadBudget = 8u << 20;
+// Rides of the last posts proved that the server remembers (far more than its proof queue holds).
+constexpr std::size_t kRecentRides = 1024;
 // The gate opens this long after the server sets it, so that its time reaches every game first
 // (milliseconds); copies of it go this often on the race channel meanwhile, so a lost one costs
 // nothing (milliseconds).
@@ -85,6 +90,16 @@ std::string seconds(std::int64_t ms) {
     return text;
 }
 
+// A reason for the player that may quote a replay's own text: printable ASCII, cut to fit.
+std::string shown(const std::string& why) {
+    std::string out;
+    for (char ch : why) {
+        if (out.size() >= net::kMaxText) break;
+        out += ch >= 0x20 && ch < 0x7F ? ch : '?';
+    }
+    return out;
+}
+
 bool fromServer(const net::Message& m) {
     return static_cast<std::uint8_t>(net::typeOf(m)) >=
            static_cast<std::uint8_t>(net::Type::kWelcome);
@@ -110,6 +125,44 @@ bool Server::Bucket::take(double perSecond, double burst, Clock::time_point now)
     tokens -= 1;
     return true;
 }
+
+std::unique_ptr<Store> openStore(const std::string& db, const std::filesystem::path& data,
+                                 std::string& error) {
+    if (isPostgresUri(db)) return openPostgres(db, error);
+    if (db.empty()) return openSqlite(data / kAccountsFile, error);
+    error =
+        "--db takes a postgresql:// connection string (without it the server keeps its SQLite "
+        "file in the data folder)";
+    return nullptr;
+}
+
+// The proof worker's prover, made there at the first post.
+struct Server::ProverSlot {
+    ProverMaker make;
+    ProveFn prove;
+    std::string broken;  // why none could be made
+    ProofVerdict run(const ProofJob& job) {
+        if (!prove && broken.empty()) {
+            try {
+                prove = make();
+            } catch (const std::exception& e) {
+                broken = e.what();
+            }
+            if (!prove && broken.empty()) broken = "no prover was given";
+        }
+        ProofVerdict v;
+        if (!broken.empty()) {
+            v.why = "this server cannot ride replays now (" + broken + ")";
+            return v;
+        }
+        try {
+            return prove(job);
+        } catch (const std::exception& e) {
+            v.why = std::string("the server could not ride the replay: ") + e.what();
+            return v;
+        }
+    }
+};
 
 Server::Server(Options options, LogLine log) : options_(std::move(options)), log_(std::move(log)) {}
 
@@ -154,6 +207,15 @@ bool Server::start() {
         return false;
     }
     pool_ = std::make_unique<WorkerPool>(stores_.size(), options_.storeQueue);
+    if (options_.prover) {
+        proofs_ = std::make_unique<WorkerPool>(1, options_.proofQueue);
+        prover_ = std::make_shared<ProverSlot>();
+        prover_->make = options_.prover;
+        log_("posted times are proved by riding their replays again (" +
+             std::to_string(options_.proofQueue) + " at most waiting)");
+    } else {
+        log_("posted times are taken as posted, not proved (--trust-times)");
+    }
     log_("accounts and leaderboards in the " + store_->describe() + ", " +
          std::to_string(stores_.size()) + " connections for its workers");
     if (!loadKeys()) return false;
@@ -251,6 +313,11 @@ void Server::run(const volatile std::sig_atomic_t* stop) {
     while (!*stop) serviceOnce(nextDeadlineMs(Clock::now()));
     // What the store has done is answered (a score taken is told); what it has not begun is
     // dropped unanswered, as the connection closes with it.
+    if (proofs_) {
+        // A proof that ended still reaches the board (its store call, drained below).
+        proofs_->drain();
+        proofs_->runCompletions();
+    }
     pool_->drain();
     pool_->runCompletions();
     for (auto& [peer, c] : clients_) enet_peer_disconnect(peer, 0);
@@ -286,8 +353,10 @@ void Server::serviceOnce(int waitMs) {
     // loop sleeps on the socket and on the store's finished calls together.
     int got = enet_host_service(host_, &event, 0);
     if (got == 0 && waitMs > 0) {
-        pollfd fds[] = {{host_->socket, POLLIN, 0}, {pool_->readyFd(), POLLIN, 0}};
-        if (poll(fds, 2, waitMs) > 0 && (fds[0].revents & POLLIN))
+        pollfd fds[] = {{host_->socket, POLLIN, 0},
+                        {pool_->readyFd(), POLLIN, 0},
+                        {proofs_ ? proofs_->readyFd() : -1, POLLIN, 0}};
+        if (poll(fds, 3, waitMs) > 0 && (fds[0].revents & POLLIN))
             got = enet_host_service(host_, &event, 0);
     }
     while (got > 0) {
@@ -311,6 +380,7 @@ void Server::serviceOnce(int waitMs) {
         }
         got = enet_host_check_events(host_, &event);
     }
+    if (proofs_) proofs_->runCompletions();
     pool_->runCompletions();
     auto now = Clock::now();
     if (!serverId_)
@@ -470,6 +540,7 @@ void Server::onDisconnect(ENetPeer* peer) {
     if (it == clients_.end()) return;
     Client& c = *it->second;
     leave(c, "disconnected");
+    if (c.upload && !c.upload->dropped) uploading_ -= c.upload->total;
     if (c.account != 0) {
         auto on = online_.find(c.account);
         if (on != online_.end() && on->second == &c) online_.erase(on);
@@ -591,14 +662,25 @@ void Server::onControl(Client& c, const net::Message& m, Clock::time_point now) 
         malformed(c, "a request before sign-in");
         return;
     }
-    // The database is the one thing here that takes time: no client keeps it busy.
-    bool store =
-        std::holds_alternative<net::PostScore>(m) || std::holds_alternative<net::QueryBoard>(m);
+    // The database is the one thing here that takes time: no client keeps it busy. A replay's
+    // later pieces belong to the post its first one started: only that one counts.
+    auto* run = std::get_if<net::PostRun>(&m);
+    if (run && run->offset > 0)
+        c.control.tokens = std::min(options_.controlBurst, c.control.tokens + 1);
+    bool store = std::holds_alternative<net::PostScore>(m) ||
+                 std::holds_alternative<net::QueryBoard>(m) ||
+                 std::holds_alternative<net::AskRun>(m) || (run && run->offset == 0);
     if (store && !c.store.take(options_.storePerSecond, options_.storeBurst, now)) {
         ++counters_.rateDropped;
-        if (auto* post = std::get_if<net::PostScore>(&m))
+        if (auto* post = std::get_if<net::PostScore>(&m)) {
             send(c, net::ScoreTaken{post->board, false, "too many scores at once; try again soon"});
-        else
+        } else if (run) {
+            // The rest of its replay is let go as it comes.
+            if (c.upload && !c.upload->dropped) uploading_ -= c.upload->total;
+            c.upload = Upload{run->board, run->score, run->total, {}, true};
+            if (run->piece.size() == run->total) c.upload.reset();
+            send(c, net::ScoreTaken{run->board, false, "too many scores at once; try again soon"});
+        } else
             refuse(c, net::Refused::Code::kLimited,
                    "too many leaderboard requests; try again in a moment");
         return;
@@ -611,6 +693,8 @@ void Server::onControl(Client& c, const net::Message& m, Clock::time_point now) 
                              [&](const net::Finish& f) { onFinish(c, f, now); },
                              [&](const net::PostScore& p) { onPostScore(c, p); },
                              [&](const net::QueryBoard& q) { onQueryBoard(c, q); },
+                             [&](const net::PostRun& p) { onPostRun(c, p); },
+                             [&](const net::AskRun& a) { onAskRun(c, a); },
                              [&](const net::Join& j) { onJoin(c, j); }, [&](const auto&) {}},
                m);
 }
@@ -837,14 +921,22 @@ void Server::onRelay(Client& c, const net::Send& m) {
     if (!sent) enet_packet_destroy(packet);
 }
 
+std::string Server::implausible(int board, std::int64_t score) const {
+    std::int64_t fastest = fastestRideMs(board);
+    if (score > kLongestScoreMs) return "a time beyond an hour is no ride of a level";
+    if (score < fastest)
+        return "level " + std::to_string(board) + " cannot be ridden in " + seconds(score) +
+               " (the fastest possible is " + seconds(fastest) + ")";
+    return "";
+}
+
 void Server::onPostScore(Client& c, const net::PostScore& m) {
-    std::int64_t fastest = fastestRideMs(m.board);
-    if (m.score < fastest || m.score > kLongestScoreMs) {
-        std::string why = m.score > kLongestScoreMs
-                              ? "a time beyond an hour is no ride of a level"
-                              : "level " + std::to_string(m.board) + " cannot be ridden in " +
-                                    seconds(m.score) + " (the fastest possible is " +
-                                    seconds(fastest) + ")";
+    std::string why = implausible(m.board, m.score);
+    if (why.empty() && proofs_)
+        why =
+            "the server takes a time only with the replay that rode it, and none came with "
+            "this one";
+    if (!why.empty()) {
         log_("client " + c.id + ": score " + std::to_string(m.score) + " ms on board " +
              std::to_string(m.board) + " refused");
         send(c, net::ScoreTaken{m.board, false, why});
@@ -866,6 +958,189 @@ void Server::onPostScore(Client& c, const net::PostScore& m) {
         return;
     }
     ++counters_.posts;
+}
+
+void Server::onPostRun(Client& c, const net::PostRun& m) {
+    if (m.offset == 0) {
+        // A new post; one still arriving before it is given up.
+        if (c.upload && !c.upload->dropped) uploading_ -= c.upload->total;
+        c.upload = Upload{m.board, m.score, m.total, {}, false};
+        std::string why = implausible(m.board, m.score);
+        if (why.empty() && proving_.count(c.account))
+            why = "the last time posted is still being proved; post again once it is answered";
+        if (why.empty() && uploading_ + m.total > kUploadBudget)
+            why = "the server is taking many times at once; post again in a minute";
+        if (!why.empty()) {
+            log_("client " + c.id + ": time " + std::to_string(m.score) + " ms on board " +
+                 std::to_string(m.board) + " refused: " + why);
+            ++counters_.disproved;
+            c.upload->dropped = true;
+            send(c, net::ScoreTaken{m.board, false, why});
+        } else {
+            uploading_ += m.total;
+            c.upload->bytes.reserve(m.total);
+        }
+    }
+    Upload* u = c.upload ? &*c.upload : nullptr;
+    const size_t at = u ? (u->dropped ? m.offset : u->bytes.size()) : 0;
+    if (!u || u->board != m.board || u->score != m.score || u->total != m.total || m.offset != at) {
+        // Pieces of another post, or out of order on a channel that keeps order: the post is off.
+        if (u && !u->dropped) uploading_ -= u->total;
+        c.upload.reset();
+        malformed(c, "a replay piece out of place");
+        return;
+    }
+    if (u->dropped) {
+        if (m.offset + m.piece.size() == m.total) c.upload.reset();
+        return;
+    }
+    u->bytes.insert(u->bytes.end(), m.piece.begin(), m.piece.end());
+    if (u->bytes.size() < u->total) return;
+    Upload whole = std::move(*u);
+    c.upload.reset();
+    uploading_ -= whole.total;
+    postRun(c, std::move(whole));
+}
+
+void Server::postRun(Client& c, Upload upload) {
+    auto job = std::make_shared<ProofJob>();
+    job->account = c.account;
+    job->board = upload.board;
+    job->score = upload.score;
+    job->replay = std::move(upload.bytes);
+    ++counters_.posts;
+    if (!proofs_) {
+        proving_.insert(c.account);
+        keep(job);
+        return;
+    }
+    // One post of an account on its way at a time: the next is refused until this one is answered.
+    proving_.insert(c.account);
+    struct Others {
+        std::optional<std::vector<KeptRun>> runs;
+        std::string error;
+    };
+    auto read = [job](Store& store) {
+        Others o{store.runsAt(job->board, job->score, job->account), {}};
+        if (!o.runs) o.error = store.error();
+        return o;
+    };
+    auto done = [this, job](Others o) {
+        if (!o.runs) {
+            log_(o.error);
+            answer(job->account, job->board, false, "the leaderboard cannot be read now");
+            return;
+        }
+        for (auto& run : *o.runs) job->others.push_back(std::move(run.replay));
+        prove(job);
+    };
+    if (!storeCall<Others>(c.serial, read, done)) {
+        ++counters_.storeBusy;
+        answer(c.account, upload.board, false, "the server is busy; try again in a moment");
+    }
+}
+
+void Server::prove(std::shared_ptr<ProofJob> job) {
+    auto work = [slot = prover_, job](size_t) { return slot->run(*job); };
+    auto done = [this, job](ProofVerdict v) { proved(job, std::move(v)); };
+    if (!proofs_->run<ProofVerdict>(static_cast<std::uint64_t>(job->account), work, done)) {
+        ++counters_.proofsBusy;
+        log_("account " + std::to_string(job->account) + ": time on board " +
+             std::to_string(job->board) + " refused: the proof queue is full");
+        answer(job->account, job->board, false,
+               "the server is proving many times at once; post again in a minute");
+    }
+}
+
+void Server::proved(std::shared_ptr<ProofJob> job, ProofVerdict verdict) {
+    bool ok = verdict.proved;
+    std::string why = verdict.why;
+    const std::string ride = std::to_string(job->board) + ":" + verdict.ride;
+    auto seen = std::find_if(recentRides_.begin(), recentRides_.end(),
+                             [&](const auto& r) { return r.first == ride; });
+    if (ok && !verdict.ride.empty() && seen != recentRides_.end() && seen->second != job->account) {
+        ok = false;
+        why = "this replay is another player's run, on the board already";
+    }
+    if (!ok) {
+        ++counters_.disproved;
+        log_("account " + std::to_string(job->account) + ": time " + std::to_string(job->score) +
+             " ms on board " + std::to_string(job->board) + " not proved: " + why);
+        answer(job->account, job->board, false, why);
+        return;
+    }
+    ++counters_.proved;
+    if (seen == recentRides_.end() && !verdict.ride.empty()) {
+        recentRides_.emplace_back(ride, job->account);
+        if (recentRides_.size() > kRecentRides) recentRides_.pop_front();
+    }
+    keep(job);
+}
+
+void Server::keep(std::shared_ptr<ProofJob> job) {
+    auto write = [job](Store& store) {
+        bool ok = store.post(job->account, job->board, job->score) &&
+                  (job->replay.empty() ||
+                   store.keepRun(job->account, job->board, job->score, job->replay));
+        return ok ? std::string() : store.error();
+    };
+    // The game hears "taken" only once the store holds the time and its replay.
+    auto done = [this, job](std::string error) {
+        if (!error.empty()) log_(error);
+        answer(job->account, job->board, error.empty(),
+               error.empty() ? "" : "the leaderboard cannot be written now");
+    };
+    if (!storeCall<std::string>(WorkerPool::kNoKey, write, done)) {
+        ++counters_.storeBusy;
+        answer(job->account, job->board, false, "the server is busy; try again in a moment");
+    }
+}
+
+void Server::answer(std::int64_t account, int board, bool ok, const std::string& why) {
+    proving_.erase(account);
+    // A proved time stands whether or not anyone hears of it; the answer goes to the game the
+    // account plays on now.
+    if (auto it = online_.find(account); it != online_.end())
+        send(*it->second,
+             net::ScoreTaken{static_cast<std::uint8_t>(board), ok, ok ? "" : shown(why)});
+}
+
+void Server::onAskRun(Client& c, const net::AskRun& m) {
+    struct Read {
+        std::optional<std::vector<KeptRun>> runs;
+        std::string error;
+    };
+    auto read = [board = m.board](Store& store) {
+        Read r{store.runs(board, net::kMaxPageEntries), {}};
+        if (!r.runs) r.error = store.error();
+        return r;
+    };
+    auto done = [this, serial = c.serial, board = m.board, place = m.place](Read r) {
+        if (!r.runs) log_(r.error);
+        Client* c = clientOf(serial);
+        if (!c) return;
+        auto none = [&](std::string name, std::int64_t score, const char* why) {
+            send(*c, net::RunPiece{board, place, std::move(name), score, 0, 0, {}, why});
+        };
+        if (!r.runs) return none("", 0, "the leaderboard cannot be read now");
+        if (place >= r.runs->size()) return none("", 0, "the board has no time there");
+        const KeptRun& run = (*r.runs)[place];
+        if (run.replay.empty() || run.replay.size() > net::kMaxRunBytes)
+            return none(run.name, run.score, "the server keeps no replay of that time");
+        const auto total = static_cast<std::uint32_t>(run.replay.size());
+        for (std::uint32_t at = 0; at < total; at += net::kMaxRunPiece) {
+            const auto n = std::min<std::uint32_t>(net::kMaxRunPiece, total - at);
+            send(*c, net::RunPiece{board,
+                                   place,
+                                   run.name,
+                                   run.score,
+                                   total,
+                                   at,
+                                   {run.replay.begin() + at, run.replay.begin() + at + n},
+                                   ""});
+        }
+    };
+    if (!storeCall<Read>(c.serial, read, done)) busy(c, "leaderboard");
 }
 
 void Server::onQueryBoard(Client& c, const net::QueryBoard& m) {

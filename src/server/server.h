@@ -14,13 +14,16 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/net/peer.h"
 #include "engine/net/protocol.h"
 #include "engine/net/secure_channel.h"
+#include "server/prover.h"
 #include "server/store.h"
 #include "server/worker_pool.h"
 
@@ -72,6 +75,11 @@ struct Options {
     // Opens one connection of the store (one per worker, one for the loop's start and stop);
     // empty: the SQLite file in the data folder, or the --db database. A test's own store.
     std::function<std::unique_ptr<Store>(std::string& error)> openStore;
+    // Rides the replay of a posted time again before its board takes it; made on the proof
+    // worker's own thread at the first post. Empty: posted times are taken as they come (a
+    // server without the game's data, --trust-times), their replays kept all the same.
+    ProverMaker prover;
+    size_t proofQueue = 32;  // posts waiting for their proof at once, of every account
 };
 
 // What the server has dealt with since it started (for its log and tests).
@@ -82,6 +90,9 @@ struct Counters {
     std::uint64_t expelled = 0;     // clients disconnected for abuse
     std::uint64_t posts = 0;        // scores posted
     std::uint64_t storeBusy = 0;    // requests answered "busy" because the store's queue was full
+    std::uint64_t proved = 0;       // posted times whose replay finished at them
+    std::uint64_t disproved = 0;    // posted times refused before or after riding their replay
+    std::uint64_t proofsBusy = 0;   // posts refused because the proof queue was full
 };
 
 // scooter-server --status: every server of a shared database as it last told it, on standard
@@ -114,6 +125,14 @@ class Server {
         Clock::time_point last;
         bool take(double perSecond, double burst, Clock::time_point now);
     };
+    // A replay arriving in pieces with its posted time.
+    struct Upload {
+        std::uint8_t board = 0;
+        std::int64_t score = 0;
+        std::uint32_t total = 0;
+        std::vector<std::uint8_t> bytes;
+        bool dropped = false;  // refused at its first piece: the rest is let go unread
+    };
     struct Client {
         ENetPeer* peer = nullptr;
         std::uint32_t host = 0;      // the IPv4 address, as ENet keeps it
@@ -136,6 +155,7 @@ class Server {
         Bucket race, control, store, flood;
         int malformed = 0;
         bool expelled = false;
+        std::optional<Upload> upload;
     };
     struct Room {
         std::int32_t variant = 0;
@@ -201,6 +221,17 @@ class Server {
     void sendRace(Client& c, const engine::net::Message& m);
     void onPostScore(Client& c, const engine::net::PostScore& m);
     void onQueryBoard(Client& c, const engine::net::QueryBoard& m);
+    void onPostRun(Client& c, const engine::net::PostRun& m);
+    void onAskRun(Client& c, const engine::net::AskRun& m);
+    // Why a time cannot stand on its board whatever its replay ("" when it may).
+    std::string implausible(int board, std::int64_t score) const;
+    void postRun(Client& c, Upload upload);
+    void prove(std::shared_ptr<ProofJob> job);
+    void proved(std::shared_ptr<ProofJob> job, ProofVerdict verdict);
+    // Keeps a time (with its replay, when it has one) on its board, then tells the account's game.
+    void keep(std::shared_ptr<ProofJob> job);
+    // The answer to a post, to the game the account plays on now (if any).
+    void answer(std::int64_t account, int board, bool ok, const std::string& why);
     void leave(Client& c, const char* why);
     void matchmake(Clock::time_point now);
     void connectRoom(std::int32_t variant, size_t count);
@@ -239,6 +270,15 @@ class Server {
         queues_;  // waiting requests by variant, oldest first
     std::unordered_map<std::uint64_t, Room> rooms_;
     Counters counters_;
+    // Proofs of posted times: one worker (a game runs on one thread at a time), a bounded queue.
+    std::unique_ptr<WorkerPool> proofs_;  // null when times are trusted
+    struct ProverSlot;
+    std::shared_ptr<ProverSlot> prover_;        // used on the proof worker alone
+    std::unordered_set<std::int64_t> proving_;  // accounts with a post on its way to the board
+    size_t uploading_ = 0;                      // bytes of replays still arriving, of every client
+    // The rides of the last posts proved, by board and ride digest, with their account: a copy
+    // proved while its original was still in the queue is caught here (later ones by the store).
+    std::deque<std::pair<std::string, std::int64_t>> recentRides_;
 };
 
 }  // namespace server

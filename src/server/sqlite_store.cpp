@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 
 #include "engine/services/sql_statement.h"
 #include "server/sha256.h"
@@ -130,6 +131,11 @@ class SqliteStore final : public Store {
                    std::span<const std::uint8_t> replay) override;
     std::optional<engine::net::LevelBoard> levelPage(std::int64_t account, const Digest& level,
                                                      size_t rows) override;
+    bool keepRun(std::int64_t account, int board, std::int64_t score,
+                 std::span<const std::uint8_t> replay) override;
+    std::optional<std::vector<KeptRun>> runs(int board, size_t rows) override;
+    std::optional<std::vector<KeptRun>> runsAt(int board, std::int64_t score,
+                                               std::int64_t except) override;
 
   private:
     bool failed(const std::string& what) {
@@ -452,6 +458,58 @@ std::optional<engine::net::LevelBoard> SqliteStore::levelPage(std::int64_t accou
             failed("cannot read the level's board");
             return std::nullopt;
         }
+    }
+    return out;
+}
+
+bool SqliteStore::keepRun(std::int64_t account, int board, std::int64_t score,
+                          std::span<const std::uint8_t> replay) {
+    // The new one first, then the slower ones: a failure between the two leaves one too many,
+    // never none, and runs() reads the one of the board's time.
+    Statement add(db_, R"sql(
+        INSERT INTO replays(account, board, score, recorded, data)
+        SELECT ?1, ?2, ?3, ?4, ?5
+        WHERE NOT EXISTS (SELECT 1 FROM replays WHERE account = ?1 AND board = ?2 AND score <= ?3))sql");
+    add.bind(1, account)
+        .bind(2, std::int64_t{board})
+        .bind(3, score)
+        .bind(4, static_cast<std::int64_t>(std::time(nullptr)))
+        .bind(5, replay);
+    if (!add.run()) return failed("cannot keep the replay");
+    Statement drop(db_, "DELETE FROM replays WHERE account = ?1 AND board = ?2 AND score > ?3");
+    return drop.bind(1, account).bind(2, std::int64_t{board}).bind(3, score).run() ||
+           failed("cannot keep the replay");
+}
+
+std::optional<std::vector<KeptRun>> SqliteStore::runs(int board, size_t rows) {
+    Statement s(db_, R"sql(
+        SELECT s.account, a.name, s.score,
+               (SELECT r.data FROM replays r
+                WHERE r.account = s.account AND r.board = s.board AND r.score = s.score
+                ORDER BY r.id LIMIT 1)
+        FROM scores s JOIN accounts a ON a.id = s.account
+        WHERE s.board = ?1 ORDER BY s.score, s.reached LIMIT ?2)sql");
+    s.bind(1, std::int64_t{board}).bind(2, static_cast<std::int64_t>(rows));
+    std::vector<KeptRun> out;
+    while (s.row()) out.push_back({s.int64(0), s.text(1), s.int64(2), s.blob(3)});
+    if (!s.ok()) {
+        failed("cannot read the board's replays");
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<std::vector<KeptRun>> SqliteStore::runsAt(int board, std::int64_t score,
+                                                        std::int64_t except) {
+    Statement s(db_,
+                "SELECT account, score, data FROM replays WHERE board = ?1 AND score = ?2 AND "
+                "account <> ?3");
+    s.bind(1, std::int64_t{board}).bind(2, score).bind(3, except);
+    std::vector<KeptRun> out;
+    while (s.row()) out.push_back({s.int64(0), "", s.int64(1), s.blob(2)});
+    if (!s.ok()) {
+        failed("cannot read the board's replays");
+        return std::nullopt;
     }
     return out;
 }

@@ -20,7 +20,6 @@
 #include <optional>
 #include <span>
 #include <string>
-
 #include <vector>
 
 #include "engine/net/protocol.h"
@@ -42,6 +41,14 @@ inline constexpr int kServerSilenceSeconds = 5;
 struct Account {
     std::int64_t id = 0;
     std::string name;
+};
+
+// A board entry and the replay that rode it (empty for a time kept before times were proved).
+struct KeptRun {
+    std::int64_t account = 0;
+    std::string name;
+    std::int64_t score = 0;  // milliseconds
+    std::vector<std::uint8_t> replay;
 };
 
 // One quick-game request on the shared waiting list.
@@ -103,6 +110,16 @@ class Store {
     // The board's best entries, and the account's own when it has one.
     virtual std::optional<engine::net::BoardPage> page(std::int64_t account, int board,
                                                        size_t rows) = 0;
+    // Keeps the replay of an account's proved time on a board in place of a slower one's (an
+    // equal or faster one kept stays).
+    virtual bool keepRun(std::int64_t account, int board, std::int64_t score,
+                         std::span<const std::uint8_t> replay) = 0;
+    // The board's best `rows` entries in rank order, each with the replay of its time.
+    virtual std::optional<std::vector<KeptRun>> runs(int board, size_t rows) = 0;
+    // The replays other accounts than `except` keep on a board at exactly this time (a copy of
+    // one of them finishes there too); no names.
+    virtual std::optional<std::vector<KeptRun>> runsAt(int board, std::int64_t score,
+                                                       std::int64_t except) = 0;
 
     // --- players' levels, each known by the SHA-256 of its file -------------------------
     // How many levels the account has published.
@@ -204,6 +221,10 @@ std::unique_ptr<Store> openPostgres(const std::string& conninfo, std::string& er
 std::unique_ptr<Store> delayed(std::unique_ptr<Store> inner, std::function<void()> before);
 // True for a connection string openPostgres takes rather than a file name.
 bool isPostgresUri(const std::string& db);
+// The store a server is configured with: the PostgreSQL database of `db`, or with `db` empty the
+// SQLite file in the data folder. Null and *error (in words) when it cannot be opened.
+std::unique_ptr<Store> openStore(const std::string& db, const std::filesystem::path& data,
+                                 std::string& error);
 
 // 256 bits from the kernel's random source; nullopt when it has none to give.
 std::optional<engine::net::Token> newToken();

@@ -226,7 +226,9 @@ class HostileClient : public ::testing::TestWithParam<Attack> {};
 
 TEST_P(HostileClient, NeitherBreaksNorFoolsTheServer) {
     TempDir dir;
+    // Times are taken as posted: these attacks are on the board's own checks and limits.
     std::vector<std::string> options = kRealLimits;
+    options.push_back("--trust-times");
     options.insert(options.end(), GetParam().options.begin(), GetParam().options.end());
     ServerProcess server(dir.path(), options);
     ASSERT_NE(server.port(), 0);

@@ -254,7 +254,7 @@ TEST(NetServices, TwoGamesMeetInARoomAndHearEachOtherOnly) {
 
 TEST(NetServices, KeepsTheAccountTokenForItsUserAloneAndUsesItForScoresAndBoards) {
     TempDir sdir, adir;
-    ServerProcess server(sdir.path());
+    ServerProcess server(sdir.path(), {"--trust-times"});
     std::string at = "127.0.0.1:" + std::to_string(server.port());
     std::string firstFile;
     {

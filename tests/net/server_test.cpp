@@ -138,7 +138,7 @@ TEST(GameServer, RateLimitsAMemberAndSendsAwayOneThatKeepsFlooding) {
 
 TEST(GameServer, DropsMalformedPacketsAndSendsAwayAClientThatKeepsSendingThem) {
     TempDir dir;
-    ServerProcess server(dir.path());
+    ServerProcess server(dir.path(), {"--trust-times"});
     Client patient(server.port());
     // Requests before signing in and a few bad packets are dropped; the client stays.
     patient.send(net::PostScore{1, 45000});
@@ -196,7 +196,7 @@ TEST(GameServer, AccountsAreTokensKeptAsDigestsAndScoresNeedThem) {
     TempDir dir;
     net::Token token{};
     {
-        ServerProcess server(dir.path());
+        ServerProcess server(dir.path(), {"--trust-times"});
         Client first(server.port());
         auto welcome = first.hello("Ann");
         ASSERT_TRUE(welcome);
@@ -229,7 +229,7 @@ TEST(GameServer, AccountsAreTokensKeptAsDigestsAndScoresNeedThem) {
     EXPECT_EQ(bytes.find(std::string(token.begin(), token.end())), std::string::npos);
 
     // A later connection with the token is the same account, renamed; its best time stays.
-    ServerProcess again(dir.path());
+    ServerProcess again(dir.path(), {"--trust-times"});
     Client back(again.port());
     auto welcome = back.hello("Annie", token);
     ASSERT_TRUE(welcome);
@@ -249,7 +249,7 @@ TEST(GameServer, AccountsAreTokensKeptAsDigestsAndScoresNeedThem) {
 
 TEST(GameServer, NoClientKeepsTheDatabaseBusy) {
     TempDir dir;
-    ServerProcess server(dir.path());
+    ServerProcess server(dir.path(), {"--trust-times"});
     Client eager(server.port());
     ASSERT_TRUE(eager.hello("Eager"));
     // A leaderboard screen's worth at once is served; past it, posts are

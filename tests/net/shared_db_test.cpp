@@ -22,7 +22,8 @@ namespace {
 // A server of its own data folder (its own key) on the shared database.
 struct SharedServer {
     SharedServer(const std::string& db, std::vector<std::string> extra = {}) {
-        extra.insert(extra.begin(), {"--db", db});
+        // Times are taken as posted: what is shared here is the board, not its proofs.
+        extra.insert(extra.begin(), {"--db", db, "--trust-times"});
         process = std::make_unique<ServerProcess>(dir.path(), extra);
     }
     std::uint16_t port() const { return process->port(); }

@@ -142,6 +142,12 @@ class GameServices {
     // milliseconds: smaller ranks higher, and each player keeps the best.
     virtual void reportScore(std::int64_t score, const std::string& leaderboardId,
                              Completion done) = 0;
+    // The same score with the replay that rode it (the replay file's bytes), for a platform
+    // that proves a time by riding its replay again; others take the score alone.
+    virtual void reportProvedScore(std::int64_t score, const std::string& leaderboardId,
+                                   std::vector<std::uint8_t> /*replay*/, Completion done) {
+        reportScore(score, leaderboardId, std::move(done));
+    }
     // Why the last score whose completion said false was refused, for the player; empty when
     // it was taken or nobody gave a reason.
     virtual std::string scoreRefusal() const { return {}; }

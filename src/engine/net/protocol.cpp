@@ -302,6 +302,43 @@ std::optional<Message> read(Type type, Reader& r) {
             if (m.score < 0) r.value();
             return m;
         }
+        case Type::kPostRun: {
+            PostRun m;
+            m.board = r.board();
+            m.score = r.i64();
+            m.total = r.u32();
+            m.offset = r.u32();
+            m.piece = r.bytes(kMaxRunPiece);
+            if (m.score < 0 || m.total == 0 || m.total > kMaxRunBytes || m.piece.empty() ||
+                m.offset >= m.total || m.piece.size() > m.total - m.offset)
+                r.value();
+            return m;
+        }
+        case Type::kAskRun: {
+            AskRun m;
+            m.board = r.board();
+            m.place = r.u8();
+            if (m.place >= kMaxPageEntries) r.value();
+            return m;
+        }
+        case Type::kRunPiece: {
+            RunPiece m;
+            m.board = r.board();
+            m.place = r.u8();
+            m.name = r.text(kMaxName);
+            m.score = r.i64();
+            m.total = r.u32();
+            m.offset = r.u32();
+            m.piece = r.bytes(kMaxRunPiece);
+            m.reason = r.text(kMaxText);
+            const bool none = m.total == 0;
+            if (m.place >= kMaxPageEntries || m.score < 0 || m.total > kMaxRunBytes ||
+                (none && (m.offset != 0 || !m.piece.empty())) ||
+                (!none &&
+                 (m.piece.empty() || m.offset >= m.total || m.piece.size() > m.total - m.offset)))
+                r.value();
+            return m;
+        }
         case Type::kQueryBoard:
             return QueryBoard{r.board()};
         case Type::kKeyOffer:
@@ -498,9 +535,9 @@ std::optional<Message> read(Type type, Reader& r) {
 
 bool knownType(std::uint8_t t) {
     return (t >= static_cast<std::uint8_t>(Type::kHello) &&
-            t <= static_cast<std::uint8_t>(Type::kJoin)) ||
+            t <= static_cast<std::uint8_t>(Type::kAskRun)) ||
            (t >= static_cast<std::uint8_t>(Type::kWelcome) &&
-            t <= static_cast<std::uint8_t>(Type::kRedirect)) ||
+            t <= static_cast<std::uint8_t>(Type::kRunPiece)) ||
            (t >= static_cast<std::uint8_t>(Type::kPublishLevel) &&
             t <= static_cast<std::uint8_t>(Type::kQueryLevelBoard)) ||
            (t >= static_cast<std::uint8_t>(Type::kLevelTaken) &&
@@ -563,7 +600,10 @@ Type typeOf(const Message& message) {
                                [](const LevelTaken&) { return Type::kLevelTaken; },
                                [](const LevelList&) { return Type::kLevelList; },
                                [](const LevelChunk&) { return Type::kLevelChunk; },
-                               [](const LevelBoard&) { return Type::kLevelBoard; }},
+                               [](const LevelBoard&) { return Type::kLevelBoard; },
+                               [](const PostRun&) { return Type::kPostRun; },
+                               [](const AskRun&) { return Type::kAskRun; },
+                               [](const RunPiece&) { return Type::kRunPiece; }},
                       message);
 }
 
@@ -611,6 +651,27 @@ std::vector<std::uint8_t> encode(const Message& message) {
                        w.i64(m.score);
                    },
                    [&](const QueryBoard& m) { w.u8(m.board); },
+                   [&](const PostRun& m) {
+                       w.u8(m.board);
+                       w.i64(m.score);
+                       w.u32(m.total);
+                       w.u32(m.offset);
+                       w.bytes(m.piece, kMaxRunPiece);
+                   },
+                   [&](const AskRun& m) {
+                       w.u8(m.board);
+                       w.u8(m.place);
+                   },
+                   [&](const RunPiece& m) {
+                       w.u8(m.board);
+                       w.u8(m.place);
+                       w.text(m.name, kMaxName);
+                       w.i64(m.score);
+                       w.u32(m.total);
+                       w.u32(m.offset);
+                       w.bytes(m.piece, kMaxRunPiece);
+                       w.text(m.reason, kMaxText);
+                   },
                    [&](const KeyOffer& m) { w.key(m.key); },
                    [&](const Sealed& m) { w.bytes(m.box, kMaxPlain + kSealTag); },
                    [&](const KeyReply& m) {

@@ -38,6 +38,11 @@ inline constexpr std::size_t kMaxRoom = 4;
 inline constexpr int kBoards = 20;
 // Entries in one leaderboard page at most.
 inline constexpr std::size_t kMaxPageEntries = 10;
+// A replay that goes with a posted time, or comes back for a ghost, travels in pieces of
+// at most this many bytes, and is at most kMaxRunBytes whole: an hour of riding that changes
+// the pedals every 0.3 s is about 32 KB.
+inline constexpr std::size_t kMaxRunPiece = 512;
+inline constexpr std::size_t kMaxRunBytes = 64 * 1024;
 // Bytes of an account token (256 random bits).
 inline constexpr std::size_t kTokenBytes = 32;
 // Bytes of a key-exchange public key and of the server's challenge.
@@ -120,6 +125,25 @@ struct PostScore {
     std::uint8_t board = 0;  // level 1..kBoards
     std::int64_t score = 0;  // milliseconds
     bool operator==(const PostScore&) const = default;
+};
+// A time on a level's leaderboard with the replay that rode it, one piece of the replay a
+// message, in order on the control channel (the first at offset 0 starts the post). The
+// server rides the replay again and keeps the time only if the replay finishes at it; its
+// ScoreTaken answers when the whole replay is in and proved.
+struct PostRun {
+    std::uint8_t board = 0;
+    std::int64_t score = 0;           // milliseconds
+    std::uint32_t total = 0;          // bytes of the whole replay, 1..kMaxRunBytes
+    std::uint32_t offset = 0;         // where this piece starts in it
+    std::vector<std::uint8_t> piece;  // 1..kMaxRunPiece bytes, within total
+    bool operator==(const PostRun&) const = default;
+};
+// Asks for the replay of the entry at `place` (0 the best) of a board's top ten: the ghost
+// of another player to race against. The server answers with RunPieces.
+struct AskRun {
+    std::uint8_t board = 0;
+    std::uint8_t place = 0;  // 0..kMaxPageEntries-1
+    bool operator==(const AskRun&) const = default;
 };
 // Asks for a leaderboard's best entries and the account's own.
 struct QueryBoard {
@@ -274,6 +298,19 @@ struct Redirect {
     Token ticket{};
     bool operator==(const Redirect&) const = default;
 };
+// A piece of the replay an AskRun asked for, in order; total 0 (and no piece) when the
+// board keeps none there, with the reason in words.
+struct RunPiece {
+    std::uint8_t board = 0;
+    std::uint8_t place = 0;
+    std::string name;                 // whose run it is (empty when none)
+    std::int64_t score = 0;           // its time, milliseconds
+    std::uint32_t total = 0;          // bytes of the whole replay, 0..kMaxRunBytes
+    std::uint32_t offset = 0;         // where this piece starts
+    std::vector<std::uint8_t> piece;  // up to kMaxRunPiece bytes, within total
+    std::string reason;               // why there is none (total 0)
+    bool operator==(const RunPiece&) const = default;
+};
 // A leaderboard's best entries (best first) and the account's own, if any.
 struct BoardPage {
     std::uint8_t board = 0;
@@ -338,6 +375,8 @@ enum class Type : std::uint8_t {
     kReady,
     kFinish,
     kJoin,
+    kPostRun,
+    kAskRun,
     kWelcome = 32,
     kRefused,
     kProgress,
@@ -350,6 +389,7 @@ enum class Type : std::uint8_t {
     kGate,
     kFinished,
     kRedirect,
+    kRunPiece,
     // Players' levels, numbered apart from the messages above.
     kPublishLevel = 20,
     kPostLevelTime,
@@ -368,7 +408,7 @@ using Message =
                  Finish, Welcome, Refused, Progress, RoomReady, MemberLeft, Relayed, ScoreTaken,
                  BoardPage, KeyReply, Gate, Finished, Join, Redirect, PublishLevel, PostLevelTime,
                  UploadChunk, BrowseLevels, DownloadLevel, QueryLevelBoard, LevelTaken, LevelList,
-                 LevelChunk, LevelBoard>;
+                 LevelChunk, LevelBoard, PostRun, AskRun, RunPiece>;
 
 // Why decode() refused a packet.
 enum class Fault : std::uint8_t {

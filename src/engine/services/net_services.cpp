@@ -538,7 +538,20 @@ void NetServices::onReady() {
     }
     for (auto& s : scores_)
         if (!s.sent) {
-            sendControl(net::PostScore{s.board, s.score});
+            if (s.replay.empty()) {
+                sendControl(net::PostScore{s.board, s.score});
+            } else {
+                // In order on the control channel: the server answers once the last is in.
+                const auto total = static_cast<std::uint32_t>(s.replay.size());
+                for (std::uint32_t at = 0; at < total; at += net::kMaxRunPiece) {
+                    const auto n = std::min<std::uint32_t>(net::kMaxRunPiece, total - at);
+                    sendControl(net::PostRun{s.board,
+                                             s.score,
+                                             total,
+                                             at,
+                                             {s.replay.begin() + at, s.replay.begin() + at + n}});
+                }
+            }
             s.sent = true;
         }
 }
@@ -742,6 +755,11 @@ void NetServices::reportFinish(double seconds) {
 
 void NetServices::reportScore(std::int64_t score, const std::string& leaderboardId,
                               Completion done) {
+    reportProvedScore(score, leaderboardId, {}, std::move(done));
+}
+
+void NetServices::reportProvedScore(std::int64_t score, const std::string& leaderboardId,
+                                    std::vector<std::uint8_t> replay, Completion done) {
     auto it = std::find(options_.leaderboards.begin(), options_.leaderboards.end(), leaderboardId);
     if (!address_ || it == options_.leaderboards.end() || score < 0) {
         local_->reportScore(score, leaderboardId, std::move(done));
@@ -749,7 +767,9 @@ void NetServices::reportScore(std::int64_t score, const std::string& leaderboard
     }
     local_->reportScore(score, leaderboardId, {});
     auto board = static_cast<std::uint8_t>(it - options_.leaderboards.begin() + 1);
-    scores_.push_back({board, score, std::move(done), false});
+    // A replay the server could not take whole goes as no replay: the server says why in words.
+    if (replay.size() > net::kMaxRunBytes) replay.clear();
+    scores_.push_back({board, score, std::move(done), false, std::move(replay)});
     connect();
     if (link_ == Link::kReady) onReady();
 }

@@ -75,6 +75,9 @@ class NetServices : public GameServices {
     // one; the completion tells the server's answer then.
     void reportScore(std::int64_t score, const std::string& leaderboardId,
                      Completion done) override;
+    // The server takes the time only once it has ridden the replay again to it.
+    void reportProvedScore(std::int64_t score, const std::string& leaderboardId,
+                           std::vector<std::uint8_t> replay, Completion done) override;
     std::string scoreRefusal() const override { return scoreRefusal_; }
     // Online, the server's boards (with this machine's achievements page);
     // offline, or when the server does not answer in time, this machine's.
@@ -122,6 +125,7 @@ class NetServices : public GameServices {
         std::int64_t score = 0;
         Completion done;
         bool sent = false;
+        std::vector<std::uint8_t> replay;  // sent in pieces with the time; empty: the time alone
     };
 
     void connect();
