@@ -363,3 +363,29 @@ TEST_F(View, LeavingOutWhatTheLayersInFrontHideChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(View, AStillShapeIsCopiedFromItsPictureAndDrawnAnewWhenItChanges) {
+    auto r = engine::gfx::Renderer::createOffscreen();
+    launch(1);
+    untilGo();
+    auto* body = find("scooter")->get<engine::Shape>();
+    ASSERT_NE(body, nullptr);
+    frames(1);
+    game().render(*r);
+    frames(1);
+    game().render(*r);
+    EXPECT_TRUE(body->drewPicture()) << "unchanged since the frame before";
+    // A part moved in place: that frame draws the parts themselves, the next
+    // copies a picture of the new parts.
+    body->parts.front().points.front().x += 0.05f;
+    game().render(*r);
+    EXPECT_FALSE(body->drewPicture());
+    frames(1);
+    game().render(*r);
+    EXPECT_TRUE(body->drewPicture());
+    game().releaseRenderer();
+}
+
+}  // namespace

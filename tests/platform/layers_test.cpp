@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,55 @@ TEST_P(Layers, RoundedRectsPaintTheirOutlineBlendedOnce) {
     r->clear({0, 0, 0, 1});
     for (const auto& k : cases) r->fillRoundedRect(k.rect, k.radius, c);
     EXPECT_EQ(differing(want, r->readFrame()), 0);
+}
+
+TEST_P(Layers, APictureCopiesAsItsPartsDrewWithSmoothEdges) {
+    // Two overlapping half-transparent discs over an opaque one, drawn into
+    // a picture at twice the size and copied down onto a coloured frame: the
+    // inside takes the colours the parts give when drawn straight onto it
+    // (blended once, not darkened), and the rim is a blend, not a hard step.
+    auto parts = [](Renderer& rr, float k) {
+        rr.fillCircle({60 * k, 60 * k}, 50 * k, {0.9f, 0.2f, 0.1f, 1});
+        rr.fillCircle({90 * k, 60 * k}, 40 * k, {1, 1, 1, 0.5f});
+        rr.fillCircle({100 * k, 60 * k}, 30 * k, {1, 1, 1, 0.5f});
+    };
+    const Color ground{0.1f, 0.3f, 0.6f, 1};
+    r->clear(ground);
+    TextureId pic = r->renderPicture(300, 240, [&](Renderer& rr) { parts(rr, 2); });
+    r->drawTexture(pic, {200, 200, 150, 120});
+    Image copied = r->readFrame();
+    r->clear(ground);
+    r->fillCircle({260, 260}, 50, {0.9f, 0.2f, 0.1f, 1});
+    r->fillCircle({290, 260}, 40, {1, 1, 1, 0.5f});
+    r->fillCircle({300, 260}, 30, {1, 1, 1, 0.5f});
+    Image direct = r->readFrame();
+    const int w = direct.width;
+    auto at = [&](const Image& im, int x, int y) {
+        return im.pixels[static_cast<std::size_t>(y) * w + x];
+    };
+    struct Probe {
+        const char* what;
+        int x, y;
+    };
+    for (Probe p :
+         {Probe{"opaque disc alone", 230, 260}, Probe{"one white over it", 285, 230},
+          Probe{"both whites over it", 300, 260}, Probe{"both whites over the ground", 325, 260},
+          Probe{"the ground", 400, 400}}) {
+        SCOPED_TRACE(p.what);
+        Pixel a = at(copied, p.x, p.y), b = at(direct, p.x, p.y);
+        EXPECT_NEAR(a.r, b.r, 3);
+        EXPECT_NEAR(a.g, b.g, 3);
+        EXPECT_NEAR(a.b, b.b, 3);
+    }
+    // Across the opaque disc's left rim 20 pixels below its centre, at x =
+    // 214.4, the copy steps through a colour between the ground and the disc.
+    int between = 0;
+    for (int x = 210; x <= 222; ++x) {
+        Pixel q = at(copied, x, 280);
+        between += q.r > 40 && q.r < 215 ? 1 : 0;
+    }
+    EXPECT_GE(between, 1);
+    r->destroyTexture(pic);
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, Layers, ::testing::Values(false, true), [](const auto& info) {

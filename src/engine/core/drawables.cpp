@@ -88,6 +88,69 @@ void readParts(Shape& s, const json& j, LoadContext& ctx) {
 
 // ---- Shape
 
+template <class F>
+void Shape::drawParts(DrawContext& ctx, gfx::Renderer& r, Color tint, F&& toScreen, float ppm) {
+    for (auto& p : parts) {
+        Color col = tinted(p.color, tint);
+        if (col.a <= 0.003f && p.kind != ShapePart::Kind::Gradient) continue;
+        switch (p.kind) {
+            case ShapePart::Kind::Polygon:
+                ctx.points.clear();
+                for (auto v : p.points) ctx.points.push_back(toScreen(v));
+                r.fillPolygon(ctx.points, col);
+                break;
+            case ShapePart::Kind::Circle:
+                r.fillCircle(toScreen(p.center), p.radius * ppm, col);
+                break;
+            case ShapePart::Kind::Line:
+                for (size_t i = 0; i + 1 < p.points.size(); ++i)
+                    r.line(toScreen(p.points[i]), toScreen(p.points[i + 1]),
+                           std::max(1.f, p.width * ppm), col);
+                break;
+            case ShapePart::Kind::Gradient: {
+                ctx.vertices.clear();
+                Vec2 center = toScreen(p.points[0]);
+                Color cc = tinted(p.colors[0], tint);
+                for (size_t i = 1; i + 1 < p.points.size(); ++i) {
+                    ctx.vertices.push_back({center, cc});
+                    ctx.vertices.push_back({toScreen(p.points[i]), tinted(p.colors[i], tint)});
+                    ctx.vertices.push_back(
+                        {toScreen(p.points[i + 1]), tinted(p.colors[i + 1], tint)});
+                }
+                r.fillTriangles(ctx.vertices);
+                break;
+            }
+        }
+    }
+}
+
+bool Shape::still() {
+    // FNV-1a over every number and colour of the parts: cheap next to
+    // drawing them, and it catches a pose changed in place.
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    };
+    for (const ShapePart& p : parts) {
+        mix(&p.kind, sizeof p.kind);
+        if (!p.points.empty()) mix(p.points.data(), p.points.size() * sizeof(Vec2));
+        if (!p.colors.empty()) mix(p.colors.data(), p.colors.size() * sizeof(Color));
+        mix(&p.center, sizeof p.center);
+        mix(&p.radius, sizeof p.radius);
+        mix(&p.width, sizeof p.width);
+        mix(&p.color, sizeof p.color);
+    }
+    // Still once they have been the same since an earlier frame: every draw
+    // within one frame takes the same way.
+    const std::uint64_t frame = game().time().frameCount;
+    if (h != partsHash_) {
+        partsHash_ = h;
+        changedAt_ = frame;
+    }
+    return changedAt_ != frame;
+}
+
 void Shape::draw(DrawContext& ctx) {
     Pose pose = object().drawnPose();
     Vec3 pos = pose.position;
@@ -98,38 +161,58 @@ void Shape::draw(DrawContext& ctx) {
         return ctx.view.toScreen({pos.x + c * l.x - s * l.y, pos.y + s * l.x + c * l.y});
     };
     float ppm = ctx.view.pixelsPerMetre * scale;
-    for (auto& p : parts) {
-        Color col = tinted(p.color, color);
-        if (col.a <= 0.003f && p.kind != ShapePart::Kind::Gradient) continue;
-        switch (p.kind) {
-            case ShapePart::Kind::Polygon:
-                ctx.points.clear();
-                for (auto v : p.points) ctx.points.push_back(toScreen(v));
-                ctx.renderer.fillPolygon(ctx.points, col);
-                break;
-            case ShapePart::Kind::Circle:
-                ctx.renderer.fillCircle(toScreen(p.center), p.radius * ppm, col);
-                break;
-            case ShapePart::Kind::Line:
-                for (size_t i = 0; i + 1 < p.points.size(); ++i)
-                    ctx.renderer.line(toScreen(p.points[i]), toScreen(p.points[i + 1]),
-                                      std::max(1.f, p.width * ppm), col);
-                break;
-            case ShapePart::Kind::Gradient: {
-                ctx.vertices.clear();
-                Vec2 center = toScreen(p.points[0]);
-                Color cc = tinted(p.colors[0], color);
-                for (size_t i = 1; i + 1 < p.points.size(); ++i) {
-                    ctx.vertices.push_back({center, cc});
-                    ctx.vertices.push_back({toScreen(p.points[i]), tinted(p.colors[i], color)});
-                    ctx.vertices.push_back(
-                        {toScreen(p.points[i + 1]), tinted(p.colors[i + 1], color)});
-                }
-                ctx.renderer.fillTriangles(ctx.vertices);
-                break;
+    drewPicture_ = false;
+    if (still() && ppm > 0) {
+        if (pictureHash_ != partsHash_ || !(ppm < pictureScale_ * kPictureRescale) ||
+            !(ppm > pictureScale_ / kPictureRescale)) {
+            picture_.release();
+            pictureHash_ = partsHash_;
+            pictureScale_ = ppm;
+            // The parts' box in local metres, with two drawn pixels to spare
+            // so that the filtered edge fades out inside the picture.
+            Vec2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
+            auto grow = [&](Vec2 p, float r) {
+                lo = {std::min(lo.x, p.x - r), std::min(lo.y, p.y - r)};
+                hi = {std::max(hi.x, p.x + r), std::max(hi.y, p.y + r)};
+            };
+            for (const ShapePart& p : parts) {
+                const float r = p.kind == ShapePart::Kind::Line ? p.width * 0.5f + 1 / ppm : 0;
+                for (Vec2 v : p.points) grow(v, r);
+                if (p.kind == ShapePart::Kind::Circle) grow(p.center, p.radius);
+            }
+            const float pad = 2 / ppm;
+            pictureLo_ = {lo.x - pad, lo.y - pad};
+            pictureHi_ = {hi.x + pad, hi.y + pad};
+        }
+        const float texelsPerMetre = pictureScale_ * kPictureSamples;
+        const float wm = pictureHi_.x - pictureLo_.x, hm = pictureHi_.y - pictureLo_.y;
+        const int tw = static_cast<int>(std::ceil(wm * texelsPerMetre));
+        const int th = static_cast<int>(std::ceil(hm * texelsPerMetre));
+        if (wm > 0 && hm > 0 && tw <= kPictureMax && th <= kPictureMax) {
+            gfx::TextureId picture = picture_.get(ctx.renderer, [&](gfx::Renderer& r) {
+                return r.renderPicture(tw, th, [&](gfx::Renderer& rr) {
+                    auto toTexel = [&](Vec2 l) {
+                        return Vec2{(l.x - pictureLo_.x) * texelsPerMetre,
+                                    (pictureHi_.y - l.y) * texelsPerMetre};
+                    };
+                    drawParts(ctx, rr, Color{1, 1, 1, 1}, toTexel, texelsPerMetre);
+                });
+            });
+            if (picture.valid()) {
+                // Placed by its centre, which turns with the object about its origin.
+                const Vec2 mid =
+                    toScreen({pictureLo_.x + static_cast<float>(tw) * 0.5f / texelsPerMetre,
+                              pictureHi_.y - static_cast<float>(th) * 0.5f / texelsPerMetre});
+                const float k = ppm / texelsPerMetre;  // drawn pixels a texel
+                const float w = static_cast<float>(tw) * k, h = static_cast<float>(th) * k;
+                ctx.renderer.drawTexture(picture, {mid.x - w * 0.5f, mid.y - h * 0.5f, w, h},
+                                         -pose.angle, color);
+                drewPicture_ = true;
+                return;
             }
         }
     }
+    drawParts(ctx, ctx.renderer, color, toScreen, ppm);
 }
 
 namespace {

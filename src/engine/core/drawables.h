@@ -2,6 +2,7 @@
 // World-space drawing components and the orthographic camera. Shapes are
 // given in the object's local metres and follow its position and rotation.
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,13 +111,41 @@ class Shape : public Drawable {
     float keepOnScreen = 0;
     void draw(DrawContext& ctx) override;
     bool inView(const View& view) override;
+    void onDestroy() override { picture_.release(); }
+    void releaseTextures() override { picture_.release(); }
     // What the parts are multiplied by in this view (see keepOnScreen).
     float drawnScale(const View& view) const;
+    // True when the last draw copied a picture of the parts (see draw) rather
+    // than drawing them one by one.
+    bool drewPicture() const { return drewPicture_; }
+
+    // Supersampling of a shape's picture: texels a drawn pixel, each way.
+    static constexpr float kPictureSamples = 2;
+    // A picture is drawn again once the shape's size on screen is this
+    // factor away from the size it was drawn at.
+    static constexpr float kPictureRescale = 1.25f;
+    // Pictures wider or taller than this many texels are not kept.
+    static constexpr int kPictureMax = 2048;
 
   private:
+    // Draws the parts through toScreen (local metres to pixels), ppm pixels a metre.
+    template <class F>
+    void drawParts(DrawContext& ctx, gfx::Renderer& r, Color tint, F&& toScreen, float ppm);
+    // True once the parts have stayed as they are since an earlier game frame.
+    bool still();
+
     float reach_ = -1;               // metres from the origin to the farthest part; below 0 unknown
     const void* reachOf_ = nullptr;  // parts.data() when reach_ was measured
     size_t reachCount_ = 0;          // parts.size() then
+    // A still shape is drawn once, supersampled, into a picture that is then
+    // copied (rotated with the object) every frame: one smooth-edged copy in
+    // place of many overlapping, hard-edged parts.
+    CachedTexture picture_;
+    float pictureScale_ = 0;      // pixels a metre the picture was drawn for
+    Vec2 pictureLo_, pictureHi_;  // its corners, local metres
+    std::uint64_t partsHash_ = 0, pictureHash_ = 0;
+    std::uint64_t changedAt_ = 0;  // the game frame in which the parts last changed
+    bool drewPicture_ = false;
 };
 
 // The filled ground under a ChainCollider on the same object (or under its own

@@ -36,10 +36,31 @@ SDL_Color sdlColor(Color c) {
 }
 
 // Opaque colours skip blending, which the software renderer does per pixel
-// even at full opacity.
-void useColor(SDL_Renderer* sdl, SDL_Color c) {
-    SDL_SetRenderDrawColor(sdl, c.r, c.g, c.b, c.a);
-    SDL_SetRenderDrawBlendMode(sdl, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+// even at full opacity (see Impl::blendFor for OpenGL).
+void useColor(Renderer::Impl& im, SDL_Color c, float area) {
+    SDL_SetRenderDrawColor(im.sdl, c.r, c.g, c.b, c.a);
+    im.blendFor(c.a == 255, area);
+}
+
+// The area of the box around the points, logical pixels.
+template <class P, class F>
+float boxArea(std::span<const P> points, F&& at) {
+    if (points.empty()) return 0;
+    float x0 = at(points[0]).x, x1 = x0, y0 = at(points[0]).y, y1 = y0;
+    for (const P& p : points) {
+        const Vec2 q = at(p);
+        x0 = std::min(x0, q.x);
+        x1 = std::max(x1, q.x);
+        y0 = std::min(y0, q.y);
+        y1 = std::max(y1, q.y);
+    }
+    return (x1 - x0) * (y1 - y0);
+}
+float boxArea(std::span<const Vec2> points) {
+    return boxArea(points, [](Vec2 p) { return p; });
+}
+float boxArea(std::span<const SDL_Vertex> v) {
+    return boxArea(v, [](const SDL_Vertex& p) { return Vec2{p.position.x, p.position.y}; });
 }
 
 // The index of the named render driver, or -1 (let SDL choose) if absent.
@@ -61,6 +82,16 @@ std::string nowhereDriver() {
 }
 
 }  // namespace
+
+void Renderer::Impl::blendFor(bool opaque, float area) {
+    // Blending 30,000 pixels costs about one change of mode.
+    constexpr float kSmall = 30000;  // logical pixels
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    if (opaque && (spanRaster || lastBlend != SDL_BLENDMODE_BLEND || area >= kSmall))
+        mode = SDL_BLENDMODE_NONE;
+    lastBlend = mode;
+    SDL_SetRenderDrawBlendMode(sdl, mode);
+}
 
 std::string displayProblem() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SDL_GetError();
@@ -184,10 +215,10 @@ void pushQuad(std::vector<SDL_Vertex>& v, Vec2 a, Vec2 b, Vec2 d, Vec2 e, SDL_Co
 }
 
 // One draw call of the untextured triangles in v.
-void drawTriangles(SDL_Renderer* sdl, const std::vector<SDL_Vertex>& v, bool opaque) {
+void drawTriangles(Renderer::Impl& im, const std::vector<SDL_Vertex>& v, bool opaque) {
     if (v.empty()) return;
-    SDL_SetRenderDrawBlendMode(sdl, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_RenderGeometry(sdl, nullptr, v.data(), static_cast<int>(v.size()), nullptr, 0);
+    im.blendFor(opaque, boxArea(v));
+    SDL_RenderGeometry(im.sdl, nullptr, v.data(), static_cast<int>(v.size()), nullptr, 0);
 }
 
 // The outline's pixel runs at the output resolution, so that a scaled window
@@ -227,7 +258,7 @@ void flushSpans(Renderer::Impl& im, Vec2 scale, Color color) {
             im.rects[i] = {(x + 0.5f) / sx, (y + 0.5f) / sy, (w + 0.5f) / sx, 1 / sy};
         }
     }
-    useColor(im.sdl, sdlColor(color));
+    useColor(im, sdlColor(color), 0);  // only in software, where the area does not matter
     SDL_RenderFillRectsF(im.sdl, im.rects.data(), static_cast<int>(im.rects.size()));
     im.spans.clear();
 }
@@ -310,7 +341,7 @@ void Renderer::fillUnder(std::span<const Vec2> top, float bottom, Color color,
         if (low > flat) quad({top[i].x, flat}, {top[j].x, flat}, {top[j].x, low}, {top[i].x, low});
         i = j;
     }
-    drawTriangles(im.sdl, verts, c.a == 255);
+    drawTriangles(im, verts, c.a == 255);
 }
 
 void Renderer::fillBand(std::span<const Vec2> top, std::span<const Vec2> bottom, Color color) {
@@ -329,7 +360,7 @@ void Renderer::fillBand(std::span<const Vec2> top, std::span<const Vec2> bottom,
     SDL_Color c = sdlColor(color);
     for (std::size_t k = 0; k + 1 < n; ++k)
         pushQuad(verts, top[k], top[k + 1], bottom[k + 1], bottom[k], c, c);
-    drawTriangles(im.sdl, verts, c.a == 255);
+    drawTriangles(im, verts, c.a == 255);
 }
 
 void Renderer::fillPolygon(std::span<const Vec2> points, Color color) {
@@ -344,7 +375,7 @@ void Renderer::fillPolygon(std::span<const Vec2> points, Color color) {
     auto& verts = impl_->vertexScratch;
     verts.resize(points.size());
     SDL_Color c = sdlColor(color);
-    useColor(impl_->sdl, c);
+    useColor(*impl_, c, boxArea(points));
     for (std::size_t i = 0; i < points.size(); ++i)
         verts[i] = {{points[i].x, points[i].y}, c, {0, 0}};
     SDL_RenderGeometry(impl_->sdl, nullptr, verts.data(), static_cast<int>(verts.size()),
@@ -393,7 +424,7 @@ void Renderer::fillTriangles(std::span<const Vertex> vertices) {
         }
     }
     if (verts.empty()) return;
-    SDL_SetRenderDrawBlendMode(impl_->sdl, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    impl_->blendFor(opaque, boxArea(std::span<const SDL_Vertex>(verts)));
     SDL_RenderGeometry(impl_->sdl, nullptr, verts.data(), static_cast<int>(verts.size()), nullptr,
                        0);
 }
@@ -423,7 +454,7 @@ void Renderer::line(Vec2 a, Vec2 b, float widthPx, Color color) {
 }
 
 void Renderer::fillRect(Rect rect, Color color) {
-    useColor(impl_->sdl, sdlColor(color));
+    useColor(*impl_, sdlColor(color), rect.w * rect.h);
     SDL_FRect r{rect.x, rect.y, rect.w, rect.h};
     SDL_RenderFillRectF(impl_->sdl, &r);
 }
@@ -441,7 +472,7 @@ void Renderer::fillRoundedRect(Rect rect, float radius, Color color) {
     auto& verts = im.vertexScratch;
     verts.resize(pts.size());
     SDL_Color c = sdlColor(color);
-    useColor(im.sdl, c);
+    useColor(im, c, rect.w * rect.h);
     for (std::size_t i = 0; i < pts.size(); ++i) verts[i] = {{pts[i].x, pts[i].y}, c, {0, 0}};
     SDL_RenderGeometry(im.sdl, nullptr, verts.data(), static_cast<int>(verts.size()), idx.data(),
                        static_cast<int>(idx.size()));
@@ -458,7 +489,7 @@ void Renderer::fillVerticalGradient(Rect rect, Color top, Color bottom) {
     if (impl_->spanRaster) {
         // A row fill is a plain memset-like run in software.
         for (int y = 0; y < rows; ++y) {
-            useColor(impl_->sdl, rowColor(y));
+            useColor(*impl_, rowColor(y), rect.w);
             SDL_FRect r{rect.x, rect.y + static_cast<float>(y), rect.w, 1};
             SDL_RenderFillRectF(impl_->sdl, &r);
         }
@@ -480,7 +511,7 @@ void Renderer::fillVerticalGradient(Rect rect, Color top, Color bottom) {
         quad(y0, y1, ct, cb);
         quad(y0 - 0.5f, y0 + 0.5f, ct, ct);
         quad(y1 - 0.5f, y1 + 0.5f, cb, cb);
-        drawTriangles(impl_->sdl, verts, true);
+        drawTriangles(*impl_, verts, true);
         return;
     }
     // Through OpenGL every fill is a draw call of its own; one list of flat
@@ -494,7 +525,7 @@ void Renderer::fillVerticalGradient(Rect rect, Color top, Color bottom) {
             e{{x0, y1}, c, {0, 0}};
         verts.insert(verts.end(), {a, b, d, a, d, e});
     }
-    SDL_SetRenderDrawBlendMode(impl_->sdl, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    impl_->blendFor(opaque, rect.w * rect.h);
     SDL_RenderGeometry(impl_->sdl, nullptr, verts.data(), static_cast<int>(verts.size()), nullptr,
                        0);
 }

@@ -95,6 +95,12 @@ class Renderer {
     // copies of the texture skip blending (a plain blit in software).
     TextureId renderToTexture(int width, int height, const std::function<void(Renderer&)>& draw,
                               bool opaque = false);
+    // A picture drawn once and copied many times: a width x height texture,
+    // clear at first, that draw() paints with the draw calls (texels as
+    // coordinates). Unlike renderToTexture, its translucent parts copy as
+    // they would have drawn: drawTexture blends it as the layered draws
+    // would have blended, once, with its edges smoothed by linear filtering.
+    TextureId renderPicture(int width, int height, const std::function<void(Renderer&)>& draw);
     void destroyTexture(TextureId texture);  // ignores invalid or stale handles
     // Texture size in texels, or {0, 0} for an invalid handle.
     Vec2 textureSize(TextureId texture) const;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "engine/platform/image_files.h"
@@ -175,6 +176,58 @@ TextureId Renderer::renderToTexture(int width, int height,
     return id;
 }
 
+TextureId Renderer::renderPicture(int width, int height,
+                                  const std::function<void(Renderer&)>& draw) {
+    // Blending onto clear texels leaves every colour multiplied by its alpha:
+    // the layers blended once as one.
+    TextureId id = renderToTexture(width, height, draw, false);
+    Impl::TextureSlot* s = impl_->slot(id);
+    if (!impl_->spanRaster) {
+        s->premultiplied = true;
+        return id;
+    }
+    // The software renderer copies with the standard blends only: the
+    // colours are divided back by their alpha, and each clear texel takes a
+    // neighbour's colour so that linear filtering leaves no dark fringe.
+    const int w = s->width, h = s->height;
+    std::vector<Uint32> px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    beginTextureTarget(id);
+    const int rc =
+        SDL_RenderReadPixels(impl_->sdl, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4);
+    endTextureTarget();
+    destroyTexture(id);
+    if (rc != 0) throwSdlError("picture");
+    for (Uint32& v : px) {
+        const Uint32 a = v >> 24;
+        if (a == 0 || a == 255) continue;
+        auto un = [a](Uint32 c) { return std::min<Uint32>(255, (c * 255 + a / 2) / a); };
+        v = (a << 24) | (un((v >> 16) & 255) << 16) | (un((v >> 8) & 255) << 8) | un(v & 255);
+    }
+    const std::vector<Uint32> seen = px;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            Uint32& v = px[static_cast<std::size_t>(y) * w + x];
+            if (v >> 24) continue;
+            for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                const Uint32 n = seen[static_cast<std::size_t>(ny) * w + nx];
+                if (n >> 24) {
+                    v = n & 0xFFFFFFu;
+                    break;
+                }
+            }
+        }
+    SDL_Texture* tex =
+        SDL_CreateTexture(impl_->sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (!tex) throwSdlError("picture");
+    if (SDL_UpdateTexture(tex, nullptr, px.data(), w * 4) != 0) {
+        SDL_DestroyTexture(tex);
+        throwSdlError("picture");
+    }
+    return impl_->adopt(tex, w, h, false);
+}
+
 void Renderer::destroyTexture(TextureId texture) {
     Impl::TextureSlot* s = impl_->slot(texture);
     if (!s) return;
@@ -202,12 +255,30 @@ void Renderer::drawTexture(TextureId texture, Rect dst, float angleDeg, Color ti
     Impl::TextureSlot* s = impl_->slot(texture);
     if (!s) return;
     Pixel t = toPixel(tint);
-    SDL_SetTextureColorMod(s->texture, t.r, t.g, t.b);
-    SDL_SetTextureAlphaMod(s->texture, t.a);
+    if (s->premultiplied) {
+        // The colours carry their alpha: the tint's alpha scales them too.
+        auto times = [&](std::uint8_t c) {
+            return static_cast<std::uint8_t>((c * t.a + 127) / 255);
+        };
+        t = {times(t.r), times(t.g), times(t.b), t.a};
+        static const SDL_BlendMode kOver = SDL_ComposeCustomBlendMode(
+            SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+            SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+        SDL_SetTextureColorMod(s->texture, t.r, t.g, t.b);
+        SDL_SetTextureAlphaMod(s->texture, t.a);
+        impl_->lastBlend = kOver;
+        SDL_SetTextureBlendMode(s->texture, kOver);
+    } else {
+        SDL_SetTextureColorMod(s->texture, t.r, t.g, t.b);
+        SDL_SetTextureAlphaMod(s->texture, t.a);
+    }
     // Opaque, unrotated copies skip blending: a plain blit in the software renderer.
     // Rotation leaves uncovered corners that must blend away.
     bool blit = s->opaque && t.a == 255 && angleDeg == 0;
-    SDL_SetTextureBlendMode(s->texture, blit ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    if (!s->premultiplied) {
+        impl_->lastBlend = blit ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+        SDL_SetTextureBlendMode(s->texture, impl_->lastBlend);
+    }
     SDL_FRect d{dst.x, dst.y, dst.w, dst.h};
     SDL_Rect sr;
     if (src) {
@@ -246,6 +317,7 @@ void Renderer::drawText(std::string_view utf8, float sizePx, Vec2 pos, Color col
     }
     // Whole pixels keep glyph edges crisp in the software renderer.
     SDL_FRect d{std::round(x), std::round(y), w, h};
+    impl_->lastBlend = SDL_BLENDMODE_BLEND;  // the text's textures blend
     SDL_RenderCopyF(impl_->sdl, l->texture, nullptr, &d);
 }
 

@@ -22,6 +22,9 @@ struct Renderer::Impl {
         int width = 0;                 // texels
         int height = 0;                // texels
         bool opaque = false;           // every texel has alpha 255: may skip blending
+        // Colours multiplied by their alpha already (a picture drawn through
+        // OpenGL): copied with a blend that does not multiply again.
+        bool premultiplied = false;
     };
 
     ~Impl();
@@ -49,6 +52,16 @@ struct Renderer::Impl {
     std::vector<Vec2> circleScratch;  // a circle's rim in logical pixels
     std::vector<SDL_Vertex> vertexScratch;
     std::vector<int> indexScratch;
+    // The blend mode the last draw left the GPU in. Through OpenGL a change
+    // of blend mode costs about what blending 30,000 pixels does (llvmpipe
+    // sets its pipeline up anew), so small opaque draws keep blending on.
+    SDL_BlendMode lastBlend = SDL_BLENDMODE_BLEND;
+
+    // Sets the blend mode for an untextured draw covering about `area`
+    // logical pixels: blending for translucent colours; for opaque ones none,
+    // unless blending is on already and the draw is small. An opaque colour
+    // blends to exactly itself, so the picture is the same either way.
+    void blendFor(bool opaque, float area);
 
     // The slot behind a live handle, or nullptr.
     TextureSlot* slot(TextureId id);
