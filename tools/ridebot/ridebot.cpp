@@ -27,7 +27,9 @@
 // scooter came too fast to a jump whose landing punishes overshooting (fast
 // upgrades meet that at every roof). The bot then learns a speed limit for the
 // 45 m before that place, lower each time the fall comes back, and rides on
-// with it, as a player who has crashed there eases off the next time.
+// with it, as a player who has crashed there eases off the next time. The
+// limit is a band: well under it the gas is held, for a gap too slow a scooter
+// falls into.
 //
 // With --script FILE it searches nothing: it replays the ride in FILE (a
 // runner script) and writes it with its expected end, as a ride worked out by
@@ -107,7 +109,11 @@ struct Zone {
 // A limit learned where a fall came back: the first one a little under the
 // speed the scooter came with, then lower each time.
 constexpr float kZoneBefore = 45, kZoneAfter = 3;  // metres before and past the fall
-constexpr float kZoneSteps[] = {0.85f, 0.72f, 0.6f, 0.5f, 0.4f, 0.32f, 0.25f, 0.2f};
+// The last step holds the gas over the whole zone (a jump too slow to clear).
+constexpr float kZoneSteps[] = {0.85f, 0.72f, 0.6f, 0.5f, 0.4f, 0.32f, 0.25f, 0.2f, 10.f};
+// When no step mends it, the zone begins further back, up to kZoneLongest before the fall.
+constexpr float kZoneFurther = 30, kZoneLongest = 150;
+constexpr float kZoneLow = 0.75f;  // below this share of its limit a zone asks for the gas
 constexpr int kSameFallAgain = 4;  // falls at one place before a limit is learned there
 
 Pedals decide(const Style& s, float angle, float spin, float kmh) {
@@ -184,13 +190,18 @@ struct Rider {
             const float kmh = body->velocity().length() * 3.6f;
             if (capKmh > 0 && kmh > capKmh && !inRunUp()) want.gas = false;
             const float x = scooter->position().x;
-            for (const Zone& z : zones)
-                if (x >= z.from && x <= z.to && kmh > z.kmh) {
+            for (const Zone& z : zones) {
+                if (x < z.from || x > z.to) continue;
+                if (kmh > z.kmh) {
                     want.gas = false;
-                    // Far over the limit the brake takes off what coasting cannot, but
-                    // not with the nose already down (the brake tips it further).
-                    if (kmh > z.kmh + 10 && angle() > -10) want.brake = true;
+                    // Over the limit the brake takes off what coasting cannot, but not
+                    // with the nose already down (the brake tips it further).
+                    if (kmh > z.kmh + 4 && angle() > -10) want.brake = true;
+                } else if (kmh < z.kmh * kZoneLow) {
+                    // Too slow for the gap at its end: the gas, not a style's brake.
+                    want = {true, false};
                 }
+            }
             set(frame, want);
         }
         game.frame();
@@ -468,6 +479,11 @@ int main(int argc, char** argv) {
                 } else if (zoneStep[z] + 1 < steps) {
                     const float came = zones[z].kmh / kZoneSteps[zoneStep[z]];
                     zones[z].kmh = came * kZoneSteps[++zoneStep[z]];
+                } else if (zones[z].to - zones[z].from < kZoneLongest) {
+                    const float came = zones[z].kmh / kZoneSteps[zoneStep[z]];
+                    zones[z].from -= kZoneFurther;
+                    zoneStep[z] = 0;
+                    zones[z].kmh = came * kZoneSteps[0];
                 }
                 {
                     const Zone& zone = zones[z];
