@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <algorithm>
+#include <limits>
 
 #include "common/names.h"
 #include "common/view_feel.h"
@@ -145,6 +146,24 @@ void CloudDrift::start() {
         }
     }
     if (auto* sprite = (puff ? puff : &object())->get<engine::Drawable>()) sprite->color = tint;
+    tint_ = tint;
+    shape_ = puff ? puff->get<engine::Shape>() : nullptr;
+    if (engine::Shape* shape = shape_) {
+        lo_ = {1e9f, 1e9f};
+        hi_ = {-1e9f, -1e9f};
+        auto grow = [&](engine::Vec2 p, float r) {
+            lo_ = {std::min(lo_.x, p.x - r), std::min(lo_.y, p.y - r)};
+            hi_ = {std::max(hi_.x, p.x + r), std::max(hi_.y, p.y + r)};
+        };
+        for (const engine::ShapePart& part : shape->parts) {
+            for (engine::Vec2 v : part.points) grow(v, part.width * 0.5f);
+            if (part.kind == engine::ShapePart::Kind::Circle) grow(part.center, part.radius);
+        }
+        if (lo_.x > hi_.x) lo_ = hi_ = {0, 0};
+    }
+    roads_.clear();
+    for (engine::GameObject* g : game().scene().findAllWithTag(names::kGroundTag))
+        if (auto* chain = g->get<engine::ChainCollider>()) roads_.push_back(chain);
     // Its place in the band comes from where the level put it, not from the
     // game's random numbers: the drawing draws none.
     const float y = object().position().y * 0.61803f;
@@ -156,9 +175,35 @@ void CloudDrift::update() {
         if (lens) {
             const engine::Vec2 centre = FollowCamera::viewCentre(rider->position(), lens->size);
             const float fromTop = kBandTop + (kBandBottom - kBandTop) * band_;
-            puff->setPosition({centre.x + (object().position().x - centre.x) * kParallax,
-                               centre.y + lens->size * (1 - 2 * fromTop), 0});
+            const float x = centre.x + (object().position().x - centre.x) * kParallax;
+            float y = centre.y + lens->size * (1 - 2 * fromTop);
+            // Clear of the road and the scooter: raised over a climbing road,
+            // no higher than the HUD, faded where that is not enough.
+            float fade = 1, scale = 1;
+            const float halfWidth = lens->size * static_cast<float>(game().screenWidth()) /
+                                    static_cast<float>(std::max(1, game().screenHeight()));
+            if (shape_ && std::fabs(x - centre.x) < halfWidth + hi_.x - lo_.x) {
+                engine::View view;
+                view.zoom = lens->restSize > 0 ? lens->size / lens->restSize : 1;
+                scale = std::max(0.01f, shape_->drawnScale(view));
+                const float x0 = x + lo_.x * scale, x1 = x + hi_.x * scale;
+                float top = roadTop(x0, x1) + kRoadClearance;
+                const engine::Vec2 me = rider->position().xy();
+                if (me.x > x0 - 1 && me.x < x1 + 1) top = std::max(top, me.y + kScooterClearance);
+                const float need = top - lo_.y * scale;
+                // A few pixels under the HUD: its drawn place trails a little behind.
+                const float ceiling =
+                    centre.y + lens->size * (1 - 2 * (kHudBottom + 0.02f)) - hi_.y * scale;
+                if (need > y) y = std::min(need, std::max(y, ceiling));
+                if (need > y) fade = std::clamp(1 - (need - y) / (kFadeMetres * scale), 0.f, 1.f);
+            }
+            fade_ = fade;
+            drawnLo_ = {x + lo_.x * scale, y + lo_.y * scale};
+            drawnHi_ = {x + hi_.x * scale, y + hi_.y * scale};
+            puff->setPosition({x, y, 0});
             puff->drawWith(rider, engine::GameObject::Follow::XY);
+            if (auto* sprite = puff->get<engine::Drawable>())
+                sprite->color = tint_.withAlpha(tint_.a * fade);
         }
     }
     cycleTime += game().time().deltaTime;
@@ -178,6 +223,32 @@ void CloudDrift::update() {
         body->setVelocity({speed, 0});
     else
         body->setVelocity({-speed, 0});
+}
+
+float CloudDrift::roadTop(float x0, float x1) const {
+    float top = -std::numeric_limits<float>::infinity();
+    for (const engine::ChainCollider* chain : roads_) {
+        const auto& path = chain->path();
+        if (path.size() < 2) continue;
+        const engine::Vec3 at = chain->object().position();
+        const float a = x0 - at.x, b = x1 - at.x;
+        if (b < path.front().x || a > path.back().x) continue;
+        auto height = [&](float u) {
+            auto it = std::lower_bound(path.begin(), path.end(), u,
+                                       [](engine::Vec2 p, float v) { return p.x < v; });
+            if (it == path.begin()) return path.front().y;
+            if (it == path.end()) return path.back().y;
+            const engine::Vec2 q = *it, p = *(it - 1);
+            return q.x > p.x ? p.y + (q.y - p.y) * (u - p.x) / (q.x - p.x) : q.y;
+        };
+        float h = std::max(height(a), height(b));
+        for (auto it = std::lower_bound(path.begin(), path.end(), a,
+                                        [](engine::Vec2 p, float v) { return p.x < v; });
+             it != path.end() && it->x <= b; ++it)
+            h = std::max(h, it->y);
+        top = std::max(top, at.y + h);
+    }
+    return top;
 }
 
 void registerFollowerTypes(engine::TypeRegistry& types) {

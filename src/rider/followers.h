@@ -13,6 +13,7 @@ class Body;
 class Camera2D;
 class ChainCollider;
 class GameObject;
+class Shape;
 class TypeRegistry;
 }  // namespace engine
 
@@ -111,18 +112,41 @@ class CloudDrift : public engine::Component {
     // The band of the screen the drawing's middle stays in, as shares of the
     // screen's height from its top (the HUD ends at 0.155).
     static constexpr float kBandTop = 0.24f, kBandBottom = 0.32f;
-    engine::GameObject* puff = nullptr;   // the drawn cloud: the first child, if any
-    engine::Camera2D* lens = nullptr;     // the following camera's lens, if any
-    engine::Body* body = nullptr;         // the cloud's own body
-    engine::GameObject* rider = nullptr;  // the object tagged "Player", if any
-    float cycleTime = 0;                  // seconds into the drift cycle
-    float speed = 0;                      // drift speed, world units per second
-    bool still = false;                   // held still, far from the scooter
+    static constexpr float kHudBottom = 0.155f;  // the HUD's lower edge, share of the height
+    engine::GameObject* puff = nullptr;          // the drawn cloud: the first child, if any
+    engine::Camera2D* lens = nullptr;            // the following camera's lens, if any
+    engine::Body* body = nullptr;                // the cloud's own body
+    engine::GameObject* rider = nullptr;         // the object tagged "Player", if any
+    float cycleTime = 0;                         // seconds into the drift cycle
+    float speed = 0;                             // drift speed, world units per second
+    bool still = false;                          // held still, far from the scooter
     void start() override;
     void update() override;
 
+    // Metres a drawn cloud keeps above the road under it and above the
+    // scooter's origin (under its rider's head); a climbing road pushes it
+    // up, towards the HUD, and where even that is too low it fades away.
+    static constexpr float kRoadClearance = 1.0f;
+    static constexpr float kScooterClearance = 2.2f;
+    static constexpr float kFadeMetres = 0.8f;  // overlap over which it fades out
+
+    // How far the drawing has faded to keep clear: 1 not at all, 0 gone.
+    float fade() const { return fade_; }
+    // The drawing's box this frame, world metres (lower left, upper right).
+    engine::Vec2 drawnLow() const { return drawnLo_; }
+    engine::Vec2 drawnHigh() const { return drawnHi_; }
+
   private:
+    // The road's highest point between world x0 and x1, metres; -inf without a road.
+    float roadTop(float x0, float x1) const;
+
     float band_ = 0;  // 0 to 1 across the band, from the cloud's place in the scene
+    std::vector<const engine::ChainCollider*> roads_;  // the level's road chains
+    engine::Shape* shape_ = nullptr;                   // the drawing, if it is a shape
+    engine::Vec2 lo_{0, 0}, hi_{0, 0};  // the drawing's box at its own size, local metres
+    engine::Color tint_{1, 1, 1, 1};    // the drawing's colour, unfaded
+    float fade_ = 1;
+    engine::Vec2 drawnLo_{0, 0}, drawnHi_{0, 0};
 };
 
 void registerFollowerTypes(engine::TypeRegistry& types);

@@ -2,7 +2,9 @@
 
 #include "race_fixture.h"
 
+#include "common/names.h"
 #include "engine/core/drawables.h"
+#include "engine/core/physics_components.h"
 #include "rider/followers.h"
 
 #include <algorithm>
@@ -386,6 +388,59 @@ TEST_F(View, AStillShapeIsCopiedFromItsPictureAndDrawnAnewWhenItChanges) {
     game().render(*r);
     EXPECT_TRUE(body->drewPicture());
     game().releaseRenderer();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(View, CloudsKeepClearOfAClimbingRoad) {
+    // Level 14 climbs into the clouds' band of the screen: every cloud in
+    // view stands a metre over the road under it, or fades out.
+    launch(14);
+    untilGo();
+    press("accelerator");
+    std::vector<const engine::ChainCollider*> roads;
+    for (engine::GameObject* g : game().scene().findAllWithTag(names::kGroundTag))
+        if (auto* chain = g->get<engine::ChainCollider>()) roads.push_back(chain);
+    ASSERT_FALSE(roads.empty());
+    auto roadTop = [&](float x0, float x1) {
+        float top = -1e9f;
+        for (const engine::ChainCollider* c : roads) {
+            const engine::Vec3 at = c->object().position();
+            const auto& path = c->path();
+            for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+                engine::Vec2 a{path[i].x + at.x, path[i].y + at.y},
+                    b{path[i + 1].x + at.x, path[i + 1].y + at.y};
+                if (b.x < x0 || a.x > x1) continue;
+                // The segment's highest point inside [x0, x1].
+                auto y = [&](float x) { return a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x); };
+                top = std::max({top, y(std::max(a.x, x0)), y(std::min(b.x, x1))});
+            }
+        }
+        return top;
+    };
+    int faded = 0, checked = 0;
+    for (int f = 0; f < 1500 && !player()->riderIsDown(); ++f) {
+        frames(1);
+        engine::GameObject* cam = find("maincamera");
+        auto* lens = cam->get<engine::Camera2D>();
+        const float centre = cam->position().x + lens->offset.x;
+        const float half = lens->size * 16.f / 9.f;
+        for (CloudDrift* cloud : game().scene().all<CloudDrift>()) {
+            const engine::Vec2 lo = cloud->drawnLow(), hi = cloud->drawnHigh();
+            if (hi.x < centre - half || lo.x > centre + half) continue;
+            ++checked;
+            if (cloud->fade() < 1) {
+                ++faded;
+                continue;
+            }
+            ASSERT_GE(lo.y, roadTop(lo.x, hi.x) + CloudDrift::kRoadClearance - 0.01f)
+                << "frame " << f << ": a cloud over the road at x " << lo.x;
+        }
+    }
+    EXPECT_GT(checked, 1000);
+    EXPECT_GT(faded, 0) << "the road never rose into the clouds";
 }
 
 }  // namespace
