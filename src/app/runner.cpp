@@ -222,6 +222,8 @@ json traceFrame(engine::Game& game, std::int64_t frame) {
             for (size_t k = 0; k < 4; ++k)
                 if (s.placeTimes[k] != 0)
                     j["results"].push_back({s.placeNames[k], s.placeTimes[k]});
+            // Every racer has finished or left: the places hold from here on.
+            j["final"] = s.resultsFinal();
         }
     }
     // The level editor's screen as it stands: its status line and any problems it shows.

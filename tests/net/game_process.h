@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -44,7 +45,8 @@ using Results = std::map<std::string, float>;  // racer name -> race time, secon
 class Game {
   public:
     Game(const std::filesystem::path& dir, int n, std::uint16_t port, int frames, const char* pace)
-        : trace_(dir / ("game" + std::to_string(n) + ".jsonl")) {
+        : trace_(dir / ("game" + std::to_string(n) + ".jsonl")),
+          out_(dir / ("data" + std::to_string(n) + ".out")) {
         std::filesystem::path data = dir / ("data" + std::to_string(n));
         std::vector<std::string> args = {SCOOTER_PATH,
                                          "--headless",
@@ -97,6 +99,32 @@ class Game {
         kill();
         return pid_ < 0 && Clock::now() < until;
     }
+    // Waits until the game's results are final (every racer finished or left), then ends it,
+    // or until it ends by itself; false past the limit (then it is killed). A game waiting for
+    // its room spends frames as fast as its pace allows, so how many a race needs depends on
+    // how long the other games take to start: the games get frames to spare and are stopped
+    // here once their tables can change no more.
+    bool waitFinal(Clock::time_point until) {
+        while (pid_ > 0 && Clock::now() < until) {
+            if (readFinal()) {
+                kill();
+                return true;
+            }
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return true;
+            }
+            std::this_thread::sleep_for(Ms(20));
+        }
+        kill();
+        return pid_ < 0 && Clock::now() < until;
+    }
+    // What the game wrote to its standard output and error (its log).
+    std::string output() const {
+        std::ifstream in(out_);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
     // The game's last frame of its trace.
     nlohmann::json last() const {
         std::ifstream in(trace_);
@@ -131,7 +159,19 @@ class Game {
     }
 
   private:
-    std::filesystem::path trace_;
+    // True once a whole line of the trace written so far shows final results; reads only what
+    // was added since the last call.
+    bool readFinal() {
+        std::ifstream in(trace_, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(readTo_));
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        size_t end = text.rfind('\n');
+        if (end == std::string::npos) return false;
+        readTo_ += end + 1;
+        return text.find("\"final\":true", 0) < end;
+    }
+    std::filesystem::path trace_, out_;
+    size_t readTo_ = 0;
     pid_t pid_ = -1;
 };
 

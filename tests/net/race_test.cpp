@@ -22,10 +22,13 @@ namespace {
 
 struct Race {
     // The room connects when all its players wait, however long the games take to start and
-    // sign in (the server's wait for more players never runs out first). The last press leaves
-    // the level's 40 s (2400 frames) to finish in.
-    explicit Race(int players, int frames = 5000, const char* pace = kFastPace,
-                  const char* peerTimeoutMs = "1000", int firstPress = 900,
+    // sign in (the server's wait for more players never runs out first). A game that waits
+    // spends its frames meanwhile, twenty times faster than real time: a game that started
+    // seconds before the others used thousands. So the games get frames to spare, the pedal is
+    // pressed again till the last 2600 (the level's 40 s), and each game is stopped once its
+    // results are final.
+    explicit Race(int players, int frames = 20000, const char* pace = kFastPace,
+                  const char* peerTimeoutMs = "3500", int firstPress = 900,
                   const char* serverPace = nullptr) {
         std::ofstream(dir.path() / "ride.json") << ride(firstPress, frames - 2600);
         server = std::make_unique<ServerProcess>(
@@ -36,10 +39,10 @@ struct Race {
         for (int n = 1; n <= players; ++n)
             games.push_back(std::make_unique<Game>(dir.path(), n, server->port(), frames, pace));
     }
-    bool finish(Ms limit = Ms(20000)) {
+    bool finish(Ms limit = Ms(40000)) {
         auto until = Clock::now() + limit;
         bool all = true;
-        for (auto& g : games) all = g->wait(until) && all;
+        for (auto& g : games) all = g->waitFinal(until) && all;
         return all;
     }
     ~Race() {
@@ -132,8 +135,8 @@ TEST(WholeRaceWithFaults, AGameKilledMidRaceLeavesTheOthersToFinish) {
     ASSERT_TRUE(race.server->waitLine("connected, 3 players", Ms(5000)));
     std::this_thread::sleep_for(Ms(1200));
     race.games[2]->kill();
-    ASSERT_TRUE(race.games[0]->wait(Clock::now() + Ms(20000)));
-    ASSERT_TRUE(race.games[1]->wait(Clock::now() + Ms(20000)));
+    ASSERT_TRUE(race.games[0]->waitFinal(Clock::now() + Ms(40000)));
+    ASSERT_TRUE(race.games[1]->waitFinal(Clock::now() + Ms(40000)));
     EXPECT_TRUE(race.server->waitLine("nothing heard from it in time, 2 left in it", Ms(10)));
     expectOneTable(race, riders({1, 2, 3}), 2);
     EXPECT_EQ(race.games[0]->results()["Rider3"], -1.f) << "the killed game is not placed as DNF";
@@ -142,17 +145,19 @@ TEST(WholeRaceWithFaults, AGameKilledMidRaceLeavesTheOthersToFinish) {
 TEST(WholeRaceWithFaults, AFinishTheServerRefusesIsShownWithItsReason) {
     // The server clocks the race at real time while the games ride twenty times faster: every
     // finish comes far sooner than its time allows.
-    Race race(2, 5000, kFastPace, "1000", 900, "1");
+    Race race(2, 20000, kFastPace, "3500", 900, "1");
     ASSERT_NE(race.server->port(), 0);
     ASSERT_TRUE(race.finish());
     ASSERT_TRUE(race.server->waitLine("'s finish refused: a finish in", Ms(10)));
     for (size_t n = 1; n <= race.games.size(); ++n) {
         auto& game = race.games[n - 1];
-        // Its own rider is DNF; the other game's refused finish is never relayed (that rider
-        // shows as DNF once its game leaves the room).
+        // Its own rider is DNF, and so is the other: the server told it of that refused finish
+        // at once, and its table was final while the other game was still in the room.
         Results shown = game->results();
-        EXPECT_EQ(shown["Rider" + std::to_string(n)], -1.f) << "game " << n;
+        EXPECT_EQ(shown.size(), 2u) << "game " << n;
         for (const auto& [name, time] : shown) EXPECT_EQ(time, -1.f) << name;
+        EXPECT_TRUE(game->last().value("final", false)) << "game " << n;
+        EXPECT_EQ(game->output().find(" left at unix time"), std::string::npos) << "game " << n;
         std::string note = game->last().value("serverNote", "");
         EXPECT_EQ(note.rfind("finish not taken: a finish in ", 0), 0u) << note;
         EXPECT_NE(note.find("sooner than the race allows"), std::string::npos) << note;
