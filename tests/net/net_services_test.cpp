@@ -5,9 +5,14 @@
 #include "engine/services/net_services.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -48,7 +53,8 @@ struct Recorder : engine::RoomListener {
 
 // One headless game with the network backend, signed in as name.
 struct NetGame {
-    NetGame(const std::filesystem::path& data, const std::string& server, const std::string& name) {
+    NetGame(const std::filesystem::path& data, const std::string& server, const std::string& name,
+            int connectTimeoutMs = 500) {
         engine::GameOptions o;
         o.dataFolder = data;
         o.headless = true;
@@ -65,7 +71,7 @@ struct NetGame {
         net.leaderboards = {"board-one", "board-two"};
         net.timeoutMs = 500;
         net.linkTimeoutMs = 500;
-        net.connectTimeoutMs = 500;
+        net.connectTimeoutMs = connectTimeoutMs;
         auto s = std::make_unique<NetServices>(
             *game, std::make_unique<engine::services::LocalServices>(*game, std::move(local)),
             std::move(net));
@@ -144,15 +150,65 @@ TEST(NetServices, InsideANetworkOfItsOwn) {
     }
 }
 
+// Runs inside the namespace of the next test, whose resolver asks 127.0.0.1 with a 2 s wait.
+TEST(NetServices, AResolverThatHangsHoldsNoFrame) {
+    if (!std::getenv("SCOOTER_SLOW_RESOLVER")) GTEST_SKIP() << "runs inside the next test";
+    // A name server that takes every question and answers none.
+    int dns = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(53);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(dns, reinterpret_cast<sockaddr*>(&at), sizeof at), 0) << std::strerror(errno);
+    TempDir dir;
+    NetGame g(dir.path(), "hangs.example:7777", "Far", 10000);
+    ASSERT_TRUE(g.services->requestQuickGame(1, 3, 1, &g.room));
+    g.services->showWaitingRoom();
+    auto started = Clock::now();
+    Clock::duration longest{};
+    bool connecting = false;
+    while (!g.room.has("left") && Clock::now() - started < Ms(8000)) {
+        auto begun = Clock::now();
+        g.game->frame();
+        longest = std::max(longest, Clock::now() - begun);
+        // A second into the lookup, the waiting room says it is connecting.
+        if (Clock::now() - started > Ms(1000) && Clock::now() - started < Ms(1400))
+            connecting = g.services->roomStatus().phase == RoomStatus::Phase::kConnecting &&
+                         g.services->waitingRoom();
+        std::this_thread::sleep_for(Ms(5));
+    }
+    close(dns);
+    ASSERT_TRUE(g.room.has("left"));
+    EXPECT_GT(Clock::now() - started, Ms(1500)) << "the resolver did not hang: nothing shown";
+    EXPECT_TRUE(connecting) << "the waiting room did not say it was connecting";
+    EXPECT_LT(longest, Ms(200)) << "a frame waited for the resolver";
+    EXPECT_EQ(g.services->roomError(), "cannot reach the game server at hangs.example:7777");
+}
+
 TEST(NetServices, AnUnknownServerNameIsOutOfReachInWords) {
     if (std::getenv("SCOOTER_PRIVATE_NETWORK")) GTEST_SKIP() << "already inside";
     if (std::system("unshare -rn sh -c 'ip link set lo up' > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "network namespaces are not allowed here (unshare -rn failed)";
-    // The name's lookup cannot leave the machine: the namespace holds the loopback alone.
+    // The name's lookup cannot leave the machine: the namespace holds the loopback alone. Where
+    // a mount namespace may be made too, its resolver asks a name server on the loopback, which
+    // the case inside makes hang.
+    TempDir dir;
+    std::ofstream(dir.path() / "resolv.conf")
+        << "nameserver 127.0.0.1\noptions timeout:2 attempts:1\n";
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string script = "ip link set lo up && SCOOTER_PRIVATE_NETWORK=1 exec '" + self +
-                         "' --gtest_filter=NetServices.InsideANetworkOfItsOwn";
-    int status = std::system(("unshare -rn sh -c \"" + script + "\"").c_str());
+    std::string cases = "NetServices.InsideANetworkOfItsOwn";
+    std::string mount;
+    if (std::system("unshare -rnm sh -c 'mount --bind /dev/null /etc/resolv.conf' > /dev/null "
+                    "2>&1") == 0) {
+        mount = "mount --bind '" + (dir.path() / "resolv.conf").string() +
+                "' /etc/resolv.conf && SCOOTER_SLOW_RESOLVER=1 ";
+        cases += ":NetServices.AResolverThatHangsHoldsNoFrame";
+    } else {
+        std::cerr << "no mount namespace here: the hanging resolver is not tried\n";
+    }
+    std::string script = "ip link set lo up && " + mount + "SCOOTER_PRIVATE_NETWORK=1 exec '" +
+                         self + "' --gtest_filter=" + cases;
+    int status = std::system(("unshare -rnm sh -c \"" + script + "\"").c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the case inside the namespace failed (output above)";
 }
@@ -250,6 +306,33 @@ TEST(NetServices, TwoGamesMeetInARoomAndHearEachOtherOnly) {
         {&a, &b}, [] { return false; }, Ms(100));
     EXPECT_EQ(b.room.messages.size(), 1u);
     EXPECT_TRUE(b.services->participants().empty());
+}
+
+TEST(NetServices, AFrameThatRunsLongKeepsTheGameInItsRoom) {
+    // The server gives a client up after 1 s of silence. Ann's frame stops for 2.5 s (a save on a
+    // slow disk, say) while Bob plays on and sends her a race message meanwhile.
+    TempDir sdir, adir, bdir;
+    ServerProcess server(sdir.path(), {"--match-wait", "0.3", "--peer-timeout", "1000"});
+    std::string at = "127.0.0.1:" + std::to_string(server.port());
+    NetGame a(adir.path(), at, "Ann"), b(bdir.path(), at, "Bob");
+    ASSERT_TRUE(until({&a, &b}, [&] { return a.services->online() && b.services->online(); }));
+    ASSERT_TRUE(a.services->requestQuickGame(1, 3, 6, &a.room));
+    ASSERT_TRUE(b.services->requestQuickGame(1, 3, 6, &b.room));
+    ASSERT_TRUE(
+        until({&a, &b}, [&] { return a.room.has("connected") && b.room.has("connected"); }));
+    until(
+        {&b}, [] { return false; }, Ms(1200));
+    b.services->sendUnreliableToAll(bytes("ready:2"));
+    until(
+        {&b}, [] { return false; }, Ms(1300));
+    EXPECT_FALSE(b.room.has("participantleft Ann"));
+    // Her next frames take what came meanwhile; she is still in the room, signed in.
+    ASSERT_TRUE(until(
+        {&a, &b}, [&] { return !a.room.messages.empty(); }, Ms(1000)));
+    EXPECT_EQ(a.room.messages[0].second, "ready:2");
+    EXPECT_TRUE(a.services->online());
+    EXPECT_EQ(a.services->roomStatus().phase, RoomStatus::Phase::kConnected);
+    EXPECT_FALSE(server.waitLine("nothing heard from it", Ms(10)));
 }
 
 TEST(NetServices, KeepsTheAccountTokenForItsUserAloneAndUsesItForScoresAndBoards) {

@@ -2,6 +2,8 @@
 
 #include <enet/enet.h>
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,6 +135,29 @@ NetServices::NetServices(Game& game, std::unique_ptr<LocalServices> local, NetOp
     net::secureInit();
     room_ =
         std::make_unique<WaitingRoomScreen>(*this, [this] { game_.removeOverlay(room_.get()); });
+    keeper_ = std::jthread([this](std::stop_token stop) { keep(stop); });
+}
+
+void NetServices::keep(std::stop_token stop) {
+    const auto stall = std::chrono::milliseconds(options_.stallMs);
+    std::mutex sleep;
+    while (!stop.stop_requested()) {
+        {
+            std::unique_lock<std::mutex> lock(sleep);
+            keeperWake_.wait_for(lock, stop, stall / 2, [] { return false; });
+        }
+        std::lock_guard<std::recursive_mutex> hold(wire_);
+        if (!host_ || Clock::now() - polled_ < stall) continue;
+        ENetEvent e;
+        while (stalled_.size() < 4096 && enet_host_service(host_, &e, 0) > 0) stalled_.push_back(e);
+        net::shortenResendWaits(host_);
+        enet_host_flush(host_);
+    }
+}
+
+void NetServices::flush() {
+    std::lock_guard<std::recursive_mutex> hold(wire_);
+    if (host_) enet_host_flush(host_);
 }
 
 const WaitingRoomScreen* NetServices::waitingRoom() const {
@@ -147,6 +172,8 @@ void NetServices::showWaitingRoom() {
 }
 
 NetServices::~NetServices() {
+    keeper_.request_stop();
+    keeper_.join();
     disconnect();
     enet_deinitialize();
 }
@@ -195,18 +222,38 @@ void NetServices::signIn(Completion done) {
 }
 
 void NetServices::connect() {
-    if (host_ || !address_) return;
+    if (host_ || !address_ || link_ == Link::kResolving) return;
     ENetAddress a{};
-    // A name is looked up here, on the frame thread: the game waits for the
-    // resolver once per connection. Addresses in figures cost nothing.
-    if (enet_address_set_host_ip(&a, address_->host.c_str()) != 0 &&
-        enet_address_set_host(&a, address_->host.c_str()) != 0) {
-        onLinkLost("cannot find the game server " + address_->host);
+    if (enet_address_set_host_ip(&a, address_->host.c_str()) == 0) {
+        connectTo(a.host);
         return;
     }
-    a.port = address_->port;
-    serverHost_ = a.host;
+    // A name is looked up on a thread of its own: the game runs on, the waiting room says it is
+    // connecting, and poll() takes the answer.
+    link_ = Link::kResolving;
+    connectStarted_ = Clock::now();
+    lookup_ = std::make_shared<Lookup>();
+    std::thread([lookup = lookup_, name = address_->host] {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_DGRAM;
+        addrinfo* found = nullptr;
+        std::uint32_t host = 0;
+        if (getaddrinfo(name.c_str(), nullptr, &hints, &found) == 0 && found)
+            host = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+        if (found) freeaddrinfo(found);
+        std::lock_guard<std::mutex> done(lookup->mutex);
+        lookup->host = host;
+        lookup->done = true;
+    }).detach();
+    schedulePoll();
+}
+
+void NetServices::connectTo(std::uint32_t host) {
+    std::lock_guard<std::recursive_mutex> hold(wire_);
+    serverHost_ = host;
     host_ = enet_host_create(nullptr, 1, net::kChannels, 0, 0);
+    ++session_;
     if (!host_ || !knock()) {
         onLinkLost("cannot open a connection");
         return;
@@ -220,6 +267,7 @@ void NetServices::connect() {
 }
 
 bool NetServices::knock() {
+    std::lock_guard<std::recursive_mutex> hold(wire_);
     if (peer_) enet_peer_reset(peer_);
     ENetAddress a{};
     a.host = serverHost_;
@@ -235,6 +283,12 @@ bool NetServices::knock() {
 }
 
 void NetServices::disconnect() {
+    std::lock_guard<std::recursive_mutex> hold(wire_);
+    lookup_.reset();  // its answer, if it ever comes, goes nowhere
+    for (auto& e : stalled_)
+        if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+    stalled_.clear();
+    ++session_;
     if (peer_) {
         peer_->data = nullptr;
         enet_peer_disconnect_now(peer_, 0);
@@ -247,9 +301,49 @@ void NetServices::disconnect() {
 }
 
 void NetServices::poll() {
+    if (link_ == Link::kResolving && lookup_) {
+        std::optional<std::uint32_t> host;
+        {
+            std::lock_guard<std::mutex> done(lookup_->mutex);
+            if (lookup_->done) host = lookup_->host;
+        }
+        if (host) {
+            lookup_.reset();
+            link_ = Link::kNone;
+            if (*host == 0) {
+                onLinkLost("cannot find the game server " + address_->host);
+                return;
+            }
+            connectTo(*host);
+            return;
+        }
+        if (Clock::now() - connectStarted_ > std::chrono::milliseconds(options_.connectTimeoutMs)) {
+            onLinkLost("its name " + address_->host + " did not resolve in time");
+            return;
+        }
+        schedulePoll();
+        return;
+    }
     if (!host_) return;
-    ENetEvent e;
-    while (host_ && enet_host_service(host_, &e, 0) > 0) {
+    // What the keeper took in while the last frame ran long comes first, then what is new; the
+    // wire is held only to take them, not while they are handled (a handler may load a level).
+    std::vector<ENetEvent> events;
+    std::uint64_t session = 0;
+    {
+        std::lock_guard<std::recursive_mutex> hold(wire_);
+        polled_ = Clock::now();
+        events.swap(stalled_);
+        ENetEvent e;
+        while (enet_host_service(host_, &e, 0) > 0) events.push_back(e);
+        session = session_;
+    }
+    for (size_t i = 0; i < events.size(); ++i) {
+        ENetEvent& e = events[i];
+        if (session != session_) {
+            // The connection these came on is gone: what is left of them goes with it.
+            if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+            continue;
+        }
         switch (e.type) {
             case ENET_EVENT_TYPE_CONNECT:
                 onConnected();
@@ -279,6 +373,7 @@ void NetServices::poll() {
                 break;
         }
     }
+    std::lock_guard<std::recursive_mutex> hold(wire_);
     if (link_ != Link::kNone && link_ != Link::kReady &&
         Clock::now() - connectStarted_ > std::chrono::milliseconds(options_.connectTimeoutMs))
         onLinkLost("no answer");
@@ -297,6 +392,7 @@ void NetServices::poll() {
 }
 
 void NetServices::sendControl(const net::Message& message) {
+    std::lock_guard<std::recursive_mutex> hold(wire_);
     if (!peer_) return;
     // Nothing but the key offer goes in the clear.
     if (!channel_ && !std::holds_alternative<net::KeyOffer>(message)) return;
@@ -471,7 +567,9 @@ void NetServices::onMessage(const net::Message& message) {
             },
             [&](const net::Finished& m) {
                 if (listener_ && status_.phase == RoomStatus::Phase::kConnected)
-                    listener_->racerfinished(m.member, static_cast<double>(m.ms) / 1000);
+                    listener_->racerfinished(m.member, m.ms == net::Finished::kDidNotFinish
+                                                           ? kDidNotFinishSeconds
+                                                           : static_cast<double>(m.ms) / 1000);
             },
             [&](const net::ScoreTaken& m) {
                 auto it = std::find_if(scores_.begin(), scores_.end(), [&](const PendingScore& s) {
@@ -517,7 +615,7 @@ void NetServices::showLeaderboards() {
     pagesAsked_ = Clock::now();
     for (size_t i = 0; i < pages_.size(); ++i)
         sendControl(net::QueryBoard{static_cast<std::uint8_t>(i + 1)});
-    enet_host_flush(host_);
+    flush();
 }
 
 void NetServices::boardsFailed(const std::string& why) {
@@ -683,7 +781,7 @@ void NetServices::sendRequest() {
     sendControl(*request_);
     request_.reset();
     status_.phase = RoomStatus::Phase::kSearching;
-    if (peer_) enet_host_flush(host_);
+    flush();
 }
 
 void NetServices::clearRoomListener(RoomListener* listener) {
@@ -696,7 +794,7 @@ void NetServices::leaveRoom() {
     if (!roomOpen()) return;  // nothing to leave
     if (link_ == Link::kReady) {
         sendControl(net::Leave{});
-        enet_host_flush(host_);
+        flush();
     }
     status_ = {};
     endRoom();
@@ -708,7 +806,7 @@ void NetServices::raceComputersInstead() {
         return;
     if (link_ == Link::kReady) {
         sendControl(net::Leave{});
-        enet_host_flush(host_);
+        flush();
     }
     game_.log().line("services: the quick game is withdrawn for a race against the computer");
     RoomListener* l = listener_;
@@ -726,6 +824,7 @@ void NetServices::raceComputersInstead() {
 }
 
 void NetServices::sendUnreliableToAll(std::span<const std::uint8_t> payload) {
+    std::lock_guard<std::recursive_mutex> hold(wire_);
     if (status_.phase != RoomStatus::Phase::kConnected || !peer_ ||
         payload.size() > net::kMaxRelayPayload)
         return;
@@ -744,13 +843,13 @@ void NetServices::sendUnreliableToAll(std::span<const std::uint8_t> payload) {
 void NetServices::reportReady() {
     if (status_.phase != RoomStatus::Phase::kConnected) return;
     sendControl(net::Ready{});
-    if (host_) enet_host_flush(host_);
+    flush();
 }
 
 void NetServices::reportFinish(double seconds) {
     if (status_.phase != RoomStatus::Phase::kConnected || !(seconds >= 0)) return;
     sendControl(net::Finish{static_cast<std::int64_t>(std::llround(seconds * 1000))});
-    if (host_) enet_host_flush(host_);
+    flush();
 }
 
 void NetServices::reportScore(std::int64_t score, const std::string& leaderboardId,

@@ -5,18 +5,27 @@
 // play stay with the platform on this machine, which this one wraps. The
 // game cannot tell which of the two answers.
 //
-// Everything runs on the frame thread: the connection is serviced once per
-// frame, without waiting, by a task the game runs between frames, and every
-// notification and completion is delivered from there, never inside the
-// call that started it.
+// Everything the game sees runs on the frame thread: the connection is
+// serviced once per frame, without waiting, by a task the game runs between
+// frames, and every notification and completion is delivered from there,
+// never inside the call that started it. Two things alone happen on threads
+// of their own: the server's name is looked up (a slow resolver never holds a
+// frame), and while a frame takes long (a disk that is slow to write a save,
+// say) a keeper services the connection, so acknowledgements and pings go on
+// and the server does not take the game for gone; what it receives waits for
+// the next frame.
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/services.h"
@@ -49,6 +58,9 @@ struct NetOptions {
     // back on the level select well within 5 s.
     int linkTimeoutMs = 4000;
     int connectTimeoutMs = 10000;  // ... and one that takes this long to answer at all
+    // A frame thread that has not serviced the connection for this long is stalled: the keeper
+    // services it meanwhile (ms).
+    int stallMs = 100;
 };
 
 class NetServices : public GameServices {
@@ -119,7 +131,14 @@ class NetServices : public GameServices {
     bool online() const { return link_ == Link::kReady; }
 
   private:
-    enum class Link { kNone, kConnecting, kKeying, kSigningIn, kReady };
+    enum class Link { kNone, kResolving, kConnecting, kKeying, kSigningIn, kReady };
+    // A name lookup on a thread of its own, which may outlive this object (a resolver that
+    // hangs past the game's end): it shares only this.
+    struct Lookup {
+        std::mutex mutex;
+        bool done = false;
+        std::uint32_t host = 0;  // IPv4 address as ENet keeps it; 0: not found
+    };
     struct PendingScore {
         std::uint8_t board = 0;
         std::int64_t score = 0;
@@ -129,7 +148,11 @@ class NetServices : public GameServices {
     };
 
     void connect();
-    bool knock();  // (again) asks the server for a connection
+    void connectTo(std::uint32_t host);  // once the server's address is known
+    bool knock();                        // (again) asks the server for a connection
+    void flush();
+    // The keeper's loop (see above); wire_ guards everything of ENet it and the frame thread share.
+    void keep(std::stop_token stop);
     void disconnect();
     void schedulePoll();
     void poll();
@@ -161,10 +184,15 @@ class NetServices : public GameServices {
     Game& game_;
     std::unique_ptr<LocalServices> local_;
     NetOptions options_;
-    std::optional<net::ServerAddress> address_;  // the server connected to
-    std::optional<net::ServerAddress> home_;     // the configured one
-    std::optional<net::PublicKey> hostKey_;      // the key the redirect gave for address_
-    std::optional<net::Token> ticket_;           // the seat to take once signed in there
+    std::recursive_mutex wire_;
+    std::vector<ENetEvent> stalled_;                // what the keeper received, for the next frame
+    std::chrono::steady_clock::time_point polled_;  // the frame thread's last service
+    std::uint64_t session_ = 0;                     // a new host_ each connection
+    std::shared_ptr<Lookup> lookup_;                // the server's name being looked up
+    std::optional<net::ServerAddress> address_;     // the server connected to
+    std::optional<net::ServerAddress> home_;        // the configured one
+    std::optional<net::PublicKey> hostKey_;         // the key the redirect gave for address_
+    std::optional<net::Token> ticket_;              // the seat to take once signed in there
     ENetHost* host_ = nullptr;
     ENetPeer* peer_ = nullptr;
     Link link_ = Link::kNone;
@@ -192,6 +220,8 @@ class NetServices : public GameServices {
     std::chrono::steady_clock::time_point pagesAsked_;
     std::unique_ptr<WaitingRoomScreen> room_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // posted tasks check it first
+    std::condition_variable_any keeperWake_;
+    std::jthread keeper_;  // last: stops and joins first
 };
 
 // The account tokens the game keeps, one per server, in a file only its user
