@@ -497,6 +497,13 @@ void Server::onFinish(Client& c, const net::Finish& m, Clock::time_point now) {
     if (!why.empty()) {
         log_("room " + std::to_string(it->first) + ": " + c.id + "'s finish refused: " + why);
         refuse(c, net::Refused::Code::kFinish, "finish not taken: " + why);
+        // Its race is over without a time: the others place it so at once, rather than showing
+        // it riding on until its game leaves.
+        if (!c.finished) {
+            c.finished = true;
+            for (Client* other : room.members)
+                if (other != &c) send(*other, net::Finished{c.id, net::Finished::kDidNotFinish});
+        }
         return;
     }
     c.finished = true;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "tests/net/enet_once.h"
 #include "tests/net/server_fixture.h"
@@ -28,23 +29,27 @@ void PrintTo(const Attack& a, std::ostream* os) {
     *os << a.name;
 }
 
-// Two signed-in players of level 1 in one room, their identifiers as the room lists them.
-struct Pair {
-    std::unique_ptr<Client> a, b;
-    net::RoomReady room;
+// Signed-in players of level 1 in one room (the server's room size is their number), the first
+// honest, the others cheats, and the room's list as they got it.
+struct Room {
+    std::vector<std::unique_ptr<Client>> players;
+    net::RoomReady list;
+    Client& honest() { return *players[0]; }
+    Client& cheat(size_t k = 1) { return *players[k]; }
 };
-Pair pairInRoom(ServerProcess& server) {
-    Pair p;
-    p.a = std::make_unique<Client>(server.port());
-    p.b = std::make_unique<Client>(server.port());
-    EXPECT_TRUE(p.a->hello("Honest"));
-    EXPECT_TRUE(p.b->hello("Cheat"));
-    p.a->send(net::QuickGame{1, 3, 1});
-    p.b->send(net::QuickGame{1, 3, 1});
-    auto ra = p.a->waitFor<net::RoomReady>();
-    EXPECT_TRUE(ra && p.b->waitFor<net::RoomReady>());
-    if (ra) p.room = *ra;
-    return p;
+Room roomOf(ServerProcess& server, size_t count) {
+    Room r;
+    for (size_t k = 0; k < count; ++k) {
+        r.players.push_back(std::make_unique<Client>(server.port()));
+        EXPECT_TRUE(r.players.back()->hello(k == 0 ? "Honest" : "Cheat" + std::to_string(k)));
+    }
+    for (auto& p : r.players) p->send(net::QuickGame{1, 3, 1});
+    for (auto& p : r.players) {
+        auto got = p->waitFor<net::RoomReady>();
+        EXPECT_TRUE(got);
+        if (got && &p == &r.players[0]) r.list = *got;
+    }
+    return r;
 }
 
 void floodConnections(ServerProcess& server) {
@@ -184,40 +189,54 @@ void impossibleScores(ServerProcess& server) {
 }
 
 void fakeFinish(ServerProcess& server) {
-    auto p = pairInRoom(server);
-    // Before the gate, and then right after it with a time the race has not had.
-    p.b->send(net::Finish{500});
-    auto early = p.b->waitFor<net::Refused>();
+    // Three cheats: one finishes before the gate, one right after it with a time the race has
+    // not had yet, one with a time nobody can ride the level in.
+    auto r = roomOf(server, 4);
+    r.cheat(1).send(net::Finish{500});
+    auto early = r.cheat(1).waitFor<net::Refused>();
     ASSERT_TRUE(early);
     EXPECT_EQ(early->code, net::Refused::Code::kFinish);
-    p.a->send(net::Ready{});
-    p.b->send(net::Ready{});
-    ASSERT_TRUE(p.a->waitFor<net::Gate>());
+    EXPECT_NE(early->text.find("before the start"), std::string::npos) << early->text;
+    for (auto& p : r.players) p->send(net::Ready{});
+    ASSERT_TRUE(r.honest().waitFor<net::Gate>());
     std::this_thread::sleep_for(Ms(900));
-    p.b->send(net::Finish{40000});
-    auto soon = p.b->waitFor<net::Refused>();
+    r.cheat(2).send(net::Finish{40000});
+    auto soon = r.cheat(2).waitFor<net::Refused>();
     ASSERT_TRUE(soon);
     EXPECT_NE(soon->text.find("sooner than the race allows"), std::string::npos) << soon->text;
-    p.b->send(net::Finish{1000});
-    auto fast = p.b->waitFor<net::Refused>();
+    r.cheat(3).send(net::Finish{1000});
+    auto fast = r.cheat(3).waitFor<net::Refused>();
     ASSERT_TRUE(fast);
     EXPECT_NE(fast->text.find("cannot be ridden"), std::string::npos) << fast->text;
-    // None of them reached the honest player; a real finish would (the race test rides one).
-    p.a->pump(200);
-    EXPECT_FALSE(p.a->waitFor<net::Finished>(Ms(10)));
+    // Once refused, a racer's race is over: a second try is refused too.
+    r.cheat(1).send(net::Finish{40000});
+    auto again = r.cheat(1).waitFor<net::Refused>();
+    ASSERT_TRUE(again);
+    EXPECT_NE(again->text.find("already has"), std::string::npos) << again->text;
+    // The honest player hears of each as a racer who did not finish, never of a time.
+    r.honest().pump(200);
+    std::set<std::string> out;
+    while (auto f = r.honest().waitFor<net::Finished>(Ms(10))) {
+        EXPECT_EQ(f->ms, net::Finished::kDidNotFinish) << f->member;
+        EXPECT_TRUE(out.insert(f->member).second) << f->member << " told twice";
+    }
+    std::set<std::string> cheats;
+    for (const auto& m : r.list.members)
+        if (m.id != r.list.self) cheats.insert(m.id);
+    EXPECT_EQ(out, cheats);
 }
 
 void neverReady(ServerProcess& server) {
-    auto p = pairInRoom(server);
-    p.a->send(net::Ready{});
+    auto r = roomOf(server, 2);
+    r.honest().send(net::Ready{});
     // The gate waits for the silent member no longer than the server's ready wait (1 s here).
-    auto out = p.b->waitFor<net::Refused>(Ms(3000));
+    auto out = r.cheat().waitFor<net::Refused>(Ms(3000));
     ASSERT_TRUE(out);
     EXPECT_EQ(out->code, net::Refused::Code::kNotReady);
-    auto left = p.a->waitFor<net::MemberLeft>(Ms(500));
+    auto left = r.honest().waitFor<net::MemberLeft>(Ms(500));
     ASSERT_TRUE(left);
-    EXPECT_EQ(left->member.name, "Cheat");
-    EXPECT_TRUE(p.a->waitFor<net::Gate>(Ms(500)));
+    EXPECT_EQ(left->member.name, "Cheat1");
+    EXPECT_TRUE(r.honest().waitFor<net::Gate>(Ms(500)));
 }
 
 }  // namespace
@@ -244,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(Attacks, HostileClient,
                                            Attack{"SpeaksAnotherVersion", {}, otherVersion},
                                            Attack{"OpensManyAccounts", {}, manyAccounts},
                                            Attack{"PostsImpossibleScores", {}, impossibleScores},
-                                           Attack{"FakesAFinish", {"--room-size", "2"}, fakeFinish},
+                                           Attack{"FakesAFinish", {"--room-size", "4"}, fakeFinish},
                                            Attack{"NeverSaysReady",
                                                   {"--room-size", "2", "--ready-wait", "1000"},
                                                   neverReady}),

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include <string>
 #include <vector>
 
@@ -54,6 +58,7 @@ std::vector<net::Message> everyKind() {
         net::Finish{38900},
         net::Gate{800},
         net::Finished{"p4", 38900},
+        net::Finished{"p4", net::Finished::kDidNotFinish},
         net::Join{token(6)},
         net::Redirect{"127.0.0.1:7778", token(8), token(9)},
         net::KeyReply{token(4), token(5)},
@@ -146,6 +151,10 @@ TEST(Protocol, DamagedPacketsAreRefusedWithTheirReason) {
          net::Fault::kType},
         {"a negative race time",
          {net::kVersion, 10, 0xFF, 0, 0, 0, 0, 0, 0, 0},
+         net::Fault::kValue},
+        {"a finish below did-not-finish",
+         {net::kVersion, static_cast<std::uint8_t>(net::Type::kFinished), 2, 'p', '4', 0xFF, 0xFF,
+          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE},
          net::Fault::kValue},
         {"a sealed box shorter than its tag",
          {net::kVersion, 8, 0, 0, 0, 1, 0},
@@ -267,4 +276,41 @@ TEST(ServerAddress, HostAndPortOrNothing) {
     for (const char* bad : {"", "7777", ":7777", "host:", "host:0", "host:65536", "host:77a",
                             "host:-1", "ho st:7777", "host;rm:7777", "a/b:7777", "host:+7"})
         EXPECT_FALSE(engine::net::parseServerAddress(bad)) << bad;
+}
+
+// The packet fuzzers start from seeds of this protocol version: a seed of another stops at the
+// version check and teaches the fuzzer nothing of the messages behind it.
+TEST(Protocol, TheFuzzersSeedsSpeakThisVersion) {
+    namespace fs = std::filesystem;
+    auto read = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    };
+    const fs::path corpus = SCOOTER_FUZZ_CORPUS;
+    size_t seeds = 0;
+    // Whole packets.
+    for (const auto& f : fs::directory_iterator(corpus / "server")) {
+        auto d = net::decode(read(f.path()));
+        EXPECT_TRUE(d.message) << f.path().filename() << ": " << net::faultName(d.fault);
+        ++seeds;
+    }
+    // Runs of messages: a length byte before each (the secure channel's, after a first odd
+    // byte), or a byte of flags and a length byte (the server reader's).
+    auto eachMessage = [&](const fs::path& dir, size_t start, size_t head) {
+        for (const auto& f : fs::directory_iterator(dir)) {
+            Bytes b = read(f.path());
+            if (start == 1 && (b.empty() || b[0] % 2 == 0)) continue;  // a box as it stands
+            for (size_t at = start; at + head <= b.size();) {
+                size_t n = std::min<size_t>(b[at + head - 1], b.size() - at - head);
+                if (n > 0) {
+                    EXPECT_EQ(b[at + head], net::kVersion) << f.path().filename() << " at " << at;
+                }
+                at += head + n;
+                ++seeds;
+            }
+        }
+    };
+    eachMessage(corpus / "sealed", 1, 1);
+    eachMessage(corpus / "server_reader", 0, 2);
+    EXPECT_GT(seeds, 20u);
 }

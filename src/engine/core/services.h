@@ -81,6 +81,9 @@ struct RoomStatus {
     std::vector<std::string> found;  // names of the players matched so far, self included
 };
 
+// The race time RoomListener::racerfinished gives a member whose finish the platform refused.
+inline constexpr double kDidNotFinishSeconds = -1;
+
 // Receives the notifications of one real-time room. The platform calls them
 // on the frame thread between frames, never inside the call that started the
 // request.
@@ -101,7 +104,8 @@ class RoomListener {
     // real moment for every game of the room (told again, earlier or later;
     // the earliest holds).
     virtual void gateopens(std::chrono::steady_clock::time_point /*when*/) {}
-    // A member's finish as the platform took it, the local racer's too (seconds of race time).
+    // A member's finish as the platform took it, the local racer's too (seconds of race time),
+    // or kDidNotFinishSeconds for a member whose finish it refused.
     virtual void racerfinished(const std::string& /*participantId*/, double /*seconds*/) {}
     // The local racer's finish was not taken, and why (for the player).
     virtual void finishrefused(const std::string& /*why*/) {}

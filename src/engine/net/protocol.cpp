@@ -371,7 +371,7 @@ std::optional<Message> read(Type type, Reader& r) {
             Finished m;
             m.member = r.id();
             m.ms = r.i64();
-            if (m.ms < 0) r.value();
+            if (m.ms < Finished::kDidNotFinish) r.value();
             return m;
         }
         case Type::kKeyReply: {

@@ -17,7 +17,7 @@
 namespace engine::net {
 
 // Bumped whenever a message changes shape; a peer of another version is refused.
-inline constexpr std::uint8_t kVersion = 2;
+inline constexpr std::uint8_t kVersion = 3;
 // Largest race message a game may send through the server, in bytes.
 inline constexpr std::size_t kMaxRelayPayload = 256;
 // Largest message either side writes, in bytes (a full leaderboard page fits).
@@ -283,10 +283,12 @@ struct Gate {
     bool operator==(const Gate&) const = default;
 };
 // A member's finish as the server took it; every member gets it, the
-// finisher too, so every game places the same times.
+// finisher too, so every game places the same times. A finish the server
+// refused reaches the other members as kDidNotFinish: that racer is out.
 struct Finished {
-    std::string member;  // identifier
-    std::int64_t ms = 0;
+    static constexpr std::int64_t kDidNotFinish = -1;
+    std::string member;   // identifier
+    std::int64_t ms = 0;  // race time, or kDidNotFinish
     bool operator==(const Finished&) const = default;
 };
 // The quick game was matched into a room that another server of the same
