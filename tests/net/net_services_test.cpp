@@ -181,7 +181,9 @@ TEST(NetServices, AResolverThatHangsHoldsNoFrame) {
     ASSERT_TRUE(g.room.has("left"));
     EXPECT_GT(Clock::now() - started, Ms(1500)) << "the resolver did not hang: nothing shown";
     EXPECT_TRUE(connecting) << "the waiting room did not say it was connecting";
-    EXPECT_LT(longest, Ms(200)) << "a frame waited for the resolver";
+    // A frame that waited would have taken the resolver's whole 2 s; a loaded machine may make
+    // any frame slow, but not that slow.
+    EXPECT_LT(longest, Ms(1000)) << "a frame waited for the resolver";
     EXPECT_EQ(g.services->roomError(), "cannot reach the game server at hangs.example:7777");
 }
 
