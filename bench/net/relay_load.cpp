@@ -17,6 +17,14 @@
 // times, for figures of one run side by side. --server-cpu takes a list
 // ("2,3") to give the server's proof worker a core beside its loop.
 //
+//              [--store-every S] [--store-delay 0,100]
+//
+// --store-every S has every game post a score and read a board once every S
+// seconds while it races, and --store-delay MS makes each of the server's
+// store calls take that long more (a list: the runs of each go in turn with
+// the proof loads): the relay's figures beside a slow, busy database, with
+// the store's answers a second (answered, and refused as busy).
+//
 // --fifo runs the server and the load threads at a real-time priority
 // (SCHED_FIFO, needs the right to), so that on a machine busy with other
 // work the figures show the relay, not the waits for a core.
@@ -69,6 +77,8 @@ std::int64_t nowNs() {
 }
 
 bool gFifo = false;
+double gStoreEvery = 0;  // seconds between a game's store requests; 0: none
+int gStoreDelayMs = 0;   // of the run under way
 constexpr int kFifoPriority = 20;
 
 void pin(int cpu) {
@@ -91,21 +101,20 @@ struct Server {
         std::string most = std::to_string(clients);
         int out[2];
         if (pipe(out) != 0) return;
+        std::vector<std::string> args;
+        if (gFifo) args = {"chrt", "-f", std::to_string(kFifoPriority)};
+        args.insert(args.end(), {"taskset", "-c", cpu, path, "--port", "0", "--data", data.string(),
+                                 "--match-wait", "30", "--max-clients", most, "--per-address",
+                                 "4095", "--accounts-per-minute", "1000000", "--store-delay",
+                                 std::to_string(gStoreDelayMs)});
         pid = fork();
         if (pid == 0) {
             dup2(out[1], 1);
             close(out[0]);
-            const std::string& core = cpu;
-            std::string priority = std::to_string(kFifoPriority);
-            if (gFifo)
-                execlp("chrt", "chrt", "-f", priority.c_str(), "taskset", "-c", core.c_str(),
-                       path.c_str(), "--port", "0", "--data", data.c_str(), "--match-wait", "30",
-                       "--max-clients", most.c_str(), "--per-address", "4095",
-                       "--accounts-per-minute", "1000000", nullptr);
-            else
-                execlp("taskset", "taskset", "-c", core.c_str(), path.c_str(), "--port", "0",
-                       "--data", data.c_str(), "--match-wait", "30", "--max-clients", most.c_str(),
-                       "--per-address", "4095", "--accounts-per-minute", "1000000", nullptr);
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execvp(argv[0], argv.data());
             _exit(127);
         }
         close(out[1]);
@@ -150,7 +159,9 @@ struct Shard {
         net::KeyPair keys;
         std::optional<net::SecureChannel> channel;
         bool welcomed = false, inRoom = false;
-        std::int64_t nextSend = 0;  // ns
+        std::int64_t nextSend = 0;   // ns
+        std::int64_t nextStore = 0;  // ns
+        bool postNext = true;        // a score next, else a board read
     };
     std::vector<Game> games;
     ENetHost* host = nullptr;
@@ -158,6 +169,7 @@ struct Shard {
     std::uint64_t sent = 0, received = 0;
     std::uint64_t sentBytes = 0, receivedBytes = 0;
     std::int64_t measureFrom = 0;
+    std::uint64_t storeAsked = 0, storeTaken = 0, storeBusy = 0;  // after the warm-up
 };
 
 // A control message goes sealed once the game's keys are exchanged.
@@ -194,6 +206,11 @@ void pump(Shard& s, int waitMs) {
             }
             if (m) {
                 if (std::holds_alternative<net::Welcome>(*m)) g->welcomed = true;
+                bool measured = s.measureFrom > 0 && now >= s.measureFrom;
+                if (auto* t = std::get_if<net::ScoreTaken>(&*m); t && measured)
+                    ++(t->ok ? s.storeTaken : s.storeBusy);
+                if (std::holds_alternative<net::BoardPage>(*m) && measured) ++s.storeTaken;
+                if (std::holds_alternative<net::Refused>(*m) && measured) ++s.storeBusy;
                 if (std::holds_alternative<net::RoomReady>(*m)) {
                     // Ready at once: a room whose members never say so is ended after its wait.
                     g->inRoom = true;
@@ -218,6 +235,7 @@ struct Figures {
     double p50 = 0, p99 = 0, max = 0;   // ms
     double lost = 0;                    // fraction of the relayed copies expected
     double upBytes = 0, downBytes = 0;  // per player a second, UDP payload
+    double storeAsked = 0, storeTaken = 0, storeBusy = 0;  // a second
     bool ok = false;
 };
 
@@ -377,9 +395,13 @@ Figures runRooms(const std::string& serverPath, const std::string& serverCpu,
             // Each game sends 60 a second, spread over the frame.
             std::int64_t start = nowNs();
             std::int64_t period = 1000000000LL / kRate;
-            for (size_t i = 0; i < s.games.size(); ++i)
-                s.games[i].nextSend = start + static_cast<std::int64_t>(i) * period /
-                                                  static_cast<std::int64_t>(s.games.size());
+            std::int64_t storePeriod = static_cast<std::int64_t>(gStoreEvery * 1e9);
+            for (size_t i = 0; i < s.games.size(); ++i) {
+                auto n = static_cast<std::int64_t>(s.games.size());
+                auto k = static_cast<std::int64_t>(i);
+                s.games[i].nextSend = start + k * period / n;
+                s.games[i].nextStore = start + k * storePeriod / n;
+            }
             std::uint32_t sentBase = 0, recvBase = 0;
             bool measuring = false;
             std::vector<std::uint8_t> payload(8);
@@ -400,6 +422,19 @@ Figures runRooms(const std::string& serverPath, const std::string& serverCpu,
                         send(g, net::Send{payload}, true);
                         if (measuring) ++s.sent;
                         g.nextSend += period;
+                    }
+                // A score and a board read in turn, each a visit to the store.
+                for (auto& g : s.games)
+                    while (storePeriod > 0 && g.nextStore <= now) {
+                        g.postNext = !g.postNext;
+                        if (!g.postNext)
+                            send(g,
+                                 net::PostScore{1, 60000 + static_cast<std::int64_t>(s.sent % 977)},
+                                 false);
+                        else
+                            send(g, net::QueryBoard{1}, false);
+                        if (measuring) ++s.storeAsked;
+                        g.nextStore += storePeriod / 2;
                     }
                 enet_host_flush(s.host);
                 pump(s, 0);
@@ -439,6 +474,9 @@ Figures runRooms(const std::string& serverPath, const std::string& serverCpu,
     std::vector<std::int64_t> delays;
     std::uint64_t sent = 0, received = 0, up = 0, down = 0;
     for (auto& s : all) {
+        f.storeAsked += static_cast<double>(s.storeAsked) / seconds;
+        f.storeTaken += static_cast<double>(s.storeTaken) / seconds;
+        f.storeBusy += static_cast<double>(s.storeBusy) / seconds;
         delays.insert(delays.end(), s.delays.begin(), s.delays.end());
         sent += s.sent;
         received += s.received;
@@ -472,6 +510,7 @@ int main(int argc, char** argv) {
     std::string serverCpu = "2";
     double seconds = 4;
     std::vector<int> proofLoads = {0};
+    std::vector<int> storeDelays = {0};
     std::string replayPath;
     int posterCpu = 3, rounds = 1;
     ProofLoad load;
@@ -507,6 +546,10 @@ int main(int argc, char** argv) {
             posterCpu = std::stoi(v);
         else if (a == "--rounds")
             rounds = std::stoi(v);
+        else if (a == "--store-every")
+            gStoreEvery = std::stod(v);
+        else if (a == "--store-delay")
+            storeDelays = numbers(v);
         else {
             std::fprintf(stderr, "unknown option %s\n", a.c_str());
             return 2;
@@ -527,24 +570,36 @@ int main(int argc, char** argv) {
     std::printf("server on cores %s; %zu generator threads; %d s measured per step%s\n",
                 serverCpu.c_str(), clientCpus.size(), static_cast<int>(seconds),
                 gFifo ? "; real-time priority" : "");
-    std::printf("%6s %8s %7s %10s %10s %10s %8s %12s %12s %9s\n", "rooms", "players", "posters",
+    if (gStoreEvery > 0)
+        std::printf("each game asks the store every %.2f s (a score, then a board)\n",
+                    gStoreEvery / 2);
+    std::printf("%6s %8s %7s %10s %10s %10s %8s %12s %12s %9s", "rooms", "players", "posters",
                 "p50 ms", "p99 ms", "max ms", "lost", "up B/s/pl", "down B/s/pl", "proofs/s");
+    if (gStoreEvery > 0)
+        std::printf(" %8s %9s %8s %8s", "delay ms", "asked/s", "answer/s", "busy/s");
+    std::printf("\n");
     int best = 0;
     for (int r : rooms)
         for (int round = 0; round < rounds; ++round)
-            for (int posters : proofLoads) {
-                load.posters = posters;
-                Figures f = runRooms(serverPath, serverCpu, clientCpus, r, seconds, &load);
-                if (!f.ok) {
-                    std::printf("%6d   (no figures)\n", r);
-                    continue;
+            for (int posters : proofLoads)
+                for (int delay : storeDelays) {
+                    load.posters = posters;
+                    gStoreDelayMs = delay;
+                    Figures f = runRooms(serverPath, serverCpu, clientCpus, r, seconds, &load);
+                    if (!f.ok) {
+                        std::printf("%6d   (no figures)\n", r);
+                        continue;
+                    }
+                    std::printf("%6d %8d %7d %10.3f %10.3f %10.3f %7.2f%% %12.0f %12.0f %9.1f", r,
+                                r * kRoom, posters, f.p50, f.p99, f.max, 100 * f.lost, f.upBytes,
+                                f.downBytes, load.proofsASecond);
+                    if (gStoreEvery > 0)
+                        std::printf(" %8d %9.0f %8.0f %8.0f", delay, f.storeAsked, f.storeTaken,
+                                    f.storeBusy);
+                    std::printf("\n");
+                    std::fflush(stdout);
+                    if (posters == 0 && f.p99 < 1.0 && f.lost < 0.01) best = std::max(best, r);
                 }
-                std::printf("%6d %8d %7d %10.3f %10.3f %10.3f %7.2f%% %12.0f %12.0f %9.1f\n", r,
-                            r * kRoom, posters, f.p50, f.p99, f.max, 100 * f.lost, f.upBytes,
-                            f.downBytes, load.proofsASecond);
-                std::fflush(stdout);
-                if (posters == 0 && f.p99 < 1.0 && f.lost < 0.01) best = std::max(best, r);
-            }
     std::printf("largest room count with p99 under 1 ms and under 1%% lost: %d (%d players)\n",
                 best, best * kRoom);
     enet_deinitialize();
