@@ -119,6 +119,12 @@ class DelayedStore final : public Store {
     std::optional<std::vector<ServerStatus>> servers() override {
         return pass([&] { return inner_->servers(); });
     }
+    std::optional<std::int64_t> claim(std::int64_t server, std::int64_t account) override {
+        return pass([&] { return inner_->claim(server, account); });
+    }
+    std::optional<std::vector<Eviction>> evictions(std::int64_t server) override {
+        return pass([&] { return inner_->evictions(server); });
+    }
 };
 
 }  // namespace

@@ -115,6 +115,20 @@ CREATE TABLE level_scores(
     PRIMARY KEY(level, account));
 CREATE INDEX level_scores_by_rank ON level_scores(level, score, reached);
 )sql",
+    // previous: the server the account's game was on before this claim, for its word.
+    R"sql(
+CREATE SEQUENCE session_claims;
+CREATE TABLE sessions(
+    account BIGINT PRIMARY KEY REFERENCES accounts(id),
+    server BIGINT NOT NULL REFERENCES servers(id) ON DELETE CASCADE,
+    previous BIGINT,
+    claim BIGINT NOT NULL);
+CREATE TABLE evictions(
+    server BIGINT NOT NULL REFERENCES servers(id) ON DELETE CASCADE,
+    account BIGINT NOT NULL,
+    claim BIGINT NOT NULL);
+CREATE INDEX evictions_by_server ON evictions(server);
+)sql",
 };
 
 struct ResultFree {
@@ -217,6 +231,8 @@ class PostgresStore final : public Store {
     std::optional<std::uint64_t> redeem(std::int64_t server, std::int64_t account,
                                         const Digest& ticket) override;
     std::optional<std::vector<ServerStatus>> servers() override;
+    std::optional<std::int64_t> claim(std::int64_t server, std::int64_t account) override;
+    std::optional<std::vector<Eviction>> evictions(std::int64_t server) override;
 
   private:
     bool connect();
@@ -588,6 +604,39 @@ bool PostgresStore::report(std::int64_t server, const ServerLoad& load) {
     if (!r) return false;
     if (std::string(PQcmdTuples(r.get())) == "1") return true;
     return fail("the server's entry in the database is gone");
+}
+
+std::optional<std::int64_t> PostgresStore::claim(std::int64_t server, std::int64_t account) {
+    // One statement: a second sign-in of the account at once, on any server, waits for this
+    // row's lock and then sees this claim as the one it takes over, so each claim that ends a
+    // game tells that game's server.
+    Result r = run("cannot take the account's game", R"sql(
+        WITH claimed AS (
+            INSERT INTO sessions AS s(account, server, previous, claim)
+            VALUES($1, $2, NULL, nextval('session_claims'))
+            ON CONFLICT(account) DO UPDATE
+                SET previous = s.server, server = excluded.server, claim = excluded.claim
+            RETURNING previous, claim),
+        told AS (
+            INSERT INTO evictions(server, account, claim)
+            SELECT c.previous, $1, c.claim FROM claimed c JOIN servers v ON v.id = c.previous
+            WHERE c.previous <> $2)
+        SELECT claim FROM claimed)sql",
+                   {param(account), param(server)});
+    if (!r || PQntuples(r.get()) != 1) return std::nullopt;
+    return std::atoll(PQgetvalue(r.get(), 0, 0));
+}
+
+std::optional<std::vector<Eviction>> PostgresStore::evictions(std::int64_t server) {
+    Result r =
+        run("cannot read the games taken elsewhere",
+            "DELETE FROM evictions WHERE server = $1 RETURNING account, claim", {param(server)});
+    if (!r) return std::nullopt;
+    std::vector<Eviction> out;
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+        out.push_back(
+            {std::atoll(PQgetvalue(r.get(), i, 0)), std::atoll(PQgetvalue(r.get(), i, 1))});
+    return out;
 }
 
 void PostgresStore::retire(std::int64_t server) {

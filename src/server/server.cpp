@@ -722,11 +722,12 @@ void Server::onHello(Client& c, const net::Hello& m) {
         bool answered = false;  // false: the store could not answer (error)
         std::optional<Account> account;
         std::optional<net::Token> issued;
+        std::int64_t claim = 0;
         std::string error;
     };
     auto token = m.token;
     std::string name = m.name;
-    auto work = [token, name](Store& store) {
+    auto work = [token, name, server = serverId_](Store& store) {
         SignIn r;
         if (token) {
             r.answered = store.find(*token, r.account);
@@ -738,6 +739,15 @@ void Server::onHello(Client& c, const net::Hello& m) {
         }
         if (!r.answered)
             r.error = token || r.issued ? store.error() : "no random source for a new account";
+        // The account's game is this one now, on every server of the database. A new account
+        // has no other game to end: its token is given even if the mark is not made.
+        if (r.account && server) {
+            auto claim = store.claim(server, r.account->id);
+            if (claim)
+                r.claim = *claim;
+            else if (token)
+                r = {false, {}, {}, 0, store.error()};
+        }
         return r;
     };
     auto done = [this, serial = c.serial, known = token.has_value(), name](SignIn r) {
@@ -757,7 +767,7 @@ void Server::onHello(Client& c, const net::Hello& m) {
                    "this server does not know the account");
             return;
         }
-        welcome(*c, name, r.account, r.issued);
+        welcome(*c, name, *r.account, r.issued, r.claim);
     };
     c.signingIn = true;
     if (!storeCall<SignIn>(c.serial, work, done)) {
@@ -766,22 +776,27 @@ void Server::onHello(Client& c, const net::Hello& m) {
     }
 }
 
-void Server::welcome(Client& c, const std::string& name, std::optional<Account> account,
-                     std::optional<net::Token> issued) {
-    // One game per account: the newer sign-in is the player's, the older one is ended.
-    if (auto it = online_.find(account->id); it != online_.end() && it->second != &c) {
-        Client& old = *it->second;
-        online_.erase(it);
-        log_("client " + old.id + " closed: its account signed in from another game");
-        refuse(old, net::Refused::Code::kElsewhere, "this account signed in from another game");
-        leave(old, "signed in elsewhere");
-        old.expelled = true;
-        enet_peer_disconnect_later(old.peer, 0);
-    }
-    c.account = account->id;
+void Server::welcome(Client& c, const std::string& name, const Account& account,
+                     std::optional<net::Token> issued, std::int64_t claim) {
+    // One game per account: the newer sign-in is the player's, the older one is ended. One on
+    // another server hears of it from the database within a second.
+    if (auto it = online_.find(account.id); it != online_.end() && it->second != &c)
+        signedInElsewhere(*it->second);
+    c.account = account.id;
+    c.claim = claim;
     online_[c.account] = &c;
     c.name = name;
     send(c, net::Welcome{issued, c.name});
+}
+
+void Server::signedInElsewhere(Client& old) {
+    if (auto it = online_.find(old.account); it != online_.end() && it->second == &old)
+        online_.erase(it);
+    log_("client " + old.id + " closed: its account signed in from another game");
+    refuse(old, net::Refused::Code::kElsewhere, "this account signed in from another game");
+    leave(old, "signed in elsewhere");
+    old.expelled = true;
+    enet_peer_disconnect_later(old.peer, 0);
 }
 
 void Server::onQuickGame(Client& c, const net::QuickGame& m) {
@@ -1357,20 +1372,35 @@ void Server::report(Clock::time_point now) {
     double shownFor = std::chrono::duration<double>(now - statusShown_).count();
     if (serverId_ && !first && !reporting_) {
         // The id the server goes by after its word: a new one when it was taken for dead while
-        // the database was away and entered again.
+        // the database was away and entered again. With it, the games here whose accounts
+        // signed in on another server.
+        struct Told {
+            std::int64_t id = 0;
+            std::vector<Eviction> evicted;
+        };
         auto tell = [id = serverId_, load = load_, address = advertised_,
                      key = keys_.publicKey](Store& store) {
-            if (store.report(id, load) || store.error().find("gone") == std::string::npos)
-                return id;
-            return store.enlist(address, key).value_or(id);
+            Told t{id, {}};
+            if (!store.report(id, load) && store.error().find("gone") != std::string::npos)
+                t.id = store.enlist(address, key).value_or(id);
+            else if (auto evicted = store.evictions(id))
+                t.evicted = std::move(*evicted);
+            return t;
         };
-        auto done = [this](std::int64_t id) {
+        auto done = [this](Told t) {
             reporting_ = false;
-            if (id == serverId_) return;
-            serverId_ = id;
+            // A game that signed in here again since is newer than the claim that ended the
+            // one before it.
+            for (const auto& e : t.evicted) {
+                auto it = online_.find(e.account);
+                if (it != online_.end() && it->second->claim < e.claim)
+                    signedInElsewhere(*it->second);
+            }
+            if (t.id == serverId_) return;
+            serverId_ = t.id;
             log_("entered the shared database again as server " + std::to_string(serverId_));
         };
-        reporting_ = storeCall<std::int64_t>(kReportKey, tell, done);
+        reporting_ = storeCall<Told>(kReportKey, tell, done);
     }
     if (shownFor < options_.statusSeconds) return;
     load_.postsPerSecond = static_cast<double>(counters_.posts - postsShown_) / shownFor;

@@ -142,6 +142,7 @@ class Server {
         std::string id;            // participant identifier, unique for the server's run
         std::uint64_t serial = 0;  // finds the client again when a store call returns
         std::int64_t account = 0;  // 0 until signed in
+        std::int64_t claim = 0;    // its sign-in's claim on the account across the servers
         bool signingIn = false;    // its sign-in is with the store
         bool joining = false;      // its ticket is with the store
         std::string name;
@@ -202,8 +203,10 @@ class Server {
     // The client of a serial, or null once it is gone.
     Client* clientOf(std::uint64_t serial) const;
     void busy(Client& c, const char* what);
-    void welcome(Client& c, const std::string& name, std::optional<Account> account,
-                 std::optional<engine::net::Token> issued);
+    void welcome(Client& c, const std::string& name, const Account& account,
+                 std::optional<engine::net::Token> issued, std::int64_t claim);
+    // Ends a game whose account signed in from another game, here or on another server.
+    void signedInElsewhere(Client& old);
     bool loadKeys();
     void sweep(Clock::time_point now);
     void close(Client& c, const char* why);

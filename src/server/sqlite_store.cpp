@@ -103,6 +103,19 @@ CREATE TABLE level_scores(
     PRIMARY KEY(level, account));
 CREATE INDEX level_scores_by_rank ON level_scores(level, score, reached);
 )sql",
+    // Kept by the SQLite file too; one server on its own holds one game per account itself.
+    R"sql(
+CREATE TABLE sessions(
+    account INTEGER PRIMARY KEY REFERENCES accounts(id),
+    server INTEGER NOT NULL REFERENCES servers(id) ON DELETE CASCADE,
+    previous INTEGER,
+    claim INTEGER NOT NULL);
+CREATE TABLE evictions(
+    server INTEGER NOT NULL REFERENCES servers(id) ON DELETE CASCADE,
+    account INTEGER NOT NULL,
+    claim INTEGER NOT NULL);
+CREATE INDEX evictions_by_server ON evictions(server);
+)sql",
 };
 
 class SqliteStore final : public Store {

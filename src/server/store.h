@@ -31,8 +31,10 @@ namespace server {
 // file, which kept no version); 2: replays and published levels; 3: the
 // servers of one database, their waiting list and the seats they keep in
 // each other's rooms; 4: players' published levels (known by their file's
-// digest, with the author's proved time and replay) and a board for each.
-inline constexpr int kSchemaVersion = 4;
+// digest, with the author's proved time and replay) and a board for each;
+// 5: the server each account's game is on, and word to a server whose game
+// of an account signed in on another since.
+inline constexpr int kSchemaVersion = 5;
 
 // A server silent in the database this long is taken for dead: its players wait in nobody's
 // room and nobody is sent to its rooms (seconds).
@@ -68,6 +70,11 @@ struct Seat {
     std::int64_t account = 0;
     std::string host;  // "HOST:PORT" of the server that holds the room
     engine::net::PublicKey key{};
+};
+// An account whose game signed in on another server: the claim that took it there.
+struct Eviction {
+    std::int64_t account = 0;
+    std::int64_t claim = 0;
 };
 // The operator's view of one server, as it last told the database.
 struct ServerLoad {
@@ -190,6 +197,17 @@ class Store {
         return std::nullopt;
     }
     virtual std::optional<std::vector<ServerStatus>> servers() { return std::nullopt; }
+    // One game per account across the servers: marks the account's game as on this server and
+    // gives the claim's number, rising across the database (0 with a store of one server, which
+    // holds the rule itself). The server it was on before hears of it through evictions().
+    virtual std::optional<std::int64_t> claim(std::int64_t /*server*/, std::int64_t /*account*/) {
+        return 0;
+    }
+    // This server's accounts whose games signed in on another server since the last call, each
+    // once: a game here whose own claim is older is the one to end.
+    virtual std::optional<std::vector<Eviction>> evictions(std::int64_t /*server*/) {
+        return std::vector<Eviction>{};
+    }
 
   protected:
     static constexpr const char* kNoLevels = "this store keeps no players' levels";

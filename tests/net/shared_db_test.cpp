@@ -64,8 +64,10 @@ TEST(SharedDatabase, AnyServerSignsInAnyAccountAndServesTheSameBoards) {
     EXPECT_EQ(page->top, (std::vector<E>{{1, "Bob", 40000}, {2, "Ann", 41000}}));
     EXPECT_EQ(page->mine, (E{2, "Ann", 41000}));
     // ... and Bob's, posted through B, on A's board.
-    ann.send(net::QueryBoard{4});
-    page = ann.waitFor<net::BoardPage>();
+    Client cat(a.port());
+    ASSERT_TRUE(cat.hello("Cat"));
+    cat.send(net::QueryBoard{4});
+    page = cat.waitFor<net::BoardPage>();
     ASSERT_TRUE(page);
     EXPECT_EQ(page->top, (std::vector<E>{{1, "Bob", 40000}, {2, "Ann", 41000}}));
 
@@ -82,6 +84,54 @@ TEST(SharedDatabase, AnyServerSignsInAnyAccountAndServesTheSameBoards) {
     EXPECT_EQ(pclose(listing), 0) << text;
     for (auto port : {a.port(), b.port()})
         EXPECT_NE(text.find("127.0.0.1:" + std::to_string(port)), std::string::npos) << text;
+}
+
+TEST(SharedDatabase, AnAccountHasOneGameAcrossTheServersTheNewestSignInsOne) {
+    SKIP_WITHOUT_POSTGRES();
+    auto db = pgtest::Cluster::shared().newDatabase();
+    SharedServer a(db), b(db);
+    ASSERT_NE(a.port(), 0);
+    ASSERT_NE(b.port(), 0);
+    Client first(a.port());
+    auto welcome = first.hello("Ann");
+    ASSERT_TRUE(welcome && welcome->token);
+    Client other(a.port());
+    ASSERT_TRUE(other.hello("Olga"));
+
+    // Signed in on B, the account's game on A is told why and let go; Olga's is not.
+    Client second(b.port());
+    ASSERT_TRUE(second.hello("Ann", welcome->token));
+    auto told = first.waitFor<net::Refused>(Ms(5000));
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->code, net::Refused::Code::kElsewhere);
+    EXPECT_NE(told->text.find("another game"), std::string::npos) << told->text;
+    auto end = Clock::now() + Ms(5000);
+    while (!first.disconnected() && Clock::now() < end) first.pump(10);
+    EXPECT_TRUE(first.disconnected());
+    EXPECT_FALSE(other.waitFor<net::Refused>(Ms(0)));
+
+    // Back on A, B's game ends. Then on B and straight after on A again, within one heartbeat:
+    // A hears of B's claim when its own newer game already plays, which that word does not end.
+    Client third(a.port());
+    ASSERT_TRUE(third.hello("Ann", welcome->token));
+    auto refused = second.waitFor<net::Refused>(Ms(5000));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code, net::Refused::Code::kElsewhere);
+    Client fourth(b.port());
+    ASSERT_TRUE(fourth.hello("Ann", welcome->token));
+    Client fifth(a.port());
+    ASSERT_TRUE(fifth.hello("Ann", welcome->token));
+    for (Client* ended : {&third, &fourth}) {
+        refused = ended->waitFor<net::Refused>(Ms(5000));
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->code, net::Refused::Code::kElsewhere);
+    }
+    // Two heartbeats later the newest game still plays.
+    EXPECT_FALSE(fifth.waitFor<net::Refused>(Ms(2500)));
+    fifth.send(net::PostScore{2, 50000});
+    auto taken = fifth.waitFor<net::ScoreTaken>();
+    ASSERT_TRUE(taken);
+    EXPECT_TRUE(taken->ok) << taken->reason;
 }
 
 TEST(SharedDatabase, AServerWithoutItsDatabaseRacesOnRefusesSignInsClearlyAndRecovers) {

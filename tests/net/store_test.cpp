@@ -154,9 +154,11 @@ TEST_P(StoreTest, TheSchemaIsBroughtUpToDateAndANewerOneRefused) {
         ASSERT_TRUE(store->post(ann, 3, 45000));
     }
     // A database of the first schema: its accounts and boards, nothing newer.
-    for (const char* table : {"seats", "waiting", "servers", "replays", "level_scores", "levels"})
+    for (const char* table : {"evictions", "sessions", "seats", "waiting", "servers", "replays",
+                              "level_scores", "levels"})
         sql(std::string("DROP TABLE ") + table);
     if (postgres()) sql("DROP SEQUENCE level_scores_reached");
+    if (postgres()) sql("DROP SEQUENCE session_claims");
     setVersion(1);
     {
         auto store = open();
