@@ -194,6 +194,25 @@ TEST_P(ReferenceRideAllAtFive, KeepsToWhatAPersonsHandsCanDo) {
 INSTANTIATE_TEST_SUITE_P(Levels, ReferenceRideAllAtFive, ::testing::ValuesIn(levelsAllAtFive()),
                          [](const auto& info) { return "level" + std::to_string(info.param); });
 
+// The careful player's ride (ridebot --cautious) the level report sets beside
+// the reference ride: a level changed under it would leave a stale one that
+// no longer finishes, and the report would compare against nothing.
+class SafeRide : public ::testing::TestWithParam<int> {};
+
+TEST_P(SafeRide, FinishesWithItsRecordedTime) {
+    expectReplays(GetParam(), ".safe", {});
+}
+
+std::vector<int> levelsWithASafeRide() {
+    std::vector<int> out;
+    for (int n = 1; n <= 20; ++n)
+        if (fs::exists(kCourses / ("level" + std::to_string(n) + ".safe.jsonl"))) out.push_back(n);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, SafeRide, ::testing::ValuesIn(levelsWithASafeRide()),
+                         [](const auto& info) { return "level" + std::to_string(info.param); });
+
 class HoldingTheAccelerator : public ::testing::TestWithParam<int> {};
 
 // On every upgrade set, not only the stock scooter: upgrades make the scooter
