@@ -23,6 +23,7 @@
 #include "rider/ride_sound.h"
 #include "rider/rider_pose.h"
 #include "rider/scooter.h"
+#include "rider/suspension.h"
 #include "save/save_manager.h"
 
 namespace app {
@@ -38,6 +39,7 @@ void registerGameTypes(engine::TypeRegistry& types) {
     registerRideSoundType(types);
     registerRideEffectsType(types);
     registerRiderPoseType(types);
+    registerSuspensionType(types);
     registerFallSensorType(types);
     registerSaveManagerType(types);
     registerAdManagerType(types);

@@ -6,6 +6,7 @@
 #include "engine/core/drawables.h"
 #include "engine/core/physics_components.h"
 #include "rider/followers.h"
+#include "rider/suspension.h"
 
 #include <algorithm>
 #include <cmath>
@@ -441,6 +442,41 @@ TEST_F(View, CloudsKeepClearOfAClimbingRoad) {
     }
     EXPECT_GT(checked, 1000);
     EXPECT_GT(faded, 0) << "the road never rose into the clouds";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(View, TheRearShockIsDrawnBetweenTheBodyAndTheRearHub) {
+    auto r = engine::gfx::Renderer::createOffscreen();
+    launch(1);
+    untilGo();
+    frames(2);
+    game().render(*r);
+    engine::GameObject* cam = find("maincamera");
+    auto* lens = cam->get<engine::Camera2D>();
+    engine::View view;
+    view.center = cam->drawnPose().position.xy() + lens->offset;
+    view.pixelsPerMetre = 360.f / lens->size;
+    engine::GameObject* body = find("scooter");
+    const engine::Vec2 mount = view.toScreen(body->toWorld(Suspension::kShockTop));
+    const engine::Vec2 hub = view.toScreen(find("rearwheel")->drawnPose().position.xy());
+    // Along the shock a pixel of it shows, and it is the shock's: the same
+    // frame without it shows something else there.
+    auto along = [&](float t) {
+        return r->readPixel(static_cast<int>(std::lround(mount.x + (hub.x - mount.x) * t)),
+                            static_cast<int>(std::lround(mount.y + (hub.y - mount.y) * t)));
+    };
+    std::vector<engine::gfx::Pixel> with;
+    for (float t : {0.15f, 0.25f, 0.35f}) with.push_back(along(t));
+    body->get<Suspension>()->setEnabled(false);
+    game().render(*r);
+    int differ = 0;
+    for (std::size_t i = 0; i < with.size(); ++i)
+        differ += with[i] == along(0.15f + 0.1f * static_cast<float>(i)) ? 0 : 1;
+    EXPECT_GE(differ, 2);
+    game().releaseRenderer();
 }
 
 }  // namespace

@@ -57,6 +57,8 @@ def scooter():
              "power": 5, "maxspeed": 5000, "speedt": "speedt", "collectedcoinst": "coinstext", "timert": "timert",
              "starttimer": "starttimer"},
             {"type": "Shape", "order": 20, "parts": art.rimmed(art.chassis_parts())},
+            # The fork's slider and the rear shock, moving with the wheels, over the body.
+            {"type": "suspension", "order": 21},
             # The ride's sounds: thuds and the crash on the first source, the scrape's loop on the second.
             {"type": "AudioSource", "group": "effects", "volume": 0.9},
             {"type": "AudioSource", "group": "effects", "loop": True, "volume": 0.6},
