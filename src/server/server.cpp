@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <thread>
+#include <tuple>
 
 #include "engine/net/peer.h"
 #include "server/fastest_rides.h"
@@ -398,16 +399,23 @@ void Server::sweep(Clock::time_point now) {
     net::shortenResendWaits(host_);
     std::vector<Client*> late;
     auto limit = std::chrono::milliseconds(options_.signInMs);
+    auto mute = std::chrono::milliseconds(options_.silentMs);
     auto silence = std::chrono::milliseconds(options_.peerTimeoutMs);
     std::vector<Client*> silent;
     for (auto& [peer, c] : clients_) {
-        if (c->account == 0 && !c->signingIn && now - c->connected > limit)
+        if (c->account == 0 && !c->signingIn &&
+            (now - c->connected > limit || (!c->spoke && now - c->connected > mute)))
             late.push_back(c.get());
         else if (c->live.silent(now, silence))
             silent.push_back(c.get());
     }
-    for (Client* c : late) close(*c, "not signed in within its time");
+    // A flood of silent connections is told in one line, not one a connection.
+    bool each = late.size() <= 8;
+    for (Client* c : late) close(*c, "not signed in within its time", each);
+    if (!each)
+        log_(std::to_string(late.size()) + " connections closed: not signed in within their time");
     for (Client* c : silent) close(*c, "nothing heard from it in time");
+    makeRoom(now);
     // Rooms whose gate waits for a member that never said it is ready go on without it.
     auto readyWait = std::chrono::milliseconds(options_.readyWaitMs);
     std::vector<std::uint64_t> ids;
@@ -433,6 +441,64 @@ void Server::sweep(Clock::time_point now) {
         it = rooms_.find(id);
         if (it != rooms_.end()) openGateIfReady(id, it->second, now);
     }
+}
+
+void Server::makeRoom(Clock::time_point now) {
+    if (halfOpen_.size() != host_->peerCount) halfOpen_.assign(host_->peerCount, {});
+    std::erase_if(crowded_, [now](const auto& a) { return a.second <= now; });
+    // A handshake takes a round trip or a few resends of it; one left half done for longer holds
+    // its peer for nothing (ENet would wait its own time-out of seconds more).
+    constexpr auto kHalfOpenLimit = std::chrono::seconds(3);
+    size_t used = 0;
+    std::vector<std::pair<Clock::time_point, ENetPeer*>> halfOpen;
+    for (size_t i = 0; i < host_->peerCount; ++i) {
+        ENetPeer* peer = &host_->peers[i];
+        bool handshake = peer->state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT ||
+                         peer->state == ENET_PEER_STATE_CONNECTION_PENDING ||
+                         peer->state == ENET_PEER_STATE_CONNECTION_SUCCEEDED;
+        if (!handshake) {
+            halfOpen_[i] = {};
+        } else {
+            if (halfOpen_[i] == Clock::time_point{}) halfOpen_[i] = now;
+            if (now - halfOpen_[i] > kHalfOpenLimit || crowded_.count(peer->address.host)) {
+                enet_peer_reset(peer);
+                halfOpen_[i] = {};
+                continue;
+            }
+            halfOpen.push_back({halfOpen_[i], peer});
+        }
+        if (peer->state != ENET_PEER_STATE_DISCONNECTED) ++used;
+    }
+    size_t reserve =
+        options_.reserve ? options_.reserve : std::max<size_t>(16, host_->peerCount / 20);
+    reserve = std::min(reserve, host_->peerCount / 2);
+    if (host_->peerCount - used >= reserve) return;
+    // Crowded: the connections that have not signed in make room, those that never spoke (and
+    // half-done handshakes) first, the oldest first; a player who has spoken is the last to go.
+    std::vector<std::tuple<bool, Clock::time_point, Client*, ENetPeer*>> out;
+    for (auto& [peer, c] : clients_)
+        if (c->account == 0 && !c->signingIn)
+            out.push_back({c->spoke, c->connected, c.get(), nullptr});
+    for (auto& [since, peer] : halfOpen) out.push_back({false, since, nullptr, peer});
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+        return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
+    });
+    size_t freed = 0, need = reserve - (host_->peerCount - used);
+    auto until = now + std::chrono::milliseconds(options_.crowdBanMs);
+    for (auto& [spoke, since, c, peer] : out) {
+        if (freed >= need) break;
+        if (c) {
+            crowded_[c->host] = until;
+            close(*c, "the server is crowded and it had not signed in", false);
+        } else {
+            crowded_[peer->address.host] = until;
+            enet_peer_reset(peer);
+        }
+        ++freed;
+    }
+    if (freed > 0)
+        log_("crowded: " + std::to_string(freed) + " connections that had not signed in closed, " +
+             std::to_string(crowded_.size()) + " addresses refused for a while");
 }
 
 void Server::sendRace(Client& c, const net::Message& m) {
@@ -512,8 +578,8 @@ void Server::onFinish(Client& c, const net::Finish& m, Clock::time_point now) {
 }
 
 // Ends a connection at once and forgets it (ENet tells nothing more of it).
-void Server::close(Client& c, const char* why) {
-    log_("client " + c.id + " closed: " + why);
+void Server::close(Client& c, const char* why, bool logIt) {
+    if (logIt) log_("client " + c.id + " closed: " + why);
     ENetPeer* peer = c.peer;
     peer->data = nullptr;
     leave(c, why);
@@ -527,6 +593,12 @@ void Server::close(Client& c, const char* why) {
 }
 
 void Server::onConnect(ENetPeer* peer) {
+    // An address that crowded the server waits its turn: its new connections end at once.
+    if (auto it = crowded_.find(peer->address.host);
+        it != crowded_.end() && Clock::now() < it->second) {
+        enet_peer_disconnect_now(peer, 0);
+        return;
+    }
     auto c = std::make_unique<Client>();
     c->peer = peer;
     c->host = peer->address.host;
@@ -597,6 +669,7 @@ void Server::expel(Client& c, const char* why) {
 
 void Server::onPacket(Client& c, std::uint8_t channel, std::span<const std::uint8_t> bytes) {
     auto now = Clock::now();
+    c.spoke = true;
     bool race = channel == net::kRaceChannel;
     bool within = race ? c.race.take(options_.racePerSecond, options_.raceBurst, now)
                        : c.control.take(options_.controlPerSecond, options_.controlBurst, now);

@@ -52,9 +52,15 @@ struct Options {
     // several times a second on a network that loses 30% of the packets each way, and one that
     // stopped answering is shown to its room as left well within 5 s.
     int peerTimeoutMs = 3500;
-    size_t maxClients = 4000;      // connections at once (ENet allows 4095)
-    size_t perAddress = 8;         // connections at once from one IP address
-    int signInMs = 5000;           // a connection not signed in by then is closed
+    size_t maxClients = 4000;  // connections at once (ENet allows 4095)
+    size_t perAddress = 8;     // connections at once from one IP address
+    int signInMs = 5000;       // a connection not signed in by then is closed
+    int silentMs = 2000;       // ... and one that has said nothing at all by then
+    // Peers kept free for newcomers (a few hundredths of maxClients, at least 16): when fewer are
+    // free, the oldest connections that have not signed in make room, those that never spoke
+    // first, and their addresses may not connect again for a while.
+    size_t reserve = 0;            // 0: maxClients / 20, at least 16
+    int crowdBanMs = 30000;        // how long an address that crowded the server is refused
     int readyWaitMs = 15000;       // a room member not ready this long after it connected is out
     double racePace = 1;           // games race at this many times real time (headless tests)
     double accountsPerMinute = 5;  // new accounts one IP address may open, sustained
@@ -150,6 +156,7 @@ class Server {
         bool waiting = false;
         std::uint64_t request = 0;  // quick games asked, the one waiting last
         std::uint64_t room = 0;     // 0: in no room
+        bool spoke = false;         // a packet came from it
         bool ready = false;         // in its room: its level is loaded
         bool finished = false;      // in its room: its finish was taken
         Clock::time_point queued;
@@ -209,7 +216,9 @@ class Server {
     void signedInElsewhere(Client& old);
     bool loadKeys();
     void sweep(Clock::time_point now);
-    void close(Client& c, const char* why);
+    // Keeps reserve peers free (see Options) and ends handshakes left half done.
+    void makeRoom(Clock::time_point now);
+    void close(Client& c, const char* why, bool logIt = true);
     void onControl(Client& c, const engine::net::Message& m, Clock::time_point now);
     void onConnect(ENetPeer* peer);
     void onDisconnect(ENetPeer* peer);
@@ -266,6 +275,8 @@ class Server {
     Clock::time_point swept_;
     std::unordered_map<std::int64_t, Client*> online_;       // signed-in clients by account
     std::unordered_map<std::uint32_t, Bucket> newAccounts_;  // account openings by IPv4 address
+    std::unordered_map<std::uint32_t, Clock::time_point> crowded_;  // address -> refused until
+    std::vector<Clock::time_point> halfOpen_;  // by peer slot: since when its handshake runs
     std::uint64_t nextClient_ = 1;
     std::uint64_t nextRoom_ = 1;
     std::unordered_map<ENetPeer*, std::unique_ptr<Client>> clients_;

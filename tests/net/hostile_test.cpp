@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
@@ -243,7 +245,11 @@ void neverReady(ServerProcess& server) {
 
 class HostileClient : public ::testing::TestWithParam<Attack> {};
 
+// Runs inside the private network namespace the last test makes (the attacks come from several
+// addresses of the loopback network); skipped elsewhere.
 TEST_P(HostileClient, NeitherBreaksNorFoolsTheServer) {
+    if (!std::getenv("SCOOTER_HOSTILE_NETWORK"))
+        GTEST_SKIP() << "runs inside AllInANetworkOfTheirOwn";
     TempDir dir;
     // Times are taken as posted: these attacks are on the board's own checks and limits.
     std::vector<std::string> options = kRealLimits;
@@ -268,3 +274,16 @@ INSTANTIATE_TEST_SUITE_P(Attacks, HostileClient,
                                                   {"--room-size", "2", "--ready-wait", "1000"},
                                                   neverReady}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HostileClients, AllInANetworkOfTheirOwn) {
+    if (std::getenv("SCOOTER_HOSTILE_NETWORK")) GTEST_SKIP() << "already inside";
+    if (std::system("unshare -rn sh -c 'ip link set lo up' > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "network namespaces are not allowed here (unshare -rn failed)";
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string script = "ip link set lo up && SCOOTER_HOSTILE_NETWORK=1 exec '" + self +
+                         "' --gtest_filter=Attacks/HostileClient.*";
+    int status = std::system(("unshare -rn sh -c \"" + script + "\"").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "an attack inside the namespace got through (output above)";
+}

@@ -6,13 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "tests/net/enet_once.h"
 #include "tests/net/game_process.h"
 #include "tests/net/server_fixture.h"
 
@@ -27,15 +30,20 @@ struct Race {
     // seconds before the others used thousands. So the games get frames to spare, the pedal is
     // pressed again till the last 2600 (the level's 40 s), and each game is stopped once its
     // results are final.
+    // serverOptions go to the server too; beforeGames runs once it listens (its port given).
     explicit Race(int players, int frames = 20000, const char* pace = kFastPace,
                   const char* peerTimeoutMs = "3500", int firstPress = 900,
-                  const char* serverPace = nullptr) {
+                  const char* serverPace = nullptr, std::vector<std::string> serverOptions = {},
+                  const std::function<void(std::uint16_t)>& beforeGames = {}) {
         std::ofstream(dir.path() / "ride.json") << ride(firstPress, frames - 2600);
-        server = std::make_unique<ServerProcess>(
-            dir.path() / "server",
-            std::vector<std::string>{"--match-wait", "600", "--room-size", std::to_string(players),
-                                     "--peer-timeout", peerTimeoutMs, "--race-rate", "3000",
-                                     "--race-pace", serverPace ? serverPace : pace});
+        std::vector<std::string> options = {"--match-wait",   "600",
+                                            "--room-size",    std::to_string(players),
+                                            "--peer-timeout", peerTimeoutMs,
+                                            "--race-rate",    "3000",
+                                            "--race-pace",    serverPace ? serverPace : pace};
+        options.insert(options.end(), serverOptions.begin(), serverOptions.end());
+        server = std::make_unique<ServerProcess>(dir.path() / "server", options);
+        if (beforeGames && server->port()) beforeGames(server->port());
         for (int n = 1; n <= players; ++n)
             games.push_back(std::make_unique<Game>(dir.path(), n, server->port(), frames, pace));
     }
@@ -108,6 +116,52 @@ void expectOneTable(Race& race, const std::set<std::string>& who, size_t games) 
             }
     }
 }
+
+// One process that holds as many connections as the server has room for, none of which ever
+// says a word: 4,000 asked from 127.0.0.2 alone, and 8 from each of 500 other addresses (the
+// most one address may hold), every one asked again as soon as the server ends it.
+class SilentFlood {
+  public:
+    explicit SilentFlood(std::uint16_t port) : port_(port) {
+        thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+    }
+    size_t connected() const { return connected_; }
+
+  private:
+    void run(std::stop_token stop) {
+        ENetAddress to{};
+        enet_address_set_host_ip(&to, "127.0.0.1");
+        to.port = port_;
+        std::vector<ENetHost*> hosts;
+        auto open = [&](const std::string& from, size_t peers) {
+            ENetAddress a{};
+            enet_address_set_host_ip(&a, from.c_str());
+            ENetHost* h = enet_host_create(&a, peers, net::kChannels, 0, 0);
+            if (!h) return;
+            for (size_t i = 0; i < peers; ++i) enet_host_connect(h, &to, net::kChannels, 0);
+            hosts.push_back(h);
+        };
+        open("127.0.0.2", 4000);
+        for (int k = 0; k < 500; ++k)
+            open("127.1." + std::to_string(k / 250) + "." + std::to_string(k % 250 + 1), 8);
+        while (!stop.stop_requested()) {
+            for (ENetHost* h : hosts) {
+                ENetEvent e;
+                while (enet_host_service(h, &e, 0) > 0) {
+                    if (e.type == ENET_EVENT_TYPE_CONNECT) ++connected_;
+                    // Ended, or never let in: asked again at once.
+                    if (e.type == ENET_EVENT_TYPE_DISCONNECT)
+                        enet_host_connect(h, &to, net::kChannels, 0);
+                }
+            }
+            std::this_thread::sleep_for(Ms(1));
+        }
+        for (ENetHost* h : hosts) enet_host_destroy(h);
+    }
+    std::uint16_t port_;
+    std::atomic<size_t> connected_{0};
+    std::jthread thread_;
+};
 
 }  // namespace
 
@@ -201,4 +255,45 @@ TEST(WholeRaceWithFaults, LosingAFifthOfThePackets) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0)
         << "the race inside the lossy network failed (its output is above)";
+}
+
+// Runs inside the private network namespace the next test makes; skipped elsewhere.
+TEST(WholeRaceWithFaults, InsideAFloodOfSilentConnections) {
+    if (!std::getenv("SCOOTER_FLOODED_NETWORK"))
+        GTEST_SKIP() << "runs inside AFloodOfSilentConnectionsLocksNobodyOut";
+    // The server as it runs for players (8 connections an address, room for 4,000), full of the
+    // flood before the two players' games start.
+    std::unique_ptr<SilentFlood> flood;
+    auto begun = Clock::now();
+    Race race(2, 20000, kFastPace, "3500", 900, nullptr, {"--per-address", "8"},
+              [&](std::uint16_t port) {
+                  flood = std::make_unique<SilentFlood>(port);
+                  while (flood->connected() < 3500 && Clock::now() - begun < Ms(15000))
+                      std::this_thread::sleep_for(Ms(20));
+              });
+    ASSERT_NE(race.server->port(), 0);
+    EXPECT_GE(flood->connected(), 3500u) << "the flood never filled the server";
+    // A player of another address gets in at once, not when the flood's time to sign in is over.
+    auto knocked = Clock::now();
+    Client player(race.server->port(), Client::Start::kKeyed, "127.0.0.3");
+    ASSERT_TRUE(player.connected());
+    EXPECT_TRUE(player.hello("Player"));
+    EXPECT_LT(Clock::now() - knocked, Ms(2500)) << "let in only as the flood timed out";
+    ASSERT_TRUE(race.finish(Ms(60000)));
+    expectOneTable(race, riders({1, 2}), 2);
+    EXPECT_TRUE(race.server->waitLine("crowded: ", Ms(10)));
+}
+
+TEST(WholeRaceWithFaults, AFloodOfSilentConnectionsLocksNobodyOut) {
+    if (std::getenv("SCOOTER_FLOODED_NETWORK")) GTEST_SKIP() << "already inside";
+    if (std::system("unshare -rn sh -c 'ip link set lo up' > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "network namespaces are not allowed here (unshare -rn failed)";
+    // The flood comes from many addresses of the loopback network: in a namespace of its own,
+    // whose loopback is all there is.
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string script = "ip link set lo up && SCOOTER_FLOODED_NETWORK=1 exec '" + self +
+                         "' --gtest_filter=WholeRaceWithFaults.InsideAFloodOfSilentConnections";
+    int status = std::system(("unshare -rn sh -c \"" + script + "\"").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the race inside the flood failed (its output is above)";
 }
