@@ -249,6 +249,10 @@ bool Server::start() {
         log_("server " + std::to_string(serverId_) + " of the shared database; games of other " +
              "servers are sent here as " + advertised_);
     }
+    // ENet's 256 KB hold a few hundred datagrams in the kernel: a burst of connection requests
+    // (thousands of them, resent together) overflowed it, and the players' datagrams in it were
+    // lost. The system may allow less than this (net.core.rmem_max).
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, 4 << 20);
     // ENet refuses a connection beyond this many from one address in its handshake, before it
     // holds anything for it: one machine cannot fill the server.
     host_->duplicatePeers = options_.perAddress;
