@@ -815,8 +815,18 @@ void Editor::drawView(engine::gfx::Renderer& r) {
                 line_.push_back(view_.toScreen(*it));
         if (line_.size() < 2) continue;
         r.fillUnder(line_, bottomPx, paint.ground);
-        for (std::size_t i = 1; i < line_.size(); ++i)
-            r.line(line_[i - 1], line_[i], std::max(2.0f, 0.35f * view_.scale()), paint.road);
+        // The road's band over the ground, in the frame's one batch of its colour.
+        auto& band = dotBatch(paint.road);
+        const float half = std::max(1.0f, 0.18f * view_.scale());
+        for (std::size_t i = 1; i < line_.size(); ++i) {
+            const Vec2 a = line_[i - 1], b = line_[i];
+            band.insert(band.end(), {{{a.x, a.y - half}, paint.road},
+                                     {{b.x, b.y - half}, paint.road},
+                                     {{b.x, b.y + half}, paint.road},
+                                     {{a.x, a.y - half}, paint.road},
+                                     {{b.x, b.y + half}, paint.road},
+                                     {{a.x, a.y + half}, paint.road}});
+        }
     }
     scratch_.clear();
     // Gaps: a dark pit between their edges.
@@ -868,7 +878,7 @@ void Editor::drawView(engine::gfx::Renderer& r) {
             continue;
         for (const Vec2& c : coinsOf(run, path_)) {
             if (c.x < view_.left() - 1 || c.x > view_.right() + 1) continue;
-            dot(scratch_, view_.toScreen(c), coinR, kGold, 8);
+            dot(dotBatch(kGold), view_.toScreen(c), coinR, kGold, 8);
         }
     }
     // Handles: a dark rim and a face, the selected one larger and gold.
@@ -890,10 +900,24 @@ void Editor::drawView(engine::gfx::Renderer& r) {
             face = it.ref.kind == K::Start ? Color{0.2f, 0.9f, 0.3f, 1} : Color{1, 1, 1, 1};
         }
         const float rad = sel ? kHandleRadius + 3 : kHandleRadius;
-        dot(scratch_, s, rad + 2, sel ? kSelect : Color{0.05f, 0.05f, 0.08f, 1});
-        dot(scratch_, s, rad, face);
+        const Color rim = sel ? kSelect : Color{0.05f, 0.05f, 0.08f, 1};
+        dot(dotBatch(rim), s, rad + 2, rim, 8);
+        faces_.push_back({s, rad, face});
     }
     if (!scratch_.empty()) r.fillTriangles(scratch_);
+    // The rims under the faces: every rim first, then the faces by colour.
+    for (auto& [color, verts] : dots_)
+        if (!verts.empty()) {
+            r.fillTriangles(verts);
+            verts.clear();
+        }
+    for (const Face& f : faces_) dot(dotBatch(f.color), f.at, f.radius, f.color, 8);
+    faces_.clear();
+    for (auto& [color, verts] : dots_)
+        if (!verts.empty()) {
+            r.fillTriangles(verts);
+            verts.clear();
+        }
     for (float x = firstLine; x <= view_.right(); x += spacing)
         r.drawText(std::to_string(static_cast<int>(x)) + " M", 12,
                    {view_.toScreen({x, 0}).x + 3, area.y + area.h - 4}, {1, 1, 1, 0.8f},
@@ -906,6 +930,13 @@ void Editor::drawView(engine::gfx::Renderer& r) {
             r.line({s.x - 12, s.y + 12}, {s.x + 12, s.y - 12}, 3, kBad);
         }
     r.setClip(std::nullopt);
+}
+
+std::vector<engine::gfx::Vertex>& Editor::dotBatch(Color c) {
+    for (auto& [color, verts] : dots_)
+        if (color == c) return verts;
+    dots_.push_back({c, {}});
+    return dots_.back().second;
 }
 
 void Editor::drawPanels(engine::gfx::Renderer& r) {

@@ -113,6 +113,7 @@ class Editor : public engine::Overlay {
 
     // engine::Overlay
     bool modal() const override { return mode_ == Mode::Edit; }
+    bool coversScreen() const override { return mode_ == Mode::Edit; }
     void draw(engine::gfx::Renderer& renderer) override;
     bool pointerDown(int id, engine::Vec2 px) override;
     bool pointerUp(int id, engine::Vec2 px) override;
@@ -180,6 +181,15 @@ class Editor : public engine::Overlay {
         bool placed = false;  // the item was placed by this press: the drag amends that change
     } drag_;
     std::vector<engine::gfx::Vertex> scratch_;
+    // The frame's dots in one batch per colour: a run of one colour fills as one.
+    std::vector<std::pair<engine::Color, std::vector<engine::gfx::Vertex>>> dots_;
+    std::vector<engine::gfx::Vertex>& dotBatch(engine::Color c);
+    struct Face {
+        engine::Vec2 at;
+        float radius;
+        engine::Color color;
+    };
+    std::vector<Face> faces_;
     std::vector<engine::Vec2> line_;
 };
 

@@ -19,6 +19,9 @@ class Overlay {
 
     // True while it covers the game and takes all input.
     virtual bool modal() const = 0;
+    // True while its drawing paints every pixel of the screen opaque: the
+    // scene and the overlays under it are then not drawn at all.
+    virtual bool coversScreen() const { return false; }
     // Each rendered frame while it is shown, with real (unscaled) seconds.
     virtual void update(double /*realSeconds*/) {}
     // Drawn after the scene and its canvases, in logical pixels.

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <iterator>
 
 #include "engine/core/drawables.h"
 #include "engine/core/game.h"
@@ -18,6 +19,13 @@ void Game::releaseRenderer() {
 }
 
 void renderScene(Game& game, gfx::Renderer& renderer, bool leaveOutHidden) {
+    // An overlay that paints the whole screen hides all that lies under it.
+    const auto& overlays = game.overlays();
+    for (auto it = overlays.rbegin(); it != overlays.rend(); ++it)
+        if ((*it)->coversScreen()) {
+            for (auto o = std::prev(it.base()); o != overlays.end(); ++o) (*o)->draw(renderer);
+            return;
+        }
     Camera2D* cam = nullptr;
     for (Camera2D* k : game.scene().all<Camera2D>())
         if (k->isActive()) {
