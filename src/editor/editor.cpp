@@ -354,6 +354,14 @@ void Editor::endRide() {
     say("BACK FROM THE TEST RIDE");
 }
 
+void Editor::update(double) {
+    // A ride left by the game's own screens (the results' or the pause's way
+    // out) comes back to the editor as Escape would.
+    if (mode_ == Mode::Ride && !game_.scenes().hasPending() &&
+        game_.scenes().activeName() != kRideScene)
+        endRide();
+}
+
 void Editor::placeAt(Tool tool, Vec2 w) {
     using AK = levels::Actor::Kind;
     const double x = w.x;
@@ -775,8 +783,9 @@ void Editor::draw(engine::gfx::Renderer& r) {
     if (mode_ == Mode::Ride) {
         const std::string tag = "TEST RIDE  -  ESCAPE: BACK TO THE EDITOR";
         const float w = static_cast<float>(game_.screenWidth());
-        r.fillRoundedRect({w / 2 - 190, 64, 380, 26}, 8, {0, 0, 0, 0.55f});
-        r.drawText(tag, 15, {w / 2, 77}, kText, Align::Center, VAlign::Middle);
+        // Under the race's clock and its splits.
+        r.fillRoundedRect({w / 2 - 190, 128, 380, 26}, 8, {0, 0, 0, 0.55f});
+        r.drawText(tag, 15, {w / 2, 141}, kText, Align::Center, VAlign::Middle);
         return;
     }
     drawView(r);

@@ -60,6 +60,8 @@ struct EditorHooks {
 class Editor : public engine::Overlay {
   public:
     enum class Mode { Closed, Edit, Ride };
+    // The name a test ride's scene is active under.
+    static constexpr const char* kRideScene = "test ride";
     enum class Tool {
         Select,
         Point,
@@ -115,6 +117,7 @@ class Editor : public engine::Overlay {
     bool modal() const override { return mode_ == Mode::Edit; }
     bool coversScreen() const override { return mode_ == Mode::Edit; }
     void draw(engine::gfx::Renderer& renderer) override;
+    void update(double realSeconds) override;
     bool pointerDown(int id, engine::Vec2 px) override;
     bool pointerUp(int id, engine::Vec2 px) override;
     bool pointerMove(int id, engine::Vec2 px) override;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -251,6 +252,11 @@ TEST_F(EditorTest, ARefusedLevelSaysWhyOnScreenAndIsNotRidden) {
              l.actors = {a};
          },
          "THE CARS OF THE TRAFFIC AT X 50.0 M OVERLAP (2.0 M APART, A CAR IS 4.4 M LONG)"},
+        {"a gap the stock scooter cannot clear",
+         [](levels::Level& l) {
+             l.road[2].piece = levels::Piece::Gap;  // from 60 m to 120 m
+         },
+         "THE GAP AT X 60.0 M IS 60.0 M WIDE: THE STOCK SCOOTER AT TOP SPEED CLEARS"},
         {"too many coins",
          [](levels::Level& l) {
              levels::CoinRun c;
@@ -268,7 +274,8 @@ TEST_F(EditorTest, ARefusedLevelSaysWhyOnScreenAndIsNotRidden) {
         EXPECT_EQ(ed_->mode(), Editor::Mode::Edit);
         nlohmann::json shown = app::traceFrame(*game_, 0)["editor"];
         ASSERT_FALSE(shown["problems"].empty());
-        EXPECT_EQ(shown["problems"][0], c.says);
+        EXPECT_EQ(shown["problems"][0].get<std::string>().rfind(c.says, 0), 0u)
+            << shown["problems"][0];
         EXPECT_EQ(shown["message"].get<std::string>().rfind("THIS LEVEL CANNOT BE RIDDEN YET", 0),
                   0u);
         act({key("Escape"), keyup("Escape")});  // closes the box, the editor stays
@@ -276,6 +283,136 @@ TEST_F(EditorTest, ARefusedLevelSaysWhyOnScreenAndIsNotRidden) {
         EXPECT_TRUE(ed_->isOpen());
         act(ctrl("Z"));
     }
+}
+
+// The stock scooter's jump, measured on the game's own physics, clears a
+// gap a little shorter than its flight and not one a little longer.
+TEST(JumpReach, MeasuredOnTheGamesPhysicsItDecidesWhichGapsRide) {
+    const editor::JumpReach r = app::measureJumpReach(SCOOTER_DATA_DIR);
+    ASSERT_GT(r.level, 3) << "no flight measured";
+    EXPECT_GT(r.speedX, 8);  // m/s: a scooter at top speed
+    EXPECT_GT(r.speedY, 0);  // off the ramp's lip, upwards
+    EXPECT_NEAR(r.gravity, 9.81, 1.5);
+    levels::Level l = editor::newLevel();
+    l.road = {{-20, 0},
+              {0, 0},
+              {40, 0, levels::Piece::Line},
+              {46, 1.4, levels::Piece::Line},
+              {46.5, 1.4, levels::Piece::Gap},
+              {46.5 + r.level - 0.5, 1.4},
+              {200, 1.4}};
+    auto path = editor::tracePath(l);
+    EXPECT_TRUE(editor::rideProblems(l, path, r).empty());
+    l.road[5].x = 46.5 + r.level + 0.5;
+    path = editor::tracePath(l);
+    const auto problems = editor::rideProblems(l, path, r);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].text.rfind("THE GAP AT X 46.5 M", 0), 0u) << problems[0].text;
+}
+
+// The whole way, as two runs of the game itself: a level drawn by a script of
+// mouse and key actions and saved, then opened again and ridden to its finish.
+TEST(EditorProcess, ALevelMadeByAScriptIsSavedReloadedAndFinished) {
+    TempDir dir;
+    auto write = [&](const char* name, const std::string& text) {
+        std::ofstream(dir.path() / name) << text;
+        return (dir.path() / name).string();
+    };
+    // The view opens at 12 px a metre with the world point (31.46, 6) at the
+    // middle of its area (270, 44, 1010 x 646): world (x, y) is drawn at
+    // (775 + (x - 31.46) * 12, 367 - (y - 6) * 12). The tool bar's 22 buttons
+    // are 57.8 px apart from x 4 until it is drawn.
+    const std::string make = write("make.jsonl", R"(
+{"frame": 2, "tap": [90, 22]}
+{"frame": 4, "tap": [877, 415]}
+{"frame": 6, "tap": [32, 22]}
+{"frame": 8, "down": [877, 415]}
+{"frame": 10, "move": [877, 418]}
+{"frame": 12, "move": [877, 421]}
+{"frame": 14, "up": [877, 421]}
+{"frame": 16, "key": "R"}
+{"frame": 17, "keyup": "R"}
+{"frame": 20, "key": "LeftCtrl"}
+{"frame": 21, "key": "S"}
+{"frame": 22, "keyup": "S"}
+{"frame": 23, "keyup": "LeftCtrl"}
+)");
+    const std::string base = std::string(SCOOTER_PATH) + " --headless --quiet --data " +
+                             dir.path().string() + " --edit hill";
+    ASSERT_EQ(std::system((base + " --frames 40 --script " + make).c_str()), 0);
+    const auto file = dir.path() / "levels" / "hill.json";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    const levels::Level l = levels::load(file.string());
+    ASSERT_EQ(l.road.size(), 6u);
+    EXPECT_NEAR(l.road[2].x, 40.0, 0.1);
+    EXPECT_NEAR(l.road[2].y, 1.5, 0.1);
+    ASSERT_EQ(l.coins.size(), 1u);
+    EXPECT_NEAR(l.coins[0].x, 40.0, 0.1);
+    EXPECT_EQ(l.coins[0].count, 5);
+
+    // Opened again: T rides it from the start, the gas held to the finish.
+    const std::string ride = write("ride.jsonl", R"(
+{"frame": 3, "key": "T"}
+{"frame": 4, "keyup": "T"}
+{"frame": 200, "press": "accelerator"}
+)");
+    const auto trace = dir.path() / "trace.jsonl";
+    ASSERT_EQ(
+        std::system(
+            (base + " --frames 1500 --script " + ride + " --trace " + trace.string()).c_str()),
+        0);
+    std::ifstream in(trace);
+    std::string line, last;
+    bool finished = false;
+    while (std::getline(in, line)) {
+        const auto j = nlohmann::json::parse(line);
+        if (j.value("finished", false)) {
+            finished = true;
+            last = line;
+            break;
+        }
+    }
+    ASSERT_TRUE(finished) << "the ride never reached the finish";
+    const auto j = nlohmann::json::parse(last);
+    EXPECT_EQ(j["scene"], Editor::kRideScene);
+    EXPECT_EQ(j["editor"]["mode"], "ride");
+    EXPECT_EQ(j["coins"], "X 5");  // the run of five over the new hill, all picked up
+}
+
+TEST_F(EditorTest, EscapeEndsATestRideBackInTheEditorAsItWasLeft) {
+    open("hill");
+    // The fourth handle along the road: the road point at 60 m.
+    act({key("Tab"),
+         keyup("Tab"),
+         key("Tab"),
+         keyup("Tab"),
+         key("Tab"),
+         keyup("Tab"),
+         key("Tab"),
+         keyup("Tab"),
+         {0, "wheel", "", 800, 300, 1},
+         key("LeftShift"),
+         key("T"),
+         keyup("T"),
+         keyup("LeftShift")});
+    ASSERT_EQ(ed_->mode(), Editor::Mode::Ride);
+    const auto selected = ed_->selected();
+    const engine::Vec2 center = ed_->view().center();
+    act({});
+    EXPECT_EQ(game_->scenes().activeName(), Editor::kRideScene);
+    EXPECT_EQ(ed_->message(), "TEST RIDE FROM X 60.0");  // from the point in focus
+    // A retry loads the ride's scene by its name: it is built again.
+    const int built = game_->scenes().activations();
+    game_->scenes().load(Editor::kRideScene);
+    act({});
+    EXPECT_EQ(game_->scenes().activations(), built + 1);
+    EXPECT_EQ(game_->scenes().activeName(), Editor::kRideScene);
+    act({key("Escape"), keyup("Escape")});
+    EXPECT_EQ(ed_->mode(), Editor::Mode::Edit);
+    EXPECT_EQ(game_->scenes().activeName(), "Start");
+    EXPECT_EQ(ed_->selected(), selected);
+    EXPECT_EQ(ed_->view().center(), center);
+    EXPECT_EQ(game_->time().timeScale, 1);
 }
 
 TEST_F(EditorTest, LeavingWithUnsavedChangesAsksFirst) {

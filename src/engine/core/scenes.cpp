@@ -57,8 +57,37 @@ const SceneEntry* SceneManager::entry(const std::string& name) const {
 }
 
 const std::string& SceneManager::activeName() const {
+    if (builtActive_) return built_.name;
     const SceneEntry* e = entry(active_);
     return e ? e->name : noName_;
+}
+
+void SceneManager::loadBuilt(const std::string& name, json doc) {
+    if (entry(name)) {
+        failed("A scene made in code cannot take the name \"" + name + "\" of the build list");
+        return;
+    }
+    built_ = {name, std::move(doc)};
+    builtPending_ = true;
+    pending_ = -1;
+}
+
+bool SceneManager::activateBuilt() {
+    game_.scene().clearNonPersistent();
+    game_.restartStepClock();
+    active_ = -1;
+    builtActive_ = true;
+    // The loader takes its document as it is: it works on a copy, so a retry builds the same.
+    last_ = {};
+    try {
+        SceneLoader(game_).instantiate(built_.doc, built_.name);
+    } catch (const SceneError& err) {
+        builtActive_ = false;
+        failed(err.what());
+        return false;
+    }
+    ++activations_;
+    return true;
 }
 
 void SceneManager::failed(const std::string& why) {
@@ -69,11 +98,17 @@ void SceneManager::failed(const std::string& why) {
 
 void SceneManager::load(const std::string& name) {
     const SceneEntry* e = entry(name);
+    if (!e && !built_.name.empty() && name == built_.name) {
+        builtPending_ = true;
+        pending_ = -1;
+        return;
+    }
     if (!e) {
         failed("Scene \"" + name + "\" is not in the build list");
         return;
     }
     pending_ = e->index;
+    builtPending_ = false;
 }
 
 void SceneManager::load(int index) {
@@ -82,6 +117,7 @@ void SceneManager::load(int index) {
         return;
     }
     pending_ = index;
+    builtPending_ = false;
 }
 
 std::shared_ptr<AsyncLoad> SceneManager::loadAsync(const std::string& name) {
@@ -113,6 +149,15 @@ bool SceneManager::loadNow(int index) {
 }
 
 void SceneManager::processPending() {
+    if (builtPending_) {
+        builtPending_ = false;
+        if (async_) {
+            async_->done_ = true;
+            async_.reset();
+        }
+        activateBuilt();
+        return;
+    }
     if (pending_ >= 0) {
         int idx = pending_;
         pending_ = -1;
@@ -170,6 +215,7 @@ bool SceneManager::activate(int index, json* parsed) {
     game_.scene().clearNonPersistent();
     game_.restartStepClock();
     active_ = index;
+    builtActive_ = false;
     try {
         SceneLoader(game_).instantiate(last_.doc, path.string());
     } catch (const SceneError& err) {

@@ -61,11 +61,17 @@ class SceneManager {
     std::shared_ptr<AsyncLoad> loadAsync(int index);
     std::shared_ptr<AsyncLoad> loadAsync(const std::string& name);
 
+    // Requests a load, after the current frame, of a scene made in code rather
+    // than read from the build list (a level the editor or a player made): it
+    // is active under `name` with build index -1, and load(name) builds it
+    // again from the same document (a retry after a fall). Names of the
+    // build list are refused (logged, as an unknown scene is).
+    void loadBuilt(const std::string& name, nlohmann::json doc);
     // Loads at once (start-up and tests): destroys the non-persistent objects, builds the scene.
     bool loadNow(int index);
     // Runs a pending load; called by the frame loop at the end of a frame.
     void processPending();
-    bool hasPending() const { return pending_ >= 0 || async_ != nullptr; }
+    bool hasPending() const { return pending_ >= 0 || builtPending_ || async_ != nullptr; }
 
     // Loads that failed so far (a scene not in the build list, a file that
     // cannot be read or is at fault), and the reason for the last one, as logged.
@@ -98,6 +104,15 @@ class SceneManager {
         nlohmann::json doc;
     };
     Parsed last_;
+    // The scene made in code last (loadBuilt), kept for a load of its name.
+    struct Built {
+        std::string name;
+        nlohmann::json doc;
+    };
+    Built built_;
+    bool builtPending_ = false;
+    bool builtActive_ = false;
+    bool activateBuilt();
 };
 
 }  // namespace engine
