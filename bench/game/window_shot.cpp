@@ -2,9 +2,11 @@
 // where there is one), to compare the window's drawing before and after a
 // change, pixel for pixel:
 //
-//   window_shot [--level N] [--assets DIR] [--window WxH] [--software] FRAME:PATH...
+//   window_shot [--level N] [--assets DIR] [--window WxH] [--software]
+//               [--edit FILE [--script FILE]] FRAME:PATH...
 //
-// The ride holds the accelerator from frame 180, as the ride test does; frames
+// The ride holds the accelerator from frame 180, as the ride test does (with
+// --edit the level editor opens on FILE instead, driven by the script); frames
 // count from start-up, as the runner's --screenshot does. Needs a display
 // (e.g. `xvfb-run -a`).
 
@@ -14,6 +16,8 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -29,6 +33,7 @@ int main(int argc, char** argv) {
     wo.vsync = false;
     wo.realDisplayOnly = true;  // pictures of a real window's drawing, or none
     app::RunOptions run;
+    std::string scriptText = R"([{"frame": 180, "press": "accelerator"}])";
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--level" && i + 1 < argc) {
@@ -39,6 +44,12 @@ int main(int argc, char** argv) {
             std::string v = argv[++i];
             wo.width = std::atoi(v.c_str());
             wo.height = std::atoi(v.substr(v.find('x') + 1).c_str());
+        } else if (a == "--edit" && i + 1 < argc) {
+            launch.level = 0;
+            launch.edit = argv[++i];
+        } else if (a == "--script" && i + 1 < argc) {
+            std::ifstream in(argv[++i]);
+            scriptText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         } else if (a == "--software") {
             wo.backend = engine::gfx::WindowBackend::Software;
         } else if (auto colon = a.find(':'); colon != std::string::npos && colon > 0) {
@@ -46,7 +57,7 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: window_shot [--level N] [--assets DIR] [--window WxH] "
-                         "[--software] FRAME:PATH...\n");
+                         "[--software] [--edit FILE [--script FILE]] FRAME:PATH...\n");
             return 2;
         }
     }
@@ -65,7 +76,7 @@ int main(int argc, char** argv) {
         auto renderer = engine::gfx::Renderer::createWindow(wo, ro);
         auto game = app::startGame(launch);
         run.frames = run.screenshots.rbegin()->first + 1;
-        run.script = app::readScript(R"([{"frame": 180, "press": "accelerator"}])");
+        run.script = app::readScript(scriptText);
         run.renderer = renderer.get();
         app::RunResult result = app::run(*game, run);
         if (!result.loadError.empty() || !result.writeError.empty() || result.unresolved != 0) {
