@@ -10,9 +10,11 @@
 #include "app/runner.h"
 #include "common/names.h"
 #include "editor/editor.h"
+#include "editor/my_levels.h"
 #include "engine/core/game.h"
 #include "engine/core/physics_components.h"
 #include "levels/builder.h"
+#include "menus/level_shelf.h"
 #include "online/online_race.h"
 
 namespace app {
@@ -127,10 +129,38 @@ void installEditor(engine::Game& game) {
         });
     };
     hooks.closed = [g] {
-        if (auto* s = g->platform<Session>(); s && s->quitOnClose) g->requestQuit();
+        auto* s = g->platform<Session>();
+        if (s && s->quitOnClose)
+            g->requestQuit();
+        else if (auto* shelf = g->platform<editor::MyLevels>())
+            shelf->open();  // opened from MY LEVELS: back to the list
     };
     game.provide<Session>(std::make_unique<Session>());
     game.provide<editor::Editor>(std::make_unique<editor::Editor>(game, std::move(hooks)));
+
+    editor::MyLevels::Hooks shelf;
+    shelf.folder = [g] { return levelsFolder(*g); };
+    shelf.newFile = [g] { return newLevelFile(*g); };
+    shelf.edit = [g](const std::filesystem::path& file) {
+        std::string why;
+        if (!openEditor(*g, file, false, &why)) {
+            g->log().line("Level editor: " + why);
+            if (auto* s = g->platform<editor::MyLevels>()) {
+                s->open();
+                s->tell("NOT OPENED: " + file.filename().string());
+            }
+        }
+    };
+    game.provide<editor::MyLevels>(std::make_unique<editor::MyLevels>(game, std::move(shelf)));
+    // The main menu's MY LEVELS button opens it through the menus' own interface.
+    struct Shelf : menus::LevelShelf {
+        engine::Game* game;
+        explicit Shelf(engine::Game* g) : game(g) {}
+        void open() override {
+            if (auto* s = game->platform<editor::MyLevels>()) s->open();
+        }
+    };
+    game.provide<menus::LevelShelf>(std::make_unique<Shelf>(g));
 }
 
 bool openEditor(engine::Game& game, const std::filesystem::path& file, bool quitOnClose,

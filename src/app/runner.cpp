@@ -11,6 +11,7 @@
 
 #include "common/names.h"
 #include "editor/editor.h"
+#include "editor/my_levels.h"
 #include "engine/core/game.h"
 #include "engine/core/physics_components.h"
 #include "engine/core/ui.h"
@@ -237,6 +238,14 @@ json traceFrame(engine::Game& game, std::int64_t frame) {
         e["handles"] = ed->handleCount();
         if (auto sel = ed->selected()) e["selected"] = editor::describe(ed->level(), *sel);
         j["editor"] = e;
+    }
+    if (auto* shelf = game.platform<editor::MyLevels>(); shelf && shelf->isOpen()) {
+        json m;
+        m["levels"] = json::array();
+        for (const auto& p : shelf->levels()) m["levels"].push_back(p.filename().string());
+        m["selected"] = shelf->selected();
+        m["note"] = shelf->note();
+        j["myLevels"] = m;
     }
     return j;
 }

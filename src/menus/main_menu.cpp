@@ -11,6 +11,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/ui.h"
 #include "engine/sound/sound.h"
+#include "menus/level_shelf.h"
 #include "menus/menufields.h"
 #include "online/online_race.h"
 #include "save/save_manager.h"
@@ -278,6 +279,11 @@ void MainMenu::leader() {
     if (OnlineRace::instance) OnlineRace::instance->showLeaderboards();
 }
 
+void MainMenu::mylevels() {
+    click();
+    if (auto* shelf = game().platform<menus::LevelShelf>()) shelf->open();
+}
+
 void MainMenu::credits() {
     game().scenes().load(game().scenes().sceneCount() - 2);
     click();
@@ -458,6 +464,7 @@ void registerMainMenuType(engine::TypeRegistry& types) {
         .op("settingscreen", &M::settingscreen)
         .op("store", &M::store)
         .op("leader", &M::leader)
+        .op("mylevels", &M::mylevels)
         .op("backward", &M::backward)
         .op("namesave", &M::namesave)
         .op("credits", &M::credits)

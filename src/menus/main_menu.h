@@ -80,6 +80,8 @@ class MainMenu : public engine::Component {
     void settingscreen();
     void store();
     void leader();
+    // MY LEVELS: the player's own levels, to make and edit.
+    void mylevels();
     void backward();
     void namesave();
     void credits();

@@ -415,6 +415,45 @@ TEST_F(EditorTest, EscapeEndsATestRideBackInTheEditorAsItWasLeft) {
     EXPECT_EQ(game_->time().timeScale, 1);
 }
 
+// From the main menu: MY LEVELS, NEW, a save, and back to the list that now holds it.
+TEST(MyLevels, NewFromTheMainMenuIsEditedSavedAndListed) {
+    TempDir data;
+    app::LaunchOptions o;
+    o.data = data.path();
+    o.logToStderr = false;
+    o.scene = "Start";
+    auto game = app::startGame(o);
+    ASSERT_TRUE(app::runUntilScene(*game, "Start"));
+    app::RunOptions run;
+    run.script = app::readScript(R"([
+        {"frame": 2, "click": "mylevelsb"},
+        {"frame": 6, "key": "N"}, {"frame": 7, "keyup": "N"},
+        {"frame": 10, "key": "P"}, {"frame": 11, "keyup": "P"},
+        {"frame": 14, "key": "LeftCtrl"}, {"frame": 15, "key": "S"},
+        {"frame": 16, "keyup": "S"}, {"frame": 17, "keyup": "LeftCtrl"},
+        {"frame": 20, "key": "Escape"}, {"frame": 21, "keyup": "Escape"}])");
+    run.frames = 30;
+    EXPECT_EQ(app::run(*game, run).unresolved, 0);
+    const auto file = data.path() / "levels" / "level-1.json";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(levels::load(file.string()).actors.size(), 1u);
+    auto* ed = game->platform<Editor>();
+    EXPECT_FALSE(ed->isOpen());
+    const auto shown = app::traceFrame(*game, 0);
+    ASSERT_TRUE(shown.contains("myLevels"));
+    EXPECT_EQ(shown["myLevels"]["levels"], nlohmann::json::array({"level-1.json"}));
+    EXPECT_FALSE(game->quitRequested());
+    // EDIT opens it again; a second NEW takes the next free name.
+    run.script =
+        app::readScript(R"([{"frame": 1, "key": "Enter"}, {"frame": 2, "keyup": "Enter"}])");
+    run.frames = 5;
+    app::run(*game, run);
+    ASSERT_TRUE(ed->isOpen());
+    EXPECT_EQ(ed->file(), file);
+    EXPECT_EQ(ed->level().actors.size(), 1u);
+    EXPECT_EQ(app::newLevelFile(*game), data.path() / "levels" / "level-2.json");
+}
+
 TEST_F(EditorTest, LeavingWithUnsavedChangesAsksFirst) {
     open("hill");
     act({key("P"), keyup("P"), key("Escape"), keyup("Escape")});

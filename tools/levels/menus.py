@@ -168,9 +168,10 @@ def main_menu(openon=""):
         button("settings", 525, 412, 220, 70, "SETTINGS", BLUE, call("settingscreen")),
         button("leaderboard", 755, 412, 220, 70, "RANKINGS", BLUE, call("leader")),
         button("creditsb", 985, 412, 220, 70, "CREDITS", GREY, call("credits")),
-        button("videob", 400, 500, 320, 62, "WATCH VIDEO  +5", PURPLE, call("watchvideo"), size=26),
-        button("newsaveb", 745, 500, 210, 62, "NEW SAVE", GREY, call("namepanel"), size=26),
-        button("quitb", 955, 500, 150, 62, "QUIT", RED, call("quitgame"), size=26),
+        button("mylevelsb", 295, 500, 220, 62, "MY LEVELS", GREEN, call("mylevels"), size=26),
+        button("videob", 550, 500, 270, 62, "WATCH VIDEO  +5", PURPLE, call("watchvideo"), size=24),
+        button("newsaveb", 805, 500, 220, 62, "NEW SAVE", GREY, call("namepanel"), size=26),
+        button("quitb", 1010, 500, 170, 62, "QUIT", RED, call("quitgame"), size=26),
         text("notice", 640, 560, "", 22, "#ffcc80"),
     ]
     rows = [("TIRES", "energy", "+20% Tires Friction"), ("BALANCE", "pins", "+20% Balance Control"),
