@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +40,8 @@ constexpr std::int64_t kLongestScoreMs = 3'600'000;
 // Bytes of posted replays still arriving that the server holds at once, of every client: a
 // flood of posts is refused rather than held (at most net::kMaxRunBytes each).
 constexpr std::size_t kUploadBudget = 8u << 20;
+// The proof worker's niceness: on a core the loop also wants, the loop gets nearly all of it.
+constexpr int kProofNice = 10;
 // Rides of the last posts proved that the server remembers (far more than its proof queue holds).
 constexpr std::size_t kRecentRides = 1024;
 // The gate opens this long after the server sets it, so that its time reaches every game first
@@ -144,6 +148,9 @@ struct Server::ProverSlot {
     std::string broken;  // why none could be made
     ProofVerdict run(const ProofJob& job) {
         if (!prove && broken.empty()) {
+            // The proof worker gives way to the network loop wherever they share a core: a ride
+            // of a posted replay never holds up a relayed race message.
+            setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kProofNice);
             try {
                 prove = make();
             } catch (const std::exception& e) {

@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "app/boot.h"
+#include "app/replay_run.h"
 #include "app/runner.h"
 #include "engine/core/game.h"
+#include "engine/core/services.h"
+#include "online/leaderboard_ids.h"
 #include "replay/replay_desk.h"
 #include "replay/replay_file.h"
 #include "tests/net/enet_once.h"
@@ -144,6 +147,40 @@ TEST(ServerProofs, ARealGamesTimeIsProvedKeptWithItsReplayAndProvedAgainLater) {
             if (served.size() >= piece->total) break;
         }
         EXPECT_EQ(served, replay::encode(*best.replay));
+
+        // Another player's game downloads it as the board's best run, and it rides again to its
+        // time in a game of its own before it would be raced as a ghost.
+        TempDir other;
+        app::LaunchOptions o;
+        o.data = other.path();
+        o.server = "127.0.0.1:" + std::to_string(port);
+        o.logToStderr = false;
+        auto rival = app::startGame(o);
+        std::optional<engine::BoardRun> got;
+        ASSERT_TRUE(rival->services().downloadRun(std::string(online::kLevelLeaderboards[0]), 0,
+                                                  [&](engine::BoardRun r) { got = std::move(r); }));
+        for (auto end = Clock::now() + kAnswer; !got && Clock::now() < end;) {
+            rival->frame();
+            std::this_thread::sleep_for(Ms(2));
+        }
+        ASSERT_TRUE(got);
+        ASSERT_TRUE(got->ok) << got->why;
+        EXPECT_EQ(got->score, expected);
+        auto downloaded = replay::decode(got->replay);
+        ASSERT_TRUE(downloaded.replay) << downloaded.error;
+        EXPECT_TRUE(app::verify(*downloaded.replay).matches);
+        // A place the board does not hold says so.
+        std::optional<engine::BoardRun> none;
+        ASSERT_TRUE(
+            rival->services().downloadRun(std::string(online::kLevelLeaderboards[0]), 5,
+                                          [&](engine::BoardRun r) { none = std::move(r); }));
+        for (auto end = Clock::now() + kAnswer; !none && Clock::now() < end;) {
+            rival->frame();
+            std::this_thread::sleep_for(Ms(2));
+        }
+        ASSERT_TRUE(none);
+        EXPECT_FALSE(none->ok);
+        EXPECT_NE(none->why.find("no time there"), std::string::npos) << none->why;
         EXPECT_EQ(server.stop(), 0);
     }
 

@@ -39,6 +39,16 @@ struct LevelRecord {
 // Told the level's record; nullopt when it could not be read or kept.
 using LevelDone = std::function<void(std::optional<LevelRecord>)>;
 
+// A run of a leaderboard's top ten, downloaded to race its ghost.
+struct BoardRun {
+    bool ok = false;
+    std::string why;                   // for the player, when not ok
+    std::string name;                  // whose run it is
+    std::int64_t score = 0;            // its time, milliseconds
+    std::vector<std::uint8_t> replay;  // the replay file's bytes
+};
+using RunDone = std::function<void(BoardRun)>;
+
 // Optional features a client may ask for when it initialises the platform.
 // A game that needs none of them leaves every one off.
 struct ServicesConfig {
@@ -151,6 +161,13 @@ class GameServices {
     virtual void reportProvedScore(std::int64_t score, const std::string& leaderboardId,
                                    std::vector<std::uint8_t> /*replay*/, Completion done) {
         reportScore(score, leaderboardId, std::move(done));
+    }
+    // Downloads the replay of the entry at `place` (0 the best) of a leaderboard's top ten; the
+    // completion runs on the frame thread. False when the platform keeps no runs (nothing
+    // follows then).
+    virtual bool downloadRun(const std::string& /*leaderboardId*/, int /*place*/,
+                             RunDone /*done*/) {
+        return false;
     }
     // Why the last score whose completion said false was refused, for the player; empty when
     // it was taken or nobody gave a reason.

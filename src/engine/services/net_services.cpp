@@ -584,6 +584,27 @@ void NetServices::onMessage(const net::Message& message) {
                 scores_.erase(it);
                 if (done) done(m.ok);
             },
+            [&](const net::RunPiece& m) {
+                auto it = std::find_if(runs_.begin(), runs_.end(), [&](const PendingRun& r) {
+                    return r.sent && r.board == m.board && r.place == m.place;
+                });
+                if (it == runs_.end()) return;
+                BoardRun& run = it->run;
+                const bool none = m.total == 0;
+                if (none || m.offset != run.replay.size()) {
+                    run.why = none ? m.reason : "the run came in out of order";
+                } else {
+                    run.name = m.name;
+                    run.score = m.score;
+                    run.replay.insert(run.replay.end(), m.piece.begin(), m.piece.end());
+                    if (run.replay.size() < m.total) return;
+                    run.ok = true;
+                }
+                if (!run.ok) run.replay.clear();
+                PendingRun done = std::move(*it);
+                runs_.erase(it);
+                if (done.done) done.done(std::move(done.run));
+            },
             [&](const net::BoardPage& m) {
                 size_t i = m.board - 1u;
                 if (pagesMissing_ == 0 || i >= pages_.size() || pages_[i]) return;
@@ -634,6 +655,11 @@ void NetServices::onReady() {
     } else if (request_) {
         sendRequest();
     }
+    for (auto& r : runs_)
+        if (!r.sent) {
+            sendControl(net::AskRun{r.board, r.place});
+            r.sent = true;
+        }
     for (auto& s : scores_)
         if (!s.sent) {
             if (s.replay.empty()) {
@@ -668,6 +694,7 @@ void NetServices::onRedirect(const net::Redirect& m) {
     // What the configured server had not answered yet goes to the room's server, which keeps the
     // same accounts and boards.
     for (auto& s : scores_) s.sent = false;
+    for (auto& r : runs_) r.sent = false;
     boardsFailed("the game moved to the room's server");
     disconnect();
     address_ = host;
@@ -700,6 +727,15 @@ void NetServices::onLinkLost(const std::string& why, const std::string& shown) {
     scores_.clear();
     for (auto& s : unsent)
         if (s.done) later([done = std::move(s.done)] { done(false); });
+    auto asked = std::move(runs_);
+    runs_.clear();
+    for (auto& r : asked)
+        if (r.done)
+            later([done = std::move(r.done), why] {
+                BoardRun failed;
+                failed.why = "the run did not come: " + why;
+                done(std::move(failed));
+            });
     boardsFailed(why);
     if (roomOpen())
         failRoom(!shown.empty() ? shown
@@ -855,6 +891,21 @@ void NetServices::reportFinish(double seconds) {
 void NetServices::reportScore(std::int64_t score, const std::string& leaderboardId,
                               Completion done) {
     reportProvedScore(score, leaderboardId, {}, std::move(done));
+}
+
+bool NetServices::downloadRun(const std::string& leaderboardId, int place, RunDone done) {
+    auto it = std::find(options_.leaderboards.begin(), options_.leaderboards.end(), leaderboardId);
+    if (!address_ || it == options_.leaderboards.end() || place < 0 ||
+        place >= static_cast<int>(net::kMaxPageEntries))
+        return false;
+    PendingRun r;
+    r.board = static_cast<std::uint8_t>(it - options_.leaderboards.begin() + 1);
+    r.place = static_cast<std::uint8_t>(place);
+    r.done = std::move(done);
+    runs_.push_back(std::move(r));
+    connect();
+    if (link_ == Link::kReady) onReady();
+    return true;
 }
 
 void NetServices::reportProvedScore(std::int64_t score, const std::string& leaderboardId,

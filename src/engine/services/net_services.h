@@ -91,6 +91,8 @@ class NetServices : public GameServices {
     void reportProvedScore(std::int64_t score, const std::string& leaderboardId,
                            std::vector<std::uint8_t> replay, Completion done) override;
     std::string scoreRefusal() const override { return scoreRefusal_; }
+    // The server keeps the replays of its boards' times.
+    bool downloadRun(const std::string& leaderboardId, int place, RunDone done) override;
     // Online, the server's boards (with this machine's achievements page);
     // offline, or when the server does not answer in time, this machine's.
     void showLeaderboards() override;
@@ -145,6 +147,12 @@ class NetServices : public GameServices {
         Completion done;
         bool sent = false;
         std::vector<std::uint8_t> replay;  // sent in pieces with the time; empty: the time alone
+    };
+    struct PendingRun {
+        std::uint8_t board = 0, place = 0;
+        RunDone done;
+        bool sent = false;
+        BoardRun run;  // the pieces so far
     };
 
     void connect();
@@ -214,6 +222,7 @@ class NetServices : public GameServices {
     std::vector<Participant> members_;
     std::uint64_t sent_ = 0;
     std::deque<PendingScore> scores_;
+    std::deque<PendingRun> runs_;
     std::string scoreRefusal_;  // the server's reason for the last score it did not take
     std::vector<std::optional<BoardView>> pages_;  // the boards asked for, as they come
     size_t pagesMissing_ = 0;
