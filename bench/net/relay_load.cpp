@@ -94,6 +94,10 @@ void pin(int cpu) {
     }
 }
 
+// Without a proof load the server takes posted times as posted, so the games' scores of
+// --store-every (posted without a replay) reach its store; with one, every run proves.
+bool gTrustTimes = false;
+
 // The server, started by this program on one core and stopped at the end.
 struct Server {
     Server(const std::string& path, const std::string& cpu, const std::filesystem::path& data,
@@ -107,6 +111,7 @@ struct Server {
                                  "--match-wait", "30", "--max-clients", most, "--per-address",
                                  "4095", "--accounts-per-minute", "1000000", "--store-delay",
                                  std::to_string(gStoreDelayMs)});
+        if (gTrustTimes) args.push_back("--trust-times");
         pid = fork();
         if (pid == 0) {
             dup2(out[1], 1);
@@ -556,6 +561,7 @@ int main(int argc, char** argv) {
         }
     }
     load.cpu = posterCpu;
+    gTrustTimes = std::none_of(proofLoads.begin(), proofLoads.end(), [](int n) { return n > 0; });
     if (std::any_of(proofLoads.begin(), proofLoads.end(), [](int n) { return n > 0; })) {
         std::ifstream in(replayPath, std::ios::binary);
         load.replay.assign(std::istreambuf_iterator<char>(in), {});
