@@ -309,9 +309,17 @@ TEST(ServerProofs, AFloodOfPostsIsRefusedPastTheQueueAndEveryPostIsAnswered) {
         ASSERT_TRUE(posters.back()->hello("Poster" + std::to_string(i)));
     }
     for (auto& p : posters) post(*p, 1, ms, whole);
+    // Every poster's connection is serviced while the answers come: one left unserviced longer
+    // than the server's peer timeout would be taken for gone, its answer with it.
+    std::vector<std::optional<net::ScoreTaken>> answers(kPosters);
+    auto missing = [&] {
+        return std::any_of(answers.begin(), answers.end(), [](const auto& a) { return !a; });
+    };
+    for (auto end = Clock::now() + kAnswer; missing() && Clock::now() < end;)
+        for (int i = 0; i < kPosters; ++i)
+            if (!answers[i]) answers[i] = posters[i]->waitFor<net::ScoreTaken>(Ms(2));
     int taken = 0, busy = 0, copies = 0;
-    for (auto& p : posters) {
-        auto answer = p->waitFor<net::ScoreTaken>(kAnswer);
+    for (const auto& answer : answers) {
         ASSERT_TRUE(answer);
         if (answer->ok)
             ++taken;
