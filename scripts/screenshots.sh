@@ -45,8 +45,9 @@ shot achievements 60 '[{"frame": 10, "click": "leaderboard"}, {"frame": 30, "key
 # Level 8's reference ride jumps the queue at the avenue's light from the kicker.
 shot traffic 560 "$(cat tools/levels/courses/level8.ride.jsonl)" --level 8
 
-# Every level half way along its reference ride.
-for ride in tools/levels/courses/level*.ride.jsonl; do
+# Every level half way along its reference ride (not the rides with every
+# upgrade, levelN.all5.ride.jsonl, which are no level of their own).
+for ride in tools/levels/courses/level[0-9].ride.jsonl tools/levels/courses/level[0-9][0-9].ride.jsonl; do
     level="$(basename "$ride" .ride.jsonl)"
     finish="$(grep -o '"finishFrame": *[0-9]*' "${ride%.jsonl}.check.json" | grep -o '[0-9]*$')"
     shot "$level" $((finish / 2)) "$(cat "$ride")" --level "${level#level}"

@@ -21,7 +21,10 @@
 //                    long) taking turns with loading level 1; second arg 0
 //                    the level ridden again, 1 chosen from the level list;
 //   BM_LevelRideDraw every frame of level arg's reference ride drawn in a
-//                    window with vsync off: p50 and p99 of the drawn frame.
+//                    window with vsync off: p50 and p99 of the drawn frame,
+//                    and the most particles alive at once;
+//   BM_LevelRideDrawNoEffects  the same without the particles and the
+//                    suspension drawn, for the effects' share of the frame;
 //   BM_Level1DrawAtRate  the window loop for a display of arg Hz: game frames
 //                    at 60 a second, each drawn frame between two of them;
 //                    counts the drawn frames that repeat the moving scooter.
@@ -391,6 +394,13 @@ void BM_LevelRideDraw(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LevelRideDraw)->DenseRange(1, 20)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Level 1's ride without the particles and the suspension drawn: the effects' share.
+void BM_LevelRideDrawNoEffects(benchmark::State& state) {
+    auto renderer = openRenderer(state, 1);
+    if (!renderer) return;
+    game_bench::drawReferenceRide(state, static_cast<int>(state.range(0)), *renderer, false);
+}
+BENCHMARK(BM_LevelRideDrawNoEffects)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Level1DrawAtRate)->Arg(144)->Arg(60)->Iterations(1440)->Unit(benchmark::kMillisecond);
 
 // Prints every run, then one line per target from the medians.
@@ -512,11 +522,15 @@ class SummaryReporter : public benchmark::ConsoleReporter {
             rides = true;
             std::printf(
                 "    level %2d: %.2f / %.2f ms (slowest %.2f ms at frame %.0f; CPU %.2f ms a "
-                "frame)\n",
+                "frame; at most %.0f particles)\n",
                 level, d->counters.at("draw_p50_ms"), d->counters.at("draw_p99_ms"),
                 d->counters.at("draw_max_ms"), d->counters.at("slowest_frame"),
-                d->counters.at("cpu_mean_ms"));
+                d->counters.at("cpu_mean_ms"), d->counters.at("particles_most"));
         }
+        if (auto e = find("BM_LevelRideDrawNoEffects/1"))
+            std::printf(
+                "    level  1 without the particles and the suspension drawn: %.2f / %.2f ms\n",
+                e->counters.at("draw_p50_ms"), e->counters.at("draw_p99_ms"));
     }
 
   private:

@@ -13,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/boot.h"
+#include "engine/core/particles.h"
+#include "rider/suspension.h"
 
 namespace game_bench {
 
@@ -116,17 +118,25 @@ bool ReferenceRide::inLevel() {
     return game_->scenes().activeName() == scene_;
 }
 
-void drawReferenceRide(benchmark::State& state, int level, engine::gfx::Renderer& renderer) {
+void drawReferenceRide(benchmark::State& state, int level, engine::gfx::Renderer& renderer,
+                       bool effects) {
     std::vector<double> draw;  // microseconds: render and present
     double cpu = 0;            // microseconds of the process's CPU (all its threads) in them
     double slowest = -1;
     std::int64_t slowestFrame = 0;
+    int mostAlive = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ReferenceRide ride(level);
         state.ResumeTiming();
         while (ride.frame()) {
             if (!ride.inLevel()) continue;
+            for (engine::Particles* p : ride.game().scene().all<engine::Particles>()) {
+                mostAlive = std::max(mostAlive, p->mostAlive());
+                if (!effects) p->setEnabled(false);
+            }
+            if (!effects)
+                for (Suspension* s : ride.game().scene().all<Suspension>()) s->setEnabled(false);
             auto t0 = Clock::now();
             double c0 = processMicros();
             ride.game().render(renderer);
@@ -147,6 +157,7 @@ void drawReferenceRide(benchmark::State& state, int level, engine::gfx::Renderer
     state.counters["cpu_mean_ms"] =
         draw.empty() ? 0 : cpu / static_cast<double>(draw.size()) / 1000;
     state.counters["slowest_frame"] = static_cast<double>(slowestFrame);
+    state.counters["particles_most"] = mostAlive;
     state.SetLabel(renderer.backendName());
 }
 

@@ -70,6 +70,9 @@ class ReferenceRide {
 // (render and present) p50, p99 and max in milliseconds, the ride's frame
 // that drew slowest, and the mean CPU time of the process (every thread) a
 // drawn frame.
-void drawReferenceRide(benchmark::State& state, int level, engine::gfx::Renderer& renderer);
+// With effects false the ride's particles and suspension are not drawn, for
+// the effects' share of the frame. Also reports the most particles alive.
+void drawReferenceRide(benchmark::State& state, int level, engine::gfx::Renderer& renderer,
+                       bool effects = true);
 
 }  // namespace game_bench
