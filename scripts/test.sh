@@ -221,7 +221,7 @@ run_ctest asan build-asan
 fuzz_targets=(
     "src/save/fuzz_save_decode     | tests/save/corpus        |"
     "src/save/fuzz_save_json       | fuzz/corpus/save_json    |"
-    "src/fuzz_scene_load           | data/scenes data/prefabs | -malloc_limit_mb=64"
+    "src/fuzz_scene_load           | data/scenes data/prefabs fuzz/corpus/scenes | -malloc_limit_mb=64"
     "src/fuzz_settings_parse       | fuzz/corpus/settings     |"
     "src/fuzz_race_message         | fuzz/corpus/race_message | -max_len=512"
     "src/fuzz_medals_parse         | fuzz/corpus/medals       |"

@@ -11,6 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "levels/builder.h"
+#include "levels/level.h"
+
 namespace game_bench {
 
 namespace {
@@ -55,13 +58,21 @@ LongLevel::LongLevel(LevelLayout layout) : layout_(layout) {
     fs::create_directories(assets_ / "scenes");
     const fs::path shipped = SCOOTER_DATA_DIR;
     for (const auto& e : fs::directory_iterator(shipped))
-        if (e.path().filename() != "scenes")
+        if (e.path().filename() != "scenes" && e.path().filename() != "build.json")
             fs::create_symlink(fs::absolute(e.path()), assets_ / e.path().filename());
     for (const auto& e : fs::directory_iterator(shipped / "scenes"))
-        if (e.path().filename() != "level1.json")
-            fs::create_symlink(fs::absolute(e.path()), assets_ / "scenes" / e.path().filename());
+        fs::create_symlink(fs::absolute(e.path()), assets_ / "scenes" / e.path().filename());
+    // Level 1 is played from the scene written here rather than built from its file.
+    json build = readJson(shipped / "build.json");
+    for (auto& s : build["scenes"])
+        if (s.value("name", "") == "level1") {
+            s["file"] = "scenes/level1.json";
+            s.erase("build");
+        }
+    std::ofstream(assets_ / "build.json") << build.dump(1);
 
-    json level = readJson(shipped / "scenes" / "level1.json");
+    json level = levels::buildScene(levels::load((shipped / "levels" / "level1.json").string()),
+                                    "level1.json");
     json objects = json::array();
     std::vector<json> coins, clouds;
     json* ground = nullptr;

@@ -6,6 +6,7 @@
 
 #include "app/editing.h"
 #include "app/gametypes.h"
+#include "app/level_scenes.h"
 #include "app/platforms.h"
 #include "app/replay_viewer.h"
 #include "app/save_notice.h"
@@ -70,6 +71,7 @@ std::unique_ptr<engine::Game> startGame(const LaunchOptions& options,
     // No browser or window until the window loop provides its own desktop.
     game->provide<engine::Desktop>(std::make_unique<engine::RecordingDesktop>());
     registerGameTypes(game->types());
+    installLevelBuilder(*game);
     addGameClips(*game);
     // The saved volumes hold from the first sound on, however the game starts
     // (straight into a level, a race or a scene, not only through the main menu).

@@ -176,6 +176,9 @@ class Reader {
                 if (pt.x < prev.x) fail(at, "x goes back past the point before");
                 if (prev.piece == Piece::Gap && pt.x - prev.x < 0.5)
                     fail("road[" + std::to_string(i - 1) + "]", "a gap narrower than 0.5 m");
+                if (prev.piece == Piece::Gap && pt.x - prev.x > limits::kMaxGap)
+                    fail("road[" + std::to_string(i - 1) + "]",
+                         "a gap wider than " + std::to_string(int(limits::kMaxGap)) + " m");
             }
             l.road.push_back(pt);
         }

@@ -153,7 +153,9 @@ inline constexpr int kMaxCarsInRun = 100;
 inline constexpr std::size_t kMaxObstacles = 2000;
 inline constexpr std::size_t kMaxText = 200;  // characters of a title or an obstacle's name
 // A road longer than this (first to last point) is refused: the builder's work grows with it.
-inline constexpr double kMaxRoadLength = 50000;
+inline constexpr double kMaxRoadLength = 20000;
+// Wider than this a gap is no jump any scooter makes, and its pit's teeth cost the builder.
+inline constexpr double kMaxGap = 100;
 }  // namespace limits
 
 // Reads a level file's text; throws LevelError naming `file`, the piece and

@@ -34,7 +34,8 @@ void prefabsOf(const nlohmann::json& j, std::set<std::string>& out) {
 }  // namespace
 
 std::optional<Digest> levelDigest(const std::filesystem::path& assetFolder,
-                                  const std::string& sceneFile, std::string* error) {
+                                  const std::string& sceneFile, std::string* error,
+                                  const SceneMaker& build) {
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr);
     // Each part goes in as its name, its length and its bytes, so no two
@@ -45,12 +46,23 @@ std::optional<Digest> levelDigest(const std::filesystem::path& assetFolder,
         EVP_DigestUpdate(ctx.get(), text.data(), text.size());
     };
     std::set<std::string> done, todo;
-    auto take = [&](const std::string& name,
-                    const std::filesystem::path& path) -> std::optional<bool> {
+    auto take = [&](const std::string& name, const std::filesystem::path& path,
+                    const SceneMaker& make) -> std::optional<bool> {
         auto text = readText(path);
         if (!text) {
             if (error) *error = "cannot read " + path.string();
             return std::nullopt;
+        }
+        if (make) {
+            nlohmann::json built;
+            try {
+                built = make(*text, path.string());
+            } catch (const std::exception& e) {
+                if (error) *error = e.what();
+                return std::nullopt;
+            }
+            // The built scene's text: the same level always dumps the same.
+            text = built.dump();
         }
         const auto parsed = nlohmann::json::parse(*text, nullptr, false);
         if (parsed.is_discarded()) {
@@ -61,7 +73,7 @@ std::optional<Digest> levelDigest(const std::filesystem::path& assetFolder,
         prefabsOf(parsed, todo);
         return true;
     };
-    if (!take(sceneFile, assetFolder / sceneFile)) return std::nullopt;
+    if (!take(sceneFile, assetFolder / sceneFile, build)) return std::nullopt;
     while (!todo.empty()) {
         const std::string name = *todo.begin();
         todo.erase(todo.begin());
@@ -71,7 +83,7 @@ std::optional<Digest> levelDigest(const std::filesystem::path& assetFolder,
             if (error) *error = "a prefab name that is no file name: " + name;
             return std::nullopt;
         }
-        if (!take("prefabs/" + name, assetFolder / "prefabs" / (name + ".json")))
+        if (!take("prefabs/" + name, assetFolder / "prefabs" / (name + ".json"), {}))
             return std::nullopt;
     }
     Digest d{};

@@ -55,7 +55,13 @@ std::optional<Digest> Desk::digestOf(const std::string& scene, std::string* erro
         if (error) *error = "the game has no level \"" + scene + "\"";
         return std::nullopt;
     }
-    return levelDigest(game_.files().assetFolder(), entry->file, error);
+    if (entry->builder.empty()) return levelDigest(game_.files().assetFolder(), entry->file, error);
+    const engine::SceneManager& scenes = game_.scenes();
+    const engine::SceneEntry e = *entry;
+    return levelDigest(game_.files().assetFolder(), entry->file, error,
+                       [&scenes, e](const std::string& text, const std::string& file) {
+                           return scenes.document(e, text, file);
+                       });
 }
 
 void Desk::raceStarted(const RaceStart& start) {

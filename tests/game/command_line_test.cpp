@@ -98,8 +98,8 @@ TEST(CommandLine, FailedWritesAndFailedLoadsExitOneWithTheReasonEvenWhenQuiet) {
     // A copy of the shipped data with a broken level 1.
     const auto assets = dir.path() / "assets";
     std::filesystem::copy(SCOOTER_DATA_DIR, assets, std::filesystem::copy_options::recursive);
-    std::ofstream(assets / "scenes" / "level1.json", std::ios::trunc)
-        << "{\"format\": 1, \"objects\": [{\"name\": 5}]}";
+    std::ofstream(assets / "levels" / "level1.json", std::ios::trunc)
+        << R"({"format": 1, "theme": "moon", "road": [[0, 0], [50, 0]], "finish": 40})";
     const std::string broken = "--assets " + assets.string();
     expectAll(
         {
@@ -112,9 +112,9 @@ TEST(CommandLine, FailedWritesAndFailedLoadsExitOneWithTheReasonEvenWhenQuiet) {
             {"--headless --frames 5 --quiet --scene -1", 1,
              "Scene index -1 is not in the build list"},
             {("--headless --frames 5 --quiet --level 1 " + broken).c_str(), 1,
-             "level1.json: object \"objects[0]\", field \"name\": \"name\" must be a text"},
+             "level1.json: theme: unknown theme \"moon\""},
             {("--headless --frames 5 --level 1 " + broken).c_str(), 1,
-             "level1.json: object \"objects[0]\""},
+             "level1.json: theme: unknown theme"},
         },
         dir);
 }

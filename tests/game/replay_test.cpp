@@ -18,6 +18,7 @@
 #include "app/runner.h"
 #include "app/window.h"
 #include "engine/core/frame_scheduler.h"
+#include "levels/level.h"
 #include "menus/game_settings.h"
 #include "online/online_race.h"
 #include "race_fixture.h"
@@ -216,7 +217,11 @@ TEST_F(Replays, VerifyingRefusesBrokenFilesAndChangedLevels) {
     // The same assets with level 1's road a little different.
     const fs::path assets = dir.path() / "assets";
     fs::copy(SCOOTER_DATA_DIR, assets, fs::copy_options::recursive);
-    std::ofstream(assets / "scenes/level1.json", std::ios::app) << "\n";
+    {
+        levels::Level l = levels::load((assets / "levels/level1.json").string());
+        l.road[3].y += 0.01;
+        std::ofstream(assets / "levels/level1.json", std::ios::trunc) << levels::write(l);
+    }
     auto run = [&](const std::string& args) {
         const auto out = dir.path() / "out", err = dir.path() / "err";
         const int raw = std::system(

@@ -7,12 +7,14 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <sstream>
 
 #include "app/boot.h"
 #include "app/gametypes.h"
 #include "engine/core/drawables.h"
 #include "engine/core/game.h"
 #include "engine/core/loader.h"
+#include "engine/core/scenes.h"
 #include "engine/platform/renderer.h"
 #include "race_fixture.h"
 #include "rider/followers.h"
@@ -269,6 +271,8 @@ TEST_F(SceneFaults, SyntaxErrorsGiveLineAndColumnInScenesPrefabsAndTheBuildList)
         {R"({"format": 1, "scenes": [{"name": "a", "file": "x"}, {"name": "a", "file": "y"}]})",
          "\"a\" is taken by scene 0"},
         {R"({"format": true, "scenes": []})", "unsupported format"},
+        {R"({"format": 1, "scenes": [{"name": "a", "file": "x", "build": ""}]})",
+         "scene 0: \"build\" names the builder of its scene"},
     };
     for (const auto& l : lists) {
         std::ofstream(assets.path() / "build.json") << l.text;
@@ -279,6 +283,49 @@ TEST_F(SceneFaults, SyntaxErrorsGiveLineAndColumnInScenesPrefabsAndTheBuildList)
             EXPECT_NE(std::string(e.what()).find(l.mustName), std::string::npos) << e.what();
         }
     }
+}
+
+// A scene made from a source file by a builder: built when it loads, its
+// builder's refusal and a builder the game lacks told as a load's fault.
+TEST_F(SceneFaults, ASceneMadeByABuilderLoadsAndItsFaultsAreTold) {
+    TempDir assets;
+    std::filesystem::create_directories(assets.path() / "src");
+    std::ofstream(assets.path() / "build.json") << R"({"format": 1, "scenes": [
+        {"name": "made", "file": "src/made.txt", "build": "words"},
+        {"name": "other", "file": "src/made.txt", "build": "nobody"}]})";
+    std::ofstream(assets.path() / "src" / "made.txt") << "first second";
+    engine::GameOptions o;
+    o.assetFolder = assets.path();
+    o.dataFolder = dir_.path() / "made";
+    o.headless = true;
+    o.logToStderr = false;
+    engine::Game g(o, nullptr);
+    // One object a word; a source that has "bad" in it is refused.
+    g.scenes().setBuilder("words", [](const std::string& text, const std::string& file) {
+        if (text.find("bad") != std::string::npos) throw engine::SceneError(file + ": a bad word");
+        nlohmann::json objects = nlohmann::json::array();
+        std::istringstream words(text);
+        for (std::string w; words >> w;) objects.push_back({{"name", w}});
+        return nlohmann::json{{"format", 1}, {"objects", objects}};
+    });
+    ASSERT_TRUE(g.scenes().loadNow(0)) << g.scenes().lastLoadError();
+    EXPECT_NE(g.scene().findAny("second"), nullptr);
+    EXPECT_FALSE(g.scenes().loadNow(1));
+    EXPECT_NE(
+        g.scenes().lastLoadError().find("made.txt: its scene is made by the builder \"nobody\""),
+        std::string::npos)
+        << g.scenes().lastLoadError();
+    std::ofstream(assets.path() / "src" / "made.txt", std::ios::trunc) << "a bad one";
+    EXPECT_FALSE(g.scenes().loadNow(0));
+    EXPECT_NE(g.scenes().lastLoadError().find("made.txt: a bad word"), std::string::npos)
+        << g.scenes().lastLoadError();
+    // A scene added while the game runs, after the build list's.
+    std::ofstream(assets.path() / "extra.txt") << "third";
+    const int extra = g.scenes().addScene("extra", (assets.path() / "extra.txt").string(), "words");
+    EXPECT_EQ(extra, 2);
+    ASSERT_TRUE(g.scenes().loadNow(extra)) << g.scenes().lastLoadError();
+    EXPECT_NE(g.scene().findAny("third"), nullptr);
+    EXPECT_EQ(g.scenes().addScene("extra", (assets.path() / "extra.txt").string(), "words"), extra);
 }
 
 TEST_F(SceneFaults, ValuesAtTheEdgesOfTheRangesSimulate) {

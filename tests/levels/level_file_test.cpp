@@ -157,6 +157,8 @@ TEST(LevelFile, RefusesABadFileNamingThePieceAndTheReason) {
          "bad.json: road[1]: a gap narrower than 0.5 m"},
         {head + R"("road": [[0, 0], [60, 0, "gap"]]})",
          "bad.json: road[1]: a gap into the end wall"},
+        {head + R"("road": [[0, 0], [45, 0, "gap"], [146, 0]]})",
+         "bad.json: road[1]: a gap wider than 100 m"},
         {head + R"("road": [[0, 1e300], [60, 0]]})",
          "bad.json: road[0][1]: expected a number from"},
         {head + R"("road": [[0, "up"], [60, 0]]})", "bad.json: road[0][1]: expected a number"},

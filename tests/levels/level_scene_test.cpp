@@ -1,8 +1,10 @@
-// The scenes the builder makes of the shipped levels' files: the very scenes
-// their reference rides were recorded on, number for number.
+// The shipped levels' files and the scenes the builder makes of levels. That
+// the shipped levels still ride as their reference rides did is the ride
+// tests' (tests/rides), run on the scenes built here.
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -17,7 +19,7 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-const fs::path kData = fs::path(SCOOTER_SOURCE_DIR) / "data";
+const fs::path kSource = SCOOTER_SOURCE_DIR;
 
 std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -26,49 +28,61 @@ std::string readFile(const fs::path& p) {
     return s.str();
 }
 
-// The first place where two documents differ, as a path and both values; empty when equal.
-std::string firstDifference(const json& a, const json& b, const std::string& at = "") {
-    if (a.is_number() && b.is_number()) {
-        if (a.get<double>() == b.get<double>()) return "";
-    } else if (a.type() != b.type()) {
-        return at + ": " + a.dump() + " against " + b.dump();
-    } else if (a.is_array()) {
-        if (a.size() != b.size())
-            return at + ": " + std::to_string(a.size()) + " entries against " +
-                   std::to_string(b.size());
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            const json& e = a[i];
-            std::string name =
-                e.is_object() && e.contains("name") ? "(" + e["name"].dump() + ")" : "";
-            if (auto d = firstDifference(e, b[i], at + "[" + std::to_string(i) + "]" + name);
-                !d.empty())
-                return d;
-        }
-        return "";
-    } else if (a.is_object()) {
-        for (auto it = a.begin(); it != a.end(); ++it) {
-            if (!b.contains(it.key())) return at + "." + it.key() + ": not in the other";
-            if (auto d = firstDifference(it.value(), b[it.key()], at + "." + it.key()); !d.empty())
-                return d;
-        }
-        for (auto it = b.begin(); it != b.end(); ++it)
-            if (!a.contains(it.key())) return at + "." + it.key() + ": only in the other";
-        return "";
-    }
-    return a == b ? "" : at + ": " + a.dump() + " against " + b.dump();
-}
-
 class ShippedLevel : public testing::TestWithParam<int> {};
 
-TEST_P(ShippedLevel, BuildsTheSceneItsRidesWereRecordedOn) {
-    const int n = GetParam();
-    const std::string name = "level" + std::to_string(n) + ".json";
-    const levels::Level level = levels::load((kData / "levels" / name).string());
-    const json built = levels::buildScene(level, name);
-    const json recorded = json::parse(readFile(kData / "scenes" / name));
-    EXPECT_EQ(firstDifference(built, recorded), "");
+// In the writer's form (as levelfmt leaves it), so the editor's save of an
+// unchanged level changes nothing, and carrying its reference ride's time, the
+// time its scene's achievement and its proof are measured by.
+TEST_P(ShippedLevel, FileIsInTheWritersFormWithItsReferenceRidesTime) {
+    const std::string base = "level" + std::to_string(GetParam());
+    const fs::path file = kSource / "data/levels" / (base + ".json");
+    const std::string text = readFile(file);
+    const levels::Level level = levels::parse(text, file.string());
+    EXPECT_EQ(levels::write(level), text) << "run build/tools/levelfmt " << file.string();
+    const json check =
+        json::parse(readFile(kSource / "tools/levels/courses" / (base + ".ride.check.json")));
+    EXPECT_EQ(level.reference, check["score"].get<double>())
+        << base << "'s reference ride was recorded again: its time goes into " << file.string();
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevel, testing::Range(1, 21));
+
+std::multiset<std::string> namesOf(const json& scene) {
+    std::multiset<std::string> out;
+    for (const json& o : scene["objects"])
+        out.insert(o.contains("name") ? o["name"].get<std::string>() : o.value("prefab", "?"));
+    return out;
+}
+
+TEST(LevelScene, EveryActorRoofPitAndCoinHasItsObjectAndTheSameLevelBuildsTheSame) {
+    const std::string text = readFile(kSource / "fuzz/corpus/levels/every_field.json");
+    const levels::Level level = levels::parse(text, "every_field.json");
+    const json scene = levels::buildScene(level, "every_field.json");
+    EXPECT_EQ(scene, levels::buildScene(levels::parse(text, "again.json"), "again.json"));
+    const auto names = namesOf(scene);
+    for (const char* n :
+         {"police1", "car1",     "car2",        "kicker1",   "overpass1",    "rampzone1", "block1",
+          "light1",  "barrier1", "checkpoint1", "pit1",      "spikes1",      "pit2",      "spikes2",
+          "ground",  "finish",   "scooter",     "opponent2", "achievements", "maincamera"})
+        EXPECT_EQ(names.count(n), 1u) << n;
+    // Its own block and two roofs: the tall one of a brake drop's landing and a plain one.
+    EXPECT_EQ(names.count("block3"), 1u);
+    int coins = 0;
+    for (const json& o : scene["objects"]) coins += o.value("prefab", "") == "coin";
+    EXPECT_EQ(coins, 4 + 3 + 1);
+    EXPECT_EQ(scene["materials"]["road"]["friction"], 0.9);  // the harbour's grip
+}
+
+TEST(LevelScene, ALevelMadeInCodeIsCheckedAsItsFileWouldBe) {
+    levels::Level level;
+    level.road = {{0, 0}, {50, 0}};
+    level.finish = 80;  // past the road's end
+    try {
+        levels::buildScene(level, "made.json");
+        ADD_FAILURE() << "built";
+    } catch (const levels::LevelError& e) {
+        EXPECT_STREQ(e.what(), "made.json: finish: not over the road");
+    }
+}
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include "replay/level_digest.h"
@@ -139,20 +140,54 @@ TEST(ReplayFile, TheLevelDigestChangesWithTheSceneAndWithAPrefabItUses) {
     fs::remove_all(copy);
     fs::create_directories(copy / "scenes");
     fs::copy(fs::path(SCOOTER_DATA_DIR) / "prefabs", copy / "prefabs");
-    fs::copy_file(fs::path(SCOOTER_DATA_DIR) / "scenes/level1.json", copy / "scenes/level1.json");
+    const std::string scene = "scenes/level.json";
+    std::ofstream(copy / scene)
+        << R"({"format": 1, "objects": [{"prefab": "coin"}, {"prefab": "scooter"}]})";
     std::string error;
-    const auto stock = replay::levelDigest(copy, "scenes/level1.json", &error);
+    const auto stock = replay::levelDigest(copy, scene, &error);
     ASSERT_TRUE(stock) << error;
-    EXPECT_EQ(stock, replay::levelDigest(SCOOTER_DATA_DIR, "scenes/level1.json", &error));
     auto append = [](const fs::path& p) { std::ofstream(p, std::ios::app) << ' '; };
     append(copy / "prefabs/coin.json");
-    const auto coin = replay::levelDigest(copy, "scenes/level1.json", &error);
+    const auto coin = replay::levelDigest(copy, scene, &error);
     EXPECT_NE(coin, stock);
-    append(copy / "scenes/level1.json");
-    EXPECT_NE(replay::levelDigest(copy, "scenes/level1.json", &error), coin);
+    append(copy / scene);
+    EXPECT_NE(replay::levelDigest(copy, scene, &error), coin);
     fs::remove(copy / "prefabs/scooter.json");
-    EXPECT_FALSE(replay::levelDigest(copy, "scenes/level1.json", &error));
+    EXPECT_FALSE(replay::levelDigest(copy, scene, &error));
     EXPECT_NE(error.find("scooter.json"), std::string::npos) << error;
+    fs::remove_all(copy);
+}
+
+// A level made from a source file is digested as the scene it makes: a change
+// of layout alone is none, a change of what it makes is, and a source the
+// maker refuses gives no digest but the maker's reason.
+TEST(ReplayFile, ALevelMadeFromItsSourceIsDigestedAsTheSceneItMakes) {
+    namespace fs = std::filesystem;
+    const fs::path copy = fs::temp_directory_path() / "replay-digest-made-test";
+    fs::remove_all(copy);
+    fs::create_directories(copy);
+    fs::copy(fs::path(SCOOTER_DATA_DIR) / "prefabs", copy / "prefabs");
+    const replay::SceneMaker make = [](const std::string& text, const std::string& file) {
+        const auto src = nlohmann::json::parse(text);
+        if (!src.contains("thing")) throw std::runtime_error(file + ": no thing");
+        return nlohmann::json{{"format", 1},
+                              {"objects", nlohmann::json::array({{{"prefab", src["thing"]}}})}};
+    };
+    auto digest = [&](const std::string& text, std::string* error) {
+        std::ofstream(copy / "source.json", std::ios::trunc) << text;
+        return replay::levelDigest(copy, "source.json", error, make);
+    };
+    std::string error;
+    const auto coin = digest(R"({"thing": "coin"})", &error);
+    ASSERT_TRUE(coin) << error;
+    EXPECT_EQ(digest("{\n  \"thing\":   \"coin\"\n}\n", &error), coin);
+    const auto scooter = digest(R"({"thing": "scooter"})", &error);
+    ASSERT_TRUE(scooter) << error;
+    EXPECT_NE(scooter, coin);
+    std::ofstream(copy / "prefabs/scooter.json", std::ios::app) << ' ';
+    EXPECT_NE(digest(R"({"thing": "scooter"})", &error), scooter);
+    EXPECT_FALSE(digest(R"({"other": 1})", &error));
+    EXPECT_NE(error.find("source.json: no thing"), std::string::npos) << error;
     fs::remove_all(copy);
 }
 

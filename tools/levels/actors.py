@@ -9,7 +9,8 @@ the far lane, behind the road's edge, while it chases).
 
 References name objects scene-wide, so the objects that a car or a light names (its
 wheels, its lamps) come with each instance under names of its own: the prefabs carry
-the body and the look, the *_instance helpers add the named children and the links.
+the body and the look, the level builder (src/levels/art.cpp) adds the named children
+and the links, and draws the kickers and overpasses, which vary with the level.
 """
 import math
 import os
@@ -205,11 +206,6 @@ CARS = {
 }
 
 
-def car_wheels(kind, prefix):
-    _, _, wx, wr, _ = CARS[kind]
-    return [wheel(prefix + "front", wx, wr, wr, CAR_ORDER + 1), wheel(prefix + "rear", -wx, wr, wr, CAR_ORDER + 1)]
-
-
 def car(kind):
     parts, length, wx, wr, hull = CARS[kind]
     front = length / 2
@@ -224,13 +220,6 @@ def car(kind):
                   "offset": [r(front + SENSOR_GAP + SENSOR_LENGTH / 2), 0.75]}, **CAR_SENSOR),
             {"type": "aicars"},
             {"type": "Shape", "order": CAR_ORDER, "parts": parts()}]}
-
-
-def car_instance(kind, name, x, y):
-    """A traffic car of the scene with wheel objects named after it."""
-    return {"prefab": kind, "name": name, "position": [r(x), r(y), 0],
-            "children": car_wheels(kind, name),
-            "fields": {"aicars": {"fronttire": name + "front", "reartire": name + "rear", "aicol": name + "#3"}}}
 
 
 # ---- the police car
@@ -301,16 +290,6 @@ LIGHT_ORDER = -20  # behind the road: the pole stands on the far pavement
 LAMPS = (("red", 3.18, "#ff2d2d", "#4a1515"), ("yellow", 2.85, "#ffd000", "#4a3f10"), ("green", 2.52, "#26e05a", "#123d1e"))
 
 
-def light_lamps(prefix):
-    out = []
-    for color, y, lit, _ in LAMPS:
-        glow = [int(lit[1:3], 16) / 255, int(lit[3:5], 16) / 255, int(lit[5:7], 16) / 255, 0.3]
-        out.append({"name": prefix + color, "position": [0, 0, -0.01], "active": color == "green",
-                    "components": [{"type": "Shape", "order": LIGHT_ORDER + 2, "parts": [
-                        circle(0, y, 0.32, glow), circle(0, y, 0.12, lit), circle(-0.035, y + 0.035, 0.04, "#ffffff")]}]})
-    return out
-
-
 def traffic_light():
     parts = [poly([[-0.07, -0.4], [0.07, -0.4], [0.07, 2.3], [-0.07, 2.3]], "#495057"),
              poly([[-0.14, -0.4], [0.14, -0.4], [0.12, 0.1], [-0.12, 0.1]], "#343a40"),
@@ -327,11 +306,6 @@ def traffic_light():
              "mask": TRAFFIC},
             {"type": "lightpole"},
             {"type": "Shape", "order": LIGHT_ORDER, "parts": parts}]}
-
-
-def light_instance(name, x, y):
-    return {"prefab": "trafficlight", "name": name, "position": [r(x), r(y), 0], "children": light_lamps(name),
-            "fields": {"lightpole": {"redlight": name + "red", "yellowlight": name + "yellow", "greenlight": name + "green"}}}
 
 
 # ---- police checkpoint: a "pinsst" zone with its sign
@@ -368,59 +342,6 @@ def checkpoint():
 def ramp_zone(tag):
     return {"name": tag, "tag": tag,
             "components": [{"type": "BoxCollider", "isTrigger": True, "size": [10, 3], "category": ZONE, "mask": TRAFFIC}]}
-
-
-def ramp_instance(tag, name, x0, x1, y0, y1):
-    """A zone over the road from x0 to x1 whose surface runs from height y0 to y1."""
-    lo, hi = min(y0, y1), max(y0, y1)
-    return {"prefab": tag, "name": name, "position": [r((x0 + x1) / 2), r((lo + hi) / 2 + 1.0), 0],
-            "fields": {"BoxCollider": {"size": [r(x1 - x0), r(hi - lo + 2.4)]}}}
-
-
-# ---- a jump ramp in the near lane: solid for the scooter and its rider only
-
-def kicker(name, x, y, length, rise):
-    """Its foot at (x, y) on the road; a wedge `length` long rising by `rise`."""
-    wood, edge, dark = "#c08552", "#8c5a3c", "#5e3b28"
-    parts = [poly([[0, -0.45], [0, 0], [length, rise], [length, -0.45]], wood),
-             line([[0, 0.02], [length, r(rise + 0.02)]], 0.1, edge)]
-    for k in range(1, 4):
-        px = r(length * k / 4)
-        parts.append(line([[px, -0.45], [px, r(rise * k / 4)]], 0.06, dark))
-    parts.append(poly([[r(length - 0.15), -0.45], [length, -0.45], [length, rise],
-                       [r(length - 0.15), r(rise * (1 - 0.15 / length))]], dark))
-    # stripes on the lip, so the edge reads at speed
-    for k in range(3):
-        x0 = r(length - 0.15 - 0.5 * (k + 1))
-        parts.append(line([[x0, r(rise * x0 / length - 0.25)], [r(x0 + 0.25), r(rise * (x0 + 0.25) / length - 0.25)]],
-                          0.12, "#f1c40f"))
-    return {"name": name, "tag": "ground", "position": [r(x), r(y), 0], "components": [
-        {"type": "PolygonCollider", "points": [[0, 0], [length, rise], [length, 0]], "category": WORLD,
-         "mask": SCOOTER | RIDER, "friction": 0.9},
-        {"type": "Shape", "order": 17, "parts": parts}]}
-
-
-# ---- an overpass in the near lane: the scooter rides over the traffic, which drives on beneath
-
-def overpass(name, x, y, ramp, deck, height):
-    """Its foot at (x, y); up a ramp `ramp` long to a deck `deck` long, `height` over the road, and down."""
-    slab, edge, rail, pillar = "#a3a8ad", "#6c757d", "#495057", "#8a9097"
-    x1, x2, x3 = ramp, ramp + deck, 2 * ramp + deck
-    top = [[0, 0], [x1, height], [x2, height], [x3, 0]]
-    parts = []
-    for px in range(int(x1) + 2, int(x2) - 1, 7):
-        parts.append(poly([[px - 0.18, -0.4], [px + 0.18, -0.4], [px + 0.18, height - 0.3], [px - 0.18, height - 0.3]], pillar))
-    parts.append(poly([[0, 0], [x1, height], [x1, r(height - 0.32)], [0.9, -0.2]], slab))
-    parts.append(poly([[x1, height], [x2, height], [x2, r(height - 0.32)], [x1, r(height - 0.32)]], slab))
-    parts.append(poly([[x2, height], [x3, 0], [r(x3 - 0.9), -0.2], [x2, r(height - 0.32)]], slab))
-    parts.append(line([[0, 0.02], [x1, r(height + 0.02)], [x2, r(height + 0.02)], [x3, 0.02]], 0.08, edge))
-    parts.append(line([[r(x1 * 0.3), r(height * 0.3 + 0.7)], [x1, r(height + 0.7)], [x2, r(height + 0.7)],
-                       [r(x3 - ramp * 0.3), r(height * 0.3 + 0.7)]], 0.06, rail))
-    for px in range(int(x1), int(x2) + 1, 2):
-        parts.append(line([[px, height], [px, r(height + 0.7)]], 0.04, rail))
-    return {"name": name, "tag": "ground", "position": [r(x), r(y), 0], "components": [
-        {"type": "ChainCollider", "points": top, "category": WORLD, "mask": SCOOTER | RIDER, "friction": 0.9},
-        {"type": "Shape", "order": 17, "parts": parts}]}
 
 
 def write_all():

@@ -11,7 +11,8 @@
 // after it; the parent then rides the style that got furthest without a
 // fall. The ride is written as the headless runner's script
 // (LEVEL.ride.jsonl) with its expected end (LEVEL.ride.check.json: finish
-// time, coins and the scooter's place every half second).
+// time, coins and the scooter's place every half second); a stock reference
+// ride written into the tree sets its time as the level file's "reference".
 //
 // With --cautious KMH it rides as a careful player: never on the gas above
 // KMH, but on the 20 m run-up to a gap and over it (a gap cannot be cleared
@@ -65,6 +66,7 @@
 #include "common/names.h"
 #include "engine/core/game.h"
 #include "engine/core/physics_components.h"
+#include "levels/level.h"
 #include "race/race_controller.h"
 #include "rider/scooter.h"
 
@@ -528,6 +530,17 @@ int main(int argc, char** argv) {
                 check << "  " << checkpoints[i].dump()
                       << (i + 1 < checkpoints.size() ? ",\n" : "\n");
             check << " ]}\n";
+            // A new reference ride of a level in the tree: its time is the level's
+            // reference from now on, in its file (the medal times: tools/levels/medals.py).
+            if (set.empty() && cap <= 0 && outdir.empty()) {
+                const fs::path file =
+                    root / "data/levels" / ("level" + std::to_string(level) + ".json");
+                levels::Level l = levels::load(file.string());
+                l.reference = r.player->finishTime;
+                std::ofstream(file, std::ios::trunc) << levels::write(l);
+                std::cout << "level " << level << ": reference time written into " << file.string()
+                          << "\n";
+            }
             std::cout << "level " << level << ": finish " << r.player->finishTime << " s, "
                       << r.player->coinsCollected << " coins, " << r.actions.size() << " actions\n";
             rc = 0;

@@ -40,9 +40,43 @@ std::vector<SceneEntry> SceneManager::readBuildList(const std::filesystem::path&
                 throw SceneError(at + ": the name \"" + name + "\" is taken by scene " +
                                  std::to_string(e.index));
         if (name.empty()) throw SceneError(at + ": the name is empty");
-        out.push_back({static_cast<int>(out.size()), name, s["file"].get<std::string>()});
+        std::string builder;
+        if (s.contains("build")) {
+            if (!s["build"].is_string() || s["build"].get<std::string>().empty())
+                throw SceneError(at + ": \"build\" names the builder of its scene");
+            builder = s["build"].get<std::string>();
+        }
+        out.push_back({static_cast<int>(out.size()), name, s["file"].get<std::string>(), builder});
     }
     return out;
+}
+
+void SceneManager::setBuilder(const std::string& kind, SceneBuilder builder) {
+    builders_[kind] = std::move(builder);
+}
+
+int SceneManager::addScene(const std::string& name, const std::string& file,
+                           const std::string& builder) {
+    for (auto& e : build_)
+        if (e.name == name) {
+            e.file = file;
+            e.builder = builder;
+            // The same path may now hold another source: read it afresh.
+            last_ = {};
+            return e.index;
+        }
+    build_.push_back({sceneCount(), name, file, builder});
+    return build_.back().index;
+}
+
+json SceneManager::document(const SceneEntry& e, const std::string& text,
+                            const std::string& file) const {
+    if (e.builder.empty()) return parseJson(text, file);
+    auto it = builders_.find(e.builder);
+    if (it == builders_.end() || !it->second)
+        throw SceneError(file + ": its scene is made by the builder \"" + e.builder +
+                         "\", which this game does not have");
+    return it->second(text, file);
 }
 
 const SceneEntry* SceneManager::entry(int index) const {
@@ -135,10 +169,20 @@ std::shared_ptr<AsyncLoad> SceneManager::loadAsync(int index) {
         return op;
     }
     auto path = game_.files().asset(e->file);
-    op->parsed_ = std::async(std::launch::async, [path] {
+    SceneBuilder build;
+    if (!e->builder.empty())
+        if (auto it = builders_.find(e->builder); it != builders_.end()) build = it->second;
+    op->parsed_ = std::async(std::launch::async, [path, build, builder = e->builder] {
         auto text = Files::readAll(path);
         if (!text) return json();
-        return json::parse(*text, nullptr, false);
+        if (builder.empty()) return json::parse(*text, nullptr, false);
+        // A fault is told when the scene is activated, which builds it again.
+        if (!build) return json();
+        try {
+            return build(*text, path.string());
+        } catch (const std::exception&) {
+            return json();
+        }
     });
     async_ = op;
     return op;
@@ -193,22 +237,24 @@ bool SceneManager::activate(int index, json* parsed) {
     auto path = game_.files().asset(e->file);
     if (parsed && !parsed->is_null() && !parsed->is_discarded()) {
         // A copy of a large level would cost as much as its parse.
-        last_ = {path, {}, std::move(*parsed)};
+        last_ = {path, e->builder, {}, std::move(*parsed)};
     } else {
         auto text = Files::readAll(path);
         if (!text) {
             failed(path.string() + ": cannot be read");
             return false;
         }
-        if (last_.path != path || last_.text.empty() || last_.text != *text) {
+        if (last_.path != path || last_.builder != e->builder || last_.text.empty() ||
+            last_.text != *text) {
             last_ = {};
             try {
-                last_.doc = parseJson(*text, path.string());
+                last_.doc = document(*e, *text, path.string());
             } catch (const SceneError& err) {
                 failed(err.what());
                 return false;
             }
             last_.path = path;
+            last_.builder = e->builder;
             last_.text = std::move(*text);
         }
     }

@@ -4,7 +4,9 @@
 // on a worker thread and reports its progress until it is activated.
 
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,8 +20,16 @@ class Game;
 struct SceneEntry {
     int index;         // build index
     std::string name;  // scene name, e.g. "levels"
-    std::string file;  // path relative to the asset folder
+    std::string file;  // path relative to the asset folder (or an absolute one)
+    // Empty for a scene file; else the name of the builder that makes the
+    // scene from the file (a level file: "level").
+    std::string builder;
 };
+
+// Makes a scene document from a source file's text; throws SceneError naming
+// the file, the piece and the reason when the source is at fault.
+using SceneBuilder =
+    std::function<nlohmann::json(const std::string& text, const std::string& file)>;
 
 // A background load in flight.
 class AsyncLoad {
@@ -41,8 +51,20 @@ class SceneManager {
   public:
     SceneManager(Game& game, std::vector<SceneEntry> build);
 
-    // Reads data/build.json: {"format": 1, "scenes": [{"name": ..., "file": ...}, ...]}.
+    // Reads data/build.json: {"format": 1, "scenes": [{"name": ..., "file": ...,
+    // "build": builder (optional)}, ...]}.
     static std::vector<SceneEntry> readBuildList(const std::filesystem::path& assetFolder);
+
+    // The builder of the scenes whose entries name `kind`.
+    void setBuilder(const std::string& kind, SceneBuilder builder);
+    // Adds a scene after the others in the build list (a level file opened
+    // while the game runs), or points the entry of that name at another file;
+    // its build index.
+    int addScene(const std::string& name, const std::string& file, const std::string& builder);
+    // The scene document of a source file's text as this game builds it:
+    // parsed, or made by the entry's builder. Throws SceneError.
+    nlohmann::json document(const SceneEntry& entry, const std::string& text,
+                            const std::string& file) const;
 
     int sceneCount() const { return static_cast<int>(build_.size()); }
     const std::vector<SceneEntry>& build() const { return build_; }
@@ -86,6 +108,7 @@ class SceneManager {
 
     Game& game_;
     std::vector<SceneEntry> build_;
+    std::map<std::string, SceneBuilder> builders_;
     int active_ = -1;
     int pending_ = -1;
     std::shared_ptr<AsyncLoad> async_;
@@ -100,6 +123,7 @@ class SceneManager {
     // long as the file still reads the same.
     struct Parsed {
         std::filesystem::path path;
+        std::string builder;  // what made the document of the text
         std::string text;
         nlohmann::json doc;
     };
