@@ -155,7 +155,7 @@ inline constexpr std::size_t kMaxText = 200;  // characters of a title or an obs
 // A road longer than this (first to last point) is refused: the builder's work grows with it.
 inline constexpr double kMaxRoadLength = 20000;
 // Wider than this a gap is no jump any scooter makes, and its pit's teeth cost the builder.
-inline constexpr double kMaxGap = 100;
+inline constexpr double kMaxGap = 250;
 }  // namespace limits
 
 // Reads a level file's text; throws LevelError naming `file`, the piece and
