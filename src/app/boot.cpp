@@ -17,6 +17,8 @@
 #include "common/view_feel.h"
 #include "engine/platform/desktop.h"
 #include "engine/sound/sound.h"
+#include "levels/level.h"
+#include "online/level_list.h"
 #include "online/online_race.h"
 #include "replay/replay_desk.h"
 #include "save/savefile.h"
@@ -78,20 +80,35 @@ std::unique_ptr<engine::Game> startGame(const LaunchOptions& options,
     AudioManager::applySavedVolumes(game->sound().mixer(), game->files().dataFolder());
     game->scenes().loadNow(0);
     game->frame();
-    if (options.level >= 1 && options.level <= names::kLevelCount && OnlineRace::instance &&
-        options.online) {
+    const int count = online::levelCount(game->scenes());
+    if (options.level >= 1 && options.level <= count && OnlineRace::instance && options.online) {
         // As ONLINE on the level select does, from there: the race loads when
         // the room connects, and a failed request comes back to it.
         OnlineRace::instance->single = false;
         game->scenes().loadNow(names::kLevelSelectIndex);
         game->frame();
         OnlineRace::instance->createQuickGame(options.level);
-    } else if (options.level >= 1 && options.level <= names::kLevelCount && OnlineRace::instance) {
+    } else if (options.level >= 1 && options.level <= count && OnlineRace::instance) {
         OnlineRace::instance->single = true;
         OnlineRace::instance->launchSingle(options.level);
     } else if (options.level != 0) {
         game->log().line("There is no level " + std::to_string(options.level) +
-                         " (levels are 1 to 20)");
+                         " (levels are 1 to " + std::to_string(count) + ")");
+    } else if (!options.levelFile.empty()) {
+        // Refused at once with its reason, rather than as a level that fails to load.
+        const std::string file = std::filesystem::absolute(options.levelFile).string();
+        try {
+            levels::load(file);
+        } catch (const levels::LevelError& e) {
+            throw std::runtime_error(e.what());
+        }
+        const int index = game->scenes().addScene(kLevelFileScene, file, kLevelBuilder);
+        if (OnlineRace::instance) {
+            OnlineRace::instance->single = true;
+            OnlineRace::instance->launchSingle(names::levelAt(index));
+        } else {
+            game->scenes().load(index);
+        }
     } else if (!options.edit.empty()) {
         // Over the main menu, quiet behind it, which test rides come back to.
         game->scenes().loadNow(names::kMainMenuIndex);

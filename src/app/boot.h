@@ -19,12 +19,14 @@ struct LaunchOptions {
     std::uint64_t seed = 1;                           // random seed
     std::filesystem::path assets = SCOOTER_DATA_DIR;  // the shipped data folder
     std::filesystem::path data;  // persistent data folder; empty for the default
-    int level = 0;               // 1..20: launch that level single-player
+    int level = 0;               // 1..the levels' count: launch that level single-player
     bool online = false;         // launch the level as an online quick game instead
     std::string scene;           // a scene name or build index to load instead
     std::string server;          // game server HOST:PORT; empty: the settings file's
     // A level file to open in the editor (see levelFilePath); empty: none.
     std::string edit;
+    // A level file to play as a single-player race (--level-file); empty: none.
+    std::string levelFile;
     bool logToStderr = true;
 };
 

@@ -10,6 +10,7 @@
 #include "menus/game_settings.h"
 #include "online/achievements.h"
 #include "online/leaderboard_ids.h"
+#include "online/level_list.h"
 
 namespace app {
 
@@ -36,9 +37,11 @@ std::string serverAddress(engine::Game& game, const LaunchOptions& options) {
 void installServices(engine::Game& game, const LaunchOptions& options) {
     engine::services::LocalOptions local;
     local.database = game.files().dataFolder() / kServicesFile;
-    for (size_t i = 0; i < online::kLevelLeaderboards.size(); ++i)
-        local.leaderboards.push_back(
-            {std::string(online::kLevelLeaderboards[i]), "Level " + std::to_string(i + 1)});
+    // A board for every level the data lists, a 21st too.
+    const int count = online::levelCount(game.scenes());
+    for (int n = 1; n <= count; ++n)
+        if (std::string id = online::leaderboardId(n); !id.empty())
+            local.leaderboards.push_back({id, "Level " + std::to_string(n)});
     for (const auto& a : online::kAchievements)
         local.achievements.push_back(
             {std::string(a.id), std::string(a.name), std::string(a.takes)});
@@ -58,7 +61,8 @@ void installServices(engine::Game& game, const LaunchOptions& options) {
     net.server = server;
     net.tokenFile = game.files().dataFolder() / kTokenFile;
     net.keyFile = game.files().dataFolder() / kKeyFile;
-    for (auto id : online::kLevelLeaderboards) net.leaderboards.emplace_back(id);
+    for (int n = 1; n <= count; ++n)
+        if (std::string id = online::leaderboardId(n); !id.empty()) net.leaderboards.push_back(id);
     game.setServices(
         std::make_unique<engine::services::NetServices>(game, std::move(machine), std::move(net)));
 }

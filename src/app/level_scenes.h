@@ -14,6 +14,8 @@ namespace app {
 
 // The build-list kind of a level file's entry ("build": "level").
 inline constexpr const char* kLevelBuilder = "level";
+// The scene name of a level played from a file (scooter --level-file).
+inline constexpr const char* kLevelFileScene = "levelfile";
 
 // The scene of a level file's text; a fault throws engine::SceneError naming
 // the file, the piece and the reason.

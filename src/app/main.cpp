@@ -34,7 +34,8 @@ const char* kHelp = R"(Usage: scooter [options]
 Ride a scooter over 20 levels against the clock.
 
 Options:
-  --level N            start level N (1-20) as a single-player race
+  --level N            start level N (1-20 shipped) as a single-player race
+  --level-file FILE    play a level file (made in the editor) as a single-player race
   --online             with --level: race level N online, in a quick game (from the level select)
   --scene NAME|INDEX   start the scene with this name or build index
   --edit FILE          open the level editor on FILE (a bare name: the data folder's
@@ -127,7 +128,8 @@ int main(int argc, char** argv) {
     std::string level, frameText, seed, window2, pace2;
     std::vector<std::string> screenshotArgs;
     bool headless = false, online = false, fullscreen = false, noVsync = false, quiet = false;
-    cli.add_option("--level", level, "start level N (1-20) as a single-player race");
+    cli.add_option("--level", level, "start level N as a single-player race");
+    cli.add_option("--level-file", launch.levelFile, "play a level file as a single-player race");
     cli.add_flag("--online", online, "with --level: race level N online, in a quick game");
     cli.add_option("--scene", launch.scene, "start the scene with this name or build index");
     cli.add_option("--edit", launch.edit, "open the level editor on a level file");
@@ -169,7 +171,8 @@ int main(int argc, char** argv) {
     window.fullscreen = fullscreen;
     window.vsync = !noVsync;
     launch.logToStderr = !quiet;
-    if (!level.empty()) launch.level = static_cast<int>(number("--level", level, 1, 20));
+    // The levels' count is the data's: a level past it is told when the game starts.
+    if (!level.empty()) launch.level = static_cast<int>(number("--level", level, 1, 999));
     if (!frameText.empty())
         frames = number("--frames", frameText, 0, std::numeric_limits<std::int64_t>::max());
     if (!seed.empty()) launch.seed = unsignedNumber("--seed", seed);

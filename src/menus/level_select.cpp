@@ -9,6 +9,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/ui.h"
 #include "menus/menufields.h"
+#include "online/level_list.h"
 #include "online/online_race.h"
 #include "replay/replay_desk.h"
 #include "save/savefile.h"
@@ -133,7 +134,7 @@ void LevelSelect::launchlevel() {
         p->launchSingle(chosenLevel);
         return;
     }
-    if (chosenLevel >= 1 && chosenLevel <= names::kLevelCount) {
+    if (chosenLevel >= 1 && chosenLevel <= online::levelCount(game().scenes())) {
         p->createQuickGame(chosenLevel);
         // A refused request leaves the platform's reason on its waiting-room screen.
         if (searchingText)

@@ -7,6 +7,7 @@
 #include "engine/core/files.h"
 #include "engine/core/game.h"
 #include "engine/core/registry.h"
+#include "online/level_list.h"
 #include "online/online_race.h"
 #include "save/savefile.h"
 
@@ -53,6 +54,8 @@ void AchievementTracker::upgrades() {
 void AchievementTracker::finished(const online::RaceEnd& end) {
     if (!end.finished) return;
     const int level = names::levelAt(game().scenes().activeIndex());
+    // A level past the twenty, or one played from a file, counts for none of theirs.
+    if (!online::isSavedLevel(level)) return;
     unlock("firstfinish");
     if (level == 10) unlock("halfway");
     if (level == 20) unlock("finale");

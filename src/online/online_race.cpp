@@ -10,6 +10,7 @@
 #include "engine/core/game.h"
 #include "engine/core/registry.h"
 #include "online/leaderboard_ids.h"
+#include "online/level_list.h"
 #include "online/race_message.h"
 
 OnlineRace* OnlineRace::instance = nullptr;
@@ -72,8 +73,9 @@ void OnlineRace::unlockAchievement(const std::string& id) {
 
 void OnlineRace::postLevelTime(std::int64_t milliseconds, int level,
                                std::vector<std::uint8_t> replay) {
-    if (level < 1 || level > static_cast<int>(online::kLevelLeaderboards.size())) return;
-    std::string board(online::kLevelLeaderboards[static_cast<size_t>(level - 1)]);
+    if (level < 1 || level > online::levelCount(game().scenes())) return;
+    std::string board = online::leaderboardId(level);
+    if (board.empty()) return;
     boardRefusal_.clear();
     game().services().reportProvedScore(
         milliseconds, board, std::move(replay),

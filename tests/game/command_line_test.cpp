@@ -66,10 +66,10 @@ TEST(CommandLine, BadOptionsAndPathsFailAtOnceWithStatusTwo) {
         script("two.json", R"([{"frame": 3, "press": "accelerator", "key": "Right"}])");
     expectAll(
         {
-            {"--level 0", 2, "--level takes 1 to 20"},
-            {"--level 21", 2, "--level takes 1 to 20"},
-            {"--level 4294967297", 2, "--level takes 1 to 20"},
-            {"--level 99999999999999999999", 2, "--level takes 1 to 20"},
+            {"--level 0", 2, "--level takes 1 to 999"},
+            {"--level 1000", 2, "--level takes 1 to 999"},
+            {"--level 4294967297", 2, "--level takes 1 to 999"},
+            {"--level 99999999999999999999", 2, "--level takes 1 to 999"},
             {"--frames -5", 2, "--frames takes 0 to"},
             {"--seed -1", 2, "--seed needs a whole number from 0 to 18446744073709551615"},
             {"--seed 18446744073709551616", 2, "--seed needs"},

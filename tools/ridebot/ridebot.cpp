@@ -317,7 +317,9 @@ int main(int argc, char** argv) {
     cli.add_option("--script", scriptFile,
                    "FILE: replay this ride (a runner script) instead of searching one")
         ->check(CLI::ExistingFile);
-    cli.add_option("LEVEL", level, "the level, 1 to 20")->required()->check(CLI::Range(1, 20));
+    cli.add_option("LEVEL", level, "the level, 1 to the levels' count")
+        ->required()
+        ->check(CLI::Range(1, 999));
     cli.add_option("OUTDIR", outdir, "where the ride goes (default: ROOT/tools/levels/courses)");
     try {
         cli.parse(argc, argv);
