@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,6 +24,14 @@
 #include "levels/level.h"
 
 namespace {
+
+// CPU time of this process, microseconds: a busy machine stretches the wall
+// time of a frame more than the work it took (the rasteriser's threads count too).
+double cpuMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
 
 // 400 road points, 60 coin runs and 38 actors: with the start and the finish, 500 handles.
 levels::Level fiveHundredHandles() {
@@ -78,12 +87,24 @@ void BM_EditorFrame(benchmark::State& state) {
     }
     auto renderer = game_bench::openRenderer(state, state.range(0));
     if (!renderer) return;
-    std::vector<double> draw;
+    // What a frame costs with nothing on it but the clear: the floor under any drawing.
+    std::vector<double> empty;
+    for (int i = 0; i < 200; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        renderer->clear({0, 0, 0, 1});
+        renderer->present();
+        empty.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+                .count());
+    }
+    std::vector<double> draw, cpu;
     for (auto _ : state) {
         game->frame();
         auto t0 = std::chrono::steady_clock::now();
+        const double c0 = cpuMicros();
         game->render(*renderer);
         renderer->present();
+        cpu.push_back(cpuMicros() - c0);
         draw.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
                 .count());
@@ -91,6 +112,8 @@ void BM_EditorFrame(benchmark::State& state) {
     game->releaseRenderer();
     state.counters["draw_p50_ms"] = game_bench::percentile(draw, 0.50) / 1000;
     state.counters["draw_p99_ms"] = game_bench::percentile(draw, 0.99) / 1000;
+    state.counters["cpu_p50_ms"] = game_bench::percentile(cpu, 0.50) / 1000;
+    state.counters["empty_p50_ms"] = game_bench::percentile(empty, 0.50) / 1000;
     state.counters["handles"] = static_cast<double>(ed->handleCount());
     state.counters["metres_in_view"] = ed->view().right() - ed->view().left();
     state.SetLabel(renderer->backendName());

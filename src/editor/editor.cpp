@@ -355,6 +355,12 @@ void Editor::endRide() {
 }
 
 void Editor::update(double) {
+    // Over every other overlay (a banner that came after it): nothing draws on it
+    // or takes its pointer.
+    if (mode_ == Mode::Edit && !game_.overlays().empty() && game_.overlays().back() != this) {
+        game_.removeOverlay(this);
+        game_.addOverlay(this);
+    }
     // A ride left by the game's own screens (the results' or the pause's way
     // out) comes back to the editor as Escape would.
     if (mode_ == Mode::Ride && !game_.scenes().hasPending() &&

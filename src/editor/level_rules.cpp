@@ -16,8 +16,9 @@ std::string metres(double v) {
     return buf;
 }
 
-// The stretch of road an actor stands on, metres; nullopt for a zone that
-// anything may share (a checkpoint, a traffic ramp zone).
+// The stretch of road an actor stands on, metres; nullopt for what anything
+// may share: a zone (a checkpoint, a traffic ramp zone) or a deck over the
+// road (an overpass, whose street below holds its barrier and its queue).
 std::optional<std::pair<double, double>> footprint(const Actor& a) {
     constexpr double kCar = 4.4;   // a car's length, metres (the police car's too)
     constexpr double kPost = 0.8;  // a light's or a barrier's post
@@ -29,14 +30,12 @@ std::optional<std::pair<double, double>> footprint(const Actor& a) {
         case Actor::Kind::Light:
         case Actor::Kind::Barrier:
             return std::pair{a.x - kPost / 2, a.x + kPost / 2};
-        case Actor::Kind::Kicker:
-            return std::pair{a.x, a.x + a.length};
-        case Actor::Kind::Overpass:
-            return std::pair{a.x, a.x + 2 * a.ramp + a.deck};
         case Actor::Kind::Block:
             return std::pair{a.x, a.x + a.width};
         case Actor::Kind::Checkpoint:
         case Actor::Kind::RampZone:
+        case Actor::Kind::Overpass:
+        case Actor::Kind::Kicker:  // in the near lane: the street's cars and lights pass beside it
             return std::nullopt;
     }
     return std::nullopt;

@@ -310,6 +310,19 @@ TEST(JumpReach, MeasuredOnTheGamesPhysicsItDecidesWhichGapsRide) {
     EXPECT_EQ(problems[0].text.rfind("THE GAP AT X 46.5 M", 0), 0u) << problems[0].text;
 }
 
+// Every shipped level is one the editor rides: its rules refuse none of them.
+TEST(JumpReach, EveryShippedLevelPassesTheEditorsRules) {
+    const editor::JumpReach r = app::measureJumpReach(SCOOTER_DATA_DIR);
+    for (int n = 1; n <= 20; ++n) {
+        const auto file = std::filesystem::path(SCOOTER_DATA_DIR) / "levels" /
+                          ("level" + std::to_string(n) + ".json");
+        SCOPED_TRACE(file.string());
+        const levels::Level l = levels::load(file.string());
+        for (const auto& p : editor::rideProblems(l, editor::tracePath(l), r))
+            ADD_FAILURE() << p.text;
+    }
+}
+
 // The whole way, as two runs of the game itself: a level drawn by a script of
 // mouse and key actions and saved, then opened again and ridden to its finish.
 TEST(EditorProcess, ALevelMadeByAScriptIsSavedReloadedAndFinished) {
