@@ -3,9 +3,9 @@
 // time; where it strays, the test names the level and the frame. Every ride
 // keeps to a person's hands (no press or release under 0.15 s, at most three
 // changes a second). From level 4 on, holding the accelerator alone must not
-// finish on any upgrade set; from level 8 on, the proof bot's search found no
-// ride on the gas alone that finishes, nor one that clears any of the level's
-// brake drops, on the level as it is now.
+// finish on any upgrade set, and the proof bot's search found no ride on the
+// gas alone that finishes; from level 8 on, nor one that clears any of the
+// level's brake drops, on the level as it is now.
 
 #include <gtest/gtest.h>
 
@@ -237,7 +237,7 @@ class GasAlone : public ::testing::TestWithParam<int> {};
 // The search itself takes minutes a level (tools/ridebot/proofbot); what it found
 // is kept beside the level and must belong to the level's present reference ride,
 // so a level changed since it was proved fails here until it is proved again.
-TEST_P(GasAlone, FinishesNoLevelFromEightOn) {
+TEST_P(GasAlone, FinishesNoLevelFromFourOn) {
     const int level = GetParam();
     const std::string base = "level" + std::to_string(level);
     const fs::path file = kCourses / (base + ".proof.json");
@@ -257,6 +257,7 @@ TEST_P(GasAlone, FinishesNoLevelFromEightOn) {
     const json& stage = gas["stages"][gas["stopsAt"].get<size_t>() - 1];
     EXPECT_GT(stage["trials"].get<int>(), 0) << "level " << level;
     EXPECT_EQ(stage["cleared"].get<int>(), 0) << "level " << level;
+    if (level < 8) return;  // the forgiving levels ask for the brake or the lean once at least
     // Each later brake drop, searched from the reference ride's way to it, holds
     // on its own: a level asks for the brake at two places at least.
     ASSERT_TRUE(gas.contains("brakeDrops"))
@@ -272,7 +273,7 @@ TEST_P(GasAlone, FinishesNoLevelFromEightOn) {
     EXPECT_GE(holding, 2) << "level " << level << ": fewer than two brake drops hold";
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, GasAlone, ::testing::Range(8, 21),
+INSTANTIATE_TEST_SUITE_P(Levels, GasAlone, ::testing::Range(4, 21),
                          [](const auto& info) { return "level" + std::to_string(info.param); });
 
 std::vector<int> fromFour() {
