@@ -167,6 +167,7 @@ struct Shard {
         std::int64_t nextSend = 0;   // ns
         std::int64_t nextStore = 0;  // ns
         bool postNext = true;        // a score next, else a board read
+        bool helloAgain = false;     // its sign-in was refused as busy: ask again
     };
     std::vector<Game> games;
     ENetHost* host = nullptr;
@@ -211,6 +212,7 @@ void pump(Shard& s, int waitMs) {
             }
             if (m) {
                 if (std::holds_alternative<net::Welcome>(*m)) g->welcomed = true;
+                if (std::holds_alternative<net::Refused>(*m) && !g->welcomed) g->helloAgain = true;
                 bool measured = s.measureFrom > 0 && now >= s.measureFrom;
                 if (auto* t = std::get_if<net::ScoreTaken>(&*m); t && measured)
                     ++(t->ok ? s.storeTaken : s.storeBusy);
@@ -368,7 +370,8 @@ Figures runRooms(const std::string& serverPath, const std::string& serverCpu,
                 enet_peer_timeout(g.peer, 0, 10000, 10000);
             }
             // Connect, sign in, and ask for a room of this shard's own variants.
-            auto deadline = Clock::now() + std::chrono::seconds(20);
+            // A slow store (--store-delay) signs a thousand games in over many seconds.
+            auto deadline = Clock::now() + std::chrono::seconds(90);
             std::vector<bool> offered(s.games.size()), hello(s.games.size()), asked(s.games.size());
             int variantBase = static_cast<int>(k) * 100000;
             while (Clock::now() < deadline) {
@@ -380,6 +383,10 @@ Figures runRooms(const std::string& serverPath, const std::string& serverCpu,
                         g.keys = net::newKeyPair();
                         send(g, net::KeyOffer{g.keys.publicKey}, false);
                         offered[i] = true;
+                    }
+                    if (g.helloAgain) {
+                        g.helloAgain = false;
+                        hello[i] = false;
                     }
                     if (!hello[i] && g.channel) {
                         send(g, net::Hello{std::nullopt, "Load" + std::to_string(i)}, false);

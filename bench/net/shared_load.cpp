@@ -8,16 +8,22 @@
 // at in turn: a latency includes up to one turn over all of them (printed).
 //
 //   shared_load [--clients 1000] [--servers 3]
+//   shared_load --ceiling ...   (below: one PostgreSQL's ceiling)
 
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "server/store.h"
 #include "tests/net/postgres_fixture.h"
 #include "tests/net/server_fixture.h"
 
@@ -77,9 +83,134 @@ void print(const char* what, const std::vector<double>& ms, size_t missing) {
                 what, ms.size(), missing, f.p50, f.p99, f.max);
 }
 
+// The ceiling of one PostgreSQL under the calls the game servers make, with
+// no game server in front: K connections (as K workers of the servers' pools:
+// 3 servers of 4 by default) take sign-ins (an account found by its token
+// and its game marked as on a server) and score posts, at a rate set ahead
+// of time, open loop: each call has its moment, and its latency counts from
+// that moment to its answer, so a database that falls behind shows it. Each
+// step raises the rate until a call's p99 passes 100 ms.
+//
+//   shared_load --ceiling [--connections 12] [--rates 500,1000,2000,4000,8000]
+//               [--step-seconds 3] [--fsync on|off]
+
 }  // namespace
 
+namespace ceiling {
+
+struct Step {
+    std::vector<double> signIn, post;  // ms
+};
+
+int run(int argc, char** argv) {
+    size_t connections = 12;
+    std::vector<double> rates = {500, 1000, 2000, 4000, 8000, 16000};
+    double stepSeconds = 3;
+    std::string fsync = "off";
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string a = argv[i], v = argv[i + 1];
+        if (a == "--connections") connections = std::stoul(v);
+        if (a == "--step-seconds") stepSeconds = std::stod(v);
+        if (a == "--fsync") fsync = v;
+        if (a == "--rates") {
+            rates.clear();
+            std::stringstream in(v);
+            std::string item;
+            while (std::getline(in, item, ',')) rates.push_back(std::stod(item));
+        }
+    }
+    auto& cluster = pgtest::Cluster::shared();
+    if (!cluster.running()) {
+        std::printf("skipped: PostgreSQL: %s\n", cluster.skip().c_str());
+        return 0;
+    }
+    // The tests' server writes without fsync; a deployment's would not.
+    if (fsync == "on") {
+        cluster.exec("ALTER SYSTEM SET fsync = on");
+        cluster.exec("ALTER SYSTEM SET full_page_writes = on");
+        cluster.exec("SELECT pg_reload_conf()");
+    }
+    auto db = cluster.newDatabase();
+    std::string error;
+    std::vector<std::unique_ptr<server::Store>> stores;
+    for (size_t i = 0; i < connections; ++i) {
+        stores.push_back(server::openPostgres(db, error));
+        if (!stores.back()) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+    }
+    // Three servers' entries, and accounts to sign in, before the clock starts.
+    std::vector<std::int64_t> serverIds;
+    for (int s = 0; s < 3; ++s)
+        serverIds.push_back(
+            *stores[0]->enlist("127.0.0.1:" + std::to_string(7000 + s), engine::net::PublicKey{}));
+    constexpr size_t kAccounts = 5000;
+    std::vector<engine::net::Token> tokens(kAccounts);
+    std::vector<std::int64_t> ids(kAccounts);
+    for (size_t i = 0; i < kAccounts; ++i) {
+        tokens[i] = *server::newToken();
+        ids[i] = stores[0]->create(tokens[i], "Load" + std::to_string(i))->id;
+    }
+    std::printf(
+        "one PostgreSQL on a Unix socket (fsync %s), %zu connections (the workers of the "
+        "servers' pools), %zu accounts; half the calls sign-ins (find + claim), half posts\n",
+        fsync.c_str(), connections, kAccounts);
+    std::printf("%9s %9s %10s %10s %10s %10s\n", "calls/s", "made/s", "in p50 ms", "in p99 ms",
+                "post p50", "post p99");
+    double held = 0;
+    for (double rate : rates) {
+        Step step;
+        std::mutex m;
+        std::atomic<std::uint64_t> next{0};
+        const auto total = static_cast<std::uint64_t>(rate * stepSeconds);
+        const auto start = Clock::now() + Ms(50);
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < connections; ++t)
+            threads.emplace_back([&, t] {
+                std::vector<double> in, posts;
+                for (std::uint64_t i; (i = next++) < total;) {
+                    auto at = start + std::chrono::duration_cast<Clock::duration>(
+                                          std::chrono::duration<double>(i / rate));
+                    std::this_thread::sleep_until(at);
+                    size_t k = static_cast<size_t>(i * 7919 % kAccounts);
+                    if (i % 2 == 0) {
+                        std::optional<server::Account> a;
+                        bool ok = stores[t]->find(tokens[k], a) && a &&
+                                  stores[t]->claim(serverIds[i % 3], a->id);
+                        if (!ok) std::fprintf(stderr, "%s\n", stores[t]->error().c_str());
+                    } else if (!stores[t]->post(ids[k], static_cast<int>(1 + i % 20),
+                                                static_cast<std::int64_t>(60000 + i % 50000))) {
+                        std::fprintf(stderr, "%s\n", stores[t]->error().c_str());
+                    }
+                    double ms =
+                        std::chrono::duration<double, std::milli>(Clock::now() - at).count();
+                    (i % 2 == 0 ? in : posts).push_back(ms);
+                }
+                std::lock_guard lock(m);
+                step.signIn.insert(step.signIn.end(), in.begin(), in.end());
+                step.post.insert(step.post.end(), posts.begin(), posts.end());
+            });
+        for (auto& t : threads) t.join();
+        double took = std::chrono::duration<double>(Clock::now() - start).count();
+        auto in = figures(step.signIn), post = figures(step.post);
+        std::printf("%9.0f %9.0f %10.2f %10.2f %10.2f %10.2f\n", rate,
+                    static_cast<double>(total) / took, in.p50, in.p99, post.p50, post.p99);
+        std::fflush(stdout);
+        if (in.p99 > 100 || post.p99 > 100) break;
+        held = rate;
+    }
+    std::printf(
+        "highest rate with both p99 under 100 ms: %.0f calls a second (%.0f sign-ins and "
+        "%.0f posts)\n",
+        held, held / 2, held / 2);
+    return 0;
+}
+
+}  // namespace ceiling
+
 int main(int argc, char** argv) {
+    if (argc > 1 && !std::strcmp(argv[1], "--ceiling")) return ceiling::run(argc - 1, argv + 1);
     size_t clients = 1000;
     int servers = 3;
     for (int i = 1; i + 1 < argc; i += 2) {

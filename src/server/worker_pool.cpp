@@ -1,11 +1,19 @@
 #include "server/worker_pool.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 
 namespace server {
+
+namespace {
+// How far below the loop's share of a busy core a worker runs (nice levels).
+constexpr int kWorkerNice = 10;
+}  // namespace
 
 WorkerPool::WorkerPool(size_t workers, size_t queueLimit)
     : limit_(std::max<size_t>(queueLimit, 1)) {
@@ -37,6 +45,12 @@ bool WorkerPool::submit(std::uint64_t key, Work work, Done done) {
 }
 
 void WorkerPool::serve(size_t worker) {
+    // Below the loop that started it: a server run at a real-time priority (chrt) leaves it for
+    // the normal policy, and under the normal one a worker is niced, so work that runs long on
+    // the loop's core waits for the relay, not the relay for it. Lowering is always allowed.
+    sched_param normal{};
+    pthread_setschedparam(pthread_self(), SCHED_OTHER, &normal);
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
     std::unique_lock lock(mutex_);
     for (;;) {
         // The oldest job whose key is not being worked: an older job of the same key is either

@@ -14,7 +14,8 @@
 // game's requests keep their order; jobs of other keys run side by side.
 // The loop sleeps on readyFd() beside its socket and is woken as soon as a
 // completion waits. A server may keep one pool per kind of work, so that long
-// proofs never hold up sign-ins.
+// proofs never hold up sign-ins. Workers run below the loop's priority (the
+// normal policy, nice 10), so on a shared core the relay goes first.
 
 #include <condition_variable>
 #include <cstdint>
