@@ -15,6 +15,26 @@ namespace {
 constexpr int kWorkerNice = 10;
 }  // namespace
 
+InheritingMutex::InheritingMutex() {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_setprotocol(&attr, PTHREAD_PRIO_INHERIT);
+    pthread_mutex_init(&mutex_, &attr);
+    pthread_mutexattr_destroy(&attr);
+}
+
+InheritingMutex::~InheritingMutex() {
+    pthread_mutex_destroy(&mutex_);
+}
+
+void InheritingMutex::lock() {
+    pthread_mutex_lock(&mutex_);
+}
+
+void InheritingMutex::unlock() {
+    pthread_mutex_unlock(&mutex_);
+}
+
 WorkerPool::WorkerPool(size_t workers, size_t queueLimit)
     : limit_(std::max<size_t>(queueLimit, 1)) {
     wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);

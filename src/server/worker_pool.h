@@ -17,6 +17,8 @@
 // proofs never hold up sign-ins. Workers run below the loop's priority (the
 // normal policy, nice 10), so on a shared core the relay goes first.
 
+#include <pthread.h>
+
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -29,6 +31,22 @@
 #include <vector>
 
 namespace server {
+
+// A mutex whose holder takes on the priority of whoever waits for it (priority inheritance):
+// a worker, running below the loop, that holds the queue when it is preempted is lifted until
+// it lets go, so the loop never waits on it behind other work of the machine.
+class InheritingMutex {
+  public:
+    InheritingMutex();
+    ~InheritingMutex();
+    InheritingMutex(const InheritingMutex&) = delete;
+    InheritingMutex& operator=(const InheritingMutex&) = delete;
+    void lock();
+    void unlock();
+
+  private:
+    pthread_mutex_t mutex_;
+};
 
 class WorkerPool {
   public:
@@ -84,8 +102,8 @@ class WorkerPool {
 
     const size_t limit_;
     int wake_ = -1;
-    std::mutex mutex_;
-    std::condition_variable work_, idle_;
+    InheritingMutex mutex_;
+    std::condition_variable_any work_, idle_;
     std::deque<Job> queue_;                   // waiting, oldest first
     std::unordered_set<std::uint64_t> busy_;  // keys being worked
     std::vector<Done> finished_;              // completions for the loop, oldest first
