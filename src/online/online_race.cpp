@@ -415,6 +415,9 @@ void OnlineRace::racerfinished(const std::string& participantId, double seconds)
     const int from = slotOf(participantId);
     if (from == 0 || finished_[static_cast<size_t>(from - 1)]) return;
     finished_[static_cast<size_t>(from - 1)] = true;
+    if (seconds == engine::kDidNotFinishSeconds)
+        game().log().line("race: " + racerNames[static_cast<size_t>(from - 1)] +
+                          " did not finish: the server did not take that finish");
     placeFinish(racerNames[static_cast<size_t>(from - 1)], static_cast<float>(seconds));
 }
 

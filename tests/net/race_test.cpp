@@ -206,12 +206,17 @@ TEST(WholeRaceWithFaults, AFinishTheServerRefusesIsShownWithItsReason) {
     for (size_t n = 1; n <= race.games.size(); ++n) {
         auto& game = race.games[n - 1];
         // Its own rider is DNF, and so is the other: the server told it of that refused finish
-        // at once, and its table was final while the other game was still in the room.
+        // (not only of the other game leaving), and the table was final.
         Results shown = game->results();
         EXPECT_EQ(shown.size(), 2u) << "game " << n;
         for (const auto& [name, time] : shown) EXPECT_EQ(time, -1.f) << name;
         EXPECT_TRUE(game->last().value("final", false)) << "game " << n;
-        EXPECT_EQ(game->output().find(" left at unix time"), std::string::npos) << "game " << n;
+        std::string other = "Rider" + std::to_string(3 - n);
+        EXPECT_NE(game->output().find("race: " + other +
+                                      " did not finish: the server did not "
+                                      "take that finish"),
+                  std::string::npos)
+            << "game " << n;
         std::string note = game->last().value("serverNote", "");
         EXPECT_EQ(note.rfind("finish not taken: a finish in ", 0), 0u) << note;
         EXPECT_NE(note.find("sooner than the race allows"), std::string::npos) << note;
