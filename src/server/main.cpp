@@ -95,6 +95,13 @@ int main(int argc, char** argv) {
                    "milliseconds every store call waits first: the server under a slow database "
                    "(load tests; default 0)")
         ->check(CLI::Range(0, 60000));
+    cli.add_option("--levels-per-account", options.levelsPerAccount,
+                   "players' levels one account may publish (default 50)")
+        ->check(CLI::Range(0, 100000));
+    size_t uploadMiB = options.uploadBudget >> 20;
+    cli.add_option("--upload-budget", uploadMiB,
+                   "MiB of level files and replays arriving at once, of every client (default 64)")
+        ->check(CLI::Range(1, 65536));
     double accounts = 0, race = 0;
     cli.add_option("--accounts-per-minute", accounts,
                    "new accounts one IP address may open a minute, and at once (default 5)")
@@ -146,6 +153,7 @@ int main(int argc, char** argv) {
                                     verifyBoard == "all" ? 0 : std::stoi(verifyBoard), assets,
                                     std::cout, std::cerr);
     if (!trust) options.prover = server::gameProver(assets);
+    options.uploadBudget = uploadMiB << 20;
     if (accounts > 0) options.accountsPerMinute = options.accountsBurst = accounts;
     if (race > 0) options.racePerSecond = options.raceBurst = race;
 

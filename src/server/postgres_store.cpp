@@ -550,10 +550,7 @@ std::optional<engine::net::LevelBoard> PostgresStore::levelPage(std::int64_t acc
     Result id = run("cannot read the level's board", "SELECT id FROM levels WHERE digest = $1",
                     {param(level)});
     if (!id) return std::nullopt;
-    if (PQntuples(id.get()) == 0) {
-        fail("no such level is published here");
-        return std::nullopt;
-    }
+    if (PQntuples(id.get()) == 0) return out;  // no such level: nobody's time
     const std::int64_t levelId = std::atoll(PQgetvalue(id.get(), 0, 0));
     constexpr const char* kRanked = R"sql(
         SELECT (SELECT COUNT(*) FROM level_scores b WHERE b.level = s.level AND b.score < s.score)

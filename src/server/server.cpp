@@ -18,6 +18,7 @@
 #include <tuple>
 
 #include "engine/net/peer.h"
+#include "levels/level.h"
 #include "server/fastest_rides.h"
 
 namespace server {
@@ -593,6 +594,7 @@ void Server::close(Client& c, const char* why, bool logIt) {
     if (logIt) log_("client " + c.id + " closed: " + why);
     ENetPeer* peer = c.peer;
     peer->data = nullptr;
+    dropUpload(c);
     leave(c, why);
     if (c.account != 0) {
         auto it = online_.find(c.account);
@@ -629,6 +631,7 @@ void Server::onDisconnect(ENetPeer* peer) {
     peer->data = nullptr;
     if (it == clients_.end()) return;
     Client& c = *it->second;
+    dropUpload(c);
     leave(c, "disconnected");
     if (c.upload && !c.upload->dropped) uploading_ -= c.upload->total;
     if (c.account != 0) {
@@ -673,6 +676,7 @@ void Server::expel(Client& c, const char* why) {
     c.expelled = true;
     ++counters_.expelled;
     log_("client " + c.id + " sent away: " + why);
+    dropUpload(c);  // nothing more of it is read: its budget is free at once
     refuse(c, net::Refused::Code::kAbuse, "too many bad or too many messages");
     leave(c, "sent away");
     enet_peer_disconnect_later(c.peer, 0);
@@ -758,9 +762,17 @@ void Server::onControl(Client& c, const net::Message& m, Clock::time_point now) 
     auto* run = std::get_if<net::PostRun>(&m);
     if (run && run->offset > 0)
         c.control.tokens = std::min(options_.controlBurst, c.control.tokens + 1);
+    // An upload's chunks belong to the publish or post that announced it, which paid for them.
+    if (std::holds_alternative<net::UploadChunk>(m) && c.levelUpload)
+        c.control.tokens = std::min(options_.controlBurst, c.control.tokens + 1);
     bool store = std::holds_alternative<net::PostScore>(m) ||
                  std::holds_alternative<net::QueryBoard>(m) ||
-                 std::holds_alternative<net::AskRun>(m) || (run && run->offset == 0);
+                 std::holds_alternative<net::AskRun>(m) || (run && run->offset == 0) ||
+                 std::holds_alternative<net::PublishLevel>(m) ||
+                 std::holds_alternative<net::PostLevelTime>(m) ||
+                 std::holds_alternative<net::BrowseLevels>(m) ||
+                 std::holds_alternative<net::DownloadLevel>(m) ||
+                 std::holds_alternative<net::QueryLevelBoard>(m);
     if (store && !c.store.take(options_.storePerSecond, options_.storeBurst, now)) {
         ++counters_.rateDropped;
         if (auto* post = std::get_if<net::PostScore>(&m)) {
@@ -771,9 +783,19 @@ void Server::onControl(Client& c, const net::Message& m, Clock::time_point now) 
             c.upload = Upload{run->board, run->score, run->total, {}, true};
             if (run->piece.size() == run->total) c.upload.reset();
             send(c, net::ScoreTaken{run->board, false, "too many scores at once; try again soon"});
-        } else
+        } else if (std::holds_alternative<net::PublishLevel>(m) ||
+                   std::holds_alternative<net::PostLevelTime>(m)) {
+            bool time = std::holds_alternative<net::PostLevelTime>(m);
+            skipUpload(c, time ? std::get<net::PostLevelTime>(m).replayBytes
+                               : std::get<net::PublishLevel>(m).levelBytes +
+                                     std::get<net::PublishLevel>(m).replayBytes);
+            send(c, net::LevelTaken{time ? net::Upload::kTime : net::Upload::kPublish,
+                                    time ? std::get<net::PostLevelTime>(m).level : Digest{}, false,
+                                    "too many uploads at once; try again in a moment"});
+        } else {
             refuse(c, net::Refused::Code::kLimited,
                    "too many leaderboard requests; try again in a moment");
+        }
         return;
     }
     std::visit(net::Overload{[&](const net::Hello& h) { onHello(c, h); },
@@ -786,7 +808,15 @@ void Server::onControl(Client& c, const net::Message& m, Clock::time_point now) 
                              [&](const net::QueryBoard& q) { onQueryBoard(c, q); },
                              [&](const net::PostRun& p) { onPostRun(c, p); },
                              [&](const net::AskRun& a) { onAskRun(c, a); },
-                             [&](const net::Join& j) { onJoin(c, j); }, [&](const auto&) {}},
+
+                             [&](const net::Join& j) { onJoin(c, j); },
+                             [&](const net::PublishLevel& p) { onPublishLevel(c, p); },
+                             [&](const net::PostLevelTime& p) { onPostLevelTime(c, p); },
+                             [&](const net::UploadChunk& u) { onUploadChunk(c, u); },
+                             [&](const net::BrowseLevels& b) { onBrowseLevels(c, b); },
+                             [&](const net::DownloadLevel& d) { onDownloadLevel(c, d); },
+                             [&](const net::QueryLevelBoard& q) { onQueryLevelBoard(c, q); },
+                             [&](const auto&) {}},
                m);
 }
 
@@ -1269,6 +1299,244 @@ void Server::onQueryBoard(Client& c, const net::QueryBoard& m) {
             refuse(*c, net::Refused::Code::kBusy, "the leaderboard cannot be read now");
     };
     if (!storeCall<Read>(c.serial, read, done)) busy(c, "leaderboard");
+}
+
+void Server::dropUpload(Client& c) {
+    if (!c.levelUpload) return;
+    if (!c.levelUpload->skipped)
+        levelUploading_ -= c.levelUpload->fileBytes + c.levelUpload->replayBytes;
+    c.levelUpload.reset();
+}
+
+void Server::skipUpload(Client& c, std::uint32_t bytes) {
+    dropUpload(c);
+    LevelUpload u;
+    u.skipped = true;
+    u.fileBytes = bytes;
+    c.levelUpload = std::move(u);
+}
+
+bool Server::beginUpload(Client& c, LevelUpload upload) {
+    // One upload at a time: a new one replaces what was still arriving.
+    dropUpload(c);
+    const size_t size = upload.fileBytes + upload.replayBytes;
+    if (levelUploading_ + size > options_.uploadBudget) {
+        log_("client " + c.id + ": upload of " + std::to_string(size) +
+             " bytes refused: the upload budget is spent");
+        refuseUpload(c, upload, upload.level, "the server is busy; try again in a moment");
+        skipUpload(c, upload.fileBytes + upload.replayBytes);
+        return false;
+    }
+    levelUploading_ += size;
+    upload.bytes.reserve(size);
+    c.levelUpload = std::move(upload);
+    return true;
+}
+
+void Server::refuseUpload(Client& c, const LevelUpload& upload, const Digest& level,
+                          std::string why) {
+    ++counters_.levelsRefused;
+    send(c, net::LevelTaken{upload.what, level, false, std::move(why)});
+}
+
+void Server::onPublishLevel(Client& c, const net::PublishLevel& m) {
+    LevelUpload u;
+    u.what = net::Upload::kPublish;
+    u.name = m.name;
+    u.ms = m.ms;
+    u.fileBytes = m.levelBytes;
+    u.replayBytes = m.replayBytes;
+    beginUpload(c, std::move(u));
+}
+
+void Server::onPostLevelTime(Client& c, const net::PostLevelTime& m) {
+    LevelUpload u;
+    u.what = net::Upload::kTime;
+    u.level = m.level;
+    u.ms = m.ms;
+    u.replayBytes = m.replayBytes;
+    beginUpload(c, std::move(u));
+}
+
+void Server::onUploadChunk(Client& c, const net::UploadChunk& m) {
+    // Chunks with no upload announced are let go, and so are those of an upload refused at its
+    // start: a game sends them before it hears of the refusal, which is no abuse. Sending past
+    // an upload's announced size is.
+    if (!c.levelUpload) return;
+    LevelUpload& u = *c.levelUpload;
+    if (u.skipped) {
+        u.seen += static_cast<std::uint32_t>(m.bytes.size());
+        if (u.seen > u.fileBytes) malformed(c, "an upload past its announced size");
+        if (u.seen >= u.fileBytes) c.levelUpload.reset();
+        return;
+    }
+    const size_t size = u.fileBytes + u.replayBytes;
+    if (u.bytes.size() + m.bytes.size() > size) {
+        dropUpload(c);
+        malformed(c, "an upload past its announced size");
+        return;
+    }
+    u.bytes.insert(u.bytes.end(), m.bytes.begin(), m.bytes.end());
+    if (u.bytes.size() < size) return;
+    LevelUpload whole = std::move(u);
+    dropUpload(c);
+    uploaded(c, std::move(whole));
+}
+
+void Server::uploaded(Client& c, LevelUpload upload) {
+    // Whether the level may be published (or timed) at all, off the loop: the file read as the
+    // game reads it, the account's count of levels, the level already there or not.
+    struct Check {
+        Digest level{};
+        std::string refusal;  // for the player; empty when the replay may be ridden
+        std::string error;    // the store's, for the log
+    };
+    auto file = std::make_shared<std::vector<std::uint8_t>>(
+        upload.bytes.begin(), upload.bytes.begin() + upload.fileBytes);
+    auto check = [file, what = upload.what, level = upload.level, account = c.account,
+                  most = options_.levelsPerAccount](Store& store) {
+        Check out;
+        out.level = what == net::Upload::kPublish ? sha256(*file) : level;
+        std::optional<std::vector<std::uint8_t>> kept;
+        net::LevelInfo info;
+        if (!store.levelFile(out.level, false, kept, info)) {
+            out.error = store.error();
+            out.refusal = "the server cannot keep levels now; try again in a moment";
+            return out;
+        }
+        if (what == net::Upload::kTime) {
+            if (!kept) out.refusal = "the server has no such level";
+            return out;
+        }
+        if (kept) {
+            out.refusal =
+                "this level is published already, as \"" + info.name + "\" by " + info.author;
+            return out;
+        }
+        auto count = store.levelCount(account);
+        if (!count) {
+            out.error = store.error();
+            out.refusal = "the server cannot keep levels now; try again in a moment";
+            return out;
+        }
+        if (static_cast<size_t>(*count) >= most) {
+            out.refusal = "this account has published " + std::to_string(*count) +
+                          " levels, as many as the server takes from one player";
+            return out;
+        }
+        // A file the game could not build is refused before anything rides it.
+        try {
+            levels::parse(
+                std::string_view(reinterpret_cast<const char*>(file->data()), file->size()),
+                "the level");
+        } catch (const levels::LevelError& e) {
+            out.refusal = e.what();
+        }
+        return out;
+    };
+    auto done = [this, serial = c.serial, what = upload.what](Check r) {
+        if (!r.error.empty()) log_(r.error);
+        Client* c = clientOf(serial);
+        if (!c) return;
+        LevelUpload u;
+        u.what = what;
+        if (!r.refusal.empty()) {
+            refuseUpload(*c, u, r.level, r.refusal);
+            return;
+        }
+        // Nothing is taken on the word of a game: the replay must ride the level to its finish
+        // in the time claimed, and this server has no game to ride it in.
+        log_("client " + c->id + ": a level upload refused: no game to prove it on");
+        refuseUpload(*c, u, r.level, "this server cannot ride players' levels to prove them");
+    };
+    if (!storeCall<Check>(c.serial, check, done)) busy(c, "level upload");
+}
+
+void Server::onBrowseLevels(Client& c, const net::BrowseLevels& m) {
+    // A page past every level there could be is no request of a real game.
+    if (m.page > (1u << 24)) {
+        malformed(c, "a page of levels out of range");
+        return;
+    }
+    struct Read {
+        std::optional<LevelPage> page;
+        std::string error;
+    };
+    auto read = [order = m.order, page = m.page](Store& store) {
+        const size_t rows = net::kMaxListEntries;
+        Read r{store.browse(order, size_t{page} * rows, rows), {}};
+        if (!r.page) r.error = store.error();
+        return r;
+    };
+    auto done = [this, serial = c.serial, order = m.order, page = m.page](Read r) {
+        if (!r.page) log_(r.error);
+        Client* c = clientOf(serial);
+        if (!c) return;
+        if (!r.page) {
+            refuse(*c, net::Refused::Code::kBusy, "the levels cannot be listed now");
+            return;
+        }
+        send(*c, net::LevelList{order, page, r.page->more, std::move(r.page->levels)});
+    };
+    if (!storeCall<Read>(c.serial, read, done)) busy(c, "level list");
+}
+
+void Server::onDownloadLevel(Client& c, const net::DownloadLevel& m) {
+    struct Read {
+        bool ok = false;
+        std::optional<std::vector<std::uint8_t>> file;
+        std::string error;
+    };
+    auto read = [level = m.level](Store& store) {
+        Read r;
+        net::LevelInfo info;
+        r.ok = store.levelFile(level, true, r.file, info);
+        if (!r.ok) r.error = store.error();
+        return r;
+    };
+    auto done = [this, serial = c.serial, level = m.level](Read r) {
+        if (!r.ok) log_(r.error);
+        Client* c = clientOf(serial);
+        if (!c) return;
+        if (!r.ok) {
+            refuse(*c, net::Refused::Code::kBusy, "the level cannot be read now");
+            return;
+        }
+        if (!r.file || r.file->empty()) {
+            send(*c, net::LevelChunk{level, 0, 0, {}});
+            return;
+        }
+        const auto total = static_cast<std::uint32_t>(r.file->size());
+        for (std::uint32_t at = 0; at < total; at += net::kMaxChunk) {
+            const auto n = std::min<std::uint32_t>(net::kMaxChunk, total - at);
+            send(*c, net::LevelChunk{level, total, at,
+                                     std::vector<std::uint8_t>(r.file->begin() + at,
+                                                               r.file->begin() + at + n)});
+        }
+    };
+    if (!storeCall<Read>(c.serial, read, done)) busy(c, "level download");
+}
+
+void Server::onQueryLevelBoard(Client& c, const net::QueryLevelBoard& m) {
+    struct Read {
+        std::optional<net::LevelBoard> board;
+        std::string error;
+    };
+    auto read = [account = c.account, level = m.level](Store& store) {
+        Read r{store.levelPage(account, level, net::kMaxPageEntries), {}};
+        if (!r.board) r.error = store.error();
+        return r;
+    };
+    auto done = [this, serial = c.serial](Read r) {
+        if (!r.board) log_(r.error);
+        Client* c = clientOf(serial);
+        if (!c) return;
+        if (r.board)
+            send(*c, *r.board);
+        else
+            refuse(*c, net::Refused::Code::kBusy, "the level's board cannot be read now");
+    };
+    if (!storeCall<Read>(c.serial, read, done)) busy(c, "level board");
 }
 
 void Server::matchShared(Clock::time_point now) {

@@ -71,13 +71,17 @@ struct Options {
     double controlBurst = 60;      // a leaderboard screen asks for its 20 boards at once
     double storePerSecond = 2;     // of those, scores and boards (each a database visit)
     double storeBurst = 45;        // ... and at once: two leaderboard screens and a few scores
-    int malformedLimit = 16;       // malformed packets before a client is sent away
-    double floodLimit = 240;       // dropped over-rate messages, refilled at a tenth
-                                   // of that per second, before a client is sent away
-    size_t workers = 4;            // threads for store calls, each with its own connection
-    size_t storeQueue = 1024;      // store calls waiting for a worker before requests are
-                                   // answered "busy" (a sign-in, a score, a board: one each)
-    int storeDelayMs = 0;          // each store call waits this long first (load tests)
+    size_t levelsPerAccount = 50;  // players' levels one account may publish
+    // Bytes of level files and replays arriving at once, of every client: a flood of uploads is
+    // refused busy before it takes the server's memory.
+    size_t uploadBudget = 64 << 20;
+    int malformedLimit = 16;   // malformed packets before a client is sent away
+    double floodLimit = 240;   // dropped over-rate messages, refilled at a tenth
+                               // of that per second, before a client is sent away
+    size_t workers = 4;        // threads for store calls, each with its own connection
+    size_t storeQueue = 1024;  // store calls waiting for a worker before requests are
+                               // answered "busy" (a sign-in, a score, a board: one each)
+    int storeDelayMs = 0;      // each store call waits this long first (load tests)
     // Opens one connection of the store (one per worker, one for the loop's start and stop);
     // empty: the SQLite file in the data folder, or the --db database. A test's own store.
     std::function<std::unique_ptr<Store>(std::string& error)> openStore;
@@ -99,6 +103,8 @@ struct Counters {
     std::uint64_t proved = 0;       // posted times whose replay finished at them
     std::uint64_t disproved = 0;    // posted times refused before or after riding their replay
     std::uint64_t proofsBusy = 0;   // posts refused because the proof queue was full
+    std::uint64_t levelsPublished = 0;  // players' levels taken
+    std::uint64_t levelsRefused = 0;    // players' levels and level times refused
 };
 
 // scooter-server --status: every server of a shared database as it last told it, on standard
@@ -139,6 +145,18 @@ class Server {
         std::vector<std::uint8_t> bytes;
         bool dropped = false;  // refused at its first piece: the rest is let go unread
     };
+    // A player's level, or a time on one, arriving in chunks: the file's bytes, then the replay's.
+    struct LevelUpload {
+        engine::net::Upload what = engine::net::Upload::kPublish;
+        std::string name;  // of a level published
+        Digest level{};    // of the level a time is posted on
+        std::int64_t ms = 0;
+        std::uint32_t fileBytes = 0, replayBytes = 0;
+        std::vector<std::uint8_t> bytes;
+        // Refused at its announcement: its chunks, already on their way, are counted and let go.
+        bool skipped = false;
+        std::uint32_t seen = 0;
+    };
     struct Client {
         ENetPeer* peer = nullptr;
         std::uint32_t host = 0;      // the IPv4 address, as ENet keeps it
@@ -164,6 +182,7 @@ class Server {
         int malformed = 0;
         bool expelled = false;
         std::optional<Upload> upload;
+        std::optional<LevelUpload> levelUpload;
     };
     struct Room {
         std::int32_t variant = 0;
@@ -244,6 +263,20 @@ class Server {
     void keep(std::shared_ptr<ProofJob> job);
     // The answer to a post, to the game the account plays on now (if any).
     void answer(std::int64_t account, int board, bool ok, const std::string& why);
+    void onPublishLevel(Client& c, const engine::net::PublishLevel& m);
+    void onPostLevelTime(Client& c, const engine::net::PostLevelTime& m);
+    void onUploadChunk(Client& c, const engine::net::UploadChunk& m);
+    void onBrowseLevels(Client& c, const engine::net::BrowseLevels& m);
+    void onDownloadLevel(Client& c, const engine::net::DownloadLevel& m);
+    void onQueryLevelBoard(Client& c, const engine::net::QueryLevelBoard& m);
+    // Starts an upload when the budget has room for it; false after telling the client why not.
+    bool beginUpload(Client& c, LevelUpload upload);
+    void dropUpload(Client& c);
+    // The upload announced is refused: its chunks that follow are let go unread.
+    void skipUpload(Client& c, std::uint32_t bytes);
+    // The whole upload is in: checks the level and proves the replay on it.
+    void uploaded(Client& c, LevelUpload upload);
+    void refuseUpload(Client& c, const LevelUpload& upload, const Digest& level, std::string why);
     void leave(Client& c, const char* why);
     void matchmake(Clock::time_point now);
     void connectRoom(std::int32_t variant, size_t count);
@@ -293,6 +326,7 @@ class Server {
     // The rides of the last posts proved, by board and ride digest, with their account: a copy
     // proved while its original was still in the queue is caught here (later ones by the store).
     std::deque<std::pair<std::string, std::int64_t>> recentRides_;
+    size_t levelUploading_ = 0;  // bytes of the level uploads under way, of every client
 };
 
 }  // namespace server

@@ -444,10 +444,7 @@ std::optional<engine::net::LevelBoard> SqliteStore::levelPage(std::int64_t accou
             failed("cannot read the level's board");
             return std::nullopt;
         }
-        if (id == 0) {
-            fail("no such level is published here");
-            return std::nullopt;
-        }
+        if (id == 0) return out;  // no such level: nobody's time
     }
     constexpr const char* kRanked = R"sql(
         SELECT (SELECT COUNT(*) FROM level_scores b WHERE b.level = s.level AND b.score < s.score)

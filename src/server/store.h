@@ -158,7 +158,8 @@ class Store {
                            std::span<const std::uint8_t> /*replay*/) {
         return fail(kNoLevels);
     }
-    // The level's board: its best entries and the account's own; nullopt also for no such level.
+    // The level's board: its best entries and the account's own (none for no such level, whose
+    // board a published level's author's time never leaves empty).
     virtual std::optional<engine::net::LevelBoard> levelPage(std::int64_t /*account*/,
                                                              const Digest& /*level*/,
                                                              size_t /*rows*/) {

@@ -179,6 +179,10 @@ class Client {
         sendRaw(race ? net::kRaceChannel : net::kControlChannel,
                 race || !channel_ ? net::encode(m) : channel_->seal(m));
     }
+    // Bytes sealed as they stand, whatever they hold: a message no honest game could write.
+    void sendPlain(const std::vector<std::uint8_t>& plain) {
+        sendRaw(net::kControlChannel, channel_->sealBytes(plain));
+    }
     // Every sealed packet this client sent, as it went (for replays).
     std::vector<std::vector<std::uint8_t>> sent;
     // Signs in (a new account without a token); the welcome, if one came.

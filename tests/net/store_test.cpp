@@ -269,7 +269,9 @@ TEST_P(StoreTest, PublishedLevelsAreListedFetchedAndRankedEachOnABoardOfItsOwn) 
     ASSERT_TRUE(board);
     EXPECT_EQ(board->top, (std::vector<E>{{1, "Ann", 52000}}));
     EXPECT_FALSE(board->mine);
-    EXPECT_FALSE(store->levelPage(ann, digest(9), 10));
+    board = store->levelPage(ann, digest(9), 10);
+    ASSERT_TRUE(board);
+    EXPECT_TRUE(board->top.empty());
     EXPECT_EQ(sql("SELECT COUNT(*) FROM scores"), "0");  // none of it on the game's own boards
 }
 
