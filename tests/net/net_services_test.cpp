@@ -20,6 +20,8 @@
 #include "engine/core/game.h"
 #include "engine/services/local_services.h"
 #include "engine/sound/sound.h"
+#include "server/sha256.h"
+#include "server/store.h"
 #include "tests/net/server_fixture.h"
 
 using namespace nettest;
@@ -408,4 +410,86 @@ TEST(NetServices, KeepsTheAccountTokenForItsUserAloneAndUsesItForScoresAndBoards
     std::string token = firstFile.substr(firstFile.find(' ') + 1);
     for (const auto& l : again.game->log().recent())
         EXPECT_EQ(l.find(token), std::string::npos) << l;
+}
+
+TEST(NetServices, PlayersLevelsAreListedFetchedCheckedAndPublishedThroughTheServer) {
+    TempDir serverData, data, none;
+    // A level the server took before, as its file keeps it.
+    const std::string level =
+        R"({"format": 1, "theme": "meadow", "finish": 100, "road": [[0, 0], [120, 0]]})";
+    const auto file = bytes(level + std::string(700, ' '));  // two chunks on the wire
+    server::Digest key{};
+    {
+        std::string error;
+        auto store = server::openSqlite(serverData.path() / "accounts.db", error);
+        ASSERT_TRUE(store) << error;
+        auto ann = store->create(*server::newToken(), "Ann");
+        bool fresh = false;
+        key = server::sha256(file);
+        ASSERT_TRUE(store->publish(ann->id, key, "Flat Out", 41230, file, bytes("r"), fresh));
+    }
+    ServerProcess server(serverData.path());
+    ASSERT_NE(server.port(), 0);
+    NetGame g(data.path(), "127.0.0.1:" + std::to_string(server.port()), "Cy");
+
+    std::optional<engine::ShareAnswer> listed, fetched, boarded, published, missing;
+    engine::LevelShelf shelf;
+    std::vector<std::uint8_t> got;
+    engine::LevelBoardPage board;
+    ASSERT_TRUE(g.services->browseLevels(engine::LevelOrder::kNewest, 0,
+                                         [&](engine::ShareAnswer a, engine::LevelShelf s) {
+                                             listed = a;
+                                             shelf = std::move(s);
+                                         }));
+    ASSERT_TRUE(
+        g.services->downloadLevel(key, [&](engine::ShareAnswer a, std::vector<std::uint8_t> f) {
+            fetched = a;
+            got = std::move(f);
+        }));
+    ASSERT_TRUE(g.services->levelBoard(key, [&](engine::ShareAnswer a, engine::LevelBoardPage p) {
+        boarded = a;
+        board = std::move(p);
+    }));
+    engine::LevelKey unknown{};
+    ASSERT_TRUE(g.services->downloadLevel(
+        unknown, [&](engine::ShareAnswer a, std::vector<std::uint8_t>) { missing = a; }));
+    EXPECT_FALSE(listed);  // never inside the call
+    ASSERT_TRUE(until({&g}, [&] { return listed && fetched && boarded && missing; }));
+    ASSERT_TRUE(listed->ok) << listed->why;
+    ASSERT_EQ(shelf.levels.size(), 1u);
+    EXPECT_EQ(shelf.levels[0].name, "Flat Out");
+    EXPECT_EQ(shelf.levels[0].author, "Ann");
+    EXPECT_EQ(shelf.levels[0].authorMs, 41230);
+    EXPECT_EQ(shelf.levels[0].level, key);
+    ASSERT_TRUE(fetched->ok) << fetched->why;
+    EXPECT_EQ(got, file);
+    ASSERT_TRUE(boarded->ok);
+    EXPECT_EQ(board.top, (std::vector<engine::LevelBoardLine>{{1, "Ann", 41230}}));
+    EXPECT_FALSE(board.mine);
+    EXPECT_FALSE(missing->ok);
+    EXPECT_EQ(missing->why, "the game server has no such level");
+
+    // A publish goes whole and hears the server's verdict; a name no server takes never leaves.
+    engine::LevelKey heardKey{};
+    ASSERT_TRUE(g.services->publishLevel("Mine", bytes(level + "\n"), 39000, bytes("replay"),
+                                         [&](engine::ShareAnswer a, engine::LevelKey k) {
+                                             published = a;
+                                             heardKey = k;
+                                         }));
+    std::optional<engine::ShareAnswer> badName;
+    ASSERT_TRUE(
+        g.services->publishLevel("Mine\x07", bytes(level), 39000, bytes("replay"),
+                                 [&](engine::ShareAnswer a, engine::LevelKey) { badName = a; }));
+    ASSERT_TRUE(until(
+        {&g}, [&] { return published && badName; }, Ms(5000)));
+    EXPECT_FALSE(published->ok);
+    EXPECT_NE(published->why.find("cannot ride"), std::string::npos) << published->why;
+    EXPECT_EQ(heardKey, server::sha256(bytes(level + "\n")));
+    EXPECT_FALSE(badName->ok);
+    EXPECT_NE(badName->why.find("visible text"), std::string::npos) << badName->why;
+
+    // Without a server there is nobody to share with.
+    NetGame alone(none.path(), "", "Solo");
+    EXPECT_FALSE(alone.services->browseLevels(engine::LevelOrder::kName, 0,
+                                              [](engine::ShareAnswer, engine::LevelShelf) {}));
 }

@@ -49,6 +49,40 @@ struct BoardRun {
 };
 using RunDone = std::function<void(BoardRun)>;
 
+// --- players' levels shared through a game server ------------------------------------------
+// One level as the server lists it.
+struct SharedLevel {
+    LevelKey level{};
+    std::string name;
+    std::string author;         // the publishing player's name
+    std::int64_t authorMs = 0;  // the author's proved time, which the medals are set from
+    std::uint32_t plays = 0;    // downloads so far
+    std::uint32_t bytes = 0;    // the file's size
+};
+enum class LevelOrder { kNewest, kMostPlayed, kName };
+// A page of the server's levels.
+struct LevelShelf {
+    std::vector<SharedLevel> levels;
+    std::uint32_t page = 0;
+    bool more = false;  // a later page has levels
+};
+// A line of a level's board.
+struct LevelBoardLine {
+    int rank = 0;
+    std::string name;
+    std::int64_t ms = 0;
+    bool operator==(const LevelBoardLine&) const = default;
+};
+struct LevelBoardPage {
+    std::vector<LevelBoardLine> top;     // best first
+    std::optional<LevelBoardLine> mine;  // the signed-in player's, if any
+};
+// How a request about shared levels went: why not, for the player, when it failed.
+struct ShareAnswer {
+    bool ok = false;
+    std::string why;
+};
+
 // Optional features a client may ask for when it initialises the platform.
 // A game that needs none of them leaves every one off.
 struct ServicesConfig {
@@ -190,6 +224,37 @@ class GameServices {
     // The time the level's medals are measured by (the published author's time).
     virtual bool setLevelAuthorTime(const LevelKey& /*level*/, std::int64_t /*ms*/,
                                     Completion /*done*/) {
+        return false;
+    }
+
+    // --- players' levels shared through a game server ------------------------
+    // Each returns false when no game server is configured (then its handler is never called);
+    // otherwise the handler hears the answer, or why there is none, on a later frame.
+    // Publishes a level file with its author's finish (ms) and its replay; the server rides the
+    // replay before it takes the level. The handler also gets the level's key.
+    virtual bool publishLevel(const std::string& /*name*/, std::vector<std::uint8_t> /*file*/,
+                              std::int64_t /*ms*/, std::vector<std::uint8_t> /*replay*/,
+                              std::function<void(ShareAnswer, LevelKey)> /*done*/) {
+        return false;
+    }
+    // A finish on a published level, for its board, proved as a publish is.
+    virtual bool postLevelTime(const LevelKey& /*level*/, std::int64_t /*ms*/,
+                               std::vector<std::uint8_t> /*replay*/,
+                               std::function<void(ShareAnswer)> /*done*/) {
+        return false;
+    }
+    virtual bool browseLevels(LevelOrder /*order*/, std::uint32_t /*page*/,
+                              std::function<void(ShareAnswer, LevelShelf)> /*done*/) {
+        return false;
+    }
+    // The level's file, checked against its key.
+    virtual bool downloadLevel(
+        const LevelKey& /*level*/,
+        std::function<void(ShareAnswer, std::vector<std::uint8_t>)> /*done*/) {
+        return false;
+    }
+    virtual bool levelBoard(const LevelKey& /*level*/,
+                            std::function<void(ShareAnswer, LevelBoardPage)> /*done*/) {
         return false;
     }
 

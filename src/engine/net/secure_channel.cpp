@@ -45,6 +45,12 @@ PublicKey publicKeyOf(const std::array<std::uint8_t, kKeyBytes>& secretKey) {
     return p;
 }
 
+LevelDigest sha256(std::span<const std::uint8_t> bytes) {
+    LevelDigest d{};
+    crypto_hash_sha256(d.data(), bytes.data(), bytes.size());
+    return d;
+}
+
 std::array<std::uint8_t, kKeyBytes> randomBytes32() {
     std::array<std::uint8_t, kKeyBytes> out{};
     randombytes_buf(out.data(), out.size());

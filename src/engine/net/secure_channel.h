@@ -35,6 +35,8 @@ KeyPair newKeyPair();
 PublicKey publicKeyOf(const std::array<std::uint8_t, kKeyBytes>& secretKey);
 // 32 random bytes (a challenge, an account token).
 std::array<std::uint8_t, kKeyBytes> randomBytes32();
+// SHA-256 of the bytes: a player's level is known by its file's.
+LevelDigest sha256(std::span<const std::uint8_t> bytes);
 
 class SecureChannel {
   public:

@@ -43,8 +43,7 @@ void LevelShare::postTime(const LevelKey& level, std::int64_t ms, std::vector<st
         return;
     }
     Upload u;
-    u.announce =
-        net::PostLevelTime{level, ms, static_cast<std::uint32_t>(replay.size())};
+    u.announce = net::PostLevelTime{level, ms, static_cast<std::uint32_t>(replay.size())};
     u.bytes = std::move(replay);
     u.done = answer;
     uploads_.push_back(std::move(u));
@@ -87,9 +86,9 @@ void LevelShare::flush(const Send& send) {
     send(u.announce);
     for (size_t at = 0; at < u.bytes.size(); at += net::kMaxChunk) {
         const size_t n = std::min(net::kMaxChunk, u.bytes.size() - at);
-        send(net::UploadChunk{std::vector<std::uint8_t>(
-            u.bytes.begin() + static_cast<std::ptrdiff_t>(at),
-            u.bytes.begin() + static_cast<std::ptrdiff_t>(at + n))});
+        send(net::UploadChunk{
+            std::vector<std::uint8_t>(u.bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                      u.bytes.begin() + static_cast<std::ptrdiff_t>(at + n))});
     }
     u.sent = true;
     u.sentAt = now;
@@ -122,7 +121,9 @@ bool LevelShare::take(const net::Message& m) {
         shelf.more = l->more;
         for (const auto& e : l->levels)
             shelf.levels.push_back({e.level, e.name, e.author, e.authorMs, e.plays, e.bytes});
-        later_([done = std::move(it->listed), shelf = std::move(shelf)] { done({true, ""}, shelf); });
+        later_([done = std::move(it->listed), shelf = std::move(shelf)] {
+            done({true, ""}, shelf);
+        });
         asks_.erase(it);
         return true;
     }
@@ -165,7 +166,8 @@ bool LevelShare::take(const net::Message& m) {
         for (const auto& e : b->top)
             page.top.push_back({static_cast<int>(e.rank), e.name, e.score});
         if (b->mine)
-            page.mine = LevelBoardLine{static_cast<int>(b->mine->rank), b->mine->name, b->mine->score};
+            page.mine =
+                LevelBoardLine{static_cast<int>(b->mine->rank), b->mine->name, b->mine->score};
         later_([done = std::move(it->boarded), page = std::move(page)] { done({true, ""}, page); });
         asks_.erase(it);
         return true;
@@ -212,7 +214,8 @@ void LevelShare::expire() {
         }
     }
     // A proof takes the server a while: an upload waits several times as long.
-    if (!uploads_.empty() && uploads_.front().sent && now - uploads_.front().sentAt > timeout_ * 6) {
+    if (!uploads_.empty() && uploads_.front().sent &&
+        now - uploads_.front().sentAt > timeout_ * 6) {
         fail(uploads_.front(), kLate);
         uploads_.pop_front();
     }

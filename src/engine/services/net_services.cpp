@@ -385,6 +385,7 @@ void NetServices::poll() {
     if (pagesMissing_ > 0 &&
         Clock::now() - pagesAsked_ > std::chrono::milliseconds(options_.timeoutMs))
         boardsFailed("no answer");
+    share_.expire();
     if (host_) {
         enet_host_flush(host_);
         schedulePoll();
@@ -483,6 +484,10 @@ void NetServices::sendHello() {
 }
 
 void NetServices::onMessage(const net::Message& message) {
+    if (share_.take(message)) {
+        shareNow();  // an upload answered: the next one goes
+        return;
+    }
     std::visit(
         net::Overload{
             [&](const net::Welcome& m) {
@@ -514,6 +519,8 @@ void NetServices::onMessage(const net::Message& message) {
                     return;
                 }
                 boardsFailed(m.text);
+                if (m.code == net::Refused::Code::kLimited || m.code == net::Refused::Code::kBusy)
+                    share_.refused(m.text);
                 if (m.code == net::Refused::Code::kLimited)
                     return;  // a board request, not the room
                 if (m.code == net::Refused::Code::kFinish) {
@@ -678,6 +685,7 @@ void NetServices::onReady() {
             }
             s.sent = true;
         }
+    shareNow();
 }
 
 void NetServices::onRedirect(const net::Redirect& m) {
@@ -737,6 +745,8 @@ void NetServices::onLinkLost(const std::string& why, const std::string& shown) {
                 done(std::move(failed));
             });
     boardsFailed(why);
+    share_.failAll(wasReady ? "lost the connection to the game server"
+                            : "cannot reach the game server at " + where);
     if (roomOpen())
         failRoom(!shown.empty() ? shown
                  : wasReady     ? "lost the connection to the game server"
@@ -922,6 +932,54 @@ void NetServices::reportProvedScore(std::int64_t score, const std::string& leade
     scores_.push_back({board, score, std::move(done), false, std::move(replay)});
     connect();
     if (link_ == Link::kReady) onReady();
+}
+
+void NetServices::shareNow() {
+    if (share_.idle()) return;
+    connect();
+    if (link_ == Link::kReady) share_.flush([this](const net::Message& m) { sendControl(m); });
+}
+
+bool NetServices::publishLevel(const std::string& name, std::vector<std::uint8_t> file,
+                               std::int64_t ms, std::vector<std::uint8_t> replay,
+                               std::function<void(ShareAnswer, LevelKey)> done) {
+    if (!address_) return false;
+    share_.publish(name, std::move(file), ms, std::move(replay), std::move(done));
+    shareNow();
+    return true;
+}
+
+bool NetServices::postLevelTime(const LevelKey& level, std::int64_t ms,
+                                std::vector<std::uint8_t> replay,
+                                std::function<void(ShareAnswer)> done) {
+    if (!address_) return false;
+    share_.postTime(level, ms, std::move(replay), std::move(done));
+    shareNow();
+    return true;
+}
+
+bool NetServices::browseLevels(LevelOrder order, std::uint32_t page,
+                               std::function<void(ShareAnswer, LevelShelf)> done) {
+    if (!address_) return false;
+    share_.browse(order, page, std::move(done));
+    shareNow();
+    return true;
+}
+
+bool NetServices::downloadLevel(const LevelKey& level,
+                                std::function<void(ShareAnswer, std::vector<std::uint8_t>)> done) {
+    if (!address_) return false;
+    share_.download(level, std::move(done));
+    shareNow();
+    return true;
+}
+
+bool NetServices::levelBoard(const LevelKey& level,
+                             std::function<void(ShareAnswer, LevelBoardPage)> done) {
+    if (!address_) return false;
+    share_.board(level, std::move(done));
+    shareNow();
+    return true;
 }
 
 }  // namespace engine::services

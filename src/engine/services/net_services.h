@@ -33,6 +33,7 @@
 #include "engine/net/peer.h"
 #include "engine/net/protocol.h"
 #include "engine/net/secure_channel.h"
+#include "engine/services/level_share.h"
 #include "engine/services/local_services.h"
 #include "engine/services/waiting_room_screen.h"
 
@@ -126,6 +127,19 @@ class NetServices : public GameServices {
     void reportReady() override;
     void reportFinish(double seconds) override;
 
+    // Players' levels go to the server.
+    bool publishLevel(const std::string& name, std::vector<std::uint8_t> file, std::int64_t ms,
+                      std::vector<std::uint8_t> replay,
+                      std::function<void(ShareAnswer, LevelKey)> done) override;
+    bool postLevelTime(const LevelKey& level, std::int64_t ms, std::vector<std::uint8_t> replay,
+                       std::function<void(ShareAnswer)> done) override;
+    bool browseLevels(LevelOrder order, std::uint32_t page,
+                      std::function<void(ShareAnswer, LevelShelf)> done) override;
+    bool downloadLevel(const LevelKey& level,
+                       std::function<void(ShareAnswer, std::vector<std::uint8_t>)> done) override;
+    bool levelBoard(const LevelKey& level,
+                    std::function<void(ShareAnswer, LevelBoardPage)> done) override;
+
     LocalServices& local() { return *local_; }
     // The waiting-room screen while it is shown; null otherwise.
     const WaitingRoomScreen* waitingRoom() const;
@@ -180,6 +194,8 @@ class NetServices : public GameServices {
     void later(FrameTask task);
     std::string helloName() const;
     void boardsFailed(const std::string& why);
+    // Sends the level requests that wait, once signed in (after connecting if need be).
+    void shareNow();
     // A room of another server of the same database holds this game: connect there, sign in with
     // the same account and take the seat with the ticket.
     void onRedirect(const net::Redirect& m);
@@ -228,6 +244,8 @@ class NetServices : public GameServices {
     size_t pagesMissing_ = 0;
     std::chrono::steady_clock::time_point pagesAsked_;
     std::unique_ptr<WaitingRoomScreen> room_;
+    LevelShare share_{[this](FrameTask t) { later(std::move(t)); },
+                      std::chrono::milliseconds(options_.timeoutMs)};
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // posted tasks check it first
     std::condition_variable_any keeperWake_;
     std::jthread keeper_;  // last: stops and joins first
