@@ -12,6 +12,7 @@
 #include "menus/level_select.h"
 #include "menus/main_menu.h"
 #include "menus/menu_drift.h"
+#include "menus/my_levels.h"
 #include "menus/screens.h"
 #include "online/achievements.h"
 #include "online/online_race.h"
@@ -45,6 +46,7 @@ void registerGameTypes(engine::TypeRegistry& types) {
     registerAdManagerType(types);
     registerMainMenuType(types);
     registerLevelSelectType(types);
+    registerMyLevelsType(types);
     registerScreenTypes(types);
     registerSettingsTypes(types);
     registerMenuDriftType(types);

@@ -295,6 +295,41 @@ def level_select():
         active=False)
     back = canvas("levelback", 3, [button("levelsback", 110, 52, 170, 60, "BACK", GREY, (L, "levelmaestro.back"),
                                           keys=BACK_KEYS, size=26)])
+    # The player's own levels and the ones they added (the data folder's levels/), and the
+    # game server's shared levels to download into it.
+    M = "mylevels"
+    mylevelsb = button("mylevelsb", 1140, 52, 210, 60, "MY LEVELS", PURPLE, (M, "mylevels.open"), size=24)
+    rows = [button(f"mylevel{i}b", 640, 196 + i * 76, 820, 64, "", ROW, (M, f"mylevels.pick{i + 1}"), children=[
+                text(f"mylevel{i}name", -390, 0, "", 26, align="left"),
+                text(f"mylevel{i}time", 390, 0, "", 24, GOLD_LIGHT, align="right")], active=False)
+            for i in range(5)]
+    mine = canvas("mylevelscanvas", 4, [
+        image("mylevelspanel", 640, 390, 900, 620, PANEL, 30, [
+            text("mylevelstitle", 0, -270, "MY LEVELS", 48),
+            text("mylevelsmsg", 0, 215, "", 20, SKYTEXT, wrap=820)])]
+        + rows + [
+        button("mylevelsprev", 350, 640, 150, 60, "<", GREY, (M, "mylevels.prev"), size=30),
+        button("mylevelsnext", 930, 640, 150, 60, ">", GREY, (M, "mylevels.next"), size=30),
+        button("browseb", 640, 640, 260, 60, "BROWSE", BLUE, (M, "mylevels.browse"), size=28),
+        button("mylevelsclose", 110, 52, 170, 60, "BACK", GREY, (M, "mylevels.close"), keys=BACK_KEYS, size=26)],
+        active=False)
+    shared = [button(f"shared{i}b", 640, 236 + i * 70, 820, 60, "", ROW, (M, f"mylevels.fetch{i + 1}"), children=[
+                  text(f"shared{i}name", -390, 0, "", 24, align="left"),
+                  text(f"shared{i}info", 390, 0, "", 20, GOLD_LIGHT, align="right")], active=False)
+              for i in range(5)]
+    browse = canvas("browsecanvas", 5, [
+        image("browsepanel", 640, 390, 900, 620, PANEL, 30, [
+            text("browsetitle", 0, -270, "SHARED LEVELS", 48),
+            text("browsemsg", 0, 215, "", 20, SKYTEXT, wrap=820)]),
+        button("browsenewest", 400, 164, 220, 52, "NEWEST", BLUE, (M, "mylevels.newest"), size=22),
+        button("browseplayed", 640, 164, 220, 52, "MOST PLAYED", BLUE, (M, "mylevels.played"), size=22),
+        button("browsename", 880, 164, 220, 52, "BY NAME", BLUE, (M, "mylevels.byname"), size=22)]
+        + shared + [
+        button("browseprev", 350, 640, 150, 60, "<", GREY, (M, "mylevels.browseprev"), size=30),
+        button("browsenext", 930, 640, 150, 60, ">", GREY, (M, "mylevels.browsenext"), size=30),
+        button("browseclose", 110, 52, 170, 60, "BACK", GREY, (M, "mylevels.browseclose"), keys=BACK_KEYS,
+               size=26)],
+        active=False)
     objs = scenery()
     objs.append({"name": L, "components": [{
         "type": "levelmaestro", "canvas1": "levellist", "canvas2": "leveldetail",
@@ -302,7 +337,14 @@ def level_select():
         "medalt": "medalt", "times": times, "singlemark": "singlemark", "multimark": "multimark", "searching": "searching",
         "c3": "levelhint", "bestrun": "bestrunb"}]})
     objs.append(canvas("levelhintcanvas", 0, [text("levelhint", 640, 690, "", 18)]))
-    objs += [list_canvas, detail, back]
+    objs.append({"name": M, "components": [{
+        "type": "mylevels", "list": "levellist", "back": "levelback", "mine": "mylevelscanvas",
+        "rows": [f"mylevel{i}b" for i in range(5)], "names": [f"mylevel{i}name" for i in range(5)],
+        "times": [f"mylevel{i}time" for i in range(5)], "message": "mylevelsmsg", "browse": "browsecanvas",
+        "shared": [f"shared{i}b" for i in range(5)], "sharednames": [f"shared{i}name" for i in range(5)],
+        "sharedinfo": [f"shared{i}info" for i in range(5)], "browsemessage": "browsemsg"}]})
+    list_canvas["children"].append(mylevelsb)
+    objs += [list_canvas, detail, back, mine, browse]
     return objs
 
 

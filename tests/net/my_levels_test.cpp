@@ -1,0 +1,149 @@
+// MY LEVELS on the level select of a real headless game: the data folder's level files with
+// their best times and medals from the services store, a file at fault named with its reason,
+// and the game server's shared levels browsed and downloaded into the folder (the real server
+// process on 127.0.0.1).
+
+#include "menus/my_levels.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/boot.h"
+#include "engine/core/game.h"
+#include "engine/core/scene.h"
+#include "engine/core/ui.h"
+#include "engine/services/score_store.h"
+#include "server/sha256.h"
+#include "server/store.h"
+#include "tests/net/server_fixture.h"
+
+using namespace nettest;
+
+namespace {
+
+const std::string kLevel =
+    R"({"format": 1, "title": "Flat Out", "theme": "meadow", "finish": 100, "road": [[0, 0], [120, 0]]})";
+
+std::vector<std::uint8_t> bytesOf(const std::string& s) {
+    return {s.begin(), s.end()};
+}
+
+class MyLevelsTest : public ::testing::Test {
+  protected:
+    void boot(const std::string& server = "") {
+        app::LaunchOptions o;
+        o.data = data_.path();
+        o.logToStderr = false;
+        o.server = server;
+        game_ = app::startGame(o);
+        game_->scenes().load("levels");
+        ASSERT_TRUE(app::runUntilScene(*game_, "levels", 10));
+        frames(2);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) game_->frame();
+    }
+    bool until(const std::function<bool()>& done) {
+        auto end = Clock::now() + Ms(5000);
+        while (!done()) {
+            if (Clock::now() > end) return false;
+            game_->frame();
+            std::this_thread::sleep_for(Ms(1));
+        }
+        return true;
+    }
+    void click(const std::string& name) {
+        auto* o = game_->scene().findAny(name);
+        ASSERT_NE(o, nullptr) << name;
+        game_->input().clickButton(o->get<engine::Button>());
+        frames(1);
+    }
+    std::string text(const std::string& name) {
+        auto* o = game_->scene().findAny(name);
+        auto* t = o ? o->get<engine::Text>() : nullptr;
+        return t ? t->text : "(no " + name + ")";
+    }
+    bool shown(const std::string& name) {
+        auto* o = game_->scene().findAny(name);
+        return o && o->activeInHierarchy();
+    }
+    MyLevels* screen() { return game_->scene().findAny("mylevels")->get<MyLevels>(); }
+    void write(const std::string& name, const std::string& text) {
+        std::filesystem::create_directories(data_.path() / "levels");
+        std::ofstream(data_.path() / "levels" / name) << text;
+    }
+
+    TempDir data_;
+    std::unique_ptr<engine::Game> game_;
+};
+
+}  // namespace
+
+TEST_F(MyLevelsTest, ListsTheFoldersLevelsWithTheirBestTimesAndMedalsAndSaysWhatIsAtFault) {
+    write("a-flat.json", kLevel);
+    write("b-broken.json", R"({"format": 1, "theme": "meadow", "road": []})");
+    boot();
+    // The player's best on the level and its author's time, as a finish and a download keep them.
+    const auto key = server::sha256(bytesOf(kLevel));
+    {
+        engine::services::ScoreStore store;
+        ASSERT_TRUE(store.open(data_.path() / "services.db")) << store.error();
+        auto profile = store.lastProfile();
+        ASSERT_TRUE(profile && !profile->empty());
+        ASSERT_TRUE(store.keepLevelRun(key, *profile, 42000, bytesOf("replay")));
+        ASSERT_TRUE(store.setAuthorTime(key, 40000));
+    }
+    click("mylevelsb");
+    EXPECT_TRUE(shown("mylevelscanvas"));
+    EXPECT_FALSE(shown("levellist"));
+    ASSERT_TRUE(until([&] { return text("mylevel0time") != "--"; }));
+    EXPECT_EQ(text("mylevel0name"), "FLAT OUT");
+    EXPECT_EQ(text("mylevel0time"), "GOLD 42.00");  // gold is 43.20 for an author's 40.00
+    EXPECT_EQ(text("mylevel1name"), "B-BROKEN");
+    EXPECT_EQ(text("mylevel1time"), "NOT A LEVEL");
+    EXPECT_FALSE(shown("mylevel2b"));
+    click("mylevel1b");
+    EXPECT_NE(text("mylevelsmsg").find("b-broken.json"), std::string::npos) << text("mylevelsmsg");
+    // Without a game server, nothing to browse, in words.
+    click("browseb");
+    EXPECT_NE(text("browsemsg").find("NEED A GAME SERVER"), std::string::npos) << text("browsemsg");
+    click("browseclose");
+    click("mylevelsclose");
+    EXPECT_TRUE(shown("levellist"));
+}
+
+TEST_F(MyLevelsTest, SharedLevelsAreBrowsedAndOneDownloadedIntoMyLevelsWithItsAuthorsMedals) {
+    TempDir serverData;
+    const auto file = bytesOf(kLevel);
+    const auto key = server::sha256(file);
+    {
+        std::string error;
+        auto store = server::openSqlite(serverData.path() / "accounts.db", error);
+        ASSERT_TRUE(store) << error;
+        auto ann = store->create(*server::newToken(), "Ann");
+        bool fresh = false;
+        ASSERT_TRUE(store->publish(ann->id, key, "Flat Out", 40000, file, bytesOf("r"), fresh));
+    }
+    ServerProcess server(serverData.path());
+    ASSERT_NE(server.port(), 0);
+    boot("127.0.0.1:" + std::to_string(server.port()));
+    click("mylevelsb");
+    click("browseb");
+    ASSERT_TRUE(until([&] { return shown("shared0b"); })) << text("browsemsg");
+    EXPECT_EQ(text("shared0name"), "FLAT OUT \xE2\x80\x94 Ann");
+    EXPECT_EQ(text("shared0info"), "AUTHOR 40.00  0 PLAYS");
+    click("shared0b");
+    ASSERT_TRUE(until([&] { return text("browsemsg") == "FLAT OUT IS IN MY LEVELS"; }))
+        << text("browsemsg");
+    click("browseclose");
+    ASSERT_EQ(screen()->entries().size(), 1u);
+    EXPECT_EQ(screen()->entries()[0].key, key);
+    std::ifstream in(screen()->entries()[0].file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kLevel);
+    // No time yet: the author's medals to aim for.
+    ASSERT_TRUE(until([&] { return text("mylevel0time") == "--"; }));
+    engine::services::ScoreStore store;
+    ASSERT_TRUE(store.open(data_.path() / "services.db"));
+    EXPECT_EQ(store.levelRecord(key, *store.lastProfile())->authorMs, 40000);
+}
