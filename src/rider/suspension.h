@@ -18,7 +18,7 @@ class Suspension : public engine::Drawable {
     static constexpr engine::Vec2 kForkTop{0.45f, 0.97f};
     static constexpr engine::Vec2 kForkFoot{0.58f, -0.12f};  // the front hub at rest
     static constexpr engine::Vec2 kShockTop{-0.28f, 0.04f};  // under the rear cowl
-    static constexpr float kSlider = 0.24f;      // metres of the fork's slider up from the hub
+    static constexpr float kSlider = 0.24f;     // metres of the fork's slider up from the hub
     static constexpr int kCoils = 6;            // turns of the rear spring
     static constexpr float kCoilWidth = 0.05f;  // metres across the spring
 
