@@ -341,7 +341,10 @@ Figures runRooms(const std::string& serverPath, const std::string& serverCpu,
     std::filesystem::remove_all(data);
     // A host as large as the load: ENet passes over every peer slot it has.
     const int posters = load ? load->posters : 0;
-    Server server(serverPath, serverCpu, data, std::min(4095, rooms * kRoom + 16 + posters));
+    // Room to spare past the players: a server within a twentieth of its places of full
+    // closes connections that have not signed in yet, and the players still joining are those.
+    const int joining = rooms * kRoom + posters;
+    Server server(serverPath, serverCpu, data, std::min(4095, joining + joining / 16 + 32));
     if (!server.port) {
         std::fprintf(stderr, "the server did not start\n");
         return f;
