@@ -9,6 +9,7 @@
 // A client the server sends away or closes signs in again for the next input.
 
 #include <enet/enet.h>
+#include <openssl/crypto.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -36,6 +37,10 @@ namespace {
 class Rig {
   public:
     Rig() {
+        // OpenSSL sets itself up on the first thread that uses it and keeps that thread's error
+        // state where the leak checker cannot see it; done here, on the fuzzer's own thread, so
+        // the server's store workers do not do it in the middle of an input.
+        OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
         char dir[] = "/tmp/fuzz-server-XXXXXX";
         if (!mkdtemp(dir)) fail("no temporary folder");
         data_ = dir;
