@@ -43,6 +43,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -217,6 +218,38 @@ std::vector<Obstacle> obstacles(const fs::path& root, int level) {
     return out;
 }
 
+// The gas-only timings tried at one obstacle, each ridden in a process of its own from the
+// frame the run reached the run-up: none, one change of the gas at each grid point, then two.
+struct Tried {
+    std::int64_t f0 = 0;                       // the frame the timings count from
+    std::vector<std::pair<int, int>> timings;  // frames after f0 of the changes, -1 for none
+    std::vector<Outcome> outcomes;             // one a timing
+};
+
+// Rides `run` past its own actions to `runUp` (m), then tries every timing until `until` (m);
+// nothing when the rider falls on the way there. `gas` is held as the run arrives.
+std::optional<Tried> tryTimings(Run& run, float runUp, bool gas, float until) {
+    const std::int64_t last = run.actions.back().frame;
+    while (run.frame < kMaxFrames && (run.x() < runUp || run.frame <= last) && !run.down())
+        run.step();
+    if (run.down()) return std::nullopt;
+    Tried t;
+    t.timings.push_back({-1, -1});
+    for (int a = 0; a <= kHorizon; a += kGrid) {
+        t.timings.push_back({a, -1});
+        for (int b = a + kGrid; b <= kHorizon; b += kGrid) t.timings.push_back({a, b});
+    }
+    t.f0 = run.frame;
+    t.outcomes = forked(t.timings.size(), [&](size_t i) {
+        auto [a, b] = t.timings[i];
+        std::int64_t lastAction = t.f0;
+        if (a >= 0) run.add(action(lastAction = t.f0 + a, !gas, "accelerator"));
+        if (b >= 0) run.add(action(lastAction = t.f0 + b, gas, "accelerator"));
+        return rideOn(run, until, lastAction);
+    });
+    return t;
+}
+
 // A state a gas-only rider reached: its actions, and how it stood there.
 struct Reached {
     std::vector<app::ScriptAction> actions;
@@ -240,32 +273,11 @@ json gasOnly(const app::LaunchOptions& o, const std::vector<Obstacle>& obs) {
         float furthest = 0;
         for (const Reached& from : states) {
             Run run(o, from.actions);
-            const std::int64_t last = run.actions.back().frame;
-            const float start = ob.from - kRunUp;
-            while (run.frame < kMaxFrames && (run.x() < start || run.frame <= last) && !run.down())
-                run.step();
-            if (run.down()) continue;
-            // Trial 0: no change; then one change at each grid point; then two.
-            std::vector<std::pair<int, int>> timings{{-1, -1}};
-            for (int a = 0; a <= kHorizon; a += kGrid) {
-                timings.push_back({a, -1});
-                for (int b = a + kGrid; b <= kHorizon; b += kGrid) timings.push_back({a, b});
-            }
+            auto tried = tryTimings(run, ob.from - kRunUp, from.gas,
+                                    k + 1 < obs.size() ? ob.to + kPastEnd : 1e9f);
+            if (!tried) continue;
+            const auto& [f0, timings, outcomes] = *tried;
             trials += static_cast<long>(timings.size());
-            const std::int64_t f0 = run.frame;
-            auto outcomes = forked(timings.size(), [&](size_t i) {
-                auto [a, b] = timings[i];
-                std::int64_t lastAction = f0;
-                if (a >= 0) {
-                    run.add(action(f0 + a, !from.gas, "accelerator"));
-                    lastAction = f0 + a;
-                }
-                if (b >= 0) {
-                    run.add(action(f0 + b, from.gas, "accelerator"));
-                    lastAction = f0 + b;
-                }
-                return rideOn(run, k + 1 < obs.size() ? ob.to + kPastEnd : 1e9f, lastAction);
-            });
             for (size_t i = 0; i < outcomes.size(); ++i) {
                 const Outcome& out = outcomes[i];
                 furthest = std::max(furthest, out.x);
@@ -344,26 +356,10 @@ json everyBrakeDrop(const app::LaunchOptions& o, const std::vector<Obstacle>& ob
         for (bool gas : {true, false}) {
             Reached from = cutAt(o, ride, ob.from - kRunUp - 10, gas);
             Run run(o, from.actions);
-            const std::int64_t last = run.actions.back().frame;
-            while (run.frame < kMaxFrames && (run.x() < ob.from - kRunUp || run.frame <= last) &&
-                   !run.down())
-                run.step();
-            if (run.down()) continue;
-            std::vector<std::pair<int, int>> timings{{-1, -1}};
-            for (int a = 0; a <= kHorizon; a += kGrid) {
-                timings.push_back({a, -1});
-                for (int b = a + kGrid; b <= kHorizon; b += kGrid) timings.push_back({a, b});
-            }
-            trials += static_cast<long>(timings.size());
-            const std::int64_t f0 = run.frame;
-            auto outcomes = forked(timings.size(), [&](size_t i) {
-                auto [a, b] = timings[i];
-                std::int64_t lastAction = f0;
-                if (a >= 0) run.add(action(lastAction = f0 + a, !gas, "accelerator"));
-                if (b >= 0) run.add(action(lastAction = f0 + b, gas, "accelerator"));
-                return rideOn(run, ob.to + kPastEnd, lastAction);
-            });
-            for (const Outcome& r : outcomes) {
+            auto tried = tryTimings(run, ob.from - kRunUp, gas, ob.to + kPastEnd);
+            if (!tried) continue;
+            trials += static_cast<long>(tried->timings.size());
+            for (const Outcome& r : tried->outcomes) {
                 furthest = std::max(furthest, r.x);
                 clears += r.cleared != 0;
             }
