@@ -252,9 +252,9 @@ Row report(int level, engine::gfx::Renderer* renderer) {
 void skillTable(int from, int to) {
     std::printf(
         "| Level | Held gas on %zu upgrade sets | Gas only (proof bot) | Obstacle windows | "
-        "Reference stock / all at 5 | Pedal changes a second |\n",
+        "Narrowest / median window | Reference stock / all at 5 | Pedal changes a second |\n",
         app::upgradeSets().size());
-    std::printf("|---|---|---|---|---|---|\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
     const fs::path scratch =
         fs::temp_directory_path() / ("scooter-skill-" + std::to_string(getpid()));
     for (int level = from; level <= to; ++level) {
@@ -273,7 +273,7 @@ void skillTable(int from, int to) {
         else
             std::snprintf(hold, sizeof hold, "never finishes (ends by %.0f m)",
                           static_cast<double>(furthest));
-        std::string gas = "not searched", windows = "-";
+        std::string gas = "not searched", windows = "-", curve = "-";
         if (fs::exists(kCourses / (base + ".proof.json"))) {
             json proof = json::parse(readFile(kCourses / (base + ".proof.json")));
             char buf[128];
@@ -298,11 +298,23 @@ void skillTable(int from, int to) {
                 }
             }
             windows.clear();
+            std::vector<double> widths;
             for (const auto& w : proof.value("windows", json::array())) {
                 std::snprintf(buf, sizeof buf, "%s%.0f m %.2f%s s", windows.empty() ? "" : ", ",
-                              w["from"].get<double>(), w["window"].get<double>(),
-                              w.value("atLeast", false) ? "+" : "");
+                              w.value("takeOff", w["from"].get<double>()),
+                              w["window"].get<double>(), w.value("atLeast", false) ? "+" : "");
                 windows += buf;
+                widths.push_back(w["window"].get<double>());
+            }
+            // The curve from level to level: the narrowest window and the median one (an open
+            // window counts at its measured width).
+            if (!widths.empty()) {
+                std::sort(widths.begin(), widths.end());
+                const size_t n = widths.size();
+                const double median =
+                    n % 2 ? widths[n / 2] : (widths[n / 2 - 1] + widths[n / 2]) / 2;
+                std::snprintf(buf, sizeof buf, "%.2f / %.2f s", widths.front(), median);
+                curve = buf;
             }
         }
         json check = json::parse(readFile(kCourses / (base + ".ride.check.json")));
@@ -315,8 +327,9 @@ void skillTable(int from, int to) {
             std::snprintf(times, sizeof times, "%.2f s / not ridden", stock);
         }
         auto script = app::readScript(readFile(kCourses / (base + ".ride.jsonl")));
-        std::printf("| %d | %s | %s | %s | %s | %.2f |\n", level, hold, gas.c_str(),
-                    windows.c_str(), times, static_cast<double>(script.size()) / stock);
+        std::printf("| %d | %s | %s | %s | %s | %s | %.2f |\n", level, hold, gas.c_str(),
+                    windows.c_str(), curve.c_str(), times,
+                    static_cast<double>(script.size()) / stock);
         std::fflush(stdout);
     }
 }

@@ -20,10 +20,11 @@
 // A level without obstacles (the first ones) is one obstacle from the start to
 // the finish.
 //
-// Windows: each obstacle's timing window on the reference ride: the pedal
-// changes the ride makes over the obstacle's run-up and the obstacle, all moved
-// together earlier or later in steps of 0.05 s; the window is how long a span of
-// moves, around the ride's own timing, still clears the obstacle.
+// Windows: each obstacle's timing window on the reference ride, the margin the
+// obstacle leaves a rider: only the pedal change that decides it (the last one
+// before its take-off or drop, with the let-go or press that began it where the
+// two make one tap) is moved earlier or later in steps of 0.05 s, the rest of the
+// ride as it is; the window is the widest run of moves that still clears it.
 //
 // --set NAME rides with an upgrade set of app::upgradeSets() ("stock", "all 5",
 // ...; the windows are measured on the stock reference ride only). --root DIR
@@ -75,11 +76,13 @@ constexpr int kKeep = 4;       // states carried on from each obstacle
 constexpr int kWorkers = 6;    // trials ridden at once
 constexpr int kShiftStep = 3;  // frames: 0.05 s between the moves of a window
 constexpr int kMaxShift = 60;  // frames: a window is looked for within 1 s either way
+constexpr int kTap = 30;       // frames: a let-go and press of one pedal this close are one tap
 constexpr std::int64_t kMaxFrames = 60 * 180;
 
 struct Obstacle {
     float from = 0, to = 0;
     std::string what;
+    float takeOff = 0;  // metres: where the rider leaves the road (its first gap), else `from`
 };
 
 // A pedal change at a frame (the runner's script action).
@@ -213,8 +216,17 @@ std::vector<Obstacle> obstacles(const fs::path& root, int level) {
     const levels::Level l =
         levels::load((root / "data/levels" / ("level" + std::to_string(level) + ".json")).string());
     std::vector<Obstacle> out;
-    for (const levels::Obstacle& o : levels::obstacleSpans(l))
-        out.push_back({static_cast<float>(o.from), static_cast<float>(o.to), o.what});
+    for (const levels::Obstacle& o : levels::obstacleSpans(l)) {
+        Obstacle ob{static_cast<float>(o.from), static_cast<float>(o.to), o.what,
+                    static_cast<float>(o.from)};
+        for (size_t i = 0; i + 1 < l.road.size(); ++i)
+            if (l.road[i].piece == levels::Piece::Gap && l.road[i].x >= o.from &&
+                l.road[i].x <= o.to) {
+                ob.takeOff = static_cast<float>(l.road[i].x);
+                break;
+            }
+        out.push_back(ob);
+    }
     return out;
 }
 
@@ -377,6 +389,39 @@ json everyBrakeDrop(const app::LaunchOptions& o, const std::vector<Obstacle>& ob
     return out;
 }
 
+// The pedal changes that decide an obstacle: the last change before the rider reaches its
+// take-off, with the changes made at the same frame (a switch from one pedal to the other) and,
+// where it ends a short tap of one pedal (a let-go of the gas and a press again), the change that
+// began it. Indices into `ride`, in order.
+std::vector<size_t> decidingChanges(const std::vector<app::ScriptAction>& ride,
+                                    std::int64_t takeOff) {
+    std::vector<size_t> group;
+    size_t last = ride.size();
+    for (size_t i = 0; i < ride.size(); ++i)
+        if (ride[i].frame < takeOff) last = i;
+    if (last == ride.size()) return group;
+    for (size_t i = 0; i < ride.size(); ++i)
+        if (ride[i].frame == ride[last].frame) group.push_back(i);
+    const size_t first = group.front();
+    for (size_t i = first; i-- > 0;) {
+        const auto& a = ride[i];
+        if (ride[first].frame - a.frame > kTap) break;
+        bool ends = false;
+        for (size_t g : group)
+            ends = ends || (ride[g].target == a.target && ride[g].verb != a.verb);
+        if (ends) {
+            group.insert(group.begin(), i);
+            break;
+        }
+    }
+    return group;
+}
+
+// Each obstacle's timing window on the reference ride: only the changes that decide it move
+// (decidingChanges), earlier or later in steps of 0.05 s, the rest of the ride as it is; the
+// window is the widest run of moves with which the ride still clears the obstacle. A move may
+// not carry a change past another change of the same pedal (that would be another ride), so a
+// window that reaches such a change, or the searched second either way, is open (at least).
 json windows(const app::LaunchOptions& o, const std::vector<Obstacle>& obs,
              const std::vector<app::ScriptAction>& ride) {
     // Where the reference ride is at each frame.
@@ -393,27 +438,40 @@ json windows(const app::LaunchOptions& o, const std::vector<Obstacle>& obs,
             if (xs[f] >= x) return static_cast<std::int64_t>(f) + 1;
         return static_cast<std::int64_t>(xs.size());
     };
+    std::vector<int> shifts;
+    for (int d = -kMaxShift; d <= kMaxShift; d += kShiftStep) shifts.push_back(d);
     json out = json::array();
     for (size_t k = 0; k < obs.size(); ++k) {
         const Obstacle& ob = obs[k];
-        const std::int64_t f0 = frameAt(ob.from - kRunUp / 2), f1 = frameAt(ob.to);
-        std::vector<size_t> moved;
-        for (size_t i = 0; i < ride.size(); ++i)
-            if (ride[i].frame >= f0 && ride[i].frame <= f1) moved.push_back(i);
-        std::vector<int> shifts;
-        for (int d = -kMaxShift; d <= kMaxShift; d += kShiftStep) shifts.push_back(d);
+        const std::vector<size_t> moved = decidingChanges(ride, frameAt(ob.takeOff));
+        // A move is ridden only where every moved change stays between the changes of its
+        // pedal that are not moved.
+        std::vector<bool> allowed(shifts.size(), !moved.empty());
+        for (size_t s = 0; s < shifts.size(); ++s)
+            for (size_t m : moved) {
+                const std::int64_t at = ride[m].frame + shifts[s];
+                if (at < 1) allowed[s] = false;
+                for (size_t i = 0; i < ride.size(); ++i) {
+                    if (ride[i].target != ride[m].target ||
+                        std::find(moved.begin(), moved.end(), i) != moved.end())
+                        continue;
+                    if ((i < m && at <= ride[i].frame) || (i > m && at >= ride[i].frame))
+                        allowed[s] = false;
+                }
+            }
         std::vector<Outcome> outcomes(shifts.size());
         if (!moved.empty()) {
-            // From just before the earliest move, every shift rides in its own child.
-            const std::int64_t before = ride[moved.front()].frame - kMaxShift - 1;
+            // From just before the earliest move, every move rides in its own child.
+            const std::int64_t before =
+                std::max<std::int64_t>(0, ride[moved.front()].frame - kMaxShift - 1);
             std::vector<app::ScriptAction> kept;
             for (size_t i = 0; i < ride.size(); ++i)
-                if (ride[i].frame < before ||
-                    std::find(moved.begin(), moved.end(), i) == moved.end())
+                if (std::find(moved.begin(), moved.end(), i) == moved.end())
                     kept.push_back(ride[i]);
             Run run(o, kept);
             while (run.frame < before) run.step();
             outcomes = forked(shifts.size(), [&](size_t s) {
+                if (!allowed[s]) return Outcome{};
                 std::int64_t last = 0;
                 for (size_t i : moved) {
                     app::ScriptAction a = ride[i];
@@ -424,25 +482,56 @@ json windows(const app::LaunchOptions& o, const std::vector<Obstacle>& obs,
                 return rideOn(run, ob.to + kPastEnd, last);
             });
         }
-        // The span of shifts around 0 that all clear.
-        const size_t zero = static_cast<size_t>(kMaxShift / kShiftStep);
-        size_t lo = zero, hi = zero;
-        if (moved.empty() || outcomes[zero].cleared) {
-            while (lo > 0 && (moved.empty() || outcomes[lo - 1].cleared)) --lo;
-            while (hi + 1 < shifts.size() && (moved.empty() || outcomes[hi + 1].cleared)) ++hi;
+        // The widest run of moves that clear it.
+        size_t bestLo = 0, bestHi = 0, lo = 0;
+        bool any = false;
+        for (size_t s = 0; s < shifts.size(); ++s) {
+            const bool clears = moved.empty() || (allowed[s] && outcomes[s].cleared);
+            if (!clears) {
+                lo = s + 1;
+                continue;
+            }
+            if (!any || s - lo > bestHi - bestLo) {
+                bestLo = lo;
+                bestHi = s;
+                any = true;
+            }
         }
-        const bool open = lo == 0 || hi + 1 == shifts.size();
-        double width = outcomes[zero].cleared || moved.empty()
-                           ? (shifts[hi] - shifts[lo] + kShiftStep) / 60.0
-                           : 0.0;
-        out.push_back({{"from", ob.from},
-                       {"to", ob.to},
-                       {"what", ob.what},
-                       {"window", std::round(width * 100) / 100},
-                       {"atLeast", open},
-                       {"changes", moved.size()}});
+        const bool open = any && (bestLo == 0 || !allowed[bestLo - 1] ||
+                                  bestHi + 1 == shifts.size() || !allowed[bestHi + 1]);
+        const double width = any ? (shifts[bestHi] - shifts[bestLo] + kShiftStep) / 60.0 : 0.0;
+        json w{{"from", ob.from},
+               {"to", ob.to},
+               {"what", ob.what},
+               {"takeOff", ob.takeOff},
+               {"window", std::round(width * 100) / 100},
+               {"atLeast", open || moved.empty()},
+               {"changes", moved.size()}};
+        std::string decided;
+        if (!moved.empty()) {
+            json d = json::array();
+            for (size_t i : moved) {
+                d.push_back({{"frame", ride[i].frame}, {ride[i].verb, ride[i].target}});
+                decided += (decided.empty() ? "" : ", ") + ride[i].verb + " " + ride[i].target +
+                           " at frame " + std::to_string(ride[i].frame);
+            }
+            w["decidedBy"] = d;
+            // Every move from -1 s to +1 s: cleared, fell short, or not ridden.
+            std::string moves;
+            for (size_t s = 0; s < shifts.size(); ++s)
+                moves += !allowed[s] ? '.' : outcomes[s].cleared ? '+' : 'x';
+            w["moves"] = moves;
+            if (any) {
+                w["earliest"] = std::round(shifts[bestLo] / 60.0 * 100) / 100;
+                w["latest"] = std::round(shifts[bestHi] / 60.0 * 100) / 100;
+            }
+        }
+        out.push_back(w);
         std::cerr << "proofbot: obstacle " << k + 1 << " (" << ob.from << " to " << ob.to
-                  << " m): window " << width << " s" << (open ? " or more" : "") << "\n";
+                  << " m, take-off " << ob.takeOff << " m): window " << width << " s"
+                  << (open ? " or more" : "")
+                  << (moved.empty() ? " (no pedal change before it)" : " moving " + decided)
+                  << "\n";
     }
     return out;
 }
@@ -508,7 +597,12 @@ int main(int argc, char** argv) {
         auto obs = obstacles(root, level);
         const fs::path courses = root / "tools/levels/courses";
         const std::string base = "level" + std::to_string(level);
+        const fs::path out =
+            courses / (base + (setName == "stock" ? "" : "." + setName) + ".proof.json");
         json result{{"level", level}, {"set", setName}};
+        // The windows alone leave the search's result and the reference it was made on as
+        // they are: a level changed since stays unproved.
+        if (windowsOnly && fs::exists(out)) result = json::parse(readFile(out));
         // The search takes minutes an obstacle where the gas alone clears it; the windows
         // take seconds.
         const bool hasRide = fs::exists(courses / (base + ".ride.jsonl"));
@@ -527,11 +621,11 @@ int main(int argc, char** argv) {
             result["windows"] = windows(o, obs, ride);
             // The reference ride the proof was made on: a level changed since has a new one,
             // and the ride tests find the proof stale.
-            result["reference"] =
+            const json score =
                 json::parse(readFile(courses / (base + ".ride.check.json")))["score"];
+            result["windowsReference"] = score;
+            if (!windowsOnly) result["reference"] = score;
         }
-        const fs::path out =
-            courses / (base + (setName == "stock" ? "" : "." + setName) + ".proof.json");
         std::ofstream(out) << result.dump(1) << "\n";
         std::cout << "level " << level << " (" << setName << "): gas only "
                   << (windowsOnly                                 ? "not searched"
