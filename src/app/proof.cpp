@@ -4,11 +4,16 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <random>
 
+#include "app/level_scenes.h"
 #include "app/replay_run.h"
 #include "common/names.h"
 #include "engine/core/game.h"
+#include "engine/core/scenes.h"
+#include "levels/builder.h"
+#include "levels/level.h"
 #include "replay/replay_desk.h"
 
 namespace app {
@@ -35,6 +40,8 @@ bool sameRide(const replay::Replay& a, const replay::Replay& b) {
 }
 
 std::string screen(const replay::Replay& r, const Claim& claim) {
+    if (r.scene != claim.scene && claim.scene == kLevelFileScene)
+        return "the replay is of " + r.scene + ", not of a player's level";
     if (r.scene != claim.scene)
         return "the replay is of " + r.scene + ", not of the level posted (" + claim.scene + ")";
     if (r.gameVersion != SCOOTER_VERSION)
@@ -122,6 +129,30 @@ std::string Prover::levelScene(int level) {
 Proof Prover::prove(std::span<const std::uint8_t> bytes, const Claim& claim) {
     try {
         if (!game_) start();
+        if (!claim.levelFile.empty()) {
+            Proof p;
+            const std::string text(reinterpret_cast<const char*>(claim.levelFile.data()),
+                                   claim.levelFile.size());
+            // Refused in the reader's and the builder's words before anything rides it.
+            try {
+                levels::buildScene(levels::parse(text, "the level"), "the level");
+            } catch (const levels::LevelError& e) {
+                p.why = e.what();
+                return p;
+            }
+            // The game builds and digests a level from its file, as it does one a player
+            // opens; the file's place is no part of its digest.
+            const std::filesystem::path file = folder_ / "proving.level.json";
+            {
+                std::ofstream out(file, std::ios::binary | std::ios::trunc);
+                out.write(text.data(), static_cast<std::streamsize>(text.size()));
+                if (!out.flush()) {
+                    p.why = "the server could not ride the replay: cannot write " + file.string();
+                    return p;
+                }
+            }
+            game_->scenes().addScene(kLevelFileScene, file.string(), kLevelBuilder);
+        }
         return app::prove(*game_, bytes, claim);
     } catch (const std::exception& e) {
         game_.reset();

@@ -19,8 +19,11 @@ namespace app {
 
 // What a post says of its replay.
 struct Claim {
-    std::string scene;    // the level it must ride ("level4")
+    std::string scene;    // the level it must ride ("level4"; kLevelFileScene for a player's)
     std::int64_t ms = 0;  // the time posted, milliseconds, as the game rounds its finish
+    // A player's level file (its bytes) for the replay to ride, built as the game builds one
+    // it plays from a file; empty for a level of the game's own.
+    std::span<const std::uint8_t> levelFile;
 };
 
 struct Proof {
@@ -44,7 +47,8 @@ bool sameRide(const replay::Replay& a, const replay::Replay& b);
 std::string screen(const replay::Replay& r, const Claim& claim);
 
 // Decodes, screens and rides the replay in a headless game already started (its random
-// source reseeded with the replay's seed first, so no proof depends on the one before).
+// source reseeded with the replay's seed first, so no proof depends on the one before). A
+// claim on a player's level rides the scene the game's list has under kLevelFileScene.
 Proof prove(engine::Game& game, std::span<const std::uint8_t> bytes, const Claim& claim);
 
 // A headless game kept for proofs, on a data folder of its own that goes with it. One game
@@ -58,7 +62,10 @@ class Prover {
     Prover(const Prover&) = delete;
     Prover& operator=(const Prover&) = delete;
 
-    // A game that threw mid-ride is built again for the next proof.
+    // A game that threw mid-ride is built again for the next proof. A claim's level file is
+    // read and built with the game's own reader and limits (a fault refused with the reader's
+    // words) and ridden as the game rides a level file: the replay must have been recorded on
+    // the scene that file builds.
     Proof prove(std::span<const std::uint8_t> bytes, const Claim& claim);
     // The scene name of a level of the game's build list (1..20); empty for none.
     std::string levelScene(int level);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 
+#include "app/level_scenes.h"
 #include "common/names.h"
 #include "engine/core/game.h"
 #include "online/online_race.h"
@@ -20,13 +21,18 @@ bool sameTime(float a, float b) {
 std::string unplayable(engine::Game& game, const replay::Replay& r) {
     const engine::SceneEntry* entry = game.scenes().entry(r.scene);
     const int level = entry ? names::levelAt(entry->index) : 0;
-    if (!entry || level < 1 || level > names::kLevelCount)
+    // The levels past the twenty are built from level files: a 21st of the data, or a player's.
+    const bool built = entry && entry->builder == kLevelBuilder;
+    if (!entry || level < 1 || (level > names::kLevelCount && !built))
         return "the replay is of \"" + r.scene + "\", which is no level of this game";
     auto* desk = game.platform<replay::Desk>();
     if (!desk) return "this game keeps no replays";
     std::string why;
     auto digest = desk->digestOf(r.scene, &why);
     if (!digest) return why;
+    if (*digest != r.levelDigest && r.scene == kLevelFileScene)
+        return "the replay was not ridden on this level (the scene it builds differs from the "
+               "replay's), so it would not ride the same";
     if (*digest != r.levelDigest)
         return "level " + std::to_string(level) +
                " has changed since the replay was recorded (its scene data differ), so the "

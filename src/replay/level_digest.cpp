@@ -73,7 +73,11 @@ std::optional<Digest> levelDigest(const std::filesystem::path& assetFolder,
         prefabsOf(parsed, todo);
         return true;
     };
-    if (!take(sceneFile, assetFolder / sceneFile, build)) return std::nullopt;
+    // A level file from outside the game's data (a player's, wherever it is kept) is named by
+    // no path: the same level digests the same on every machine and in every folder.
+    const std::string sceneName =
+        std::filesystem::path(sceneFile).is_absolute() ? "level file" : sceneFile;
+    if (!take(sceneName, assetFolder / sceneFile, build)) return std::nullopt;
     while (!todo.empty()) {
         const std::string name = *todo.begin();
         todo.erase(todo.begin());

@@ -23,6 +23,8 @@ using SceneMaker = std::function<nlohmann::json(const std::string& text, const s
 // The digest of the scene file at `assetFolder / sceneFile` (prefabs are read
 // from assetFolder/prefabs), or of the scene `build` makes of that file when
 // it is given; nullopt and *error when a file cannot be read, parsed or built.
+// A scene file given by an absolute path (a player's level file) is digested
+// under one name wherever it lies, so only its contents count.
 std::optional<Digest> levelDigest(const std::filesystem::path& assetFolder,
                                   const std::string& sceneFile, std::string* error,
                                   const SceneMaker& build = {});

@@ -81,6 +81,9 @@ class DelayedStore final : public Store {
                                                      size_t rows) override {
         return pass([&] { return inner_->levelPage(account, level, rows); });
     }
+    std::optional<std::vector<KeptRun>> levelRuns(const Digest& level, size_t rows) override {
+        return pass([&] { return inner_->levelRuns(level, rows); });
+    }
     bool shared() const override { return inner_->shared(); }
     std::optional<std::int64_t> enlist(const std::string& address,
                                        const engine::net::PublicKey& key) override {

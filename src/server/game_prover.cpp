@@ -3,11 +3,25 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/level_scenes.h"
 #include "app/proof.h"
 #include "server/sha256.h"
 #include "server/store.h"
 
 namespace server {
+
+namespace {
+
+// The ride's level, start and inputs, whoever's name and game it carries.
+std::string rideDigest(const replay::Replay& ride) {
+    replay::Replay anyone = ride;
+    anyone.player.clear();
+    anyone.gameVersion.clear();
+    const Digest d = sha256(replay::encode(anyone));
+    return std::string(d.begin(), d.end());
+}
+
+}  // namespace
 
 ProverMaker gameProver(std::filesystem::path assets) {
     return [assets]() -> ProveFn {
@@ -15,12 +29,20 @@ ProverMaker gameProver(std::filesystem::path assets) {
                                      : std::make_shared<app::Prover>(assets);
         return [prover](const ProofJob& job) {
             ProofVerdict v;
+            if (!job.level.empty()) {
+                app::Proof p =
+                    prover->prove(job.replay, {app::kLevelFileScene, job.score, job.level});
+                v.proved = p.proved;
+                v.why = p.why;
+                if (p.ride) v.ride = rideDigest(*p.ride);
+                return v;
+            }
             const std::string scene = prover->levelScene(job.board);
             if (scene.empty()) {
                 v.why = "the server's game has no level " + std::to_string(job.board);
                 return v;
             }
-            app::Proof p = prover->prove(job.replay, {scene, job.score});
+            app::Proof p = prover->prove(job.replay, {scene, job.score, {}});
             if (p.proved && p.ride) {
                 // Proved, but perhaps another player's run: theirs stands, the copy does not.
                 for (const auto& other : job.others) {
@@ -33,13 +55,7 @@ ProverMaker gameProver(std::filesystem::path assets) {
             }
             v.proved = p.proved;
             v.why = p.why;
-            if (p.ride) {
-                replay::Replay anyone = *p.ride;
-                anyone.player.clear();
-                anyone.gameVersion.clear();
-                const Digest d = sha256(replay::encode(anyone));
-                v.ride.assign(d.begin(), d.end());
-            }
+            if (p.ride) v.ride = rideDigest(*p.ride);
             return v;
         };
     };
@@ -68,8 +84,23 @@ int verifyBoards(const std::string& db, const std::filesystem::path& data, int l
     // Every entry of a board, however long it grows.
     constexpr size_t kEveryRow = 1'000'000'000;
     int proved = 0, failed = 0;
-    const int first = level == 0 ? 1 : level, last = level == 0 ? engine::net::kBoards : level;
-    for (int board = first; board <= last; ++board) {
+    auto line = [&](const app::Proof& p) {
+        if (p.proved) {
+            out << "proved\n";
+            ++proved;
+        } else {
+            out << "NOT PROVED: " << p.why << "\n";
+            ++failed;
+        }
+    };
+    auto timeText = [](std::int64_t ms) {
+        char time[32];
+        std::snprintf(time, sizeof time, "%.3f s", static_cast<double>(ms) / 1000);
+        return std::string(time);
+    };
+    const int first = level == kEveryBoard ? 1 : level,
+              last = level == kEveryBoard ? engine::net::kBoards : level;
+    for (int board = first; board >= 1 && board <= last; ++board) {
         auto runs = store->runs(board, kEveryRow);
         if (!runs) {
             err << store->error() << "\n";
@@ -79,23 +110,48 @@ int verifyBoards(const std::string& db, const std::filesystem::path& data, int l
         size_t place = 0;
         for (const KeptRun& run : *runs) {
             ++place;
-            char time[32];
-            std::snprintf(time, sizeof time, "%.3f s", static_cast<double>(run.score) / 1000);
-            out << "level " << board << ", " << place << ". " << run.name << ", " << time << ": ";
+            out << "level " << board << ", " << place << ". " << run.name << ", "
+                << timeText(run.score) << ": ";
             if (run.replay.empty()) {
                 out << "NOT PROVED: no replay of it is kept\n";
                 ++failed;
                 continue;
             }
-            app::Proof p = prover->prove(run.replay, {scene, run.score});
-            if (p.proved) {
-                out << "proved\n";
-                ++proved;
-            } else {
-                out << "NOT PROVED: " << p.why << "\n";
-                ++failed;
+            line(prover->prove(run.replay, {scene, run.score, {}}));
+        }
+    }
+    // The players' levels, newest first, each one's board ridden on its published file.
+    constexpr size_t kListed = 100;
+    for (size_t offset = 0; level == kEveryBoard || level == kPlayersLevels; offset += kListed) {
+        auto page = store->browse(engine::net::LevelOrder::kNewest, offset, kListed);
+        if (!page) {
+            err << store->error() << "\n";
+            return 2;
+        }
+        for (const auto& listed : page->levels) {
+            std::optional<std::vector<std::uint8_t>> file;
+            engine::net::LevelInfo info;
+            auto runs = store->levelFile(listed.level, false, file, info)
+                            ? store->levelRuns(listed.level, kEveryRow)
+                            : std::nullopt;
+            if (!runs) {
+                err << store->error() << "\n";
+                return 2;
+            }
+            size_t place = 0;
+            for (const KeptRun& run : *runs) {
+                ++place;
+                out << "\"" << listed.name << "\" by " << listed.author << ", " << place << ". "
+                    << run.name << ", " << timeText(run.score) << ": ";
+                if (!file || file->empty()) {
+                    out << "NOT PROVED: the level's file is gone\n";
+                    ++failed;
+                    continue;
+                }
+                line(prover->prove(run.replay, {app::kLevelFileScene, run.score, *file}));
             }
         }
+        if (!page->more) break;
     }
     out << proved << " time" << (proved == 1 ? "" : "s") << " proved, " << failed << " not\n";
     return failed == 0 ? 0 : 1;

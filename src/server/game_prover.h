@@ -14,10 +14,16 @@ namespace server {
 // game's data folder at `assets` (empty: the one the game itself uses).
 ProverMaker gameProver(std::filesystem::path assets);
 
+// What --verify-board rides besides one level's board: every board, the game's and every
+// player's level's; or the players' levels' alone.
+inline constexpr int kEveryBoard = 0;
+inline constexpr int kPlayersLevels = -1;
+
 // scooter-server --verify-board: rides again the replay of every time kept on a level's board
-// (level 0: every board) and prints a line for each on `out`, in words. 0 when every time is
-// proved by its replay, 1 when any is not (or has none kept), 2 when the store or the game
-// cannot be opened (the reason on `err`).
+// (or kEveryBoard, kPlayersLevels) and prints a line for each on `out`, in words; a player's
+// level's times ride its published file. 0 when every time is proved by its replay, 1 when
+// any is not (or has none kept), 2 when the store or the game cannot be opened (the reason on
+// `err`).
 int verifyBoards(const std::string& db, const std::filesystem::path& data, int level,
                  const std::filesystem::path& assets, std::ostream& out, std::ostream& err);
 

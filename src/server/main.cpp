@@ -122,17 +122,18 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 10000));
     std::string verifyBoard;
     cli.add_option("--verify-board", verifyBoard,
-                   "ride again the replay of every time kept on level LEVEL's board (1 to 20, or "
-                   "'all'), print a line for each and exit 0 when every one is proved, else 1")
+                   "ride again the replay of every time kept on level LEVEL's board (1 to 20; "
+                   "'levels': every player's level's; 'all': both), print a line for each and "
+                   "exit 0 when every one is proved, else 1")
         ->check([](const std::string& v) -> std::string {
-            if (v == "all") return "";
+            if (v == "all" || v == "levels") return "";
             try {
                 size_t used = 0;
                 int n = std::stoi(v, &used);
                 if (used == v.size() && n >= 1 && n <= 20) return "";
             } catch (const std::exception&) {
             }
-            return "LEVEL is 1 to 20 or 'all'";
+            return "LEVEL is 1 to 20, 'levels' or 'all'";
         });
     try {
         cli.parse(argc, argv);
@@ -150,8 +151,10 @@ int main(int argc, char** argv) {
     options.data = data;
     if (!verifyBoard.empty())
         return server::verifyBoards(options.db, options.data,
-                                    verifyBoard == "all" ? 0 : std::stoi(verifyBoard), assets,
-                                    std::cout, std::cerr);
+                                    verifyBoard == "all"      ? server::kEveryBoard
+                                    : verifyBoard == "levels" ? server::kPlayersLevels
+                                                              : std::stoi(verifyBoard),
+                                    assets, std::cout, std::cerr);
     if (!trust) options.prover = server::gameProver(assets);
     options.uploadBudget = uploadMiB << 20;
     if (accounts > 0) options.accountsPerMinute = options.accountsBurst = accounts;

@@ -210,6 +210,7 @@ class PostgresStore final : public Store {
                    std::span<const std::uint8_t> replay) override;
     std::optional<engine::net::LevelBoard> levelPage(std::int64_t account, const Digest& level,
                                                      size_t rows) override;
+    std::optional<std::vector<KeptRun>> levelRuns(const Digest& level, size_t rows) override;
     bool keepRun(std::int64_t account, int board, std::int64_t score,
                  std::span<const std::uint8_t> replay) override;
     std::optional<std::vector<KeptRun>> runs(int board, size_t rows) override;
@@ -574,6 +575,21 @@ std::optional<engine::net::LevelBoard> PostgresStore::levelPage(std::int64_t acc
                 out.top.push_back(std::move(e));
         }
     }
+    return out;
+}
+
+std::optional<std::vector<KeptRun>> PostgresStore::levelRuns(const Digest& level, size_t rows) {
+    Result r = run("cannot read the level's replays", R"sql(
+        SELECT s.account, a.name, s.score, s.replay
+        FROM level_scores s JOIN accounts a ON a.id = s.account JOIN levels l ON l.id = s.level
+        WHERE l.digest = $1 ORDER BY s.score, s.reached LIMIT $2)sql",
+                   {param(level), param(static_cast<std::int64_t>(rows))});
+    if (!r) return std::nullopt;
+    std::vector<KeptRun> out;
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+        out.push_back({std::atoll(PQgetvalue(r.get(), i, 0)), PQgetvalue(r.get(), i, 1),
+                       std::atoll(PQgetvalue(r.get(), i, 2)),
+                       bytesFromHex(PQgetvalue(r.get(), i, 3))});
     return out;
 }
 

@@ -15,9 +15,12 @@ namespace server {
 // A post waiting for its proof.
 struct ProofJob {
     std::int64_t account = 0;
-    int board = 0;                     // level 1..20
+    int board = 0;                     // level 1..20; 0 for a player's level
     std::int64_t score = 0;            // milliseconds
     std::vector<std::uint8_t> replay;  // the replay's file bytes
+    // A player's level (its file's bytes) the replay must ride: the one published with it, or
+    // the published one a time is posted on. Empty for a level of the game's own.
+    std::vector<std::uint8_t> level;
     // The replays other accounts keep on the board at this very time: a copy of one of them,
     // whatever name it now carries, is no ride of this account.
     std::vector<std::vector<std::uint8_t>> others;

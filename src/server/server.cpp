@@ -1384,15 +1384,24 @@ void Server::onUploadChunk(Client& c, const net::UploadChunk& m) {
 }
 
 void Server::uploaded(Client& c, LevelUpload upload) {
+    if (levelProving_.count(c.account)) {
+        refuseUpload(c, upload, upload.level,
+                     "the last level sent is still being proved; send it again once it is "
+                     "answered");
+        return;
+    }
     // Whether the level may be published (or timed) at all, off the loop: the file read as the
     // game reads it, the account's count of levels, the level already there or not.
     struct Check {
         Digest level{};
-        std::string refusal;  // for the player; empty when the replay may be ridden
-        std::string error;    // the store's, for the log
+        std::vector<std::uint8_t> file;  // the level's: the one published, or the one kept
+        std::string refusal;             // for the player; empty when the replay may be ridden
+        std::string error;               // the store's, for the log
     };
     auto file = std::make_shared<std::vector<std::uint8_t>>(
         upload.bytes.begin(), upload.bytes.begin() + upload.fileBytes);
+    auto replay = std::make_shared<std::vector<std::uint8_t>>(
+        upload.bytes.begin() + upload.fileBytes, upload.bytes.end());
     auto check = [file, what = upload.what, level = upload.level, account = c.account,
                   most = options_.levelsPerAccount](Store& store) {
         Check out;
@@ -1405,7 +1414,10 @@ void Server::uploaded(Client& c, LevelUpload upload) {
             return out;
         }
         if (what == net::Upload::kTime) {
-            if (!kept) out.refusal = "the server has no such level";
+            if (!kept || kept->empty())
+                out.refusal = "the server has no such level";
+            else
+                out.file = std::move(*kept);
             return out;
         }
         if (kept) {
@@ -1432,24 +1444,122 @@ void Server::uploaded(Client& c, LevelUpload upload) {
         } catch (const levels::LevelError& e) {
             out.refusal = e.what();
         }
+        out.file = *file;
         return out;
     };
-    auto done = [this, serial = c.serial, what = upload.what](Check r) {
+    LevelProof proof;
+    proof.job = std::make_shared<ProofJob>();
+    proof.job->account = c.account;
+    proof.job->score = upload.ms;
+    proof.what = upload.what;
+    proof.name = upload.name;
+    auto done = [this, proof, replay](Check r) mutable {
         if (!r.error.empty()) log_(r.error);
-        Client* c = clientOf(serial);
-        if (!c) return;
-        LevelUpload u;
-        u.what = what;
+        proof.level = r.level;
         if (!r.refusal.empty()) {
-            refuseUpload(*c, u, r.level, r.refusal);
+            answerLevel(proof, false, r.refusal);
             return;
         }
-        // Nothing is taken on the word of a game: the replay must ride the level to its finish
-        // in the time claimed, and this server has no game to ride it in.
-        log_("client " + c->id + ": a level upload refused: no game to prove it on");
-        refuseUpload(*c, u, r.level, "this server cannot ride players' levels to prove them");
+        // Nothing is taken on the word of a game: the replay must ride the level's own file to
+        // its finish in the time claimed.
+        proof.job->replay = std::move(*replay);
+        proof.job->level = std::move(r.file);
+        proveLevel(std::move(proof));
     };
-    if (!storeCall<Check>(c.serial, check, done)) busy(c, "level upload");
+    levelProving_.insert(c.account);
+    if (!storeCall<Check>(c.serial, check, done)) {
+        ++counters_.storeBusy;
+        log_("client " + c.id + ": level upload refused: the store's queue is full");
+        answerLevel(proof, false, "the server is busy; try again in a moment");
+    }
+}
+
+void Server::proveLevel(LevelProof proof) {
+    ++counters_.posts;
+    if (!proofs_) {
+        keepLevel(std::move(proof));  // --trust-times: taken as sent
+        return;
+    }
+    auto job = proof.job;
+    auto work = [slot = prover_, job](size_t) { return slot->run(*job); };
+    auto done = [this, proof](ProofVerdict v) { levelProved(proof, std::move(v)); };
+    if (!proofs_->run<ProofVerdict>(static_cast<std::uint64_t>(job->account), work, done)) {
+        ++counters_.proofsBusy;
+        log_("account " + std::to_string(job->account) +
+             ": level upload refused: the proof queue is full");
+        answerLevel(proof, false,
+                    "the server is proving many times at once; send it again in a "
+                    "minute");
+    }
+}
+
+void Server::levelProved(LevelProof proof, ProofVerdict verdict) {
+    const ProofJob& job = *proof.job;
+    bool ok = verdict.proved;
+    std::string why = verdict.why;
+    // Boards of players' levels are known apart from the game's by their level's digest.
+    const std::string ride =
+        "level " + std::string(proof.level.begin(), proof.level.end()) + ":" + verdict.ride;
+    auto seen = std::find_if(recentRides_.begin(), recentRides_.end(),
+                             [&](const auto& r) { return r.first == ride; });
+    if (ok && !verdict.ride.empty() && seen != recentRides_.end() && seen->second != job.account) {
+        ok = false;
+        why = "this replay is another player's run, on the board already";
+    }
+    if (!ok) {
+        log_("account " + std::to_string(job.account) + ": " +
+             (proof.what == net::Upload::kPublish ? "level" : "level time") +
+             " not proved: " + why);
+        answerLevel(proof, false, why);
+        return;
+    }
+    ++counters_.proved;
+    if (seen == recentRides_.end() && !verdict.ride.empty()) {
+        recentRides_.emplace_back(ride, job.account);
+        if (recentRides_.size() > kRecentRides) recentRides_.pop_front();
+    }
+    keepLevel(std::move(proof));
+}
+
+void Server::keepLevel(LevelProof proof) {
+    struct Kept {
+        std::string refusal, error;
+    };
+    auto write = [proof](Store& store) {
+        Kept k;
+        const ProofJob& job = *proof.job;
+        bool fresh = true;
+        const bool ok = proof.what == net::Upload::kPublish
+                            ? store.publish(job.account, proof.level, proof.name, job.score,
+                                            job.level, job.replay, fresh)
+                            : store.postLevel(job.account, proof.level, job.score, job.replay);
+        if (!ok) {
+            k.error = store.error();
+            k.refusal = proof.what == net::Upload::kPublish
+                            ? "the server cannot keep levels now; try again in a moment"
+                            : "the level's board cannot be written now";
+        } else if (!fresh) {
+            k.refusal = "this level was published by another player a moment ago";
+        }
+        return k;
+    };
+    // The game hears "taken" only once the store holds the level (or the time) and its replay.
+    auto done = [this, proof](Kept k) {
+        if (!k.error.empty()) log_(k.error);
+        if (k.refusal.empty() && proof.what == net::Upload::kPublish) ++counters_.levelsPublished;
+        answerLevel(proof, k.refusal.empty(), k.refusal);
+    };
+    if (!storeCall<Kept>(WorkerPool::kNoKey, write, done)) {
+        ++counters_.storeBusy;
+        answerLevel(proof, false, "the server is busy; try again in a moment");
+    }
+}
+
+void Server::answerLevel(const LevelProof& proof, bool ok, const std::string& why) {
+    levelProving_.erase(proof.job->account);
+    if (!ok) ++counters_.levelsRefused;
+    if (auto it = online_.find(proof.job->account); it != online_.end())
+        send(*it->second, net::LevelTaken{proof.what, proof.level, ok, ok ? "" : shown(why)});
 }
 
 void Server::onBrowseLevels(Client& c, const net::BrowseLevels& m) {

@@ -276,6 +276,18 @@ class Server {
     void skipUpload(Client& c, std::uint32_t bytes);
     // The whole upload is in: checks the level and proves the replay on it.
     void uploaded(Client& c, LevelUpload upload);
+    // A player's level, or a time on one, whose replay must ride its file to the finish.
+    struct LevelProof {
+        std::shared_ptr<ProofJob> job;  // board 0, the level's file in job->level
+        engine::net::Upload what = engine::net::Upload::kPublish;
+        std::string name;  // of a level published
+        Digest level{};
+    };
+    void proveLevel(LevelProof proof);
+    void levelProved(LevelProof proof, ProofVerdict verdict);
+    void keepLevel(LevelProof proof);
+    // The answer to an account's level upload, to the game it plays on now.
+    void answerLevel(const LevelProof& proof, bool ok, const std::string& why);
     void refuseUpload(Client& c, const LevelUpload& upload, const Digest& level, std::string why);
     void leave(Client& c, const char* why);
     void matchmake(Clock::time_point now);
@@ -327,6 +339,8 @@ class Server {
     // proved while its original was still in the queue is caught here (later ones by the store).
     std::deque<std::pair<std::string, std::int64_t>> recentRides_;
     size_t levelUploading_ = 0;  // bytes of the level uploads under way, of every client
+    // Accounts with a level upload checked, proved or kept now: the next waits for its answer.
+    std::unordered_set<std::int64_t> levelProving_;
 };
 
 }  // namespace server

@@ -144,6 +144,7 @@ class SqliteStore final : public Store {
                    std::span<const std::uint8_t> replay) override;
     std::optional<engine::net::LevelBoard> levelPage(std::int64_t account, const Digest& level,
                                                      size_t rows) override;
+    std::optional<std::vector<KeptRun>> levelRuns(const Digest& level, size_t rows) override;
     bool keepRun(std::int64_t account, int board, std::int64_t score,
                  std::span<const std::uint8_t> replay) override;
     std::optional<std::vector<KeptRun>> runs(int board, size_t rows) override;
@@ -468,6 +469,21 @@ std::optional<engine::net::LevelBoard> SqliteStore::levelPage(std::int64_t accou
             failed("cannot read the level's board");
             return std::nullopt;
         }
+    }
+    return out;
+}
+
+std::optional<std::vector<KeptRun>> SqliteStore::levelRuns(const Digest& level, size_t rows) {
+    Statement s(db_, R"sql(
+        SELECT s.account, a.name, s.score, s.replay
+        FROM level_scores s JOIN accounts a ON a.id = s.account JOIN levels l ON l.id = s.level
+        WHERE l.digest = ?1 ORDER BY s.score, s.reached LIMIT ?2)sql");
+    s.bind(1, level).bind(2, static_cast<std::int64_t>(rows));
+    std::vector<KeptRun> out;
+    while (s.row()) out.push_back({s.int64(0), s.text(1), s.int64(2), s.blob(3)});
+    if (!s.ok()) {
+        failed("cannot read the level's replays");
+        return std::nullopt;
     }
     return out;
 }

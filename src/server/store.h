@@ -158,6 +158,12 @@ class Store {
                            std::span<const std::uint8_t> /*replay*/) {
         return fail(kNoLevels);
     }
+    // The level's board entries with their replays, best first (empty for no such level): what
+    // scooter-server --verify-board rides again.
+    virtual std::optional<std::vector<KeptRun>> levelRuns(const Digest& /*level*/,
+                                                          size_t /*rows*/) {
+        return none();
+    }
     // The level's board: its best entries and the account's own (none for no such level, whose
     // board a published level's author's time never leaves empty).
     virtual std::optional<engine::net::LevelBoard> levelPage(std::int64_t /*account*/,

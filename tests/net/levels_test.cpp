@@ -166,8 +166,8 @@ TEST(PlayersLevels, APublishIsRefusedInWordsUnlessItsLevelAndItsReplayHold) {
     } cases[] = {
         {"not a level", "{\"theme\": 7}", "the level"},
         {"a level published already", kLevel, "published already, as \"Level A\" by Ann"},
-        // No game on this server rides a replay: nothing is taken on the game's word.
-        {"a level whose replay is not proved", kLevel + "\n", "cannot ride"},
+        // Nothing is taken on the game's word: the replay rides the level first.
+        {"a level whose replay is no replay", kLevel + "\n", "the replay cannot be read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

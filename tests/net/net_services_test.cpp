@@ -483,7 +483,8 @@ TEST(NetServices, PlayersLevelsAreListedFetchedCheckedAndPublishedThroughTheServ
     ASSERT_TRUE(until(
         {&g}, [&] { return published && badName; }, Ms(5000)));
     EXPECT_FALSE(published->ok);
-    EXPECT_NE(published->why.find("cannot ride"), std::string::npos) << published->why;
+    EXPECT_NE(published->why.find("the replay cannot be read"), std::string::npos)
+        << published->why;
     EXPECT_EQ(heardKey, server::sha256(bytes(level + "\n")));
     EXPECT_FALSE(badName->ok);
     EXPECT_NE(badName->why.find("visible text"), std::string::npos) << badName->why;

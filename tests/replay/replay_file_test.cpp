@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -188,6 +189,17 @@ TEST(ReplayFile, ALevelMadeFromItsSourceIsDigestedAsTheSceneItMakes) {
     EXPECT_NE(digest(R"({"thing": "scooter"})", &error), scooter);
     EXPECT_FALSE(digest(R"({"other": 1})", &error));
     EXPECT_NE(error.find("source.json: no thing"), std::string::npos) << error;
+    // A player's level file digests the same wherever it is kept: another machine's game (the
+    // server proving it) has it elsewhere.
+    std::optional<replay::Digest> placed[2];
+    for (int i = 0; i < 2; ++i) {
+        const fs::path where = copy / ("folder" + std::to_string(i)) / "mine.json";
+        fs::create_directories(where.parent_path());
+        std::ofstream(where) << R"({"thing": "coin"})";
+        placed[i] = replay::levelDigest(copy, where.string(), &error, make);
+        ASSERT_TRUE(placed[i]) << error;
+    }
+    EXPECT_EQ(placed[0], placed[1]);
     fs::remove_all(copy);
 }
 
