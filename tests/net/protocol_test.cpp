@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-
+#include <set>
 #include <string>
 #include <vector>
 
@@ -289,11 +289,20 @@ TEST(Protocol, TheFuzzersSeedsSpeakThisVersion) {
     const fs::path corpus = SCOOTER_FUZZ_CORPUS;
     size_t seeds = 0;
     // Whole packets.
+    std::set<net::Type> seeded;
     for (const auto& f : fs::directory_iterator(corpus / "server")) {
         auto d = net::decode(read(f.path()));
         EXPECT_TRUE(d.message) << f.path().filename() << ": " << net::faultName(d.fault);
+        if (d.message) seeded.insert(net::typeOf(*d.message));
         ++seeds;
     }
+    // Every message of the players' levels, both ways, has a seed of its own.
+    for (net::Type t :
+         {net::Type::kPublishLevel, net::Type::kPostLevelTime, net::Type::kUploadChunk,
+          net::Type::kBrowseLevels, net::Type::kDownloadLevel, net::Type::kQueryLevelBoard,
+          net::Type::kLevelTaken, net::Type::kLevelList, net::Type::kLevelChunk,
+          net::Type::kLevelBoard})
+        EXPECT_TRUE(seeded.count(t)) << "no seed of message type " << static_cast<int>(t);
     // Runs of messages: a length byte before each (the secure channel's, after a first odd
     // byte), or a byte of flags and a length byte (the server reader's).
     auto eachMessage = [&](const fs::path& dir, size_t start, size_t head) {
