@@ -9,14 +9,19 @@
 
 #include <unistd.h>
 #include <chrono>
+#include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/boot.h"
+#include "app/level_scenes.h"
+#include "app/proof.h"
 #include "app/replay_run.h"
 #include "app/replay_viewer.h"
 #include "app/runner.h"
@@ -183,6 +188,52 @@ void BM_ProveReplay(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The CPU time of this thread, milliseconds.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Proving a player's level as the game server does: level 1's file taken as a player's level
+// (published with its reference ride, played from the file), the ride proved by a prover
+// that reads and builds the file, loads it and rides the replay; the CPU it costs a minute of
+// race.
+void BM_ProveLevelFile(benchmark::State& state) {
+    Folder folder;
+    const fs::path file = fs::path(SCOOTER_SOURCE_DIR) / "data/levels/level1.json";
+    std::ifstream script(std::string(SCOOTER_SOURCE_DIR) +
+                         "/tools/levels/courses/level1.ride.jsonl");
+    app::LaunchOptions o = app::stockSaveLaunch(folder.path / "record", 0);
+    o.levelFile = file.string();
+    replay::Replay r;
+    {
+        auto game = app::startGame(o);
+        app::RunOptions run;
+        run.script = app::readScript(std::string((std::istreambuf_iterator<char>(script)), {}));
+        run.frames = 60 * 120;
+        app::run(*game, run);
+        auto read = replay::readFile(game->platform<replay::Desk>()->lastWritten().string());
+        if (!read.replay || read.replay->ending != replay::Ending::Finish)
+            throw std::runtime_error("the reference ride did not finish level 1's file");
+        r = *read.replay;
+    }
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<std::uint8_t> level((std::istreambuf_iterator<char>(in)), {});
+    const std::vector<std::uint8_t> bytes = replay::encode(r);
+    const auto ms = std::llround(static_cast<double>(r.finishTime) * 1000);
+    app::Prover prover;
+    bool all = true;
+    const double cpu = threadCpuMs();
+    for (auto _ : state) all = prover.prove(bytes, {app::kLevelFileScene, ms, level}).proved && all;
+    const double used = threadCpuMs() - cpu;
+    if (!all) state.SkipWithError("a proof did not prove the level's own ride");
+    const double raceSeconds = static_cast<double>(r.frames) / 60.0;
+    state.counters["race_seconds"] = raceSeconds;
+    state.counters["cpu_ms_a_race_minute"] =
+        used / static_cast<double>(state.iterations()) / (raceSeconds / 60.0);
+}
+
 // A frame of level 1 with the gas held, against the ghost of its reference
 // ride (1) and without it (0): the ghost's lookup and its placing.
 void BM_FrameGhost(benchmark::State& state) {
@@ -223,5 +274,6 @@ BENCHMARK(BM_FrameRecording)->Arg(0)->Arg(1)->Iterations(9000)->Unit(benchmark::
 BENCHMARK(BM_ReplayBytesAMinute)->Arg(0)->Arg(1)->Arg(4)->Arg(12)->Iterations(1);
 BENCHMARK(BM_SeekInAMinute)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProveReplay)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProveLevelFile)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

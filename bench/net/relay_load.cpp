@@ -9,13 +9,17 @@
 //   relay_load [--rooms 50,100,200,250,300,400] [--seconds 4] [--server-cpu 2]
 //              [--client-cpus 4,5,6,7] [--server PATH] [--fifo]
 //              [--proof-load 0,16 --replay FILE --replay-ms MS --poster-cpu 3] [--rounds N]
+//              [--level LEVELFILE]
 //
 // --proof-load gives for each room count a run with that many players
 // posting the replay FILE (a level 1 finish) to its leaderboard over and
 // over, each its next once the last is answered, so the server proves times
 // all the while it relays; the runs of one room count go in turn, --rounds
 // times, for figures of one run side by side. --server-cpu takes a list
-// ("2,3") to give the server's proof worker a core beside its loop.
+// ("2,3") to give the server's proof worker a core beside its loop. With --level the
+// posters publish LEVELFILE as a player's level with the replay (one ridden on that file, as
+// scooter --level-file records it) and then post it as their time there, so each proof reads,
+// builds and loads the level file before it rides.
 //
 //              [--store-every S] [--store-delay 0,100]
 //
@@ -97,6 +101,9 @@ void pin(int cpu) {
 // Without a proof load the server takes posted times as posted, so the games' scores of
 // --store-every (posted without a replay) reach its store; with one, every run proves.
 bool gTrustTimes = false;
+// A player's level (its file) the posters' times go to, published by them first; empty: the
+// posts go to level 1's board.
+std::vector<std::uint8_t> gLevelFile;
 
 // The server, started by this program on one core and stopped at the end.
 struct Server {
@@ -264,6 +271,38 @@ void postOnce(Shard::Game& g, const std::vector<std::uint8_t>& replay, std::int6
     }
 }
 
+// The level published with the replay: the first publish is proved and kept, the rest are
+// told it is there already.
+void publishOnce(Shard::Game& g, const std::vector<std::uint8_t>& replay, std::int64_t ms) {
+    send(g,
+         net::PublishLevel{"Bench", ms, static_cast<std::uint32_t>(gLevelFile.size()),
+                           static_cast<std::uint32_t>(replay.size())},
+         false);
+    std::vector<std::uint8_t> all = gLevelFile;
+    all.insert(all.end(), replay.begin(), replay.end());
+    for (size_t at = 0; at < all.size(); at += net::kMaxChunk)
+        send(g,
+             net::UploadChunk{std::vector<std::uint8_t>(
+                 all.begin() + static_cast<std::ptrdiff_t>(at),
+                 all.begin() +
+                     static_cast<std::ptrdiff_t>(std::min(all.size(), at + net::kMaxChunk)))},
+             false);
+}
+
+// The replay posted as a time on the published level.
+void postLevelOnce(Shard::Game& g, const std::vector<std::uint8_t>& replay, std::int64_t ms) {
+    send(g,
+         net::PostLevelTime{net::sha256(gLevelFile), ms, static_cast<std::uint32_t>(replay.size())},
+         false);
+    for (size_t at = 0; at < replay.size(); at += net::kMaxChunk)
+        send(g,
+             net::UploadChunk{std::vector<std::uint8_t>(
+                 replay.begin() + static_cast<std::ptrdiff_t>(at),
+                 replay.begin() +
+                     static_cast<std::ptrdiff_t>(std::min(replay.size(), at + net::kMaxChunk)))},
+             false);
+}
+
 void runPosters(Posters& p, std::uint16_t port, int cpu, const std::vector<std::uint8_t>& replay,
                 std::int64_t ms, std::atomic<bool>& stop) {
     pin(cpu);
@@ -294,7 +333,19 @@ void runPosters(Posters& p, std::uint16_t port, int cpu, const std::vector<std::
                 }
                 if (m && std::holds_alternative<net::Welcome>(*m)) {
                     g->welcomed = true;
-                    postOnce(*g, replay, ms);
+                    if (gLevelFile.empty())
+                        postOnce(*g, replay, ms);
+                    else
+                        publishOnce(*g, replay, ms);
+                }
+                if (auto* t = m ? std::get_if<net::LevelTaken>(&*m) : nullptr) {
+                    if (t->what == net::Upload::kTime || t->ok) {
+                        ++p.answered;
+                        if (t->reason.find("many times at once") != std::string::npos) ++p.busy;
+                        if (t->ok || t->reason.find("another player") != std::string::npos)
+                            ++p.taken;
+                    }
+                    postLevelOnce(*g, replay, ms);
                 }
                 if (auto* t = m ? std::get_if<net::ScoreTaken>(&*m) : nullptr) {
                     ++p.answered;
@@ -565,7 +616,14 @@ int main(int argc, char** argv) {
             gStoreEvery = std::stod(v);
         else if (a == "--store-delay")
             storeDelays = numbers(v);
-        else {
+        else if (a == "--level") {
+            std::ifstream in(v, std::ios::binary);
+            gLevelFile.assign(std::istreambuf_iterator<char>(in), {});
+            if (gLevelFile.empty()) {
+                std::fprintf(stderr, "--level %s: no such level file\n", v.c_str());
+                return 2;
+            }
+        } else {
             std::fprintf(stderr, "unknown option %s\n", a.c_str());
             return 2;
         }
