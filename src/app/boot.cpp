@@ -4,6 +4,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "app/custom_levels.h"
 #include "app/editing.h"
 #include "app/gametypes.h"
 #include "app/level_scenes.h"
@@ -18,6 +19,7 @@
 #include "engine/platform/desktop.h"
 #include "engine/sound/sound.h"
 #include "levels/level.h"
+#include "menus/my_levels.h"
 #include "online/level_list.h"
 #include "online/online_race.h"
 #include "replay/replay_desk.h"
@@ -67,6 +69,7 @@ std::unique_ptr<engine::Game> startGame(const LaunchOptions& options,
     game->provide<ReplayViewer>(std::make_unique<ReplayViewer>(*game));
     game->provide<SplitBoard>(std::make_unique<SplitBoard>(*game));
     installEditor(*game);
+    installMyLevels(*game);
     game->provide<ViewFeel>(std::make_unique<ViewFeel>());
     installServices(*game, options);
     installAds(*game, options);
@@ -96,19 +99,11 @@ std::unique_ptr<engine::Game> startGame(const LaunchOptions& options,
                          " (levels are 1 to " + std::to_string(count) + ")");
     } else if (!options.levelFile.empty()) {
         // Refused at once with its reason, rather than as a level that fails to load.
-        const std::string file = std::filesystem::absolute(options.levelFile).string();
-        try {
-            levels::load(file);
-        } catch (const levels::LevelError& e) {
-            throw std::runtime_error(e.what());
-        }
-        const int index = game->scenes().addScene(kLevelFileScene, file, kLevelBuilder);
-        if (OnlineRace::instance) {
-            OnlineRace::instance->single = true;
-            OnlineRace::instance->launchSingle(names::levelAt(index));
-        } else {
-            game->scenes().load(index);
-        }
+        std::string why;
+        if (!playLevelFile(*game, options.levelFile, true, &why)) throw std::runtime_error(why);
+        // MY LEVELS lists it from now on.
+        if (!MyLevels::remember(*game, options.levelFile, &why))
+            game->log().line("MY LEVELS: " + options.levelFile + " not remembered: " + why);
     } else if (!options.edit.empty()) {
         // Over the main menu, quiet behind it, which test rides come back to.
         game->scenes().loadNow(names::kMainMenuIndex);

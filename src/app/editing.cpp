@@ -10,11 +10,10 @@
 #include "app/runner.h"
 #include "common/names.h"
 #include "editor/editor.h"
-#include "editor/my_levels.h"
 #include "engine/core/game.h"
 #include "engine/core/physics_components.h"
 #include "levels/builder.h"
-#include "menus/level_shelf.h"
+#include "menus/my_levels.h"
 #include "online/online_race.h"
 
 namespace app {
@@ -130,37 +129,18 @@ void installEditor(engine::Game& game) {
     };
     hooks.closed = [g] {
         auto* s = g->platform<Session>();
-        if (s && s->quitOnClose)
+        if (s && s->quitOnClose) {
             g->requestQuit();
-        else if (auto* shelf = g->platform<editor::MyLevels>())
-            shelf->open();  // opened from MY LEVELS: back to the list
+            return;
+        }
+        // Opened from MY LEVELS: back to it, on the level edited when it was saved.
+        engine::GameObject* o = g->scene().findAny("mylevels");
+        auto* shelf = o ? o->get<MyLevels>() : nullptr;
+        auto* ed = g->platform<editor::Editor>();
+        if (shelf && (!ed || !shelf->openOn(ed->file()))) shelf->open();
     };
     game.provide<Session>(std::make_unique<Session>());
     game.provide<editor::Editor>(std::make_unique<editor::Editor>(game, std::move(hooks)));
-
-    editor::MyLevels::Hooks shelf;
-    shelf.folder = [g] { return levelsFolder(*g); };
-    shelf.newFile = [g] { return newLevelFile(*g); };
-    shelf.edit = [g](const std::filesystem::path& file) {
-        std::string why;
-        if (!openEditor(*g, file, false, &why)) {
-            g->log().line("Level editor: " + why);
-            if (auto* s = g->platform<editor::MyLevels>()) {
-                s->open();
-                s->tell("NOT OPENED: " + file.filename().string());
-            }
-        }
-    };
-    game.provide<editor::MyLevels>(std::make_unique<editor::MyLevels>(game, std::move(shelf)));
-    // The main menu's MY LEVELS button opens it through the menus' own interface.
-    struct Shelf : menus::LevelShelf {
-        engine::Game* game;
-        explicit Shelf(engine::Game* g) : game(g) {}
-        void open() override {
-            if (auto* s = game->platform<editor::MyLevels>()) s->open();
-        }
-    };
-    game.provide<menus::LevelShelf>(std::make_unique<Shelf>(g));
 }
 
 bool openEditor(engine::Game& game, const std::filesystem::path& file, bool quitOnClose,
@@ -173,6 +153,8 @@ bool openEditor(engine::Game& game, const std::filesystem::path& file, bool quit
     }
     session->quitOnClose = quitOnClose;
     session->under = game.scenes().activeName();
+    // A test ride reloads the scene under the editor: MY LEVELS comes back with it.
+    if (session->under == names::kLevelsScene) MyLevels::comeBackTo(game, file);
     return ed->open(file, error);
 }
 
@@ -185,14 +167,6 @@ std::filesystem::path levelFilePath(engine::Game& game, const std::string& name)
     if (p.has_parent_path()) return p;
     if (!p.has_extension()) p += ".json";
     return levelsFolder(game) / p;
-}
-
-std::filesystem::path newLevelFile(engine::Game& game) {
-    std::error_code ec;
-    for (int n = 1;; ++n) {
-        auto p = levelsFolder(game) / ("level-" + std::to_string(n) + ".json");
-        if (!std::filesystem::exists(p, ec)) return p;
-    }
 }
 
 }  // namespace app

@@ -29,8 +29,6 @@ std::filesystem::path levelsFolder(engine::Game& game);
 // A level named on the command line: a bare name lies in levelsFolder() (".json"
 // added when it has no extension), anything with a folder in it is taken as given.
 std::filesystem::path levelFilePath(engine::Game& game, const std::string& name);
-// The first "level-N.json" not yet taken in levelsFolder(), for MY LEVELS > NEW.
-std::filesystem::path newLevelFile(engine::Game& game);
 
 // How far the stock scooter flies at top speed off a ramp like a level's
 // jumps, measured by riding one in a game of its own on the game's physics.

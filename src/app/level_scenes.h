@@ -14,7 +14,9 @@ namespace app {
 
 // The build-list kind of a level file's entry ("build": "level").
 inline constexpr const char* kLevelBuilder = "level";
-// The scene name of a level played from a file (scooter --level-file).
+// The scene name of a level played from a file (MY LEVELS' PLAY, scooter --level-file): every
+// such race rides under it (the entry pointed at the file played), as its replay names it, and
+// the game server proves a player's level's replay on its file under the same name.
 inline constexpr const char* kLevelFileScene = "levelfile";
 
 // The scene of a level file's text; a fault throws engine::SceneError naming

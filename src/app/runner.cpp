@@ -11,12 +11,12 @@
 
 #include "common/names.h"
 #include "editor/editor.h"
-#include "editor/my_levels.h"
 #include "engine/core/game.h"
 #include "engine/core/physics_components.h"
 #include "engine/core/ui.h"
 #include "engine/platform/input.h"
 #include "engine/platform/renderer.h"
+#include "menus/my_levels.h"
 #include "online/online_race.h"
 #include "race/race_controller.h"
 #include "rider/scooter.h"
@@ -239,12 +239,27 @@ json traceFrame(engine::Game& game, std::int64_t frame) {
         if (auto sel = ed->selected()) e["selected"] = editor::describe(ed->level(), *sel);
         j["editor"] = e;
     }
-    if (auto* shelf = game.platform<editor::MyLevels>(); shelf && shelf->isOpen()) {
+    // MY LEVELS as it stands: its levels with their times, and the panel of the one chosen.
+    engine::GameObject* mineObject = game.scene().findAny("mylevels");
+    if (auto* mine = mineObject ? mineObject->get<MyLevels>() : nullptr;
+        mine && ((mine->mine && mine->mine->activeInHierarchy()) ||
+                 (mine->detail && mine->detail->activeInHierarchy()))) {
         json m;
         m["levels"] = json::array();
-        for (const auto& p : shelf->levels()) m["levels"].push_back(p.filename().string());
-        m["selected"] = shelf->selected();
-        m["note"] = shelf->note();
+        for (const auto& e : mine->entries())
+            m["levels"].push_back({{"file", e.file.filename().string()},
+                                   {"name", e.name},
+                                   {"time", e.time},
+                                   {"shared", e.downloaded}});
+        m["message"] = textOf(mine->message);
+        if (const auto* c = mine->chosen()) {
+            m["chosen"] = {{"file", c->file.filename().string()},
+                           {"best", textOf(mine->best)},
+                           {"medal", textOf(mine->medal)},
+                           {"author", textOf(mine->author)},
+                           {"message", textOf(mine->detailMessage)},
+                           {"publish", mine->publishButton && mine->publishButton->interactable}};
+        }
         j["myLevels"] = m;
     }
     return j;

@@ -1,5 +1,7 @@
 #include "menus/level_select.h"
 
+#include <algorithm>
+
 #include "ads/ad_manager.h"
 #include "audio/audio_manager.h"
 #include "common/names.h"
@@ -54,13 +56,43 @@ void LevelSelect::start() {
     std::string noMedals;
     medals_ = medals::load(game().files().assetFolder(), noMedals);
     if (medals_.empty()) game().log().line("levelmaestro: no medals: " + noMedals);
-    for (std::size_t i = 0; i < levelTimes.size() && i < bestTimes.size(); ++i) {
-        if (!levelTimes[i]) continue;
-        const auto* m = medalsOf(static_cast<int>(i) + 1);
-        levelTimes[i]->text =
-            m ? medals::shortline(bestTimes[i], *m)
-              : (bestTimes[i] > 0 ? numfmt::raceTime(bestTimes[i]) : std::string("--"));
+    levelCount_ = online::levelCount(game().scenes());
+    showPage();
+}
+
+void LevelSelect::showPage() {
+    const int perPage = std::max(1, static_cast<int>(levelButtons.size()));
+    const int pages = std::max(1, (levelCount_ + perPage - 1) / perPage);
+    page = std::clamp(page, 0, pages - 1);
+    for (int i = 0; i < perPage; ++i) {
+        const int level = page * perPage + i + 1;
+        const auto at = static_cast<std::size_t>(i);
+        if (levelButtons[at]) levelButtons[at]->setActive(level <= levelCount_);
+        if (at < levelNumbers.size() && levelNumbers[at])
+            levelNumbers[at]->text = std::to_string(level);
+        if (at >= levelTimes.size() || !levelTimes[at]) continue;
+        // Past the twenty the save file keeps no time: "--".
+        const float best = level <= static_cast<int>(bestTimes.size())
+                               ? bestTimes[static_cast<std::size_t>(level - 1)]
+                               : 0.f;
+        const auto* m = medalsOf(level);
+        levelTimes[at]->text = m ? medals::shortline(best, *m)
+                                 : (best > 0 ? numfmt::raceTime(best) : std::string("--"));
     }
+    if (prevPage) prevPage->setActive(page > 0);
+    if (nextPage) nextPage->setActive(page + 1 < pages);
+}
+
+void LevelSelect::prevpage() {
+    click();
+    --page;
+    showPage();
+}
+
+void LevelSelect::nextpage() {
+    click();
+    ++page;
+    showPage();
 }
 
 void LevelSelect::update() {
@@ -71,8 +103,10 @@ void LevelSelect::update() {
     }
 }
 
-void LevelSelect::loadlist(int level) {
+void LevelSelect::loadlist(int place) {
     click();
+    const int level = page * std::max(1, static_cast<int>(levelButtons.size())) + place;
+    if (level < 1 || level > levelCount_) return;
     if (levelPanel) levelPanel->setActive(true);
     if (levelList) levelList->setActive(false);
     levelChosen = true;
@@ -88,8 +122,8 @@ void LevelSelect::loadlist(int level) {
         const auto* m = medalsOf(level);
         medalText->text = m ? medals::line(best, *m) : std::string();
     }
-    if (level >= 1 && level <= static_cast<int>(levelButtons.size()) && levelButtons[level - 1])
-        game().log().line(levelButtons[level - 1]->tag());
+    if (place >= 1 && place <= static_cast<int>(levelButtons.size()) && levelButtons[place - 1])
+        game().log().line(levelButtons[place - 1]->tag());
     if (auto* desk = game().platform<replay::Desk>(); desk && bestRunButton)
         bestRunButton->interactable =
             engine::Files::exists(desk->bestFile("level" + std::to_string(level)).string());
@@ -163,12 +197,18 @@ void registerLevelSelectType(engine::TypeRegistry& types) {
         .field("multimark", &L::multiMark)
         .field("searching", &L::searchingText)
         .field("medalt", &L::medalText)
+        .field("nums", [](L& l, const nlohmann::json& j,
+                          engine::LoadContext& ctx) { menus::readObjects(l.levelNumbers, j, ctx); })
+        .field("prevpage", &L::prevPage)
+        .field("nextpage", &L::nextPage)
+        .op("prevpage", &L::prevpage)
+        .op("nextpage", &L::nextpage)
         .op("singleplayer", &L::singleplayer)
         .op("multiplayer", &L::multiplayer)
         .op("back", &L::back)
         .op("launchlevel", &L::launchlevel)
         .op("bestrun", &L::bestrun);
-    // The level buttons pass their number: "loadlist1" ... "loadlist20".
+    // The grid's buttons pass their place on the page: "loadlist1" ... "loadlist20".
     for (int n = 1; n <= names::kLevelCount; ++n)
         b.op("loadlist" + std::to_string(n), std::function<void(L&)>([n](L& l) { l.loadlist(n); }));
 }

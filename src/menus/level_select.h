@@ -1,11 +1,13 @@
 #pragma once
-// The level select: a list of the twenty levels and a panel for the chosen
-// one with its best time, alone or online, launch and back.
+// The level select: a grid of the levels, twenty a page (as many pages as the build list
+// has levels), and a panel for the chosen one with its best time, alone or online, launch
+// and back.
 
 #include <string>
 #include <vector>
 
 #include "common/medals.h"
+#include "common/names.h"
 #include "engine/core/component.h"
 #include "save/save_record.h"
 
@@ -25,12 +27,12 @@ class LevelSelect : public engine::Component {
     engine::GameObject* starImage = nullptr;  // not read
     engine::GameObject* levelList = nullptr;
     engine::GameObject* levelPanel = nullptr;       // the chosen level's panel
-    std::vector<engine::GameObject*> levelButtons;  // the twenty level buttons, index = level - 1
+    std::vector<engine::GameObject*> levelButtons;  // the grid's buttons, index = place on a page
     engine::GameObject* unlockedMark = nullptr;     // not read
     engine::Text* levelTitle = nullptr;
     engine::Text* bestTimeText = nullptr;
     bool levelChosen = false;
-    int chosenLevel = 0;  // the chosen level, 1 to 20
+    int chosenLevel = 0;  // the chosen level, 1 to the level count
     std::vector<float> bestTimes =
         std::vector<float>(save::SaveRecord::kLevelCount, 0.f);  // seconds, 0 = no time
     engine::GameObject* adObject = nullptr;                      // "ADmanager"
@@ -46,11 +48,18 @@ class LevelSelect : public engine::Component {
     engine::Text* searchingText = nullptr;    // tells that an online game is being looked for
     engine::Text* medalText = nullptr;        // the chosen level's medal and the time to the next
     engine::Button* bestRunButton = nullptr;  // BEST RUN: greyed while the level has none
+    std::vector<engine::Text*> levelNumbers;  // the number on each button of the grid
+    engine::GameObject* prevPage = nullptr;   // shown when a page of levels comes before
+    engine::GameObject* nextPage = nullptr;   // or after this one
+    int page = 0;                             // the grid's page, from 0
 
     void start() override;
     void update() override;
 
-    void loadlist(int level);
+    // A button of the grid, 1 to 20: the level at that place of the page.
+    void loadlist(int place);
+    void prevpage();
+    void nextpage();
     void singleplayer();
     void multiplayer();
     void back();
@@ -59,6 +68,8 @@ class LevelSelect : public engine::Component {
     void bestrun();
 
   private:
+    void showPage();
+    int levelCount_ = names::kLevelCount;
     medals::Table medals_;  // every level's medal times
     const medals::Times* medalsOf(int level) const;
     OnlineRace* online() const;

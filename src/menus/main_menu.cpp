@@ -11,8 +11,8 @@
 #include "engine/core/registry.h"
 #include "engine/core/ui.h"
 #include "engine/sound/sound.h"
-#include "menus/level_shelf.h"
 #include "menus/menufields.h"
+#include "menus/my_levels.h"
 #include "online/online_race.h"
 #include "save/save_manager.h"
 #include "save/savefile.h"
@@ -281,11 +281,12 @@ void MainMenu::leader() {
 
 void MainMenu::mylevels() {
     click();
-    if (auto* shelf = game().platform<menus::LevelShelf>()) shelf->open();
+    MyLevels::openFromMenu(game());
 }
 
 void MainMenu::credits() {
-    game().scenes().load(game().scenes().sceneCount() - 2);
+    // By name: levels played from files are added to the build list after it.
+    game().scenes().load("credits");
     click();
 }
 

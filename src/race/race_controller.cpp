@@ -17,6 +17,7 @@
 #include "engine/core/physics_components.h"
 #include "engine/core/registry.h"
 #include "engine/core/ui.h"
+#include "online/custom_race.h"
 #include "online/online_race.h"
 #include "online/race_listener.h"
 #include "race/continue_target.h"
@@ -390,7 +391,8 @@ void RaceController::levelEnd(int coinsCollected, float score) {
     setText(onlineCoins, numfmt::coins(coins));
     setText(singleCoins, numfmt::coins(coins));
     if (slot < 0 || slot >= names::kLevelCount) {
-        // Not a level of the build list: there is no best time to keep.
+        if (single && keepCustomFinish(score)) return;
+        // Not one of the twenty, nor a level file: there is no best time to keep.
         game().log().line("maestro: level end outside the levels (build index " +
                           std::to_string(game().scenes().activeIndex()) + ")");
         return;
@@ -433,6 +435,64 @@ void RaceController::showNotSaved(const std::string& why, int slot) {
              false, slot);
     setText(saveStatus, "NOT SAVED: " + why);
     game().log().line("maestro: the result is not saved: " + why);
+}
+
+bool RaceController::keepCustomFinish(float score) {
+    const auto* races = game().platform<online::CustomRaces>();
+    const online::CustomRace* race = races ? races->find(game().scenes().activeName()) : nullptr;
+    if (!race) return false;
+    setText(bestTimeText, "BEST --");
+    setText(medalText, "");
+    if (replaying()) return true;  // a replay's finish is the player's old one: kept already
+    // The run's replay goes with it: its ghost, and what a publish or a board is proved by.
+    std::vector<std::uint8_t> bytes;
+    std::int64_t ms = std::llround(static_cast<double>(score) * 1000);
+    if (auto* desk = replays(); desk && !desk->lastWritten().empty()) {
+        std::ifstream in(desk->lastWritten(), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+        auto kept = replay::decode(bytes);
+        if (kept.replay && kept.replay->ending == replay::Ending::Finish)
+            ms = std::llround(static_cast<double>(kept.replay->finishTime) * 1000);
+        else
+            bytes.clear();
+    }
+    const online::CustomRace level = *race;
+    auto& services = game().services();
+    const bool asked = services.keepLevelRun(
+        level.key, ms, bytes,
+        [this, alive = std::weak_ptr<int>(alive_), level, ms,
+         bytes](std::optional<engine::LevelRecord> r) mutable {
+            if (alive.expired()) return;
+            if (!r) {
+                setText(saveStatus, "NOT KEPT: THE GAME-SERVICES STORE DID NOT TAKE THE TIME");
+                return;
+            }
+            std::int64_t authorMs = r->authorMs;
+            // The author's best on this machine is the level's author's time.
+            if (level.authored && r->bestMs > 0 && (authorMs == 0 || r->bestMs < authorMs)) {
+                authorMs = r->bestMs;
+                game().services().setLevelAuthorTime(level.key, authorMs, {});
+            }
+            const float best = static_cast<float>(r->bestMs) / 1000.f;
+            setText(bestTimeText, best > 0 ? "BEST " + numfmt::raceTime(best) : "BEST --");
+            setText(
+                medalText,
+                authorMs > 0
+                    ? medals::line(best, medals::fromAuthor(static_cast<float>(authorMs) / 1000.f))
+                    : std::string());
+            if (newBestMark) newBestMark->setActive(r->improved);
+            // A shared level's board on the game server takes the new best, proved by its replay.
+            if (level.authored || !r->improved || bytes.empty()) return;
+            game().services().postLevelTime(
+                level.key, ms, std::move(bytes),
+                [this, alive = std::weak_ptr<int>(alive_)](engine::ShareAnswer a) {
+                    if (alive.expired()) return;
+                    setText(serverNote,
+                            a.ok ? "ON THE LEVEL'S BOARD" : "NOT ON THE BOARD: " + a.why);
+                });
+        });
+    if (!asked) setText(saveStatus, "NOT KEPT: THIS GAME KEEPS NO TIMES OF PLAYERS' LEVELS");
+    return true;
 }
 
 void RaceController::showBest(float best, bool beaten, int slot) {

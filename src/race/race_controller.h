@@ -4,6 +4,7 @@
 // fall, the paid continue and the level end use the same fields.
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -141,6 +142,11 @@ class RaceController : public engine::Component {
     void showNoFinish(int slot);
     void showNotSaved(const std::string& why, int slot);
     void showServerNote(const OnlineRace& online);
+    // A finish on a level played from its file: kept in the services store. False when the
+    // race is on none.
+    bool keepCustomFinish(float score);
+    // Handlers of the store's answers check it first: the race may be gone by then.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 void registerRaceControllerType(engine::TypeRegistry& types);

@@ -428,7 +428,8 @@ TEST_F(EditorTest, EscapeEndsATestRideBackInTheEditorAsItWasLeft) {
     EXPECT_EQ(game_->time().timeScale, 1);
 }
 
-// From the main menu: MY LEVELS, NEW, a save, and back to the list that now holds it.
+// From the main menu: MY LEVELS, NEW, a save, and back to MY LEVELS on the level that now
+// holds it; EDIT opens it again, and a second NEW takes the next free name.
 TEST(MyLevels, NewFromTheMainMenuIsEditedSavedAndListed) {
     TempDir data;
     app::LaunchOptions o;
@@ -440,8 +441,8 @@ TEST(MyLevels, NewFromTheMainMenuIsEditedSavedAndListed) {
     app::RunOptions run;
     run.script = app::readScript(R"([
         {"frame": 2, "click": "mylevelsb"},
-        {"frame": 6, "key": "N"}, {"frame": 7, "keyup": "N"},
-        {"frame": 10, "key": "P"}, {"frame": 11, "keyup": "P"},
+        {"frame": 8, "key": "N"}, {"frame": 9, "keyup": "N"},
+        {"frame": 12, "key": "P"}, {"frame": 13, "keyup": "P"},
         {"frame": 14, "key": "LeftCtrl"}, {"frame": 15, "key": "S"},
         {"frame": 16, "keyup": "S"}, {"frame": 17, "keyup": "LeftCtrl"},
         {"frame": 20, "key": "Escape"}, {"frame": 21, "keyup": "Escape"}])");
@@ -452,19 +453,30 @@ TEST(MyLevels, NewFromTheMainMenuIsEditedSavedAndListed) {
     EXPECT_EQ(levels::load(file.string()).actors.size(), 1u);
     auto* ed = game->platform<Editor>();
     EXPECT_FALSE(ed->isOpen());
-    const auto shown = app::traceFrame(*game, 0);
-    ASSERT_TRUE(shown.contains("myLevels"));
-    EXPECT_EQ(shown["myLevels"]["levels"], nlohmann::json::array({"level-1.json"}));
+    auto shown = app::traceFrame(*game, 0);
+    EXPECT_EQ(shown["scene"], "levels");
+    ASSERT_TRUE(shown.contains("myLevels")) << shown.dump();
+    ASSERT_EQ(shown["myLevels"]["levels"].size(), 1u);
+    EXPECT_EQ(shown["myLevels"]["levels"][0]["file"], "level-1.json");
+    EXPECT_EQ(shown["myLevels"]["chosen"]["file"], "level-1.json");
+    // Not finished yet: nothing to publish.
+    EXPECT_EQ(shown["myLevels"]["chosen"]["publish"], false);
     EXPECT_FALSE(game->quitRequested());
-    // EDIT opens it again; a second NEW takes the next free name.
-    run.script =
-        app::readScript(R"([{"frame": 1, "key": "Enter"}, {"frame": 2, "keyup": "Enter"}])");
+    run.script = app::readScript(R"([
+        {"frame": 1, "key": "E"}, {"frame": 2, "keyup": "E"}])");
     run.frames = 5;
     app::run(*game, run);
     ASSERT_TRUE(ed->isOpen());
     EXPECT_EQ(ed->file(), file);
     EXPECT_EQ(ed->level().actors.size(), 1u);
-    EXPECT_EQ(app::newLevelFile(*game), data.path() / "levels" / "level-2.json");
+    run.script = app::readScript(R"([
+        {"frame": 1, "key": "Escape"}, {"frame": 2, "keyup": "Escape"},
+        {"frame": 4, "key": "Escape"}, {"frame": 5, "keyup": "Escape"},
+        {"frame": 7, "key": "N"}, {"frame": 8, "keyup": "N"}])");
+    run.frames = 10;
+    app::run(*game, run);
+    ASSERT_TRUE(ed->isOpen());
+    EXPECT_EQ(ed->file(), data.path() / "levels" / "level-2.json");
 }
 
 TEST_F(EditorTest, LeavingWithUnsavedChangesAsksFirst) {

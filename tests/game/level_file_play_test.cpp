@@ -13,8 +13,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/custom_levels.h"
 #include "app/level_scenes.h"
+#include "common/medals.h"
+#include "common/numfmt.h"
+#include "engine/net/secure_channel.h"
 #include "engine/services/local_services.h"
+#include "menus/my_levels.h"
 #include "online/level_list.h"
 #include "save/savefile.h"
 
@@ -70,6 +75,94 @@ TEST_F(PlayedLevels, ALevelFileRidesToItsFinishKeepingNoSavedTimeNorAchievement)
     expectNothingKept();
 }
 
+// MY LEVELS' PLAY: the level's race rides to its finish, and its time goes to the services
+// store with its replay. The author's own level takes its author's time from their best
+// finish; a downloaded one keeps the one it was published with. Back on MY LEVELS the level's
+// panel shows the time and the medal.
+TEST_F(PlayedLevels, ALevelPlayedFromMyLevelsKeepsItsTimeAndMedalInTheServicesStore) {
+    store(save::SaveRecord{});
+    const fs::path own = data_.path() / "levels" / "a-short.json";
+    const fs::path shared = data_.path() / "levels" / "shared" / "b-shared.json";
+    fs::create_directories(shared.parent_path());
+    std::ofstream(own) << kShortLevel;
+    const std::string sharedText = R"({"format": 1, "title": "Far Away", "theme": "meadow",
+        "finish": 60, "road": [[0, 0], [100, 0]]})";
+    std::ofstream(shared) << sharedText;
+    const auto sharedKey = engine::net::sha256(
+        {reinterpret_cast<const std::uint8_t*>(sharedText.data()), sharedText.size()});
+    app::LaunchOptions o;
+    o.scene = "levels";
+    start(o, "levels");
+    auto* services = dynamic_cast<engine::services::LocalServices*>(&game().services());
+    ASSERT_NE(services, nullptr);
+    // The shared level came with its author's time of 10 s: out of reach, the medals follow it.
+    services->setLevelAuthorTime(sharedKey, 10000, {});
+    services->waitIdle();
+    auto* mine = game().scene().findAny("mylevels")->get<MyLevels>();
+
+    struct Case {
+        int row;
+        fs::path file;
+        bool authored;
+    };
+    for (const Case& c : {Case{1, own, true}, Case{2, shared, false}}) {
+        SCOPED_TRACE(c.file.filename().string());
+        click("mylevelsb");
+        frames(1);
+        services->waitIdle();
+        frames(1);
+        click("mylevel" + std::to_string(c.row - 1) + "b");
+        frames(1);
+        ASSERT_NE(mine->chosen(), nullptr);
+        EXPECT_EQ(mine->chosen()->file, c.file);
+        click("mineplay");
+        ASSERT_TRUE(app::runUntilScene(game(), app::kLevelFileScene));
+        const float time = holdToTheFinish();
+        ASSERT_GT(time, 0.f);
+        services->waitIdle();
+        frames(2);
+        const std::int64_t ms = std::llround(static_cast<double>(time) * 1000);
+        const std::string shown = numfmt::raceTime(static_cast<float>(ms) / 1000.f);
+        auto* results = race();
+        EXPECT_EQ(results->bestTimeText->text, "BEST " + shown);
+        EXPECT_EQ(results->medalText->text.rfind(c.authored ? "AUTHOR " : "", 0), 0u)
+            << results->medalText->text;
+        EXPECT_TRUE(results->newBestMark->activeSelf());
+        click("leaveb");
+        // The way out may show an interstitial, closed as a player would once it lets them.
+        for (int f = 0; f < 60 * 8 && game().scenes().activeName() != "levels"; ++f) {
+            if (game().suspended() && f % 30 == 0) {
+                game().input().controlDown("Escape");
+                game().input().controlUp("Escape");
+            }
+            frames(1);
+        }
+        ASSERT_TRUE(app::runUntilScene(game(), "levels"));
+        frames(1);
+        services->waitIdle();
+        frames(2);
+        mine = game().scene().findAny("mylevels")->get<MyLevels>();
+        // Back on MY LEVELS, on the level's panel.
+        ASSERT_NE(mine->chosen(), nullptr);
+        EXPECT_EQ(mine->chosen()->file, c.file);
+        EXPECT_TRUE(mine->detail->activeInHierarchy());
+        EXPECT_EQ(mine->best->text, "BEST TIME : " + shown);
+        const auto& record = mine->chosen()->record;
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->bestMs, ms);
+        EXPECT_FALSE(record->replay.empty());
+        EXPECT_EQ(record->authorMs, c.authored ? ms : 10000);
+        EXPECT_EQ(mine->medal->text,
+                  medals::line(static_cast<float>(ms) / 1000.f,
+                               medals::fromAuthor(static_cast<float>(record->authorMs) / 1000.f)));
+        // Finished by its author: it can be published. A download cannot.
+        EXPECT_EQ(mine->publishButton->interactable, c.authored);
+        click("minedetailback");
+        frames(1);
+    }
+    expectNothingKept();
+}
+
 TEST_F(PlayedLevels, ALevelFileAtFaultStopsTheStartWithItsReason) {
     const fs::path file = data_.path() / "bad.json";
     std::ofstream(file) << R"({"format": 1, "theme": "meadow", "finish": 60})";
@@ -85,13 +178,12 @@ TEST_F(PlayedLevels, ALevelFileAtFaultStopsTheStartWithItsReason) {
     }
 }
 
-TEST_F(PlayedLevels, ATwentyFirstLevelInTheDataIsALevelOfTheGame) {
-    // The shipped data with level 1's file again as level 21, listed after level 20.
-    TempDir assets;
-    fs::copy(SCOOTER_DATA_DIR, assets.path(), fs::copy_options::recursive);
-    fs::copy_file(assets.path() / "levels/level1.json", assets.path() / "levels/level21.json");
+// The shipped data with level 1's file again as level 21, listed after level 20.
+void addATwentyFirstLevel(const fs::path& assets) {
+    fs::copy(SCOOTER_DATA_DIR, assets, fs::copy_options::recursive);
+    fs::copy_file(assets / "levels/level1.json", assets / "levels/level21.json");
     nlohmann::json build;
-    std::ifstream(assets.path() / "build.json") >> build;
+    std::ifstream(assets / "build.json") >> build;
     auto& scenes = build["scenes"];
     for (std::size_t i = 0; i < scenes.size(); ++i)
         if (scenes[i]["name"] == "level20") {
@@ -100,7 +192,12 @@ TEST_F(PlayedLevels, ATwentyFirstLevelInTheDataIsALevelOfTheGame) {
             scenes.insert(scenes.begin() + static_cast<long>(i) + 1, entry);
             break;
         }
-    std::ofstream(assets.path() / "build.json", std::ios::trunc) << build.dump(1);
+    std::ofstream(assets / "build.json", std::ios::trunc) << build.dump(1);
+}
+
+TEST_F(PlayedLevels, ATwentyFirstLevelInTheDataIsALevelOfTheGame) {
+    TempDir assets;
+    addATwentyFirstLevel(assets.path());
     store(save::SaveRecord{});
     app::LaunchOptions o;
     o.assets = assets.path();
@@ -111,6 +208,42 @@ TEST_F(PlayedLevels, ATwentyFirstLevelInTheDataIsALevelOfTheGame) {
     EXPECT_GT(holdToTheFinish(), 0.f);
     frames(2);
     expectNothingKept();
+}
+
+// The level select pages past twenty levels: the 21st is the first button of a second page,
+// and its RIDE! starts it.
+TEST_F(PlayedLevels, TheLevelSelectGivesATwentyFirstLevelAButtonOnASecondPage) {
+    TempDir assets;
+    addATwentyFirstLevel(assets.path());
+    store(save::SaveRecord{});
+    app::LaunchOptions o;
+    o.assets = assets.path();
+    o.scene = "levels";
+    start(o, "levels");
+    auto shown = [&](const std::string& name) {
+        auto* obj = game().scene().findAny(name);
+        return obj && obj->activeInHierarchy();
+    };
+    auto text = [&](const std::string& name) {
+        return game().scene().findAny(name)->get<engine::Text>()->text;
+    };
+    EXPECT_TRUE(shown("level20b"));
+    EXPECT_FALSE(shown("levelsprev"));
+    ASSERT_TRUE(shown("levelsnext"));
+    click("levelsnext");
+    frames(1);
+    EXPECT_TRUE(shown("level1b"));
+    EXPECT_EQ(text("level1num"), "21");
+    EXPECT_EQ(text("level1time"), "--");
+    EXPECT_FALSE(shown("level2b"));
+    EXPECT_FALSE(shown("levelsnext"));
+    EXPECT_TRUE(shown("levelsprev"));
+    click("level1b");
+    frames(1);
+    EXPECT_EQ(text("levelnum"), "LEVEL 21");
+    click("launchb");
+    ASSERT_TRUE(app::runUntilScene(game(), "level21"));
+    EXPECT_GT(holdToTheFinish(), 0.f);
 }
 
 }  // namespace

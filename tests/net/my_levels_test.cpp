@@ -10,10 +10,12 @@
 #include <fstream>
 
 #include "app/boot.h"
+#include "app/level_scenes.h"
 #include "engine/core/game.h"
 #include "engine/core/scene.h"
 #include "engine/core/ui.h"
 #include "engine/services/score_store.h"
+#include "race/race_controller.h"
 #include "server/sha256.h"
 #include "server/store.h"
 #include "tests/net/server_fixture.h"
@@ -69,6 +71,30 @@ class MyLevelsTest : public ::testing::Test {
         return o && o->activeInHierarchy();
     }
     MyLevels* screen() { return game_->scene().findAny("mylevels")->get<MyLevels>(); }
+    // PLAY on the level's panel, the accelerator held to the finish, and the results left
+    // (closing the interstitial on the way, as a player would) back to the level's panel.
+    void playToTheFinish() {
+        click("mineplay");
+        ASSERT_TRUE(app::runUntilScene(*game_, app::kLevelFileScene));
+        frames(2);
+        auto* gas = game_->scene().findAny("accelerator");
+        ASSERT_NE(gas, nullptr);
+        game_->input().pressButton(gas->get<engine::Button>());
+        auto* race = game_->scene().findAny("race")->get<RaceController>();
+        for (int f = 0; f < 60 * 60 && !race->finished; ++f) game_->frame();
+        ASSERT_TRUE(race->finished);
+        game_->input().releaseButton(gas->get<engine::Button>());
+        frames(2);
+        click("leaveb");
+        for (int f = 0; f < 60 * 8 && game_->scenes().activeName() != "levels"; ++f) {
+            if (game_->suspended() && f % 30 == 0) {
+                game_->input().controlDown("Escape");
+                game_->input().controlUp("Escape");
+            }
+            frames(1);
+        }
+        ASSERT_TRUE(app::runUntilScene(*game_, "levels"));
+    }
     void write(const std::string& name, const std::string& text) {
         std::filesystem::create_directories(data_.path() / "levels");
         std::ofstream(data_.path() / "levels" / name) << text;
@@ -146,4 +172,50 @@ TEST_F(MyLevelsTest, SharedLevelsAreBrowsedAndOneDownloadedIntoMyLevelsWithItsAu
     engine::services::ScoreStore store;
     ASSERT_TRUE(store.open(data_.path() / "services.db"));
     EXPECT_EQ(store.levelRecord(key, *store.lastProfile())->authorMs, 40000);
+}
+
+// PUBLISH sends the author's finish and its replay to the real server, which rides the replay on
+// the level's file before it takes it; the panel shows the server's answer in words, a forged
+// replay's refusal as much as a proved finish's welcome. The published level is then on the
+// server's shelf.
+TEST_F(MyLevelsTest, PublishSendsTheAuthorsFinishAndShowsTheServersAnswer) {
+    const std::string forged =
+        R"({"format": 1, "title": "Forged", "theme": "meadow", "finish": 80, "road": [[0, 0], [90, 0]]})";
+    write("a-flat.json", kLevel);
+    write("b-forged.json", forged);
+    TempDir serverData;
+    ServerProcess server(serverData.path());
+    ASSERT_NE(server.port(), 0);
+    boot("127.0.0.1:" + std::to_string(server.port()));
+    {
+        // A finish no ride made: 5 s on 80 m, with a replay that is none.
+        engine::services::ScoreStore store;
+        ASSERT_TRUE(store.open(data_.path() / "services.db")) << store.error();
+        ASSERT_TRUE(store.keepLevelRun(server::sha256(bytesOf(forged)), *store.lastProfile(), 5000,
+                                       bytesOf("forged replay")));
+    }
+    click("mylevelsb");
+    ASSERT_TRUE(until([&] { return text("mylevel1time") != "--"; }));
+    click("mylevel1b");
+    ASSERT_TRUE(screen()->publishButton->interactable);
+    click("minepublish");
+    ASSERT_TRUE(until([&] { return text("minemsg").rfind("PUBLISHING", 0) != 0; }));
+    EXPECT_EQ(text("minemsg").rfind("NOT PUBLISHED: ", 0), 0u) << text("minemsg");
+    EXPECT_GT(text("minemsg").size(), std::string("NOT PUBLISHED: ").size());
+
+    // Not finished yet: PUBLISH waits for the author's finish.
+    click("minedetailback");
+    click("mylevel0b");
+    EXPECT_FALSE(screen()->publishButton->interactable);
+    playToTheFinish();
+    ASSERT_NE(screen()->chosen(), nullptr);
+    ASSERT_TRUE(until([&] { return screen()->publishButton->interactable; }));
+    click("minepublish");
+    ASSERT_TRUE(until([&] { return text("minemsg").rfind("PUBLISHING", 0) != 0; }));
+    EXPECT_EQ(text("minemsg"), "PUBLISHED: FLAT OUT IS ON THE GAME SERVER");
+    click("minedetailback");
+    click("browseb");
+    ASSERT_TRUE(until([&] { return shown("shared0b"); })) << text("browsemsg");
+    EXPECT_EQ(text("shared0name").rfind("FLAT OUT \xE2\x80\x94 ", 0), 0u) << text("shared0name");
+    EXPECT_FALSE(shown("shared1b"));
 }

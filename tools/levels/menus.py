@@ -265,7 +265,7 @@ def main_menu(openon=""):
 
 def level_select():
     L = "levelselect"
-    buttons, times = [], []
+    buttons, times, nums = [], [], []
     for n in range(1, 21):
         r, c = divmod(n - 1, 5)
         x, y = 640 + (c - 2) * 232, 205 + r * 122
@@ -273,10 +273,15 @@ def level_select():
             text(f"level{n}num", 0, -16, str(n), 44),
             text(f"level{n}time", 0, 30, "--", 22, GOLD_LIGHT)]))
         times.append(f"level{n}time")
+        nums.append(f"level{n}num")
+    # Past twenty levels the grid pages: these show only when there is a page on that side.
+    pages = [button("levelsprev", 70, 450, 90, 110, "<", GREY, (L, "levelmaestro.prevpage"), size=34, active=False),
+             button("levelsnext", 1210, 450, 90, 110, ">", GREY, (L, "levelmaestro.nextpage"), size=34,
+                    active=False)]
     list_canvas = canvas("levellist", 1, [image("levelstitlechip", 640, 66, 560, 76, PANEL, 22, [
                                               text("levelstitle", 0, 0, "CHOOSE A LEVEL", 50)]),
                                           ]
-                         + buttons)
+                         + buttons + pages)
     detail = canvas("leveldetail", 2, [
         image("detailpanel", 640, 390, 660, 500, PANEL, 30, [
             text("levelnum", 0, -185, "LEVEL 1", 64),
@@ -295,8 +300,8 @@ def level_select():
         active=False)
     back = canvas("levelback", 3, [button("levelsback", 110, 52, 170, 60, "BACK", GREY, (L, "levelmaestro.back"),
                                           keys=BACK_KEYS, size=26)])
-    # The player's own levels and the ones they added (the data folder's levels/), and the
-    # game server's shared levels to download into it.
+    # MY LEVELS: the player's own levels and the ones they added (the data folder's levels/, and
+    # files opened with --level-file), and the game server's shared levels to download into it.
     M = "mylevels"
     mylevelsb = button("mylevelsb", 1140, 52, 210, 60, "MY LEVELS", PURPLE, (M, "mylevels.open"), size=24)
     rows = [button(f"mylevel{i}b", 640, 196 + i * 76, 820, 64, "", ROW, (M, f"mylevels.pick{i + 1}"), children=[
@@ -306,12 +311,29 @@ def level_select():
     mine = canvas("mylevelscanvas", 4, [
         image("mylevelspanel", 640, 390, 900, 620, PANEL, 30, [
             text("mylevelstitle", 0, -270, "MY LEVELS", 48),
-            text("mylevelsmsg", 0, 215, "", 20, SKYTEXT, wrap=820)])]
+            text("mylevelsmsg", 0, 200, "", 20, SKYTEXT, wrap=820)])]
         + rows + [
-        button("mylevelsprev", 350, 640, 150, 60, "<", GREY, (M, "mylevels.prev"), size=30),
-        button("mylevelsnext", 930, 640, 150, 60, ">", GREY, (M, "mylevels.next"), size=30),
-        button("browseb", 640, 640, 260, 60, "BROWSE", BLUE, (M, "mylevels.browse"), size=28),
+        button("mylevelsprev", 270, 640, 110, 60, "<", GREY, (M, "mylevels.prev"), size=30),
+        button("mylevelsnew", 470, 640, 220, 60, "NEW", GREEN, (M, "mylevels.make"), keys=["N"], size=28),
+        button("browseb", 730, 640, 240, 60, "BROWSE", BLUE, (M, "mylevels.browse"), size=28),
+        button("mylevelsnext", 1010, 640, 110, 60, ">", GREY, (M, "mylevels.next"), size=30),
         button("mylevelsclose", 110, 52, 170, 60, "BACK", GREY, (M, "mylevels.close"), keys=BACK_KEYS, size=26)],
+        active=False)
+    # One level of MY LEVELS: its best time and medal, its author's time, its board on the game
+    # server, and what can be done with it.
+    board = [text(f"mineboard{i}", 0, 10 + i * 30, "", 20, PALE) for i in range(4)]
+    mydetail = canvas("minedetailcanvas", 6, [
+        image("minedetailpanel", 640, 390, 760, 560, PANEL, 30, [
+            text("minetitle", 0, -225, "", 44, wrap=700),
+            image("minebestchip", 0, -155, 460, 52, [0, 0, 0, 0.35], 16, [
+                text("minebest", 0, 0, "BEST TIME : --", 32, GOLD_LIGHT)]),
+            text("minemedal", 0, -110, "", 22, GOLD_LIGHT),
+            text("mineauthor", 0, -70, "", 20, SKYTEXT, wrap=700),
+            text("minemsg", 0, 140, "", 20, "#ffcc80", wrap=700)] + board + [
+            button("mineplay", -240, 215, 220, 74, "PLAY", GREEN, (M, "mylevels.play"), size=34),
+            button("mineedit", 0, 215, 220, 74, "EDIT", BLUE, (M, "mylevels.edit"), keys=["E"], size=30),
+            button("minepublish", 240, 215, 220, 74, "PUBLISH", PURPLE, (M, "mylevels.publish"), size=28)]),
+        button("minedetailback", 110, 52, 170, 60, "BACK", GREY, (M, "mylevels.unpick"), keys=BACK_KEYS, size=26)],
         active=False)
     shared = [button(f"shared{i}b", 640, 236 + i * 70, 820, 60, "", ROW, (M, f"mylevels.fetch{i + 1}"), children=[
                   text(f"shared{i}name", -390, 0, "", 24, align="left"),
@@ -334,7 +356,8 @@ def level_select():
     objs.append({"name": L, "components": [{
         "type": "levelmaestro", "canvas1": "levellist", "canvas2": "leveldetail",
         "levels": [f"level{n}b" for n in range(1, 21)], "levelnum": "levelnum", "scoret": "scoret",
-        "medalt": "medalt", "times": times, "singlemark": "singlemark", "multimark": "multimark", "searching": "searching",
+        "medalt": "medalt", "times": times, "nums": nums, "prevpage": "levelsprev", "nextpage": "levelsnext",
+        "singlemark": "singlemark", "multimark": "multimark", "searching": "searching",
         "c3": "levelhint", "bestrun": "bestrunb"}]})
     objs.append(canvas("levelhintcanvas", 0, [text("levelhint", 640, 690, "", 18)]))
     objs.append({"name": M, "components": [{
@@ -342,9 +365,12 @@ def level_select():
         "rows": [f"mylevel{i}b" for i in range(5)], "names": [f"mylevel{i}name" for i in range(5)],
         "times": [f"mylevel{i}time" for i in range(5)], "message": "mylevelsmsg", "browse": "browsecanvas",
         "shared": [f"shared{i}b" for i in range(5)], "sharednames": [f"shared{i}name" for i in range(5)],
-        "sharedinfo": [f"shared{i}info" for i in range(5)], "browsemessage": "browsemsg"}]})
+        "sharedinfo": [f"shared{i}info" for i in range(5)], "browsemessage": "browsemsg",
+        "detail": "minedetailcanvas", "title": "minetitle", "best": "minebest", "medal": "minemedal",
+        "author": "mineauthor", "board": [f"mineboard{i}" for i in range(4)], "detailmessage": "minemsg",
+        "play": "mineplay", "edit": "mineedit", "publish": "minepublish"}]})
     list_canvas["children"].append(mylevelsb)
-    objs += [list_canvas, detail, back, mine, browse]
+    objs += [list_canvas, detail, back, mine, browse, mydetail]
     return objs
 
 
