@@ -168,9 +168,94 @@ void CloudDrift::start() {
     // game's random numbers: the drawing draws none.
     const float y = object().position().y * 0.61803f;
     band_ = y - std::floor(y);
+    // Clouds that start together keep the same cycle, so one resting can take
+    // it up from the leader's.
+    const std::uint64_t frame = game().time().frameCount;
+    sky_.reset();
+    for (CloudDrift* other : game().scene().all<CloudDrift>())
+        if (other != this && other->sky_ && other->sky_->leader &&
+            other->sky_->startFrame == frame) {
+            sky_ = other->sky_;
+            break;
+        }
+    if (!sky_) {
+        sky_ = std::make_shared<Sky>();
+        sky_->leader = this;
+        sky_->startFrame = frame;
+    }
+    if (shape_) {
+        engine::View top;
+        top.zoom = FollowCamera::kTopSize / FollowCamera::kRestSize;
+        sky_->widest = std::max(sky_->widest, (hi_.x - lo_.x) * shape_->drawnScale(top));
+    }
+}
+
+bool CloudDrift::resting() const {
+    return sky_ && std::any_of(sky_->resting.begin(), sky_->resting.end(),
+                               [this](const auto& r) { return r.second == this; });
+}
+
+float CloudDrift::reach() const {
+    const float size = std::max(lens ? lens->size : 0.f, FollowCamera::kTopSize);
+    const float halfWidth = size * static_cast<float>(game().screenWidth()) /
+                            static_cast<float>(std::max(1, game().screenHeight()));
+    // The view's middle runs ahead of the scooter by up to this much.
+    const float ahead = size * FollowCamera::kAspect * (1 - 2 * FollowCamera::kAcross);
+    const float widest = sky_ ? sky_->widest : 0;
+    return std::max(kStillBeyond, (halfWidth + widest) / kParallax + ahead) + kWakeMargin;
+}
+
+void CloudDrift::wakeNear() {
+    if (sky_->resting.empty() || !rider) return;
+    const float x = rider->position().x, r = reach();
+    auto& list = sky_->resting;
+    auto from = std::lower_bound(list.begin(), list.end(), x - r,
+                                 [](const auto& e, float v) { return e.first < v; });
+    auto to = from;
+    for (; to != list.end() && to->first <= x + r; ++to) {
+        to->second->cycleTime = sky_->cycleBefore;
+        game().scene().wakeUpdates(to->second);
+    }
+    list.erase(from, to);
+}
+
+void CloudDrift::rest() {
+    const float x = object().position().x;
+    if (puff) {
+        // Where the view cannot reach before the cloud wakes.
+        const float y = puff->position().y;
+        puff->setPosition({x, y, 0});
+        drawnLo_ = {x + lo_.x, y + lo_.y};
+        drawnHi_ = {x + hi_.x, y + hi_.y};
+    }
+    auto& list = sky_->resting;
+    list.insert(std::upper_bound(list.begin(), list.end(), x,
+                                 [](float v, const auto& e) { return v < e.first; }),
+                {x, this});
+    game().scene().restUpdates(this);
+}
+
+void CloudDrift::onDestroy() {
+    if (!sky_) return;
+    auto& list = sky_->resting;
+    std::erase_if(list, [this](const auto& e) { return e.second == this; });
+    if (sky_->leader == this) {
+        // No one to wake them any more: they all update again.
+        for (auto& [x, cloud] : list) {
+            cloud->cycleTime = cycleTime;
+            game().scene().wakeUpdates(cloud);
+        }
+        list.clear();
+        sky_->leader = nullptr;
+    }
 }
 
 void CloudDrift::update() {
+    const bool leads = sky_ && sky_->leader == this;
+    if (leads) {
+        sky_->cycleBefore = cycleTime;
+        wakeNear();
+    }
     if (puff && rider) {
         if (lens) {
             const engine::Vec2 centre = FollowCamera::viewCentre(rider->position(), lens->size);
@@ -215,6 +300,9 @@ void CloudDrift::update() {
         // of clouds steps only the few in reach.
         if (!still) body->letGo();
         still = true;
+        if (!leads && sky_ && sky_->leader && lens &&
+            std::fabs(object().position().x - rider->position().x) > reach() + kRestMargin)
+            rest();
         return;
     }
     if (still) body->ensure();

@@ -3,7 +3,11 @@
 // fixed height under it, scenery layers carried along at their own height,
 // and clouds drifting to and fro.
 
+#include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
+
 #include "engine/core/component.h"
 
 #include "engine/math.h"
@@ -105,6 +109,11 @@ class LayerFollower : public engine::Component, SceneryCarrier {
 // Its drawing (the child object, if it has one) is far sky: it passes at
 // kParallax of the view's motion, in a band of the screen between the
 // road and the HUD whatever the road's height, and keeps its size on screen.
+// A cloud farther still, out of reach of the view, rests out of the frame's
+// updates (its drawing put by its own place, out of view) until the scooter
+// comes within reach: the first cloud of the scene wakes it, and it takes up
+// the drift cycle every cloud started with, so that it drifts as it would
+// have and a level of hundreds of clouds costs a frame only the few in reach.
 class CloudDrift : public engine::Component {
   public:
     static constexpr float kStillBeyond = 60;  // metres along the road
@@ -122,6 +131,14 @@ class CloudDrift : public engine::Component {
     bool still = false;                          // held still, far from the scooter
     void start() override;
     void update() override;
+    void onDestroy() override;
+    // Resting out of the frame's updates, far from the scooter.
+    bool resting() const;
+    // Metres along x from the scooter within which no cloud rests, as the
+    // view is now: its drawing could come into view or its body near.
+    float reach() const;
+    static constexpr float kWakeMargin = 10;  // metres the reach keeps to spare
+    static constexpr float kRestMargin = 20;  // ... and further, before one rests
 
     // Metres a drawn cloud keeps above the road under it and above the
     // scooter's origin (under its rider's head); a climbing road pushes it
@@ -137,8 +154,21 @@ class CloudDrift : public engine::Component {
     engine::Vec2 drawnHigh() const { return drawnHi_; }
 
   private:
+    // What the clouds of a scene share; the first to start leads and never rests.
+    struct Sky {
+        CloudDrift* leader = nullptr;
+        std::uint64_t startFrame = 0;  // the frame the clouds started at
+        float cycleBefore = 0;         // the cycle's time before this frame's step
+        float widest = 0;              // the widest drawing at the view's top zoom, metres
+        std::vector<std::pair<float, CloudDrift*>> resting;  // by their x, metres
+    };
+    void wakeNear();
+    void rest();
+
     // The road's highest point between world x0 and x1, metres; -inf without a road.
     float roadTop(float x0, float x1) const;
+
+    std::shared_ptr<Sky> sky_;
 
     float band_ = 0;  // 0 to 1 across the band, from the cloud's place in the scene
     std::vector<const engine::ChainCollider*> roads_;  // the level's road chains

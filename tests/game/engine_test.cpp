@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "engine/core/drawables.h"
 #include "engine/core/game.h"
@@ -25,12 +26,17 @@ class Probe : public engine::Component {
     int awakes = 0, starts = 0, updates = 0, fixed = 0, enters = 0, exits = 0, destroys = 0;
     bool destroySelfOnUpdate = false;
     std::vector<std::string>* log = nullptr;
+    Probe* restNext = nullptr;  // sent to rest by the next update
+    Probe* wakeNext = nullptr;  // woken by the next update
 
     void awake() override { ++awakes; }
     void start() override { ++starts; }
     void update() override {
         ++updates;
+        if (log) log->push_back(label);
         if (destroySelfOnUpdate) game().scene().destroy(&object());
+        if (restNext) game().scene().restUpdates(std::exchange(restNext, nullptr));
+        if (wakeNext) game().scene().wakeUpdates(std::exchange(wakeNext, nullptr));
     }
     void fixedUpdate() override { ++fixed; }
     void onTriggerEnter(engine::Collider&) override { ++enters; }
@@ -271,6 +277,45 @@ TEST_F(Engine, AModalOverlaySuspendsTheGameAndOverlaysMayCloseThemselves) {
     game_->removeOverlay(&modal);
     game_->frame();
     EXPECT_EQ(keeper->updates, before + 1);
+}
+
+// A resting component misses its updates and, woken, takes up its own place
+// in the order: mid-pass, one woken behind the current entry waits for the
+// next frame, and none around it is skipped or updated twice.
+TEST_F(Engine, ARestingComponentWakesIntoItsPlaceInTheUpdateOrder) {
+    game_->scenes().loadNow(0);
+    std::vector<std::string> log;
+    std::vector<Probe*> p;
+    for (std::string name : {"a", "b", "c", "d"}) {
+        engine::GameObject* o = game_->scene().create(name);
+        auto* probe = static_cast<Probe*>(
+            o->addComponent(game_->types().create("Probe"), *game_->types().find("Probe")));
+        probe->label = name;
+        probe->log = &log;
+        p.push_back(probe);
+    }
+    auto pass = [&] {
+        log.clear();
+        game_->frame();
+        std::string s;
+        for (auto& l : log) s += l;
+        return s;
+    };
+    EXPECT_EQ(pass(), "abcd");
+    p[1]->restNext = p[1];  // b rests itself: c and d are not skipped
+    EXPECT_EQ(pass(), "abcd");
+    EXPECT_EQ(pass(), "acd");
+    p[0]->wakeNext = p[1];  // woken ahead of its place: it updates this pass
+    EXPECT_EQ(pass(), "abcd");
+    p[2]->restNext = p[0];
+    EXPECT_EQ(pass(), "abcd");
+    p[2]->wakeNext = p[0];  // woken behind: next pass, and c does not run twice
+    EXPECT_EQ(pass(), "bcd");
+    EXPECT_EQ(pass(), "abcd");
+    p[3]->restNext = p[3];
+    p[3]->wakeNext = p[3];  // rested and woken within one pass
+    EXPECT_EQ(pass(), "abcd");
+    EXPECT_EQ(pass(), "abcd");
 }
 
 TEST_F(Engine, PostedHandlersRunOnTheNextFrameNotInsideTheCall) {

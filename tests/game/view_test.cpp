@@ -311,6 +311,40 @@ TEST_F(View, CloudsDriftToAndFroAndStopWithTime) {
     EXPECT_EQ(cloudObj->position().x, x);
 }
 
+// Far clouds rest out of the frame's updates; wherever the scooter goes, even
+// put back at once, those within reach are awake on that frame, drifting on
+// the cycle every cloud shares.
+TEST_F(View, FarCloudsRestAndWakeInStepWhereverTheScooterGoes) {
+    launch(1);
+    frames(1);
+    engine::GameObject* scooter = find("scooter");
+    const engine::Vec3 start = scooter->position();
+    const auto& clouds = game().scene().all<CloudDrift>();
+    ASSERT_GT(clouds.size(), 10u);
+    auto count = [&](float within, bool resting) {
+        int n = 0;
+        for (CloudDrift* c : clouds)
+            if (std::fabs(c->object().position().x - scooter->position().x) <= within &&
+                c->resting() == resting)
+                ++n;
+        return n;
+    };
+    EXPECT_GT(count(1e9f, true), 0);  // the far end's rest from the start
+    const float reach = clouds.front()->reach();
+    for (float x : {start.x + 500, start.x}) {
+        for (int f = 0; f < 90; ++f) {
+            scooter->setPosition({x, start.y + 2, 0});
+            frames(1);
+            ASSERT_EQ(count(reach, true), 0) << "at x " << x << ", frame " << f;
+        }
+        EXPECT_GT(count(1e9f, true), 0) << "nothing rests, at x " << x;
+        for (CloudDrift* c : clouds)
+            if (!c->resting()) {
+                EXPECT_EQ(c->cycleTime, clouds.front()->cycleTime);
+            }
+    }
+}
+
 TEST_F(View, SeedsGiveRepeatableClouds) {
     launch(1, 42);
     frames(1);

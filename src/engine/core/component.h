@@ -3,6 +3,7 @@
 // loop calls the entry points below; the scene file assigns the fields that the
 // component's type registers (see registry.h).
 
+#include <cstdint>
 #include <string>
 
 namespace engine {
@@ -56,6 +57,8 @@ class Component {
     bool started_ = false;
     bool enabledNotified_ = false;
     bool dead_ = false;
+    bool resting_ = false;     // out of the frame's updates (Scene::restUpdates)
+    std::uint64_t order_ = 0;  // its place in the scene's creation order
 };
 
 }  // namespace engine

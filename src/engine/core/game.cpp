@@ -114,8 +114,10 @@ void Game::syncBodies() {
     const uint64_t step = time_.fixedStepCount + 1;  // the step just run
     for (Component* c : scene_->bodies()) {
         if (c->dead_) continue;
+        // A body out of the world (a far cloud's) has nothing to pull: the
+        // cheap test first, as a long level holds hundreds of them.
         auto* b = static_cast<Body*>(c);
-        if (b->isActive()) b->pullIfMoving(step);
+        if (b->handle() && b->isActive()) b->pullIfMoving(step);
     }
 }
 
@@ -207,17 +209,20 @@ void Game::frame() {
     runFixedSteps();
     // Only types with their own entry points: start() and update() of the
     // others do nothing, and runStarts marks them started next frame.
+    // A component woken from its rest during the pass goes back into the list
+    // at its place; one placed before the current entry moves it on by one.
     auto& comps = scene_->updating();
     for (size_t i = 0; i < comps.size(); ++i) {
         Component* c = comps[i];
-        if (c->isActive()) {
-            if (!c->started_) {  // activated during this frame
-                c->started_ = true;
-                c->start();
-            }
-            c->update();
+        if (c->resting_ || !c->isActive()) continue;
+        if (!c->started_) {  // activated during this frame
+            c->started_ = true;
+            c->start();
         }
+        c->update();
+        while (i + 1 < comps.size() && comps[i] != c) ++i;
     }
+    scene_->settleRests();
     sound_->update(real);
     scene_->flushDestroyed();
     const int built = scenes_->activations();

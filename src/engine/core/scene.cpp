@@ -11,6 +11,7 @@ Scene::~Scene() {
 }
 
 void Scene::registerComponent(Component* c) {
+    c->order_ = ++made_;
     components_.push_back(c);
     const TypeInfo& t = *c->type_;
     if (t.hasStart || t.hasUpdate || t.hasFixedUpdate) updating_.push_back(c);
@@ -18,6 +19,30 @@ void Scene::registerComponent(Component* c) {
     if (t.wakeOrder == 0) bodies_.push_back(c);
     unstarted_.push_back(c);
     ++version_;
+}
+
+void Scene::restUpdates(Component* c) {
+    if (c->resting_ || c->dead_) return;
+    c->resting_ = true;
+    restsPending_ = true;
+}
+
+void Scene::wakeUpdates(Component* c) {
+    if (!c->resting_ || c->dead_) return;
+    c->resting_ = false;
+    const TypeInfo& t = *c->type_;
+    if (!(t.hasStart || t.hasUpdate || t.hasFixedUpdate)) return;
+    auto at = std::lower_bound(updating_.begin(), updating_.end(), c,
+                               [](Component* a, Component* b) { return a->order_ < b->order_; });
+    // Not dropped yet: it rested and woke within one pass.
+    if (at != updating_.end() && *at == c) return;
+    updating_.insert(at, c);
+}
+
+void Scene::settleRests() {
+    if (!restsPending_) return;
+    restsPending_ = false;
+    std::erase_if(updating_, [](Component* c) { return c->resting_; });
 }
 
 GameObject* Scene::create(const std::string& name, GameObject* parent) {

@@ -57,6 +57,17 @@ class Scene {
     // Components not started yet; the frame loop drops them once started.
     std::vector<Component*>& unstarted() { return unstarted_; }
 
+    // Takes a component out of the frame's updates (its fixed updates and
+    // physics go on) until wakeUpdates: far scenery in a long level then costs
+    // a frame nothing. Woken, it updates again in its own place in the order,
+    // from the frame's next pass over its place on; either may be called from
+    // an update.
+    void restUpdates(Component* c);
+    void wakeUpdates(Component* c);
+    // Drops the components that went to rest from the update list; the frame
+    // loop calls it after its updates, so that none is skipped mid-pass.
+    void settleRests();
+
     // Frees the objects queued for destruction.
     void flushDestroyed();
     // Destroys every object not marked persistent, at once (scene change).
@@ -87,6 +98,8 @@ class Scene {
     std::vector<Component*> unstarted_;
     std::vector<GameObject*> pendingDestroy_;
     std::uint64_t version_ = 1;
+    std::uint64_t made_ = 0;     // components registered, for their order
+    bool restsPending_ = false;  // some resting component is still in updating_
     mutable std::map<std::type_index, std::unique_ptr<TypedBase>> typed_;
 };
 
