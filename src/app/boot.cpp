@@ -19,6 +19,7 @@
 #include "engine/platform/desktop.h"
 #include "engine/sound/sound.h"
 #include "levels/level.h"
+#include "menus/ghost_picker.h"
 #include "menus/my_levels.h"
 #include "online/level_list.h"
 #include "online/online_race.h"
@@ -68,6 +69,7 @@ std::unique_ptr<engine::Game> startGame(const LaunchOptions& options,
     game->provide<replay::Desk>(std::make_unique<replay::Desk>(*game));
     game->provide<ReplayViewer>(std::make_unique<ReplayViewer>(*game));
     game->provide<SplitBoard>(std::make_unique<SplitBoard>(*game));
+    game->provide<GhostPicker>(std::make_unique<GhostPicker>(*game, options.rider));
     installEditor(*game);
     installMyLevels(*game);
     game->provide<ViewFeel>(std::make_unique<ViewFeel>());

@@ -28,6 +28,10 @@ struct LaunchOptions {
     // A level file to play as a single-player race (--level-file); empty: none.
     std::string levelFile;
     bool logToStderr = true;
+    // The scooter program that rides a downloaded top-ten run again before it is raced as a
+    // ghost (a child process: the race state and the sound are one a process); empty: such
+    // runs are refused. The scooter program gives itself.
+    std::filesystem::path rider;
 };
 
 // Creates the game and runs its first frame. Throws on a broken build list.

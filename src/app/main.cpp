@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -55,6 +56,9 @@ Options:
   --no-vsync           do not wait for the display (frames are still capped to its rate)
   --pace X             headless: at most X times real time (60 X frames a second)
   --quiet              do not echo the log to standard error
+  --replay FILE        watch a recorded race
+  --verify-replay FILE ride a recorded race again headless and print what it reproduces (JSON)
+  --ghost-track FILE   with --verify-replay: write the poses of a ride that matches, for its ghost
   --version            print the game's version
   --help               show this text
 )";
@@ -111,6 +115,23 @@ std::string unwritable(const std::string& path) {
     return "";
 }
 
+// Writes bytes whole under a temporary name beside path, then renames it into place, so a
+// reader never meets half a file.
+bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    const std::string temp = path + ".tmp-" + std::to_string(::getpid());
+    bool ok = false;
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        ok = static_cast<bool>(out.flush());
+    }
+    std::error_code ec;
+    if (ok) std::filesystem::rename(temp, path, ec);
+    if (!ok || ec) std::filesystem::remove(temp, ec);
+    return ok && !ec;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,9 +171,11 @@ int main(int argc, char** argv) {
     cli.add_flag("--no-vsync", noVsync, "do not wait for the display");
     cli.add_option("--pace", pace2, "headless: at most X times real time");
     cli.add_flag("--quiet", quiet, "do not echo the log to standard error");
-    std::string replayPath, verifyPath;
+    std::string replayPath, verifyPath, ghostTrackPath;
     cli.add_option("--replay", replayPath, "watch a recorded race");
     cli.add_option("--verify-replay", verifyPath, "ride a recorded race again and report it");
+    cli.add_option("--ghost-track", ghostTrackPath,
+                   "with --verify-replay: write the poses of a ride that matches");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::Success& e) {  // --help, --version
@@ -165,6 +188,11 @@ int main(int argc, char** argv) {
         usage(e.what());
     }
     launch.headless = headless;
+    {
+        // This very program rides downloaded ghosts' replays again, in a child of its own.
+        std::error_code ec;
+        launch.rider = std::filesystem::read_symlink("/proc/self/exe", ec);
+    }
     if (!dataDir.empty()) launch.data = dataDir;
     if (!assetsDir.empty()) launch.assets = assetsDir;
     launch.online = online;
@@ -213,10 +241,21 @@ int main(int argc, char** argv) {
             std::cerr << "scooter: " << read.error << '\n';
             return 1;
         }
-        const app::Verdict v = app::verify(*read.replay, launch.assets);
+        if (!ghostTrackPath.empty())
+            if (std::string why = unwritable(ghostTrackPath); !why.empty())
+                usage("--ghost-track " + ghostTrackPath + ": " + why);
+        const app::Verdict v = app::verify(*read.replay, launch.assets, !ghostTrackPath.empty());
+        if (v.matches && !ghostTrackPath.empty()) {
+            if (!writeWhole(ghostTrackPath,
+                            replay::encodeTrack(replay::encode(*read.replay), v.track))) {
+                std::cerr << "scooter: cannot write the ghost track " << ghostTrackPath << '\n';
+                return 1;
+            }
+        }
         std::cout << app::verdictJson(*read.replay, v).dump(2) << '\n';
         return v.matches ? 0 : 1;
     }
+    if (!ghostTrackPath.empty()) usage("--ghost-track goes with --verify-replay");
     std::optional<replay::Replay> watched;
     if (!replayPath.empty()) {
         if (launch.level || !launch.scene.empty() || !scriptPath.empty() || !launch.edit.empty())

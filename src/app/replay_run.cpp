@@ -55,11 +55,12 @@ bool startPlayback(engine::Game& game, const replay::Replay& r, std::string* err
     return true;
 }
 
-Verdict verifyIn(engine::Game& game, const replay::Replay& r) {
+Verdict verifyIn(engine::Game& game, const replay::Replay& r, bool withTrack) {
     Verdict v;
     v.sameGame = r.gameVersion == SCOOTER_VERSION;
-    if (!startPlayback(game, r, &v.refused)) return v;
     auto* desk = game.platform<replay::Desk>();
+    if (desk) desk->keepPlaybackTrack(withTrack);
+    if (!startPlayback(game, r, &v.refused)) return v;
     // A finish the replay does not reach comes no later than its recorded end
     // plus the slowest the race clock can run behind it (a fall's slow motion).
     const std::int64_t limit = r.frames * 2 + 600;
@@ -70,6 +71,8 @@ Verdict verifyIn(engine::Game& game, const replay::Replay& r) {
     }
     v.outcome = desk->outcome();
     if (!v.outcome.over) v.outcome.frames = desk->raceFrame();
+    if (withTrack) v.track = desk->track();
+    desk->keepPlaybackTrack(false);
     desk->stopPlaying();
     v.matches =
         v.outcome.over && v.outcome.ending == r.ending &&
@@ -77,7 +80,7 @@ Verdict verifyIn(engine::Game& game, const replay::Replay& r) {
     return v;
 }
 
-Verdict verify(const replay::Replay& r, const std::filesystem::path& assets) {
+Verdict verify(const replay::Replay& r, const std::filesystem::path& assets, bool withTrack) {
     namespace fs = std::filesystem;
     // A folder of this run's own, so a game that is open on the player's data is no obstacle.
     std::random_device rd;
@@ -94,7 +97,7 @@ Verdict verify(const replay::Replay& r, const std::filesystem::path& assets) {
         o.logToStderr = false;
         auto game = startGame(o);
         game->platform<replay::Desk>()->setRecording(false);
-        v = verifyIn(*game, r);
+        v = verifyIn(*game, r, withTrack);
     } catch (const std::exception& e) {
         v.refused = e.what();
     }

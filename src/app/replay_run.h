@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -29,15 +30,18 @@ struct Verdict {
     replay::Outcome outcome;  // what the game reproduced
     bool sameGame = false;    // recorded by this game's version
     bool matches = false;     // the reproduced end is the recorded one, the finish bit for bit
+    std::vector<replay::Pose> track;  // where the scooter stood each race frame (when asked)
 };
 
 // Rides r again headless in a game of its own (its seed, a fresh data folder
 // that is removed afterwards: nothing of the player's is read or written).
-Verdict verify(const replay::Replay& r, const std::filesystem::path& assets = SCOOTER_DATA_DIR);
+// With withTrack, the verdict keeps the poses the ride went through (a ghost of it).
+Verdict verify(const replay::Replay& r, const std::filesystem::path& assets = SCOOTER_DATA_DIR,
+               bool withTrack = false);
 
 // Rides r again in a game already started (headless): the way a server proves
 // many posts without starting a game for each.
-Verdict verifyIn(engine::Game& game, const replay::Replay& r);
+Verdict verifyIn(engine::Game& game, const replay::Replay& r, bool withTrack = false);
 
 // The verdict as the JSON that --verify-replay prints.
 nlohmann::json verdictJson(const replay::Replay& r, const Verdict& v);

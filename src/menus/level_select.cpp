@@ -10,6 +10,7 @@
 #include "engine/core/game.h"
 #include "engine/core/registry.h"
 #include "engine/core/ui.h"
+#include "menus/ghost_picker.h"
 #include "menus/menufields.h"
 #include "online/level_list.h"
 #include "online/online_race.h"
@@ -101,6 +102,37 @@ void LevelSelect::update() {
         if (singleMark) singleMark->setActive(p->single);
         if (multiMark) multiMark->setActive(!p->single);
     }
+    // A top-ten ghost downloads and is checked over a few frames.
+    if (levelChosen) showGhost();
+}
+
+void LevelSelect::showGhost() {
+    auto* picker = game().platform<GhostPicker>();
+    auto* desk = game().platform<replay::Desk>();
+    const bool on = picker && desk && desk->ghosts();
+    for (engine::Button* b : {ghostPrevButton, ghostNextButton})
+        if (b) b->interactable = on;
+    if (!picker) return;
+    if (ghostText) {
+        std::string line = picker->line(chosenLevel);
+        if (line != ghostText->text) ghostText->text = std::move(line);
+    }
+    if (ghostWhyText) {
+        std::string why = picker->refusal(chosenLevel);
+        if (why != ghostWhyText->text) ghostWhyText->text = std::move(why);
+    }
+}
+
+void LevelSelect::ghostprev() {
+    click();
+    if (auto* picker = game().platform<GhostPicker>()) picker->step(chosenLevel, -1);
+    showGhost();
+}
+
+void LevelSelect::ghostnext() {
+    click();
+    if (auto* picker = game().platform<GhostPicker>()) picker->step(chosenLevel, +1);
+    showGhost();
 }
 
 void LevelSelect::loadlist(int place) {
@@ -127,6 +159,7 @@ void LevelSelect::loadlist(int place) {
     if (auto* desk = game().platform<replay::Desk>(); desk && bestRunButton)
         bestRunButton->interactable =
             engine::Files::exists(desk->bestFile("level" + std::to_string(level)).string());
+    showGhost();
 }
 
 void LevelSelect::bestrun() {
@@ -203,11 +236,17 @@ void registerLevelSelectType(engine::TypeRegistry& types) {
         .field("nextpage", &L::nextPage)
         .op("prevpage", &L::prevpage)
         .op("nextpage", &L::nextpage)
+        .field("ghostt", &L::ghostText)
+        .field("ghostwhy", &L::ghostWhyText)
+        .field("ghostprev", &L::ghostPrevButton)
+        .field("ghostnext", &L::ghostNextButton)
         .op("singleplayer", &L::singleplayer)
         .op("multiplayer", &L::multiplayer)
         .op("back", &L::back)
         .op("launchlevel", &L::launchlevel)
-        .op("bestrun", &L::bestrun);
+        .op("bestrun", &L::bestrun)
+        .op("ghostprev", &L::ghostprev)
+        .op("ghostnext", &L::ghostnext);
     // The grid's buttons pass their place on the page: "loadlist1" ... "loadlist20".
     for (int n = 1; n <= names::kLevelCount; ++n)
         b.op("loadlist" + std::to_string(n), std::function<void(L&)>([n](L& l) { l.loadlist(n); }));

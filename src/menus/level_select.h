@@ -52,6 +52,12 @@ class LevelSelect : public engine::Component {
     engine::GameObject* prevPage = nullptr;   // shown when a page of levels comes before
     engine::GameObject* nextPage = nullptr;   // or after this one
     int page = 0;                             // the grid's page, from 0
+    // The ghost picker: the chosen level's pick between "<" and ">", and why a top-ten run it
+    // downloaded was refused.
+    engine::Text* ghostText = nullptr;
+    engine::Text* ghostWhyText = nullptr;
+    engine::Button* ghostPrevButton = nullptr;
+    engine::Button* ghostNextButton = nullptr;
 
     void start() override;
     void update() override;
@@ -66,6 +72,9 @@ class LevelSelect : public engine::Component {
     void launchlevel();
     // Watches the chosen level's best run.
     void bestrun();
+    // The chosen level's ghost, one along the picker's order back or on.
+    void ghostprev();
+    void ghostnext();
 
   private:
     void showPage();
@@ -74,6 +83,7 @@ class LevelSelect : public engine::Component {
     const medals::Times* medalsOf(int level) const;
     OnlineRace* online() const;
     void click() const;
+    void showGhost();
 };
 
 void registerLevelSelectType(engine::TypeRegistry& types);

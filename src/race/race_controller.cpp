@@ -132,6 +132,11 @@ void RaceController::update() {
             // See-through: the ghost is never mistaken for a rider on the road.
             if (auto* look = rivals[0]->get<engine::Shape>()) look->color.a = kGhostAlpha;
         }
+        // A top-ten ghost carries its rider's name; the player's own best none.
+        if (auto* tag = rivals[0]->get<engine::Label>(); tag && pose) {
+            std::string name = desk->ghostName();
+            if (tag->text != name) tag->text = std::move(name);
+        }
     }
     gateOpen = online->gateOpen;
     if ((!online->single || online->computers) && online->ownSlot >= 1 && online->ownSlot <= 4) {

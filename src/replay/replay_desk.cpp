@@ -70,6 +70,7 @@ void Desk::raceStarted(const RaceStart& start) {
     startFrame_ = game_.time().frameCount;
     inRace_ = true;
     riderDown_ = false;
+    raceScene_ = start.scene;
     checkpoints_ = start.checkpoints;
     splits_.clear();
     track_.clear();
@@ -94,7 +95,15 @@ void Desk::raceStarted(const RaceStart& start) {
         game_.log().line("replay: not recording " + start.scene + ": " + why);
         return;
     }
-    if (ghostsWanted_) loadGhost(start.scene, *digest);
+    if (ghostsWanted_) {
+        const GhostPick pick = ghostPick(start.scene);
+        if (pick.source == GhostSource::OwnBest) {
+            loadGhost(start.scene, *digest);
+        } else if (pick.source == GhostSource::Board) {
+            // Checked on this game's level data, so it rides the digest just read.
+            if (auto it = offered_.find(start.scene); it != offered_.end()) ghost_ = it->second;
+        }
+    }
     if (!recordingWanted_) return;
     tape_ = {};
     tape_.gameVersion = SCOOTER_VERSION;
@@ -110,9 +119,29 @@ void Desk::raceStarted(const RaceStart& start) {
 void Desk::raceLeft() {
     if (recording_) raceEnded(riderDown_ ? Ending::Fall : Ending::Quit, 0);
     inRace_ = false;
+    raceScene_.clear();
     splits_.clear();
     checkpoints_.clear();
     ghost_.reset();
+}
+
+void Desk::pickGhost(const std::string& scene, GhostPick pick) {
+    auto [it, added] = picks_.try_emplace(scene, pick);
+    if (!added && it->second == pick) return;
+    it->second = pick;
+    // The run offered was for the pick before.
+    offered_.erase(scene);
+}
+
+GhostPick Desk::ghostPick(const std::string& scene) const {
+    auto it = picks_.find(scene);
+    return it == picks_.end() ? GhostPick{} : it->second;
+}
+
+void Desk::offerGhost(const std::string& scene, GhostPick pick, GhostRun run) {
+    if (pick.source != GhostSource::Board || ghostPick(scene) != pick || run.track.empty()) return;
+    if (inRace_ && raceScene_ == scene && !playing_ && ghostsWanted_) ghost_ = run;
+    offered_[scene] = std::move(run);
 }
 
 void Desk::riderFell(bool down) {
@@ -122,7 +151,8 @@ void Desk::riderFell(bool down) {
 void Desk::racePose(const Pose& pose, float clock) {
     if (!inRace_) return;
     lastClock_ = clock;
-    if (recording_ && track_.size() < static_cast<std::size_t>(kMaxFrames)) {
+    const bool playedTrack = keepPlaybackTrack_ && playing_ && playStarted_ && !outcome_.over;
+    if ((recording_ || playedTrack) && track_.size() < static_cast<std::size_t>(kMaxFrames)) {
         // One pose a race frame: a frame the level ran before the scooter's
         // first update repeats the first pose.
         const auto frame = static_cast<std::size_t>(std::max<std::int64_t>(raceFrame(), 0));
@@ -157,21 +187,49 @@ std::filesystem::path Desk::trackFile(const std::string& scene) const {
 
 namespace {
 constexpr std::uint8_t kTrackMagic[4] = {'S', 'R', 'G', 'T'};
+constexpr std::size_t kTrackHead = 16;  // magic, the replay's check, the count
+}  // namespace
 
-// A best run's poses, tied to its replay by the replay file's own check bytes.
-std::vector<std::uint8_t> encodeTrack(const std::vector<std::uint8_t>& replayBytes,
+std::vector<std::uint8_t> encodeTrack(std::span<const std::uint8_t> replayBytes,
                                       const std::vector<Pose>& track) {
-    constexpr std::size_t kHead = 16;  // magic, the replay's check, the count
-    std::vector<std::uint8_t> out(kHead + track.size() * sizeof(Pose));
+    std::vector<std::uint8_t> out(kTrackHead + track.size() * sizeof(Pose));
     std::memcpy(out.data(), kTrackMagic, 4);
-    std::memcpy(out.data() + 4, replayBytes.data() + replayBytes.size() - 8, 8);
+    if (replayBytes.size() >= 8)
+        std::memcpy(out.data() + 4, replayBytes.data() + replayBytes.size() - 8, 8);
     const auto n = static_cast<std::uint32_t>(track.size());
     for (int i = 0; i < 4; ++i)
         out[8 + 4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n >> (8 * i));
-    if (!track.empty()) std::memcpy(out.data() + kHead, track.data(), track.size() * sizeof(Pose));
+    if (!track.empty())
+        std::memcpy(out.data() + kTrackHead, track.data(), track.size() * sizeof(Pose));
     return out;
 }
 
+std::optional<std::vector<Pose>> decodeTrack(std::span<const std::uint8_t> bytes,
+                                             std::span<const std::uint8_t> replayBytes,
+                                             std::string* why) {
+    auto fail = [why](const char* text) -> std::optional<std::vector<Pose>> {
+        if (why) *why = text;
+        return std::nullopt;
+    };
+    if (bytes.size() < kTrackHead || std::memcmp(bytes.data(), kTrackMagic, 4) != 0)
+        return fail("not a ghost track");
+    if (replayBytes.size() < 8 ||
+        std::memcmp(bytes.data() + 4, replayBytes.data() + replayBytes.size() - 8, 8) != 0)
+        return fail("the track is of another replay");
+    std::uint32_t n = 0;
+    for (int i = 0; i < 4; ++i)
+        n |= static_cast<std::uint32_t>(bytes[12 + static_cast<std::size_t>(i)]) << (8 * i);
+    if (n == 0 || bytes.size() != kTrackHead + std::size_t{n} * sizeof(Pose))
+        return fail("the track is cut off");
+    std::vector<Pose> track(n);
+    std::memcpy(track.data(), bytes.data() + kTrackHead, std::size_t{n} * sizeof(Pose));
+    for (const Pose& p : track)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.angle))
+            return fail("the track holds a pose that is not a number");
+    return track;
+}
+
+namespace {
 bool writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     const std::filesystem::path temp = path.string() + ".tmp-" + std::to_string(::getpid());
     {
@@ -193,25 +251,16 @@ void Desk::loadGhost(const std::string& scene, const Digest& digest) {
         return;
     std::ifstream in(trackFile(scene), std::ios::binary);
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    const std::vector<std::uint8_t> replayBytes = encode(*best.replay);
-    if (bytes.size() < 16 || std::memcmp(bytes.data(), kTrackMagic, 4) != 0 ||
-        std::memcmp(bytes.data() + 4, replayBytes.data() + replayBytes.size() - 8, 8) != 0) {
-        game_.log().line("replay: the best run of " + scene + " has no track of its own: no ghost");
+    std::string why;
+    auto track = decodeTrack(bytes, encode(*best.replay), &why);
+    if (!track) {
+        game_.log().line("replay: the best run of " + scene + ": " + why + ": no ghost");
         return;
     }
-    std::uint32_t n = 0;
-    for (int i = 0; i < 4; ++i) n |= static_cast<std::uint32_t>(bytes[12 + i]) << (8 * i);
-    if (n == 0 || bytes.size() != 16 + std::size_t{n} * sizeof(Pose)) {
-        game_.log().line("replay: the track of " + scene + "'s best run is cut off: no ghost");
-        return;
-    }
-    Ghost g;
+    GhostRun g;
     g.finishTime = best.replay->finishTime;
     g.splits = best.replay->splits;
-    g.track.resize(n);
-    std::memcpy(g.track.data(), bytes.data() + 16, std::size_t{n} * sizeof(Pose));
-    for (const Pose& p : g.track)
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.angle)) return;
+    g.track = std::move(*track);
     ghost_ = std::move(g);
 }
 

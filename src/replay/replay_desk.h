@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,36 @@ struct Split {
     std::int64_t frame = 0;     // race frame it was passed at
     bool finish = false;        // the finish, not a checkpoint
 };
+
+// A ghost to race against: a finished run's poses from GO, one a race frame, and its times.
+struct GhostRun {
+    std::string name;           // whose run it is; empty for the player's own
+    float finishTime = 0;       // seconds
+    std::vector<float> splits;  // the race clock at each of its checkpoints, seconds
+    std::vector<Pose> track;    // one a race frame; after its finish it stays where it finished
+};
+
+// Which ghost a level's races are ridden against.
+enum class GhostSource {
+    OwnBest,  // the player's best run of the level (the default)
+    Board,    // one of the game server's top ten for the level, downloaded and checked
+    None,     // no ghost
+};
+struct GhostPick {
+    GhostSource source = GhostSource::OwnBest;
+    int place = 0;  // Board: 0 the best of the top ten, up to 9
+    friend bool operator==(const GhostPick&, const GhostPick&) = default;
+};
+
+// The poses of a run, tied to its replay file's bytes by the file's own check bytes: the
+// best run's .track file, and what a ghost's check writes.
+std::vector<std::uint8_t> encodeTrack(std::span<const std::uint8_t> replayBytes,
+                                      const std::vector<Pose>& track);
+// The poses back; nullopt and *why when the bytes are no track, are another replay's, are cut
+// off or hold a pose that is not a number.
+std::optional<std::vector<Pose>> decodeTrack(std::span<const std::uint8_t> bytes,
+                                             std::span<const std::uint8_t> replayBytes,
+                                             std::string* why);
 
 // How a played-back race came out, as the game rode it again.
 struct Outcome {
@@ -89,6 +121,15 @@ class Desk {
     std::optional<Pose> ghostPose() const;
     // The ghost's finish time, seconds; 0 without a ghost.
     float ghostFinish() const { return ghost_ ? ghost_->finishTime : 0; }
+    // Whose the ghost of this race is: empty for the player's own best run or without one.
+    std::string ghostName() const { return ghost_ ? ghost_->name : std::string(); }
+    // The ghost a level's races ride against, kept for the session (scene name "level3").
+    void pickGhost(const std::string& scene, GhostPick pick);
+    GhostPick ghostPick(const std::string& scene) const;
+    // A board's run for the level's pick, downloaded and checked: its races ride against it
+    // from now on while the pick stays, a race of the level already on from its next frame
+    // (the track runs by race frame, so a ghost checked during the countdown is on time).
+    void offerGhost(const std::string& scene, GhostPick pick, GhostRun run);
     // The poses kept with a level's best run, one a race frame.
     std::filesystem::path trackFile(const std::string& scene) const;
     // The race ended; a recorded race is written to the data folder (the best
@@ -99,6 +140,11 @@ class Desk {
     bool recording() const { return recording_; }
     // Turns recording on or off (on by default; a headless tool may not want files).
     void setRecording(bool on) { recordingWanted_ = on; }
+    // A played-back race keeps its poses too, one a race frame (off by default: a server's
+    // proofs want none), for a ghost of the replay.
+    void keepPlaybackTrack(bool on) { keepPlaybackTrack_ = on; }
+    // The poses of the race recorded or played so far.
+    const std::vector<Pose>& track() const { return track_; }
 
     // ---- playback
     // The next level start plays r instead of the player's hands: the race
@@ -143,11 +189,6 @@ class Desk {
     std::optional<Digest> digestOf(const std::string& scene, std::string* error) const;
 
   private:
-    struct Ghost {
-        float finishTime = 0;
-        std::vector<float> splits;  // its checkpoints' clock, seconds
-        std::vector<Pose> track;    // one a race frame
-    };
     void loadGhost(const std::string& scene, const Digest& digest);
     void passSplit(float clock, bool finish, float ghostClock, bool ghostHas);
     void changed(engine::Button& b, engine::ButtonChange change);
@@ -170,8 +211,12 @@ class Desk {
     std::uint64_t written_ = 0;  // races written in this run, to name files apart
     bool feedHeld_ = false;
     bool ghostsWanted_ = true;
-    std::optional<Ghost> ghost_;
-    std::vector<float> checkpoints_;  // this race's, metres
+    bool keepPlaybackTrack_ = false;
+    std::optional<GhostRun> ghost_;
+    std::string raceScene_;                    // the level of the race on
+    std::map<std::string, GhostPick> picks_;   // by scene, for the session
+    std::map<std::string, GhostRun> offered_;  // by scene: the checked board run picked
+    std::vector<float> checkpoints_;           // this race's, metres
     std::vector<Split> splits_;
     std::vector<Pose> track_;  // the race being recorded, one a race frame
     float lastClock_ = 0;

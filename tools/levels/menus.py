@@ -283,20 +283,25 @@ def level_select():
                                           ]
                          + buttons + pages)
     detail = canvas("leveldetail", 2, [
-        image("detailpanel", 640, 390, 660, 500, PANEL, 30, [
-            text("levelnum", 0, -185, "LEVEL 1", 64),
-            text("modehint", 0, -30, "RIDE ALONE OR AGAINST OTHER PLAYERS ONLINE", 18, SKYTEXT),
-            image("besttimechip", 0, -118, 460, 56, [0, 0, 0, 0.35], 16, [
+        image("detailpanel", 640, 405, 660, 560, PANEL, 30, [
+            text("levelnum", 0, -200, "LEVEL 1", 64),
+            text("modehint", 0, -45, "RIDE ALONE OR AGAINST OTHER PLAYERS ONLINE", 18, SKYTEXT),
+            image("besttimechip", 0, -133, 460, 56, [0, 0, 0, 0.35], 16, [
                 text("scoret", 0, 0, "BEST TIME : --", 34, GOLD_LIGHT)]),
-            text("medalt", 0, -74, "", 24, GOLD_LIGHT),
-            image("singlemark", -130, 70, 170, 8, GOLD, 4),
-            image("multimark", 130, 70, 170, 8, GOLD, 4, active=False),
-            button("singleb", -130, 20, 230, 66, "ALONE", BLUE, (L, "levelmaestro.singleplayer"), size=28),
-            button("multib", 130, 20, 230, 66, "ONLINE", BLUE, (L, "levelmaestro.multiplayer"), size=28),
-            text("searching", 0, 90, "", 24, GOLD_LIGHT),
-            button("launchb", 0, 165, 320, 88, "RIDE!", GREEN, (L, "levelmaestro.launchlevel"), size=42),
+            text("medalt", 0, -89, "", 24, GOLD_LIGHT),
+            image("singlemark", -130, 55, 170, 8, GOLD, 4),
+            image("multimark", 130, 55, 170, 8, GOLD, 4, active=False),
+            button("singleb", -130, 5, 230, 66, "ALONE", BLUE, (L, "levelmaestro.singleplayer"), size=28),
+            button("multib", 130, 5, 230, 66, "ONLINE", BLUE, (L, "levelmaestro.multiplayer"), size=28),
+            text("searching", 0, 75, "", 24, GOLD_LIGHT),
+            button("launchb", 0, 140, 320, 88, "RIDE!", GREEN, (L, "levelmaestro.launchlevel"), size=42),
+            # The ghost to race against: the player's best, one of the server's top ten, none.
+            button("ghostprevb", -265, 222, 56, 46, "<", GREY, (L, "levelmaestro.ghostprev"), size=26),
+            text("ghostt", 0, 222, "GHOST : MY BEST", 22),
+            button("ghostnextb", 265, 222, 56, 46, ">", GREY, (L, "levelmaestro.ghostnext"), size=26),
+            text("ghostwhy", 0, 256, "", 15, SKYTEXT, wrap=600),
             # The level's best run, watched; greyed while there is none.
-            button("bestrunb", 235, -185, 150, 50, "BEST RUN", GREY, (L, "levelmaestro.bestrun"), size=22)])],
+            button("bestrunb", 235, -200, 150, 50, "BEST RUN", GREY, (L, "levelmaestro.bestrun"), size=22)])],
         active=False)
     back = canvas("levelback", 3, [button("levelsback", 110, 52, 170, 60, "BACK", GREY, (L, "levelmaestro.back"),
                                           keys=BACK_KEYS, size=26)])
@@ -358,7 +363,8 @@ def level_select():
         "levels": [f"level{n}b" for n in range(1, 21)], "levelnum": "levelnum", "scoret": "scoret",
         "medalt": "medalt", "times": times, "nums": nums, "prevpage": "levelsprev", "nextpage": "levelsnext",
         "singlemark": "singlemark", "multimark": "multimark", "searching": "searching",
-        "c3": "levelhint", "bestrun": "bestrunb"}]})
+        "c3": "levelhint", "bestrun": "bestrunb", "ghostt": "ghostt", "ghostwhy": "ghostwhy",
+        "ghostprev": "ghostprevb", "ghostnext": "ghostnextb"}]})
     objs.append(canvas("levelhintcanvas", 0, [text("levelhint", 640, 690, "", 18)]))
     objs.append({"name": M, "components": [{
         "type": "mylevels", "list": "levellist", "back": "levelback", "mine": "mylevelscanvas",
