@@ -227,6 +227,7 @@ fuzz_targets=(
     "src/fuzz_medals_parse         | fuzz/corpus/medals       |"
     "src/fuzz_level_parse          | fuzz/corpus/levels data/levels | -malloc_limit_mb=256"
     "src/fuzz_replay_decode        | fuzz/corpus/replay       |"
+    "src/fuzz_ghost_track          | fuzz/corpus/ghost_track  |"
     "src/server/fuzz_server_packet | fuzz/corpus/server       | -max_len=700"
     "src/server/fuzz_secure_channel | fuzz/corpus/sealed      | -max_len=700"
     "src/server/fuzz_server_reader | fuzz/corpus/server_reader | -max_len=700"

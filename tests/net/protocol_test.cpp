@@ -296,12 +296,13 @@ TEST(Protocol, TheFuzzersSeedsSpeakThisVersion) {
         if (d.message) seeded.insert(net::typeOf(*d.message));
         ++seeds;
     }
-    // Every message of the players' levels, both ways, has a seed of its own.
+    // Every message of the players' levels and of the replays (a time posted with its replay,
+    // a board's run asked for and sent in pieces), both ways, has a seed of its own.
     for (net::Type t :
          {net::Type::kPublishLevel, net::Type::kPostLevelTime, net::Type::kUploadChunk,
           net::Type::kBrowseLevels, net::Type::kDownloadLevel, net::Type::kQueryLevelBoard,
           net::Type::kLevelTaken, net::Type::kLevelList, net::Type::kLevelChunk,
-          net::Type::kLevelBoard})
+          net::Type::kLevelBoard, net::Type::kPostRun, net::Type::kAskRun, net::Type::kRunPiece})
         EXPECT_TRUE(seeded.count(t)) << "no seed of message type " << static_cast<int>(t);
     // Runs of messages: a length byte before each (the secure channel's, after a first odd
     // byte), or a byte of flags and a length byte (the server reader's).
