@@ -1,6 +1,8 @@
 // Replays: what recording costs a frame, what a replay weighs a minute, how
 // long a jump in a minute-long replay takes, and what proving one (riding it
-// again headless, as --verify-replay and a server do) costs a minute of race.
+// again headless, as --verify-replay and a server do) costs a minute of race;
+// what a ghost costs a frame, simulated and drawn, and how long the check of a
+// downloaded top-ten run (a child scooter riding it again) keeps it from the race.
 // Measure with -DCMAKE_BUILD_TYPE=Release, pinned, interleaved:
 //   taskset -c 2 build/bench/game/bench_replay --benchmark_repetitions=5
 //       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
@@ -15,8 +17,10 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/boot.h"
@@ -26,7 +30,9 @@
 #include "app/replay_viewer.h"
 #include "app/runner.h"
 #include "engine/core/game.h"
+#include "engine/platform/renderer.h"
 #include "online/online_race.h"
+#include "replay/ghost_check.h"
 #include "replay/replay_desk.h"
 
 namespace {
@@ -267,8 +273,76 @@ void BM_FrameGhost(benchmark::State& state) {
         state.SkipWithError("no ghost");
 }
 
+// A frame of level 1 with the gas held, simulated and drawn offscreen at 1280x720, against the
+// ghost of its reference ride (1) and without it (0): the ghost's share of a whole frame, its
+// drawing (a see-through scooter and rider) included.
+void BM_DrawnFrameGhost(benchmark::State& state) {
+    Folder folder;
+    referenceRide(folder.path, 1);
+    app::LaunchOptions o;
+    o.data = folder.path;
+    o.level = 1;
+    o.logToStderr = false;
+    auto game = app::startGame(o);
+    game->platform<replay::Desk>()->setGhosts(state.range(0) != 0);
+    game->platform<replay::Desk>()->setRecording(false);
+    engine::gfx::RendererOptions ro;
+    ro.fontPath = SCOOTER_FONT;
+    auto renderer = engine::gfx::Renderer::createOffscreen(ro);
+    auto restart = [&] {
+        game->releaseRenderer();
+        OnlineRace::instance->launchSingle(1);
+        for (int i = 0; i < 3; ++i) game->frame();
+        for (int i = 0; i < 180; ++i) game->frame();
+        apply(*game, "press", "accelerator");
+    };
+    restart();
+    int f = 0;
+    for (auto _ : state) {
+        game->frame();
+        game->render(*renderer);
+        renderer->present();
+        if (++f == 2000) {
+            state.PauseTiming();
+            restart();
+            f = 0;
+            state.ResumeTiming();
+        }
+    }
+    if (state.range(0) != 0 && !game->platform<replay::Desk>()->ghostPose())
+        state.SkipWithError("no ghost");
+    game->releaseRenderer();
+}
+
+// The check of a downloaded top-ten run before it is raced: level 1's reference ride (39 s)
+// ridden again by a child scooter, which writes its track, read back; wall time from the
+// download to the ghost being ready (the frame never waits for it).
+void BM_CheckDownloadedGhost(benchmark::State& state) {
+    Folder folder;
+    const replay::Replay r = referenceRide(folder.path / "record", 1);
+    const std::vector<std::uint8_t> bytes = replay::encode(r);
+    const auto ms = std::llround(static_cast<double>(r.finishTime) * 1000);
+    bool all = true;
+    for (auto _ : state) {
+        replay::GhostCheck::Setup s;
+        s.rider = SCOOTER_PATH;
+        s.assets = SCOOTER_DATA_DIR;
+        s.folder = folder.path / "check";
+        s.scene = "level1";
+        replay::GhostCheck check(s, "Ann", ms, bytes);
+        std::optional<replay::GhostCheck::Result> result;
+        while (!(result = check.poll()))
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        all = result->ok && all;
+    }
+    if (!all) state.SkipWithError("a check refused the reference ride");
+    state.counters["race_seconds"] = static_cast<double>(r.frames) / 60.0;
+}
+
 }  // namespace
 
+BENCHMARK(BM_DrawnFrameGhost)->Arg(0)->Arg(1)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CheckDownloadedGhost)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameGhost)->Arg(0)->Arg(1)->Iterations(6000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameRecording)->Arg(0)->Arg(1)->Iterations(9000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplayBytesAMinute)->Arg(0)->Arg(1)->Arg(4)->Arg(12)->Iterations(1);

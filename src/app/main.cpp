@@ -188,11 +188,9 @@ int main(int argc, char** argv) {
         usage(e.what());
     }
     launch.headless = headless;
-    {
-        // This very program rides downloaded ghosts' replays again, in a child of its own.
-        std::error_code ec;
-        launch.rider = std::filesystem::read_symlink("/proc/self/exe", ec);
-    }
+    // This very program rides downloaded ghosts' replays again, in a child of its own (by the
+    // kernel's link to it, which holds even when a package update has replaced the file since).
+    launch.rider = "/proc/self/exe";
     if (!dataDir.empty()) launch.data = dataDir;
     if (!assetsDir.empty()) launch.assets = assetsDir;
     launch.online = online;

@@ -83,6 +83,8 @@ GhostCheck::GhostCheck(Setup setup, std::string name, std::int64_t boardMs,
     posix_spawn_file_actions_addopen(&files, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    // Nothing else of the game's (its data folder's lock, its databases, its sockets) goes with it.
+    posix_spawn_file_actions_addclosefrom_np(&files, 3);
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&files);
