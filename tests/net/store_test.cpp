@@ -272,6 +272,20 @@ TEST_P(StoreTest, PublishedLevelsAreListedFetchedAndRankedEachOnABoardOfItsOwn) 
     board = store->levelPage(ann, digest(9), 10);
     ASSERT_TRUE(board);
     EXPECT_TRUE(board->top.empty());
+    // What --verify-board rides again: each entry of the level's board with its replay.
+    const std::vector<std::uint8_t> bobs = {7, 7, 7};
+    ASSERT_TRUE(store->postLevel(bob, digest(1), 39000, bobs));
+    auto runs = store->levelRuns(digest(1), 10);
+    ASSERT_TRUE(runs) << store->error();
+    ASSERT_EQ(runs->size(), 2u);
+    EXPECT_EQ((*runs)[0].name, "Bob");
+    EXPECT_EQ((*runs)[0].score, 39000);
+    EXPECT_EQ((*runs)[0].replay, bobs);
+    EXPECT_EQ((*runs)[1].score, 41000);
+    EXPECT_EQ((*runs)[1].replay, replay);
+    runs = store->levelRuns(digest(9), 10);
+    ASSERT_TRUE(runs);
+    EXPECT_TRUE(runs->empty());
     EXPECT_EQ(sql("SELECT COUNT(*) FROM scores"), "0");  // none of it on the game's own boards
 }
 
