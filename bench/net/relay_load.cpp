@@ -4,7 +4,9 @@
 // relay adds (send to receipt, through the server, on loopback: p50, p99,
 // max), the messages lost, and the bytes a player sends and receives a
 // second. The largest room count whose p99 stays under 1 ms is what one core
-// carries.
+// carries. "sock p50/p99" is the same delay up to the kernel's receipt of the
+// relayed datagram at the game's socket (its receive time stamp): the delay
+// less the load thread's own wait before it reads its socket.
 //
 //   relay_load [--rooms 50,100,200,250,300,400] [--seconds 4] [--server-cpu 2]
 //              [--client-cpus 4,5,6,7] [--server PATH] [--fifo]
@@ -35,9 +37,11 @@
 
 #include <enet/enet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -179,6 +183,10 @@ struct Shard {
     std::vector<Game> games;
     ENetHost* host = nullptr;
     std::vector<std::int64_t> delays;  // ns, after the warm-up
+    // The part of each delay up to the kernel's receipt of the relayed datagram at this shard's
+    // socket (ns): the sender's side, the server and loopback, without this thread's own wait
+    // before it reads its socket.
+    std::vector<std::int64_t> toSocket;
     std::uint64_t sent = 0, received = 0;
     std::uint64_t sentBytes = 0, receivedBytes = 0;
     std::int64_t measureFrom = 0;
@@ -245,10 +253,36 @@ void pump(Shard& s, int waitMs) {
     }
 }
 
+// The kernel's receive time of each datagram (SIOCGSTAMPNS, the realtime clock) set against
+// the send times of the race messages inside it: ENet calls this for each datagram it reads.
+thread_local Shard* tStamping = nullptr;
+std::int64_t gRealMinusSteady = 0;  // ns
+
+int ENET_CALLBACK stampDatagram(ENetHost* host, ENetEvent*) {
+    Shard* s = tStamping;
+    if (!s || s->measureFrom == 0) return 0;
+    timespec ts{};
+    if (ioctl(host->socket, SIOCGSTAMPNS, &ts) != 0) return 0;
+    const std::int64_t at = ts.tv_sec * 1000000000LL + ts.tv_nsec - gRealMinusSteady;
+    const std::uint8_t* d = host->receivedData;
+    const size_t n = host->receivedDataLength;
+    static constexpr char kMark[] = "player2:123.4567";
+    const size_t mark = sizeof kMark - 1;
+    for (size_t i = 8; i + mark <= n; ++i) {
+        if (std::memcmp(d + i, kMark, mark) != 0) continue;
+        std::int64_t sentAt = 0;
+        std::memcpy(&sentAt, d + i - 8, 8);
+        if (sentAt >= s->measureFrom) s->toSocket.push_back(at - sentAt);
+        i += mark;
+    }
+    return 0;
+}
+
 struct Figures {
-    double p50 = 0, p99 = 0, max = 0;   // ms
-    double lost = 0;                    // fraction of the relayed copies expected
-    double upBytes = 0, downBytes = 0;  // per player a second, UDP payload
+    double p50 = 0, p99 = 0, max = 0;     // ms
+    double socketP50 = 0, socketP99 = 0;  // ms, up to the kernel's receipt at the game's socket
+    double lost = 0;                      // fraction of the relayed copies expected
+    double upBytes = 0, downBytes = 0;    // per player a second, UDP payload
     double storeAsked = 0, storeTaken = 0, storeBusy = 0;  // a second
     bool ok = false;
 };
@@ -423,6 +457,10 @@ Figures runRooms(const std::string& serverPath, const std::string& serverCpu,
                 g.peer->data = &g;
                 enet_peer_timeout(g.peer, 0, 10000, 10000);
             }
+            tStamping = &s;
+            s.host->intercept = stampDatagram;
+            timespec ts{};
+            ioctl(s.host->socket, SIOCGSTAMPNS, &ts);  // the first asks the kernel to stamp
             // Connect, sign in, and ask for a room of this shard's own variants.
             // A slow store (--store-delay) signs a thousand games in over many seconds.
             auto deadline = Clock::now() + std::chrono::seconds(90);
@@ -537,13 +575,14 @@ Figures runRooms(const std::string& serverPath, const std::string& serverCpu,
     if (poster.joinable()) poster.join();
     if (load) load->proofsASecond = static_cast<double>(ridden) / seconds;
 
-    std::vector<std::int64_t> delays;
+    std::vector<std::int64_t> delays, toSocket;
     std::uint64_t sent = 0, received = 0, up = 0, down = 0;
     for (auto& s : all) {
         f.storeAsked += static_cast<double>(s.storeAsked) / seconds;
         f.storeTaken += static_cast<double>(s.storeTaken) / seconds;
         f.storeBusy += static_cast<double>(s.storeBusy) / seconds;
         delays.insert(delays.end(), s.delays.begin(), s.delays.end());
+        toSocket.insert(toSocket.end(), s.toSocket.begin(), s.toSocket.end());
         sent += s.sent;
         received += s.received;
         up += s.sentBytes;
@@ -558,6 +597,16 @@ Figures runRooms(const std::string& serverPath, const std::string& serverCpu,
     f.p50 = at(0.50);
     f.p99 = at(0.99);
     f.max = delays.back() / 1e6;
+    if (!toSocket.empty()) {
+        std::sort(toSocket.begin(), toSocket.end());
+        auto of = [&](double q) {
+            return toSocket[std::min(toSocket.size() - 1,
+                                     static_cast<size_t>(q * toSocket.size()))] /
+                   1e6;
+        };
+        f.socketP50 = of(0.50);
+        f.socketP99 = of(0.99);
+    }
     double expected = static_cast<double>(sent) * (kRoom - 1);
     f.lost = expected > 0 ? 1 - static_cast<double>(received) / expected : 0;
     double players = rooms * kRoom;
@@ -641,14 +690,20 @@ int main(int argc, char** argv) {
         }
     }
     if (enet_initialize() != 0 || !net::secureInit()) return 1;
+    {
+        timespec real{};
+        clock_gettime(CLOCK_REALTIME, &real);
+        gRealMinusSteady = real.tv_sec * 1000000000LL + real.tv_nsec - nowNs();
+    }
     std::printf("server on cores %s; %zu generator threads; %d s measured per step%s\n",
                 serverCpu.c_str(), clientCpus.size(), static_cast<int>(seconds),
                 gFifo ? "; real-time priority" : "");
     if (gStoreEvery > 0)
         std::printf("each game asks the store every %.2f s (a score, then a board)\n",
                     gStoreEvery / 2);
-    std::printf("%6s %8s %7s %10s %10s %10s %8s %12s %12s %9s", "rooms", "players", "posters",
-                "p50 ms", "p99 ms", "max ms", "lost", "up B/s/pl", "down B/s/pl", "proofs/s");
+    std::printf("%6s %8s %7s %10s %10s %10s %8s %12s %12s %9s %10s %10s", "rooms", "players",
+                "posters", "p50 ms", "p99 ms", "max ms", "lost", "up B/s/pl", "down B/s/pl",
+                "proofs/s", "sock p50", "sock p99");
     if (gStoreEvery > 0)
         std::printf(" %8s %9s %8s %8s", "delay ms", "asked/s", "answer/s", "busy/s");
     std::printf("\n");
@@ -664,9 +719,11 @@ int main(int argc, char** argv) {
                         std::printf("%6d   (no figures)\n", r);
                         continue;
                     }
-                    std::printf("%6d %8d %7d %10.3f %10.3f %10.3f %7.2f%% %12.0f %12.0f %9.1f", r,
-                                r * kRoom, posters, f.p50, f.p99, f.max, 100 * f.lost, f.upBytes,
-                                f.downBytes, load.proofsASecond);
+                    std::printf(
+                        "%6d %8d %7d %10.3f %10.3f %10.3f %7.2f%% %12.0f %12.0f %9.1f %10.3f "
+                        "%10.3f",
+                        r, r * kRoom, posters, f.p50, f.p99, f.max, 100 * f.lost, f.upBytes,
+                        f.downBytes, load.proofsASecond, f.socketP50, f.socketP99);
                     if (gStoreEvery > 0)
                         std::printf(" %8d %9.0f %8.0f %8.0f", delay, f.storeAsked, f.storeTaken,
                                     f.storeBusy);
