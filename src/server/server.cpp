@@ -36,6 +36,10 @@ constexpr const char* kKeyFile = "server_key";
 // Resend waits are held short this often (engine/net/peer.h), and unsigned-in
 // connections looked at (milliseconds).
 constexpr auto kSweepInterval = std::chrono::milliseconds(20);
+// Passes over the host begin at least this far apart. Each pass looks at every peer (a thousand
+// and more under load, whether they sent or not), so under load the loop takes what arrived in
+// this time in one pass; a datagram that finds the loop idle is handled at once.
+constexpr auto kPassSpacing = std::chrono::microseconds(50);
 // A leaderboard time beyond an hour is no ride of a level (milliseconds).
 constexpr std::int64_t kLongestScoreMs = 3'600'000;
 // Bytes of posted replays still arriving that the server holds at once, of every client: a
@@ -268,6 +272,7 @@ bool Server::start() {
     host_->maximumPacketSize = net::kMaxPacket;
     host_->maximumWaitingData = 64 * net::kMaxPacket;
     net::countDatagrams(host_);
+    batch_ = std::make_unique<DatagramBatch>(host_->socket);
     return true;
 }
 
@@ -337,10 +342,15 @@ void Server::run(const volatile std::sig_atomic_t* stop) {
     enet_host_flush(host_);
     // Its players' requests and the seats kept for them go with it.
     if (serverId_) store_->retire(serverId_);
+    const auto& io = batch_->counts();
     log_("stopped: " + std::to_string(counters_.relayed) + " race messages relayed, " +
          std::to_string(counters_.malformed) + " malformed packets dropped, " +
          std::to_string(counters_.rateDropped) + " over the rate, " +
-         std::to_string(counters_.expelled) + " clients sent away");
+         std::to_string(counters_.expelled) + " clients sent away; datagrams: " +
+         std::to_string(io.sent) + " sent in " + std::to_string(io.sendCalls) + " calls (" +
+         std::to_string(io.unsent) + " refused by the kernel), " + std::to_string(io.received) +
+         " read in " + std::to_string(io.receiveCalls) + " calls (" + std::to_string(io.oversized) +
+         " too long for ENet, dropped)");
 }
 
 int Server::nextDeadlineMs(Clock::time_point now) const {
@@ -360,12 +370,16 @@ int Server::nextDeadlineMs(Clock::time_point now) const {
 
 void Server::serviceOnce(int waitMs) {
     ENetEvent event;
+    if (auto now = Clock::now(); now < nextPass_) std::this_thread::sleep_until(nextPass_);
+    nextPass_ = Clock::now() + kPassSpacing;
+    DatagramBatch::Scope batched(*batch_);
     // Everything that has arrived is handled before anything is sent, so a
     // burst of packets costs one pass over the peers, not one per packet. The
     // first call sends what the last pass queued; with nothing arrived, the
     // loop sleeps on the socket and on the store's finished calls together.
     int got = enet_host_service(host_, &event, 0);
-    if (got == 0 && waitMs > 0) {
+    if (got == 0 && waitMs > 0 && !batch_->holdsReceived()) {
+        batch_->flush();
         pollfd fds[] = {{host_->socket, POLLIN, 0},
                         {pool_->readyFd(), POLLIN, 0},
                         {proofs_ ? proofs_->readyFd() : -1, POLLIN, 0}};

@@ -23,6 +23,7 @@
 #include "engine/net/peer.h"
 #include "engine/net/protocol.h"
 #include "engine/net/secure_channel.h"
+#include "server/datagram_batch.h"
 #include "server/prover.h"
 #include "server/store.h"
 #include "server/worker_pool.h"
@@ -317,7 +318,9 @@ class Server {
     ServerLoad load_;
     engine::net::KeyPair keys_;
     ENetHost* host_ = nullptr;
+    std::unique_ptr<DatagramBatch> batch_;  // the host's datagrams, sent and read together
     Clock::time_point swept_;
+    Clock::time_point nextPass_;  // the next pass over the host may not begin before
     std::unordered_map<std::int64_t, Client*> online_;       // signed-in clients by account
     std::unordered_map<std::uint32_t, Bucket> newAccounts_;  // account openings by IPv4 address
     std::unordered_map<std::uint32_t, Clock::time_point> crowded_;  // address -> refused until

@@ -68,6 +68,9 @@ class ServerProcess {
         if (out_ >= 0) close(out_);
     }
     std::uint16_t port() const { return port_; }
+    // Holds the process still (SIGSTOP) until resumed (SIGCONT), so datagrams pile up for it.
+    void pause() const { kill(pid_, SIGSTOP); }
+    void resume() const { kill(pid_, SIGCONT); }
 
     // Every line so far, read without waiting.
     const std::vector<std::string>& lines() {

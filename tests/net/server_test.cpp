@@ -1,11 +1,16 @@
 // The game server as a real process with real ENet clients on 127.0.0.1:
 // matchmaking, rooms, relay, abuse, departures, accounts and leaderboards.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
+#include <set>
 
 #include "tests/net/enet_once.h"
 #include "tests/net/server_fixture.h"
@@ -109,6 +114,57 @@ TEST(GameServer, RelaysOnlyWithinTheRoomUnderTheSendersIdentifier) {
     EXPECT_FALSE(a[1]->waitFor<net::Relayed>(Ms(150)));
     for (auto& c : b) EXPECT_EQ(c->count<net::Relayed>(), 0u);
     EXPECT_EQ(a[0]->count<net::Relayed>(), 0u);
+}
+
+// The server reads and sends its datagrams many to a system call: a pile of them that waited
+// for it (the server held still) is relayed whole, a datagram longer than any of ENet's is
+// dropped on its own, and the server's last line tells the calls.
+TEST(GameServer, RelaysAPileOfDatagramsWholeInFewSystemCalls) {
+    TempDir dir;
+    ServerProcess server(dir.path(), {"--match-wait", "0.2"});
+    auto cs = signedIn(server, 4, "P");
+    ask(cs, 12);
+    rooms(cs);
+    constexpr int kEach = 80;  // within a member's burst allowance; 320 datagrams together
+    server.pause();
+    int raw = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(server.port());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<std::uint8_t> huge(5000, 0x5a);
+    for (int i = 0; i < kEach; ++i) {
+        for (size_t c = 0; c < cs.size(); ++c)
+            cs[c]->send(net::Send{{static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(i)}});
+        if (i == 5)
+            sendto(raw, huge.data(), huge.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+    close(raw);
+    server.resume();
+    for (size_t c = 0; c < cs.size(); ++c) {
+        std::set<std::vector<std::uint8_t>> heard;
+        auto end = Clock::now() + Ms(3000);
+        while (heard.size() < 3 * kEach && Clock::now() < end)
+            if (auto r = cs[c]->waitFor<net::Relayed>(Ms(50))) heard.insert(r->payload);
+        EXPECT_EQ(heard.size(), 3u * kEach) << "member " << c;
+    }
+    ASSERT_EQ(server.stop(), 0);
+    auto line = server.waitLine("datagrams:", Ms(100));
+    ASSERT_TRUE(line);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(*line, m,
+                                  std::regex(R"((\d+) sent in (\d+) calls .*, (\d+) read in (\d+) )"
+                                             R"(calls \((\d+) too long)")))
+        << *line;
+    auto sent = std::stoull(m[1]), sendCalls = std::stoull(m[2]);
+    auto read = std::stoull(m[3]), readCalls = std::stoull(m[4]);
+    // ENet packs a pass's messages for one member into one datagram: the pile's relays go as a
+    // few datagrams, one a member, sent together.
+    EXPECT_GE(read, 4u * kEach);
+    EXPECT_LT(readCalls * 4, read) << *line;
+    EXPECT_GT(sent, 0u);
+    EXPECT_LT(sendCalls, sent) << *line;
+    EXPECT_EQ(m[5], "1");
 }
 
 TEST(GameServer, RateLimitsAMemberAndSendsAwayOneThatKeepsFlooding) {
