@@ -289,10 +289,12 @@ TEST(SharedDatabase, PlayersOfTwoServersAreMatchedIntoOneRoomOnOneOfThem) {
 namespace {
 
 // Two servers on one database, each with one headless game, which race at pace times real time;
-// the room connects when both wait.
+// the room connects when both wait. As in the whole-race tests, a game spends frames while it
+// waits for the other, so the games get frames to spare, the pedal is pressed again till the
+// last 2600 (the level's 40 s), and a race is over when its results are final.
 struct SharedRace {
     SharedRace(int frames, const char* pace) {
-        std::ofstream(dir.path() / "ride.json") << ride(900, std::min(frames, 5000) - 2600);
+        std::ofstream(dir.path() / "ride.json") << ride(900, frames - 2600);
         db = pgtest::Cluster::shared().newDatabase();
         std::vector<std::string> args = {"--match-wait", "600",  "--room-size", "2",
                                          "--race-rate",  "3000", "--race-pace", pace};
@@ -347,12 +349,14 @@ struct SharedRace {
 
 TEST(SharedDatabase, GamesOnTwoServersRaceOneRaceAndShowOneTable) {
     SKIP_WITHOUT_POSTGRES();
-    SharedRace race(5000, kFastPace);
+    SharedRace race(20000, kFastPace);
     ASSERT_NE(race.servers[0]->port(), 0);
     ASSERT_NE(race.servers[1]->port(), 0);
-    auto until = Clock::now() + Ms(30000);
-    ASSERT_TRUE(race.games[0]->wait(until));
-    ASSERT_TRUE(race.games[1]->wait(until));
+    auto until = Clock::now() + Ms(40000);
+    for (auto& game : race.games) {
+        ASSERT_TRUE(game->waitFinal(until));
+        EXPECT_TRUE(game->last().value("final", false)) << game->last().dump();
+    }
     int host = race.host(Ms(0));
     ASSERT_GE(host, 0);
     EXPECT_TRUE(
