@@ -31,6 +31,9 @@ constexpr float kGrabRadius = 11;    // how near the pointer must come to take o
 constexpr float kNudge = 0.5f;       // metres an arrow moves an item
 constexpr float kWheelZoom = 1.2f;   // the view's zoom per wheel step
 constexpr int kNewRunCoins = 5;      // coins in a run the tool lays down
+// A title's bytes: it is the name the level is published under, which a game server takes up to
+// 32 bytes of.
+constexpr std::size_t kMaxTitle = 32;
 
 const Color kPanel{0.1f, 0.11f, 0.14f, 1};
 const Color kPanelLine{0.25f, 0.27f, 0.33f, 1};
@@ -142,8 +145,10 @@ void Editor::layout() {
     act("GAP", [this] { setPiece(levels::Piece::Gap); });
     tool("COIN", Tool::Coin);
     tool("RUN", Tool::Run);
-    act("-", [this] { changeCount(-1); });
-    act("+", [this] { changeCount(1); });
+    act("TALL", [this] { toggleTall(); });
+    act("-", [this] { changeSetting(-1); });
+    act("+", [this] { changeSetting(1); });
+    act("SET", [this] { nextSetting(); });
     tool("CHECK", Tool::Checkpoint);
     tool("CAR", Tool::Traffic);
     tool("LIGHT", Tool::Light);
@@ -151,6 +156,7 @@ void Editor::layout() {
     tool("START", Tool::Start);
     tool("FINISH", Tool::Finish);
     act("THEME", [this] { controlDown("M"); });
+    act("TITLE", [this] { startTitle(); });
     act("UNDO", [this] { undo(); });
     act("REDO", [this] { redo(); });
     act("SAVE", [this] { save(); });
@@ -198,6 +204,8 @@ bool Editor::open(const std::filesystem::path& path, std::string* error) {
     stack_ = CommandStack<levels::Level>();
     problems_.clear();
     selected_.reset();
+    setting_ = 0;
+    typing_.reset();
     tool_ = Tool::Select;
     leaveAsked_ = false;
     setLevel(l);
@@ -247,6 +255,7 @@ void Editor::edit(const std::string& what, const std::function<void(levels::Leve
 }
 
 void Editor::select(std::optional<ItemRef> item) {
+    if (item != selected_) setting_ = 0;
     selected_ = item;
     if (item) say(describe(level_, *item));
 }
@@ -474,34 +483,74 @@ void Editor::setPiece(levels::Piece piece) {
     say(describe(level_, *selected_));
 }
 
-void Editor::changeCount(int by) {
+void Editor::changeSetting(int by) {
     if (!selected_) {
-        say("CHOOSE A COIN RUN OR TRAFFIC FIRST");
+        say("CHOOSE A COIN RUN OR AN ACTOR FIRST");
         return;
     }
-    const auto i = static_cast<std::size_t>(selected_->index);
-    if (selected_->kind == K::Coins && level_.coins[i].kind != levels::CoinRun::Kind::At) {
-        edit(
-            "COINS IN RUN",
-            [&](levels::Level& l) {
-                l.coins[i].count =
-                    std::clamp(l.coins[i].count + by, 1, levels::limits::kMaxCoinsInRun);
-            },
-            "count-coins-" + std::to_string(i));
-    } else if (selected_->kind == K::Actor &&
-               level_.actors[i].kind == levels::Actor::Kind::Traffic) {
-        edit(
-            "CARS IN TRAFFIC",
-            [&](levels::Level& l) {
-                l.actors[i].count =
-                    std::clamp(l.actors[i].count + by, 1, levels::limits::kMaxCarsInRun);
-            },
-            "count-cars-" + std::to_string(i));
-    } else {
-        say("ONLY A COIN RUN OR TRAFFIC HAS A COUNT");
+    const ItemRef ref = *selected_;
+    const auto names = settingsOf(level_, ref);
+    if (names.empty()) {
+        say("THE " + kindName(level_, ref) + " HAS NOTHING TO SET BUT WHERE IT IS");
         return;
     }
+    setting_ = std::min(setting_, names.size() - 1);
+    edit(
+        "SET " + kindName(level_, ref) + " " + names[setting_],
+        [&](levels::Level& l) { stepSetting(l, ref, setting_, by); },
+        "setting-" + std::to_string(static_cast<int>(ref.kind)) + "-" + std::to_string(ref.index) +
+            "-" + std::to_string(setting_));
+    say(settingLine(level_, ref, setting_) + "   (Q / E CHANGE IT, G THE NEXT SETTING)");
+}
+
+void Editor::nextSetting() {
+    const auto names = selected_ ? settingsOf(level_, *selected_) : std::vector<std::string>{};
+    if (names.empty()) {
+        changeSetting(0);  // says why there is none
+        return;
+    }
+    setting_ = (setting_ + 1) % names.size();
+    say(settingLine(level_, *selected_, setting_) + "   (Q / E CHANGE IT, G THE NEXT SETTING)");
+}
+
+void Editor::toggleTall() {
+    const auto i = selected_ && selected_->kind == K::Point
+                       ? static_cast<std::size_t>(selected_->index)
+                       : level_.road.size();
+    if (i >= level_.road.size() || level_.road[i].piece != levels::Piece::Gap) {
+        say("CHOOSE A GAP'S POINT FIRST: A TALL ROOF STANDS OVER THE GAP'S LANDING");
+        return;
+    }
+    const bool tall = !level_.road[i].tall;
+    edit(tall ? "TALL ROOF" : "NO TALL ROOF", [&](levels::Level& l) { l.road[i].tall = tall; });
     say(describe(level_, *selected_));
+}
+
+void Editor::startTitle() {
+    typing_ = level_.title;
+    say("TITLE: " + *typing_ + "_   (ENTER KEEPS IT, ESCAPE LEAVES IT AS IT WAS)");
+}
+
+// While a title is typed the keys edit it; true when the control was taken.
+bool Editor::typeTitle(const std::string& n) {
+    if (!typing_) return false;
+    if (n == "Enter" || n == "KeypadEnter" || n == "pad:A") {
+        std::string title = *typing_;
+        while (!title.empty() && title.back() == ' ') title.pop_back();
+        typing_.reset();
+        if (title != level_.title) edit("TITLE", [&](levels::Level& l) { l.title = title; });
+        say(title.empty() ? "NO TITLE: THE FILE'S NAME STANDS FOR IT" : "TITLE: " + title);
+    } else if (n == "Escape" || n == "pad:B") {
+        typing_.reset();
+        say("TITLE LEFT AS IT WAS");
+    } else if (n == "Backspace") {
+        // A whole character: its UTF-8 continuation bytes go with it.
+        while (!typing_->empty() && (static_cast<unsigned char>(typing_->back()) & 0xC0) == 0x80)
+            typing_->pop_back();
+        if (!typing_->empty()) typing_->pop_back();
+        say("TITLE: " + *typing_ + "_   (ENTER KEEPS IT, ESCAPE LEAVES IT AS IT WAS)");
+    }
+    return true;
 }
 
 void Editor::nudge(Vec2 metres) {
@@ -552,6 +601,7 @@ bool Editor::controlDown(const std::string& n) {
     }
     pointerLast_ = false;
     if (isCtrl(n) || isShift(n) || n == "LeftAlt" || n == "RightAlt") return true;
+    if (typeTitle(n)) return true;
     if (ctrl_) {
         if (n == "Z" && shift_)
             redo();
@@ -601,7 +651,13 @@ bool Editor::controlDown(const std::string& n) {
     else if (n == "3")
         setPiece(levels::Piece::Gap);
     else if (n == "Q" || n == "E")
-        changeCount(n == "Q" ? -1 : 1);
+        changeSetting(n == "Q" ? -1 : 1);
+    else if (n == "G")
+        nextSetting();
+    else if (n == "H")
+        toggleTall();
+    else if (n == "I")
+        startTitle();
     else if (n == "N") {
         // Half way to the next point (or 10 m on past the last), on the road.
         Vec2 at{focus.x + 10, path_.heightAt(focus.x + 10)};
@@ -682,8 +738,19 @@ bool Editor::controlUp(const std::string& n) {
     return mode_ == Mode::Edit;
 }
 
-bool Editor::textInput(const std::string&) {
-    return mode_ == Mode::Edit;
+bool Editor::textInput(const std::string& utf8) {
+    if (mode_ != Mode::Edit) return false;
+    if (!typing_) return true;
+    // Visible text only: no control characters, and not past what a title may hold.
+    for (unsigned char c : utf8)
+        if (c < 0x20 || c == 0x7F) return true;
+    if (typing_->size() + utf8.size() > kMaxTitle) {
+        say("TITLE: " + *typing_ + "_   (" + std::to_string(kMaxTitle) + " LETTERS AT MOST)");
+        return true;
+    }
+    *typing_ += utf8;
+    say("TITLE: " + *typing_ + "_   (ENTER KEEPS IT, ESCAPE LEAVES IT AS IT WAS)");
+    return true;
 }
 
 bool Editor::wheel(Vec2 px, float steps) {
@@ -992,8 +1059,11 @@ void Editor::drawPanels(engine::gfx::Renderer& r) {
     // Below the list: the level's name, theme and what undo would do.
     const float foot = listArea_.y + listArea_.h - 50;
     r.line({0, foot}, {listArea_.w, foot}, 1, kPanelLine);
-    r.drawText(file_.filename().string() + (stack_.dirty() ? "  *" : ""), 14, {10, foot + 14},
-               kText, Align::Left, VAlign::Middle);
+    const std::string name = typing_                ? *typing_ + "_"
+                             : level_.title.empty() ? file_.filename().string()
+                                                    : level_.title;
+    r.drawText(name + (stack_.dirty() ? "  *" : ""), 14, {10, foot + 14}, kText, Align::Left,
+               VAlign::Middle);
     r.drawText("THEME " + upper(level_.theme) + "   " + std::to_string(items_.size()) + " HANDLES",
                12, {10, foot + 34}, kDim, Align::Left, VAlign::Middle);
     // The status line.

@@ -14,7 +14,10 @@
 //   C, R, A                        a coin, a run of coins, an arc of coins at it
 //   K, V, L, P                     a checkpoint, traffic, a light, the police at it
 //   F, B                           the finish, the start at it
-//   Q / E                          fewer / more coins in a run or cars in traffic
+//   Q / E                          the item's setting down / up (coins in a run, cars in
+//                                  traffic, spacing, sizes, looks); G the next setting
+//   H                              a tall roof on a gap's landing, or none
+//   I                              type the level's title (Enter keeps it, Escape does not)
 //   M                              the next theme
 //   = / -                          zoom in / out
 //   Ctrl+Z, Ctrl+Y (Ctrl+Shift+Z)  undo, redo;  Ctrl+S save
@@ -108,6 +111,10 @@ class Editor : public engine::Overlay {
     // The status line as drawn, and the problems box (empty when not shown).
     const std::string& message() const { return message_; }
     const std::vector<Problem>& problems() const { return problems_; }
+    // The title being typed (I), or nullopt when none is.
+    const std::optional<std::string>& typing() const { return typing_; }
+    // The selected item's setting that Q / E change (an index into settingsOf).
+    std::size_t setting() const { return setting_; }
     std::size_t handleCount() const { return items_.size(); }
     // Replaces the level as a change of its own (undoable), as a tool would.
     void edit(const std::string& what, const std::function<void(levels::Level&)>& change,
@@ -142,7 +149,11 @@ class Editor : public engine::Overlay {
     engine::Vec2 itemAt(ItemRef ref) const;
     void placeAt(Tool tool, engine::Vec2 world);
     void setPiece(levels::Piece piece);
-    void changeCount(int by);
+    void changeSetting(int by);
+    void nextSetting();
+    void toggleTall();
+    void startTitle();
+    bool typeTitle(const std::string& control);
     void nudge(engine::Vec2 metres);
     void removeSelected();
     void say(std::string line) { message_ = std::move(line); }
@@ -167,6 +178,8 @@ class Editor : public engine::Overlay {
     int listTop_ = 0;  // first item shown in the list
     std::string message_;
     std::vector<Problem> problems_;
+    std::optional<std::string> typing_;
+    std::size_t setting_ = 0;
     std::optional<JumpReach> reach_;
     bool ctrl_ = false, shift_ = false;
     bool leaveAsked_ = false;      // Escape once with unsaved changes

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <iterator>
 
 namespace editor {
@@ -329,7 +330,7 @@ std::string describe(const levels::Level& level, ItemRef item) {
                                 : p.piece == Piece::Line ? "STRAIGHT"
                                                          : "SMOOTH";
             return "POINT " + std::to_string(i + 1) + "  X " + fixed1(p.x) + "  Y " + fixed1(p.y) +
-                   "  " + shape;
+                   "  " + shape + (p.tall ? " TALL" : "");
         }
         case K::Coins: {
             if (i >= level.coins.size()) return "COINS";
@@ -349,6 +350,184 @@ std::string describe(const levels::Level& level, ItemRef item) {
         }
     }
     return "";
+}
+
+namespace {
+
+// One setting: its name, its value as the status line shows it, and a step up or down.
+struct Spec {
+    std::string name;
+    std::function<std::string(const levels::Level&)> show;
+    std::function<void(levels::Level&, int)> step;
+};
+
+// A number in metres (or another unit), stepped by `step` and held from lo to hi: a level file
+// takes every value the editor can make.
+Spec number(std::string name, std::function<double*(levels::Level&)> at, double step, double lo,
+            double hi, std::string unit = " M") {
+    return {std::move(name),
+            [at, unit](const levels::Level& l) {
+                return fixed1(*at(const_cast<levels::Level&>(l))) + unit;
+            },
+            [at, step, lo, hi](levels::Level& l, int by) {
+                double& v = *at(l);
+                // On the step's grid, so ten steps up and ten down come back to the same value.
+                const double next = std::round((v + by * step) / step) * step;
+                v = std::clamp(std::round(next * 1000) / 1000, lo, hi);
+            }};
+}
+
+Spec count(std::string name, std::function<int*(levels::Level&)> at, int hi, std::string unit) {
+    return {std::move(name),
+            [at, unit](const levels::Level& l) {
+                return std::to_string(*at(const_cast<levels::Level&>(l))) + unit;
+            },
+            [at, hi](levels::Level& l, int by) { *at(l) = std::clamp(*at(l) + by, 1, hi); }};
+}
+
+// One of a few choices, in turn.
+template <class T>
+Spec choice(std::string name, std::function<T*(levels::Level&)> at, std::vector<T> choices,
+            std::function<std::string(const T&)> words) {
+    return {
+        std::move(name),
+        [at, words](const levels::Level& l) { return words(*at(const_cast<levels::Level&>(l))); },
+        [at, choices](levels::Level& l, int by) {
+            T& v = *at(l);
+            const auto n = static_cast<int>(choices.size());
+            auto it = std::find(choices.begin(), choices.end(), v);
+            const int i =
+                it == choices.end() ? (by > 0 ? -1 : 0) : static_cast<int>(it - choices.begin());
+            v = choices[static_cast<std::size_t>(((i + by) % n + n) % n)];
+        }};
+}
+
+std::string upperWords(const std::string& s) {
+    std::string out = s;
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::vector<Spec> specsOf(const levels::Level& level, ItemRef item) {
+    using levels::limits::kMaxLength;
+    using K = ItemRef::Kind;
+    const auto i = static_cast<std::size_t>(item.index);
+    std::vector<Spec> s;
+    if (item.kind == K::Coins && i < level.coins.size()) {
+        using CK = levels::CoinRun::Kind;
+        const auto kind = level.coins[i].kind;
+        if (kind == CK::At) return s;
+        auto run = [i](levels::Level& l) { return &l.coins[i]; };
+        s.push_back(count(
+            "COINS", [run](levels::Level& l) { return &run(l)->count; },
+            levels::limits::kMaxCoinsInRun, ""));
+        s.push_back(number(
+            "SPACING", [run](levels::Level& l) { return &run(l)->spacing; }, 0.1, 0.5, 20));
+        if (kind == CK::Run) {
+            s.push_back(number(
+                "HEIGHT OVER THE ROAD", [run](levels::Level& l) { return &run(l)->above; }, 0.1,
+                0.3, 30));
+        } else {
+            s.push_back(number(
+                "PEAK", [run](levels::Level& l) { return &run(l)->peak; }, 0.1, 0.3, 30));
+            s.push_back(number(
+                "ENDS", [run](levels::Level& l) { return &run(l)->base; }, 0.1, 0.3, 30));
+        }
+    }
+    if (item.kind != K::Actor || i >= level.actors.size()) return s;
+    auto actor = [i](levels::Level& l) { return &l.actors[i]; };
+    using AK = levels::Actor::Kind;
+    switch (level.actors[i].kind) {
+        case AK::Traffic: {
+            s.push_back(count(
+                "CARS", [actor](levels::Level& l) { return &actor(l)->count; },
+                levels::limits::kMaxCarsInRun, ""));
+            s.push_back(number(
+                "SPACING", [actor](levels::Level& l) { return &actor(l)->spacing; }, 0.5, 5, 100));
+            std::vector<std::vector<std::string>> looks = {{"hatchback", "van", "taxi"}};
+            for (auto k : levels::kCarKinds) looks.push_back({std::string(k)});
+            s.push_back(choice<std::vector<std::string>>(
+                "LOOKS", [actor](levels::Level& l) { return &actor(l)->kinds; }, looks,
+                [](const std::vector<std::string>& v) {
+                    std::string out;
+                    for (const auto& k : v) out += (out.empty() ? "" : ", ") + upperWords(k);
+                    return out;
+                }));
+            break;
+        }
+        case AK::Kicker:
+            s.push_back(number(
+                "LENGTH", [actor](levels::Level& l) { return &actor(l)->length; }, 0.5, 1, 40));
+            s.push_back(number(
+                "RISE", [actor](levels::Level& l) { return &actor(l)->rise; }, 0.1, 0.2, 10));
+            break;
+        case AK::Overpass:
+            s.push_back(number(
+                "DECK", [actor](levels::Level& l) { return &actor(l)->deck; }, 1, 1, 200));
+            s.push_back(number(
+                "HEIGHT", [actor](levels::Level& l) { return &actor(l)->height; }, 0.1, 0.5, 20));
+            s.push_back(number(
+                "RAMPS", [actor](levels::Level& l) { return &actor(l)->ramp; }, 0.5, 1, 100));
+            break;
+        case AK::RampZone: {
+            // Its length, the zone's end kept past its start.
+            s.push_back({"LENGTH",
+                         [i](const levels::Level& l) {
+                             return fixed1(l.actors[i].x1 - l.actors[i].x) + " M";
+                         },
+                         [i](levels::Level& l, int by) {
+                             auto& a = l.actors[i];
+                             const double len = std::clamp(std::round(a.x1 - a.x) + by, 1.0,
+                                                           std::min(kMaxLength, 1000.0));
+                             a.x1 = a.x + len;
+                         }});
+            std::vector<std::string> slopes(std::begin(levels::kRampKinds),
+                                            std::end(levels::kRampKinds));
+            s.push_back(choice<std::string>(
+                "SLOPE", [actor](levels::Level& l) { return &actor(l)->slope; }, slopes,
+                upperWords));
+            break;
+        }
+        case AK::Block: {
+            s.push_back(number(
+                "WIDTH", [actor](levels::Level& l) { return &actor(l)->width; }, 0.5, 0.5, 100));
+            s.push_back(number(
+                "HEIGHT", [actor](levels::Level& l) { return &actor(l)->height; }, 0.5, 0.5, 100));
+            s.push_back(number(
+                "HEIGHT OVER THE ROAD", [actor](levels::Level& l) { return &actor(l)->above; }, 0.1,
+                0, 50));
+            std::vector<std::string> looks(std::begin(levels::kBlockLooks),
+                                           std::end(levels::kBlockLooks));
+            s.push_back(choice<std::string>(
+                "LOOK", [actor](levels::Level& l) { return &actor(l)->look; }, looks, upperWords));
+            break;
+        }
+        default:
+            break;
+    }
+    return s;
+}
+
+}  // namespace
+
+std::vector<std::string> settingsOf(const levels::Level& level, ItemRef item) {
+    std::vector<std::string> names;
+    for (const auto& s : specsOf(level, item)) names.push_back(s.name);
+    return names;
+}
+
+std::string settingLine(const levels::Level& level, ItemRef item, std::size_t setting) {
+    const auto specs = specsOf(level, item);
+    if (setting >= specs.size()) return "";
+    return kindName(level, item) + " " + specs[setting].name + ": " + specs[setting].show(level);
+}
+
+bool stepSetting(levels::Level& level, ItemRef item, std::size_t setting, int by) {
+    const auto specs = specsOf(level, item);
+    if (setting >= specs.size()) return false;
+    specs[setting].step(level, by);
+    return true;
 }
 
 levels::Level newLevel() {

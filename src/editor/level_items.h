@@ -64,6 +64,16 @@ std::string describe(const levels::Level& level, ItemRef item);
 // Its kind in one word, as the buttons name it ("POINT", "COINS", "POLICE").
 std::string kindName(const levels::Level& level, ItemRef item);
 
+// What of an item a designer may set besides where it is, in the order G walks them: a coin
+// run's count, spacing and height, traffic's cars, spacing and looks, a kicker's, an
+// overpass's and a block's sizes, a ramp zone's length and slope. Empty for the rest.
+std::vector<std::string> settingsOf(const levels::Level& level, ItemRef item);
+// "TRAFFIC SPACING: 9.0 M"; empty when the item has no such setting.
+std::string settingLine(const levels::Level& level, ItemRef item, std::size_t setting);
+// Steps it up (by > 0) or down, held within what a level file takes; false when the item has
+// no such setting.
+bool stepSetting(levels::Level& level, ItemRef item, std::size_t setting, int by);
+
 // The level a new file starts as: flat road from behind the start to past
 // the finish, the meadow theme.
 levels::Level newLevel();

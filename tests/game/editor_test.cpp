@@ -13,6 +13,7 @@
 #include "app/runner.h"
 #include "editor/command_stack.h"
 #include "editor/editor.h"
+#include "editor/level_items.h"
 #include "editor/level_rules.h"
 #include "levels/level.h"
 #include "race_fixture.h"
@@ -477,6 +478,72 @@ TEST(MyLevels, NewFromTheMainMenuIsEditedSavedAndListed) {
     app::run(*game, run);
     ASSERT_TRUE(ed->isOpen());
     EXPECT_EQ(ed->file(), data.path() / "levels" / "level-2.json");
+}
+
+// The level's title typed, traffic's spacing and looks set, a gap's tall roof: saved and read back.
+TEST_F(EditorTest, TitleSettingsAndATallRoofAreSetByKeysAndSaved) {
+    open("hill");
+    std::vector<app::ScriptAction> s = {
+        key("I"), keyup("I"), {0, "text", "Hill Run", 0, 0, 0}, key("Enter"), keyup("Enter")};
+    // Typed and left with Escape: the title stays; a title past 32 bytes is not taken.
+    append(s, {key("I"),
+               keyup("I"),
+               {0, "text", " and more", 0, 0, 0},
+               {0, "text", std::string(30, 'x'), 0, 0, 0},
+               key("Escape"),
+               keyup("Escape")});
+    append(s, {key("Home"), keyup("Home"), key("3"), keyup("3"), key("H"), keyup("H")});
+    append(s, {key("V"), keyup("V"), key("G"), keyup("G"), key("E"), keyup("E"), key("E"),
+               keyup("E"), key("G"), keyup("G"), key("E"), keyup("E")});
+    append(s, ctrl("S"));
+    act(s);
+    EXPECT_EQ(ed_->level().title, "Hill Run");
+    const levels::Level saved = levels::load(file().string());
+    EXPECT_EQ(saved, ed_->level());
+    EXPECT_EQ(saved.title, "Hill Run");
+    EXPECT_EQ(saved.road[0].piece, levels::Piece::Gap);
+    EXPECT_TRUE(saved.road[0].tall);
+    ASSERT_EQ(saved.actors.size(), 1u);
+    EXPECT_EQ(saved.actors[0].spacing, 10.0);
+    EXPECT_EQ(saved.actors[0].kinds, std::vector<std::string>{"hatchback"});
+    // Each is a change of its own: three undos take the looks, the spacing and the car back.
+    act(ctrl("Z"));
+    EXPECT_EQ(ed_->level().actors[0].kinds.size(), 3u);
+    act(ctrl("Z"));
+    EXPECT_EQ(ed_->level().actors[0].spacing, 9.0);
+}
+
+// Every setting, stepped far past its ends either way, stays within what a level file takes.
+TEST(LevelSettings, StayWithinWhatALevelFileTakes) {
+    using AK = levels::Actor::Kind;
+    levels::Level l = editor::newLevel();
+    l.coins = {{levels::CoinRun::Kind::Run, 10, 0, 4}, {levels::CoinRun::Kind::Arc, 30, 0, 3}};
+    for (AK kind : {AK::Traffic, AK::Kicker, AK::Overpass, AK::RampZone, AK::Block}) {
+        levels::Actor a;
+        a.kind = kind;
+        a.x = 40;
+        a.x1 = 60;
+        a.deck = 10;
+        a.width = 2;
+        a.height = 2;
+        l.actors.push_back(a);
+    }
+    std::vector<ItemRef> items = {{K::Coins, 0}, {K::Coins, 1}};
+    for (int i = 0; i < static_cast<int>(l.actors.size()); ++i) items.push_back({K::Actor, i});
+    for (const ItemRef& item : items) {
+        const auto names = editor::settingsOf(l, item);
+        EXPECT_FALSE(names.empty()) << editor::kindName(l, item);
+        for (std::size_t n = 0; n < names.size(); ++n)
+            for (int by : {5000, -5000, 1}) {
+                SCOPED_TRACE(editor::kindName(l, item) + " " + names[n] + " " + std::to_string(by));
+                for (int k = 0; k < std::abs(by); ++k)
+                    ASSERT_TRUE(editor::stepSetting(l, item, n, by > 0 ? 1 : -1));
+                const std::string text = levels::write(l);
+                EXPECT_EQ(levels::write(levels::parse(text, "set.json")), text);
+            }
+    }
+    EXPECT_TRUE(editor::settingsOf(l, {K::Start, 0}).empty());
+    EXPECT_FALSE(editor::stepSetting(l, {K::Point, 1}, 0, 1));
 }
 
 TEST_F(EditorTest, LeavingWithUnsavedChangesAsksFirst) {
