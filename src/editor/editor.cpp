@@ -87,6 +87,23 @@ void dot(std::vector<engine::gfx::Vertex>& v, Vec2 c, float r, Color color, int 
     }
 }
 
+// A ring from radius r0 out to r1: a handle's rim, which its face fills inside, so no pixel of
+// it is painted twice.
+void ring(std::vector<engine::gfx::Vertex>& v, Vec2 c, float r0, float r1, Color color,
+          int sides = 8) {
+    constexpr float kTurn = 6.2831853f;
+    for (int k = 0; k < sides; ++k) {
+        const float a0 = kTurn * static_cast<float>(k) / static_cast<float>(sides);
+        const float a1 = kTurn * static_cast<float>(k + 1) / static_cast<float>(sides);
+        const Vec2 i0{c.x + r0 * std::cos(a0), c.y + r0 * std::sin(a0)};
+        const Vec2 i1{c.x + r0 * std::cos(a1), c.y + r0 * std::sin(a1)};
+        const Vec2 o0{c.x + r1 * std::cos(a0), c.y + r1 * std::sin(a0)};
+        const Vec2 o1{c.x + r1 * std::cos(a1), c.y + r1 * std::sin(a1)};
+        v.insert(v.end(),
+                 {{i0, color}, {o0, color}, {o1, color}, {i0, color}, {o1, color}, {i1, color}});
+    }
+}
+
 void box(std::vector<engine::gfx::Vertex>& v, Rect r, Color c) {
     const Vec2 a{r.x, r.y}, b{r.x + r.w, r.y}, d{r.x, r.y + r.h}, e{r.x + r.w, r.y + r.h};
     v.insert(v.end(), {{a, c}, {b, c}, {e, c}, {a, c}, {e, c}, {d, c}});
@@ -170,13 +187,19 @@ void Editor::layout() {
 }
 
 void Editor::measureBar(engine::gfx::Renderer& r) {
-    // Each button as wide as its label, the spare width shared out among them.
+    // Each button as wide as its label, the spare width shared out among them; labels a size
+    // smaller while they would not all fit across.
     const float w = static_cast<float>(game_.screenWidth());
     std::vector<float> widths;
     float total = 0;
-    for (const auto& b : buttons_) {
-        widths.push_back(r.measureText(b.label, kBarFont).x + 10);
-        total += widths.back() + 3;
+    for (barFont_ = kBarFont;; barFont_ -= 1) {
+        widths.clear();
+        total = 0;
+        for (const auto& b : buttons_) {
+            widths.push_back(r.measureText(b.label, barFont_).x + 8);
+            total += widths.back() + 3;
+        }
+        if (total <= w - 8 || barFont_ <= 8) break;
     }
     const float spare = std::max(0.0f, (w - 8 - total) / static_cast<float>(buttons_.size()));
     float x = 4;
@@ -861,6 +884,8 @@ void Editor::draw(engine::gfx::Renderer& r) {
         r.drawText(tag, 15, {w / 2, 141}, kText, Align::Center, VAlign::Middle);
         return;
     }
+    // Every pixel is the editor's: the sky is the frame's clear, the cheapest fill there is.
+    r.clear(paintOf(level_.theme).sky);
     drawView(r);
     drawPanels(r);
 }
@@ -869,14 +894,15 @@ void Editor::drawView(engine::gfx::Renderer& r) {
     const Rect area = view_.area();
     const Paint paint = paintOf(level_.theme);
     r.setClip(area);
-    r.fillRect(area, paint.sky);
-    // A line every 10 m (50 m zoomed out), the distance written along the bottom.
+    // A line every 10 m (50 m zoomed out), the distance written along the bottom: in one batch.
     const float spacing = view_.scale() >= 6 ? 10.0f : (view_.scale() >= 1.5f ? 50.0f : 250.0f);
     const float firstLine = std::floor(view_.left() / spacing) * spacing;
+    scratch_.clear();
     for (float x = firstLine; x <= view_.right(); x += spacing) {
         const float sx = view_.toScreen({x, 0}).x;
-        r.line({sx, area.y}, {sx, area.y + area.h}, 1, {1, 1, 1, 0.18f});
+        box(scratch_, {sx - 0.5f, area.y, 1, area.h}, {1, 1, 1, 0.18f});
     }
+    if (!scratch_.empty()) r.fillTriangles(scratch_);
     const float bottomPx = area.y + area.h;
     // The road: ground under each piece's visible stretch, the surface over it.
     for (const auto& piece : path_.pieces) {
@@ -983,7 +1009,7 @@ void Editor::drawView(engine::gfx::Renderer& r) {
         }
         const float rad = sel ? kHandleRadius + 3 : kHandleRadius;
         const Color rim = sel ? kSelect : Color{0.05f, 0.05f, 0.08f, 1};
-        dot(dotBatch(rim), s, rad + 2, rim, 8);
+        ring(dotBatch(rim), s, rad, rad + 2, rim);
         faces_.push_back({s, rad, face});
     }
     if (!scratch_.empty()) r.fillTriangles(scratch_);
@@ -1021,26 +1047,52 @@ std::vector<engine::gfx::Vertex>& Editor::dotBatch(Color c) {
     return dots_.back().second;
 }
 
+void Editor::cachedPanel(engine::gfx::Renderer& r, std::size_t which, Rect rect,
+                         const std::string& key,
+                         const std::function<void(engine::gfx::Renderer&, Vec2)>& paint) {
+    // Drawn once into a texture of its own and copied while it shows the same: a frame's dozens
+    // of labels and buttons are one copy, the software rasteriser's costliest work.
+    PanelCache& p = panels_[which];
+    const int w = static_cast<int>(std::ceil(rect.w)), h = static_cast<int>(std::ceil(rect.h));
+    const bool stale = p.owner != &r || r.textureSize(p.texture).x != static_cast<float>(w) ||
+                       r.textureSize(p.texture).y != static_cast<float>(h);
+    if (stale || p.key != key) {
+        if (p.owner == &r) r.destroyTexture(p.texture);
+        p.texture = r.renderToTexture(
+            w, h,
+            [&](engine::gfx::Renderer& rr) {
+                paint(rr, {rect.x, rect.y});
+            },
+            true);
+        p.owner = &r;
+        p.key = key;
+    }
+    r.drawTexture(p.texture, {rect.x, rect.y, static_cast<float>(w), static_cast<float>(h)});
+}
+
 void Editor::drawPanels(engine::gfx::Renderer& r) {
     const float w = static_cast<float>(game_.screenWidth());
     // The tool bar.
     if (!barMeasured_) measureBar(r);
-    r.fillRect({0, 0, w, kBarHeight}, kPanel);
-    for (const auto& b : buttons_) {
-        const bool lit = b.tool && *b.tool == tool_;
-        const bool down = drag_.what == Drag::What::Button &&
-                          &buttons_[static_cast<std::size_t>(drag_.button)] == &b;
-        r.fillRoundedRect(
-            b.rect, 6,
-            lit ? Color{0.15f, 0.55f, 0.9f, 1}
-                : (down ? Color{0.3f, 0.32f, 0.4f, 1} : Color{0.2f, 0.22f, 0.28f, 1}));
-        r.drawText(b.label, kBarFont, {b.rect.x + b.rect.w / 2, b.rect.y + b.rect.h / 2}, kText,
-                   Align::Center, VAlign::Middle);
-    }
+    const int pressed = drag_.what == Drag::What::Button ? drag_.button : -1;
+    cachedPanel(r, 0, {0, 0, w, kBarHeight},
+                std::to_string(static_cast<int>(tool_)) + "," + std::to_string(pressed),
+                [&](engine::gfx::Renderer& rr, Vec2 o) {
+                    rr.fillRect({0, 0, w, kBarHeight}, kPanel);
+                    for (std::size_t i = 0; i < buttons_.size(); ++i) {
+                        const auto& b = buttons_[i];
+                        const bool lit = b.tool && *b.tool == tool_;
+                        const bool down = static_cast<int>(i) == pressed;
+                        const Rect at{b.rect.x - o.x, b.rect.y - o.y, b.rect.w, b.rect.h};
+                        rr.fillRoundedRect(at, 6,
+                                           lit ? Color{0.15f, 0.55f, 0.9f, 1}
+                                               : (down ? Color{0.3f, 0.32f, 0.4f, 1}
+                                                       : Color{0.2f, 0.22f, 0.28f, 1}));
+                        rr.drawText(b.label, barFont_, {at.x + at.w / 2, at.y + at.h / 2}, kText,
+                                    Align::Center, VAlign::Middle);
+                    }
+                });
     // The list, scrolled to keep the selected item in sight.
-    r.fillRect(listArea_, kPanel);
-    r.line({listArea_.x + listArea_.w, listArea_.y},
-           {listArea_.x + listArea_.w, listArea_.y + listArea_.h}, 1, kPanelLine);
     const int rows = std::max(1, static_cast<int>((listArea_.h - 60) / kLineHeight));
     int sel = -1;
     for (std::size_t i = 0; i < items_.size(); ++i)
@@ -1048,28 +1100,44 @@ void Editor::drawPanels(engine::gfx::Renderer& r) {
     if (sel >= 0 && sel < listTop_) listTop_ = sel;
     if (sel >= listTop_ + rows) listTop_ = sel - rows + 1;
     listTop_ = std::clamp(listTop_, 0, std::max(0, static_cast<int>(items_.size()) - rows));
-    for (int row = 0; row < rows && listTop_ + row < static_cast<int>(items_.size()); ++row) {
-        const auto& it = items_[static_cast<std::size_t>(listTop_ + row)];
-        const float y = listArea_.y + 6 + kLineHeight * static_cast<float>(row);
-        const bool on = listTop_ + row == sel;
-        if (on) r.fillRect({2, y, listArea_.w - 4, kLineHeight}, {0.15f, 0.55f, 0.9f, 0.9f});
-        r.drawText(describe(level_, it.ref), 12, {10, y + kLineHeight / 2},
-                   on ? Color{1, 1, 1, 1} : kDim, Align::Left, VAlign::Middle);
-    }
-    // Below the list: the level's name, theme and what undo would do.
-    const float foot = listArea_.y + listArea_.h - 50;
-    r.line({0, foot}, {listArea_.w, foot}, 1, kPanelLine);
-    const std::string name = typing_                ? *typing_ + "_"
-                             : level_.title.empty() ? file_.filename().string()
-                                                    : level_.title;
-    r.drawText(name + (stack_.dirty() ? "  *" : ""), 14, {10, foot + 14}, kText, Align::Left,
-               VAlign::Middle);
-    r.drawText("THEME " + upper(level_.theme) + "   " + std::to_string(items_.size()) + " HANDLES",
-               12, {10, foot + 34}, kDim, Align::Left, VAlign::Middle);
+    std::vector<std::string> lines;
+    for (int row = 0; row < rows && listTop_ + row < static_cast<int>(items_.size()); ++row)
+        lines.push_back(describe(level_, items_[static_cast<std::size_t>(listTop_ + row)].ref));
+    // Below the list: the level's title (or its file's name), theme and handles.
+    const std::string name = (typing_                ? *typing_ + "_"
+                              : level_.title.empty() ? file_.filename().string()
+                                                     : level_.title) +
+                             (stack_.dirty() ? "  *" : "");
+    const std::string foot2 =
+        "THEME " + upper(level_.theme) + "   " + std::to_string(items_.size()) + " HANDLES";
+    std::string key =
+        std::to_string(listTop_) + "," + std::to_string(sel) + "\n" + name + "\n" + foot2;
+    for (const auto& l : lines) key += "\n" + l;
+    cachedPanel(r, 1, listArea_, key, [&](engine::gfx::Renderer& rr, Vec2 o) {
+        const Rect area{listArea_.x - o.x, listArea_.y - o.y, listArea_.w, listArea_.h};
+        rr.fillRect(area, kPanel);
+        rr.fillRect({area.x + area.w - 1, area.y, 1, area.h}, kPanelLine);
+        for (std::size_t row = 0; row < lines.size(); ++row) {
+            const float y = area.y + 6 + kLineHeight * static_cast<float>(row);
+            const bool on = listTop_ + static_cast<int>(row) == sel;
+            if (on) rr.fillRect({2, y, area.w - 4, kLineHeight}, {0.15f, 0.55f, 0.9f, 0.9f});
+            rr.drawText(lines[row], 12, {10, y + kLineHeight / 2}, on ? Color{1, 1, 1, 1} : kDim,
+                        Align::Left, VAlign::Middle);
+        }
+        const float foot = area.y + area.h - 50;
+        rr.fillRect({0, foot, area.w, 1}, kPanelLine);
+        rr.drawText(name, 14, {10, foot + 14}, kText, Align::Left, VAlign::Middle);
+        rr.drawText(foot2, 12, {10, foot + 34}, kDim, Align::Left, VAlign::Middle);
+    });
     // The status line.
-    r.fillRect(statusArea_, {0.06f, 0.07f, 0.09f, 0.98f});
-    r.drawText(message_, 15, {12, statusArea_.y + statusArea_.h / 2},
-               problems_.empty() ? kText : kBad, Align::Left, VAlign::Middle);
+    cachedPanel(
+        r, 2, statusArea_, (problems_.empty() ? "ok\n" : "bad\n") + message_,
+        [&](engine::gfx::Renderer& rr, Vec2 o) {
+            const Rect a{statusArea_.x - o.x, statusArea_.y - o.y, statusArea_.w, statusArea_.h};
+            rr.fillRect(a, {0.06f, 0.07f, 0.09f, 1});
+            rr.drawText(message_, 15, {12, a.y + a.h / 2}, problems_.empty() ? kText : kBad,
+                        Align::Left, VAlign::Middle);
+        });
     // The problems that keep a ride from starting, over the view.
     if (!problems_.empty()) {
         const Rect a = view_.area();

@@ -24,6 +24,7 @@
 //   T                              test ride from the start; Shift+T from the cursor
 //   Escape                         leave (twice with unsaved changes)
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -160,6 +161,11 @@ class Editor : public engine::Overlay {
     const JumpReach& reach();
     void drawView(engine::gfx::Renderer& r);
     void drawPanels(engine::gfx::Renderer& r);
+    // Draws a panel through its cached texture, painted again only when its key changes;
+    // paint gets the panel's origin on screen, to draw in the texture's pixels.
+    void cachedPanel(engine::gfx::Renderer& r, std::size_t which, engine::Rect rect,
+                     const std::string& key,
+                     const std::function<void(engine::gfx::Renderer&, engine::Vec2)>& paint);
 
     engine::Game& game_;
     EditorHooks hooks_;
@@ -174,6 +180,7 @@ class Editor : public engine::Overlay {
     EditView view_;
     std::vector<ToolButton> buttons_;
     bool barMeasured_ = false;
+    float barFont_ = 13;  // the tool bar's labels, pixels: as large as lets them all fit
     engine::Rect listArea_, statusArea_;
     int listTop_ = 0;  // first item shown in the list
     std::string message_;
@@ -206,6 +213,14 @@ class Editor : public engine::Overlay {
         engine::Color color;
     };
     std::vector<Face> faces_;
+    // The tool bar, the list and the status line, each as last drawn. The texture lives in the
+    // renderer it was made in (owner, never dereferenced): a renderer gone takes it along.
+    struct PanelCache {
+        const engine::gfx::Renderer* owner = nullptr;
+        engine::gfx::TextureId texture;
+        std::string key;
+    };
+    std::array<PanelCache, 3> panels_;
     std::vector<engine::Vec2> line_;
 };
 
