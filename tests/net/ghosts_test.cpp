@@ -189,6 +189,19 @@ TEST(TopTenGhosts, APickedRunIsDownloadedCheckedAndRacedToItsBoardTimeWithTheSpl
         EXPECT_FLOAT_EQ(splits[i].delta, splits[i].clock - ghostClock);
     }
     EXPECT_TRUE(splits.back().finish);
+
+    // A ghost checked once the race is on joins it where its run stands at that race frame.
+    p.picker().pick(1, {replay::GhostSource::None, 0});
+    OnlineRace::instance->launchSingle(1);
+    ASSERT_TRUE(app::runUntilScene(p.game(), "level1", 30));
+    ghost = p.game().scene().findAny("opponent2");
+    for (int f = 0; f < 400; ++f) p.game().frame();
+    EXPECT_FALSE(ghost->activeSelf());
+    p.picker().pick(1, {replay::GhostSource::Board, 0});  // checked already: offered at once
+    p.game().frame();
+    const std::int64_t at = p.desk().raceFrame() - 1;
+    ASSERT_TRUE(ghost->activeSelf());
+    EXPECT_EQ(ghost->position().x, expected[static_cast<std::size_t>(at)].x) << at;
     EXPECT_EQ(server.stop(), 0);
 }
 
