@@ -118,6 +118,13 @@ std::string GhostCheck::screen() const {
     if (!std::isfinite(r.finishTime) || roundedMs(r.finishTime) != boardMs_)
         return "the run's replay finishes in " + seconds(r.finishTime) + ", not in its " +
                seconds(static_cast<double>(boardMs_) / 1000) + " on the board";
+    // The countdown, pauses and a fall's slow motion take frames the clock does not count: five
+    // minutes of them, as a server's proof allows, bound what a hostile run can make us ride.
+    constexpr std::int64_t kSpareFrames = 60 * 300;
+    if (r.frames > boardMs_ * 60 / 1000 + kSpareFrames)
+        return "the run's replay runs " + std::to_string(r.frames) +
+               " frames, far more than a ride of " + seconds(static_cast<double>(boardMs_) / 1000) +
+               " takes";
     if (setup_.rider.empty()) return "this game has no program to ride a downloaded run";
     return "";
 }

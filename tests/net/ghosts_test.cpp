@@ -236,6 +236,8 @@ TEST(TopTenGhosts, AnAlteredRunIsRefusedInWordsAndNeverShown) {
          with([](replay::Replay& r) { r.levelDigest[0] ^= 1; }), "has changed"},
         {"another level's run", ms, with([](replay::Replay& r) { r.scene = "level2"; }),
          "not of this level"},
+        {"stretched far past its time", ms, with([](replay::Replay& r) { r.frames += 60 * 600; }),
+         "far more than a ride"},
         {"random bytes", ms, Bytes(300, 0x5A), "cannot be read"},
     };
     TempDir sdir;
