@@ -89,35 +89,39 @@ void GhostPicker::pick(int level, replay::GhostPick p) {
 void GhostPicker::download(int level, int place) {
     Entry& e = entries_[{level, place}];
     e = Entry{};
+    e.ask = ++asks_;
+    e.asked = std::chrono::steady_clock::now();
     const std::string board = online::leaderboardId(level);
-    auto alive = std::weak_ptr<int>(alive_);
-    const bool asked =
-        !board.empty() &&
-        game_.services().downloadRun(board, place, [this, alive, level, place](engine::BoardRun r) {
-            if (alive.expired()) return;
-            Entry& got = entries_[{level, place}];
-            if (!r.ok) {
-                got.state = State::Refused;
-                got.why = r.why;
-                return;
-            }
-            got.state = State::Checking;
-            got.name = r.name;
-            got.ms = r.score;
-            replay::GhostCheck::Setup s;
-            s.rider = rider_;
-            s.assets = game_.files().assetFolder();
-            s.folder = folder_ / std::to_string(++checks_);
-            s.scene = sceneOf(level);
-            s.limit = limit_;
-            got.check = std::make_unique<replay::GhostCheck>(std::move(s), r.name, r.score,
-                                                             std::move(r.replay));
-            schedulePoll();
-        });
-    if (!asked) {
+    auto answered = [this, alive = std::weak_ptr<int>(alive_), level, place,
+                     ask = e.ask](engine::BoardRun r) {
+        if (alive.expired()) return;
+        Entry& got = entries_[{level, place}];
+        if (got.ask != ask || got.state != State::Downloading)
+            return;  // given up on, or asked again
+        if (!r.ok) {
+            got.state = State::Refused;
+            got.why = r.why;
+            return;
+        }
+        got.state = State::Checking;
+        got.name = r.name;
+        got.ms = r.score;
+        replay::GhostCheck::Setup s;
+        s.rider = rider_;
+        s.assets = game_.files().assetFolder();
+        s.folder = folder_ / std::to_string(++checks_);
+        s.scene = sceneOf(level);
+        s.limit = limit_;
+        got.check = std::make_unique<replay::GhostCheck>(std::move(s), r.name, r.score,
+                                                         std::move(r.replay));
+        schedulePoll();
+    };
+    if (board.empty() || !game_.services().downloadRun(board, place, std::move(answered))) {
         e.state = State::Refused;
         e.why = "the top ten come from a game server: none is set";
+        return;
     }
+    schedulePoll();  // for a server that never sends it
 }
 
 void GhostPicker::schedulePoll() {
@@ -132,7 +136,18 @@ void GhostPicker::schedulePoll() {
 
 void GhostPicker::pollChecks() {
     bool riding = false;
+    const auto now = std::chrono::steady_clock::now();
     for (auto& [key, e] : entries_) {
+        if (e.state == State::Downloading) {
+            if (now - e.asked < downloadLimit_) {
+                riding = true;
+                continue;
+            }
+            e.state = State::Refused;
+            e.why = "the game server did not send the run in " +
+                    std::to_string(downloadLimit_.count() / 1000) + " s";
+            continue;
+        }
         if (!e.check) continue;
         auto result = e.check->poll();
         if (!result) {

@@ -46,7 +46,8 @@ class GhostPicker {
     std::string line(int level) const;
     // Why the level's board pick was refused, for the player; empty otherwise.
     std::string refusal(int level) const;
-    // The limit on one check (tests lower it).
+    // The limits on one download (a server that never sends the run) and on one check.
+    void setDownloadLimit(std::chrono::milliseconds limit) { downloadLimit_ = limit; }
     void setCheckLimit(std::chrono::milliseconds limit) { limit_ = limit; }
 
   private:
@@ -57,6 +58,8 @@ class GhostPicker {
         std::string why;
         replay::GhostRun run;
         std::unique_ptr<replay::GhostCheck> check;
+        std::uint64_t ask = 0;  // which download its answer must be
+        std::chrono::steady_clock::time_point asked;
     };
     using Key = std::pair<int, int>;  // level, place
     const Entry* entry(int level) const;
@@ -67,9 +70,11 @@ class GhostPicker {
     engine::Game& game_;
     std::filesystem::path rider_;
     std::filesystem::path folder_;  // this game's checks' files, removed with it
+    std::chrono::milliseconds downloadLimit_{30'000};
     std::chrono::milliseconds limit_{60'000};
     std::map<Key, Entry> entries_;
     std::uint64_t checks_ = 0;  // checks started, to keep their folders apart
+    std::uint64_t asks_ = 0;    // downloads asked for, to know a late answer
     bool pollPosted_ = false;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // downloads' answers check it first
 };

@@ -205,6 +205,32 @@ TEST(TopTenGhosts, APickedRunIsDownloadedCheckedAndRacedToItsBoardTimeWithTheSpl
     EXPECT_EQ(server.stop(), 0);
 }
 
+// A download the server does not answer within the limit is given up in words, and its answer
+// coming later changes nothing; picked again, it is asked for anew.
+TEST(TopTenGhosts, ARunNotSentInTimeIsGivenUpAndItsLateAnswerIgnored) {
+    TempDir sdir;
+    ServerProcess server(sdir.path());
+    ASSERT_NE(server.port(), 0);
+    postAsAnn(server.port(), levelOneRide());
+    Player p(server.port());
+    p.picker().setDownloadLimit(Ms(0));
+    p.click("level1b");
+    p.click("ghostnextb");
+    p.game().frame();
+    ASSERT_EQ(p.picker().state(1), GhostPicker::State::Refused);
+    EXPECT_NE(p.picker().refusal(1).find("did not send the run"), std::string::npos)
+        << p.picker().refusal(1);
+    for (auto end = Clock::now() + Ms(1500); Clock::now() < end; std::this_thread::sleep_for(Ms(2)))
+        p.game().frame();  // the answer arrives meanwhile
+    EXPECT_EQ(p.picker().state(1), GhostPicker::State::Refused);
+    p.picker().setDownloadLimit(kAnswer);
+    p.click("ghostprevb");
+    p.click("ghostnextb");
+    p.untilChecked(1);
+    EXPECT_EQ(p.picker().state(1), GhostPicker::State::Ready) << p.picker().refusal(1);
+    EXPECT_EQ(server.stop(), 0);
+}
+
 // The served run altered in the server's database, each way a forger might: the header alone,
 // the header and the board together, the inputs, the level, the bytes. Each is refused in words
 // on the panel and the race has no ghost.
