@@ -478,6 +478,14 @@ TEST(MyLevels, NewFromTheMainMenuIsEditedSavedAndListed) {
     app::run(*game, run);
     ASSERT_TRUE(ed->isOpen());
     EXPECT_EQ(ed->file(), data.path() / "levels" / "level-2.json");
+    // Out of the editor, BACK from MY LEVELS goes back to the main menu it was opened from.
+    run.script = app::readScript(R"([
+        {"frame": 1, "key": "Escape"}, {"frame": 2, "keyup": "Escape"},
+        {"frame": 4, "key": "Escape"}, {"frame": 5, "keyup": "Escape"}])");
+    run.frames = 12;
+    app::run(*game, run);
+    EXPECT_FALSE(ed->isOpen());
+    EXPECT_EQ(game->scenes().activeName(), "Start");
 }
 
 // The level's title typed, traffic's spacing and looks set, a gap's tall roof: saved and read back.

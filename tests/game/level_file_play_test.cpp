@@ -72,6 +72,15 @@ TEST_F(PlayedLevels, ALevelFileRidesToItsFinishKeepingNoSavedTimeNorAchievement)
     start(o, app::kLevelFileScene);
     EXPECT_GT(holdToTheFinish(), 0.f);
     frames(2);
+    // MY LEVELS lists it from now on, as a level the player added.
+    game().scenes().load("levels");
+    ASSERT_TRUE(app::runUntilScene(game(), "levels"));
+    click("mylevelsb");
+    frames(1);
+    const auto& listed = game().scene().findAny("mylevels")->get<MyLevels>()->entries();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].file, fs::weakly_canonical(file));
+    EXPECT_FALSE(listed[0].downloaded);
     expectNothingKept();
 }
 
