@@ -38,9 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!std::isfinite(m->x) || !std::isfinite(m->y) || std::fabs(m->x) > 1e6f ||
                 std::fabs(m->y) > 1e6f)
                 fail("position outside the world");
-            auto again = race::parse(bytes(race::position(m->slot, m->x, m->y, 0)));
+            auto again =
+                race::parse(bytes(race::position(m->slot, m->x, m->y, 0, m->sentMs.value_or(0))));
             if (!again || again->kind != Kind::kPosition || again->slot != m->slot ||
-                !near(again->x, m->x) || !near(again->y, m->y))
+                !near(again->x, m->x) || !near(again->y, m->y) ||
+                (m->sentMs && again->sentMs != m->sentMs))
                 fail("a written position does not read back");
             break;
         }

@@ -59,7 +59,7 @@ void BM_FrameMessages(benchmark::State& state) {
         // What the other three send in a race: positions along the road.
         std::vector<std::string> others;
         for (int k = 2; k <= 4; ++k)
-            others.push_back(race::position(k, 123.456f + k, 4.5678f, 0.0123f));
+            others.push_back(race::position(k, 123.456f + k, 4.5678f, 0.0123f, 1000));
         const std::string ids[3] = {"p2", "p3", "p4"};
         float x = 0;
         std::uint64_t received = 0;
@@ -67,6 +67,8 @@ void BM_FrameMessages(benchmark::State& state) {
         for (auto _ : state) {
             // Moving markers, so every frame's text is new.
             online->markers[0]->setPosition({x += 0.125f, 3.25f, 0});
+            ++game->time().fixedStepCount;  // as a physics step does in five frames of six
+            online->sendOwnPosition();
             online->update();
             for (int k = 0; k < 3; ++k) {
                 const auto& t = others[static_cast<size_t>(k)];

@@ -104,14 +104,6 @@ std::string unixMsNow() {
 
 void OnlineRace::update() {
     moveRemotes();
-    // Position message of the local racer's marker, first matching slot only.
-    for (int k = 0; k < 4; ++k) {
-        if (ownMarker == markers[static_cast<size_t>(k)] && ownMarker && quickGame && !single) {
-            engine::Vec3 p = ownMarker->position();
-            send(race::position(k + 1, p.x, p.y, ownMarker->rotationZ()));
-            break;
-        }
-    }
     resend();
     // Start condition: never clears the gate, only the reset does. With a server that keeps the
     // race's clock, the gate opens at the moment it gave, the same for every game of the room.
@@ -128,18 +120,53 @@ void OnlineRace::update() {
     if (gateOpen && !single && ownSlot != 0 && resultsFinal()) logSmoothness();
 }
 
+void OnlineRace::sendOwnPosition() {
+    // The local racer's marker, first matching slot only: once for each physics state (the
+    // physics steps at 50 Hz, frames run at 60: one frame in six has no new one, and sending it
+    // again would show the scooter stopped), stamped with the moment on the frame clock that
+    // state stands for.
+    for (int k = 0; k < 4; ++k) {
+        if (ownMarker == markers[static_cast<size_t>(k)] && ownMarker && quickGame && !single) {
+            const engine::Vec3 p = ownMarker->position();
+            const float r = ownMarker->rotationZ();
+            const engine::Time& t = game().time();
+            if (sent_.any && sent_.step == t.fixedStepCount) return;
+            sent_ = {t.fixedStepCount, true};
+            // This frame ends at unscaledTime + its length; the physics state is stepLag game
+            // seconds short of that.
+            double at = t.unscaledTime + t.unscaledDeltaTime;
+            if (t.timeScale > 0) at -= game().stepLag() / t.timeScale;
+            send(race::position(k + 1, p.x, p.y, r, std::llround(at * 1000)));
+            return;
+        }
+    }
+}
+
 void OnlineRace::moveRemotes() {
     if (single || ownSlot == 0) return;
     const auto now = std::chrono::steady_clock::now();
-    const auto shown = now - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                 std::chrono::duration<double>(kInterpolationDelay));
     const double frame = smooth_.last == std::chrono::steady_clock::time_point{}
                              ? 0
                              : std::chrono::duration<double>(now - smooth_.last).count();
     smooth_.last = now;
+    const engine::Time& t = game().time();
     for (size_t k = 0; k < heard_.size(); ++k) {
         auto& q = heard_[k];
         if (q.empty() || !markers[k]) continue;
+        Playout& p = playout_[k];
+        // The sender's clock against this one: the least delay over the last one to two seconds,
+        // followed at up to a fifth of a frame a frame (the scooter runs 20% fast or slow for
+        // it), or at once past a quarter of a second (a game that stalled).
+        const double target = std::min(p.least, p.leastBefore);
+        if (!p.placed || std::fabs(target - p.offset) > kOffsetJump) {
+            p.offset = target;
+            p.placed = true;
+        } else {
+            const double most = kOffsetSlew * t.unscaledDeltaTime;
+            p.offset += std::clamp(target - p.offset, -most, most);
+        }
+        // The moment shown, on the sender's clock.
+        const double shown = t.unscaledTime - p.offset - kInterpolationDelay;
         // Moving, as the last two positions heard tell.
         const bool moving = q.size() >= 2 && (std::fabs(q.back().x - q[q.size() - 2].x) > 0.01f ||
                                               std::fabs(q.back().y - q[q.size() - 2].y) > 0.01f);
@@ -149,8 +176,8 @@ void OnlineRace::moveRemotes() {
         if (q.size() >= 2 && q.front().at < shown) {
             const Sample& a = q[0];
             const Sample& b = q[1];
-            double span = std::chrono::duration<double>(b.at - a.at).count();
-            double f = span > 0 ? std::chrono::duration<double>(shown - a.at).count() / span : 1;
+            const double span = b.at - a.at;
+            double f = span > 0 ? (shown - a.at) / span : 1;
             f = std::clamp(f, 0.0, 1.0);
             auto lerp = [f](float u, float v) { return static_cast<float>(u + (v - u) * f); };
             // Angles by the short way round.
@@ -186,6 +213,8 @@ void OnlineRace::resetRace() {
     serverClock_ = false;
     gateAt_.reset();
     heard_ = {};
+    playout_ = {};
+    sent_ = {};
     refusal_.clear();
 }
 
@@ -282,6 +311,8 @@ void OnlineRace::roomconnected(bool success) {
     serverClock_ = s.keepsRaceClock();
     gateAt_.reset();
     heard_ = {};
+    playout_ = {};
+    sent_ = {};
     refusal_.clear();
     setReady(own, true);
     ownMarker = markers[static_cast<size_t>(own - 1)];
@@ -336,9 +367,25 @@ void OnlineRace::messagereceived(bool isReliable, const std::string& senderId,
             if (m->slot != from) return;
             // Drawn where the sender's scooter is, at its angle, a moment behind (moveRemotes).
             auto& q = heard_[static_cast<size_t>(from - 1)];
+            const double here = game().time().unscaledTime;
+            // Timed by the sender's clock: the network's delays, bunching and the two games'
+            // frames falling differently do not move the scooter. A sender that gives no time
+            // is timed by arrival.
+            const double at = m->sentMs ? static_cast<double>(*m->sentMs) / 1000 : here;
+            // Late and repeated positions are behind the scooter shown already.
+            if (!q.empty() && at <= q.back().at) return;
+            Playout& p = playout_[static_cast<size_t>(from - 1)];
+            const double delay = here - at;
+            if (p.bucket < 0 || here - p.bucket >= kLeastDelayWindow) {
+                p.leastBefore = p.bucket < 0 ? delay : p.least;
+                p.least = delay;
+                p.bucket = here;
+            } else {
+                p.least = std::min(p.least, delay);
+            }
             float degrees =
                 static_cast<float>(2 * std::asin(m->rotationZ) * 180 / std::numbers::pi);
-            q.push_back({std::chrono::steady_clock::now(), m->x, m->y, degrees});
+            q.push_back({at, m->x, m->y, degrees});
             if (q.size() > 240) q.pop_front();  // four seconds of a stalled frame loop at most
             return;
         }

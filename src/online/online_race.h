@@ -67,6 +67,9 @@ class OnlineRace : public engine::Component, public engine::RoomListener {
     void placeFinish(const std::string& name, float seconds);
     // Ends the online race: race messages stop and the room is left.
     void leaveOnlineRace();
+    // Tells the other games where the local racer's marker is, once for each physics step: its
+    // placer calls it each frame, right after it has moved the marker to the scooter.
+    void sendOwnPosition();
     // Tells the other games that slot `slot` is ready (repeated, see below).
     void sendReady(int slot);
     // Tells the other games of the local finish (repeated, see below).
@@ -119,6 +122,13 @@ class OnlineRace : public engine::Component, public engine::RoomListener {
     // positions around that moment, so a lost or late message leaves no jump and no stop
     // (seconds of real time: about six messages).
     static constexpr double kInterpolationDelay = 0.1;
+    // The least delay of a remote game's positions is taken over windows of this many seconds
+    // (the last whole one and the one under way), as queues on the way come and go.
+    static constexpr double kLeastDelayWindow = 1.0;
+    // The drawn offset follows that least delay by at most this share of a frame's length each
+    // frame, and jumps to it when the two differ by more than kOffsetJump seconds.
+    static constexpr double kOffsetSlew = 0.2;
+    static constexpr double kOffsetJump = 0.25;
 
     // Room notifications (engine::RoomListener), on the frame thread.
     void roomsetupprogress(float percent) override;
@@ -147,9 +157,18 @@ class OnlineRace : public engine::Component, public engine::RoomListener {
 
   private:
     struct Sample {
-        std::chrono::steady_clock::time_point at;  // when it arrived
-        float x = 0, y = 0;                        // world metres
-        float angle = 0;                           // degrees
+        double at = 0;       // when the sender's scooter stood there, seconds of the sender's clock
+        float x = 0, y = 0;  // world metres
+        float angle = 0;     // degrees
+    };
+    // How a remote game's clock maps onto this game's frame clock: the least delay seen (the
+    // path without queueing) over the last second or two, and the offset drawn by, which follows
+    // it a little each frame so the remote scooter never stops or runs back for it.
+    struct Playout {
+        double least = 0, leastBefore = 0;  // seconds: this clock minus the sender's, least seen
+        double bucket = -1;                 // this clock's seconds when `least` began
+        double offset = 0;                  // seconds: the offset the scooter is drawn by
+        bool placed = false;                // offset is set
     };
     void send(const std::string& text);
     void moveRemotes();
@@ -172,6 +191,13 @@ class OnlineRace : public engine::Component, public engine::RoomListener {
     bool serverClock_ = false;  // the platform opens the gate and takes the finishes
     std::optional<std::chrono::steady_clock::time_point> gateAt_;
     std::array<std::deque<Sample>, 4> heard_;  // recent positions by slot, oldest first
+    std::array<Playout, 4> playout_;
+    // The physics step of the local scooter's last position sent: a frame without a step of its
+    // own sends nothing.
+    struct Sent {
+        std::uint64_t step = 0;
+        bool any = false;
+    } sent_;
     std::string refusal_;
     std::string boardRefusal_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // completions check it first

@@ -1,5 +1,6 @@
 #include "online/race_message.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -12,7 +13,9 @@ namespace {
 
 // Positions the engine accepts for an object (metres).
 constexpr float kWorldBound = 1e6f;
-constexpr std::size_t kMaxPieces = 4;  // no message reads past its fourth piece
+constexpr std::size_t kMaxPieces = 5;  // no message reads past its fifth piece
+// The largest stamp a position may carry: every whole millisecond up to it is exact in a double.
+constexpr std::int64_t kMaxStampMs = std::int64_t{1} << 53;
 
 // The payload as UTF-8, each byte of a broken sequence replaced by U+FFFD.
 std::string decode(std::span<const std::uint8_t> in) {
@@ -55,6 +58,14 @@ std::optional<std::int16_t> readSlot(std::string_view text) {
     std::int16_t n = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
     if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return n;
+}
+
+std::optional<std::int64_t> readStamp(std::string_view text) {
+    std::int64_t n = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size() || n < 0 || n > kMaxStampMs)
+        return std::nullopt;
     return n;
 }
 
@@ -106,6 +117,8 @@ std::optional<Message> parse(std::span<const std::uint8_t> payload) {
             auto r = readNumber(piece[3]);
             if (r && std::fabs(*r) <= 1) m.rotationZ = *r;
         }
+        // So is the stamp: a position without one is timed by its arrival.
+        if (count >= 5) m.sentMs = readStamp(piece[4]);
         return m;
     }
     if (type == "finish") {
@@ -128,9 +141,10 @@ std::optional<Message> parse(std::span<const std::uint8_t> payload) {
     return std::nullopt;
 }
 
-std::string position(int slot, float x, float y, float rotationZ) {
+std::string position(int slot, float x, float y, float rotationZ, std::int64_t sentMs) {
     return "player" + std::to_string(slot) + ":" + numfmt::messageNumber(x) + ":" +
-           numfmt::messageNumber(y) + ":" + numfmt::messageNumber(rotationZ);
+           numfmt::messageNumber(y) + ":" + numfmt::messageNumber(rotationZ) + ":" +
+           std::to_string(std::clamp<std::int64_t>(sentMs, 0, kMaxStampMs));
 }
 
 std::string ready(int slot) {

@@ -1,7 +1,10 @@
 #pragma once
 // The race messages between the games of an online room: UTF-8 text, fields
 // separated by ":", the first naming the type.
-//   "player1:" X ":" Y ":" R   the sender's marker (slot in the type), R the z of its rotation
+//   "player1:" X ":" Y ":" R ":" S
+//                              the sender's marker (slot in the type), R the z of its rotation,
+//                              S the moment of that position on the sender's clock (whole
+//                              milliseconds, 0 to 2^53)
 //   "ready:" N                 the sender's slot N is ready
 //   "finish:" NAME ":" T       the sender finished in T seconds
 // Numbers are written and read in one format on every machine, whatever its
@@ -23,8 +26,11 @@ struct Message {
     float x = 0;   // position: world metres, within +-1e6
     float y = 0;
     float rotationZ = 0;  // position: z of the sender's rotation quaternion, sin(angle / 2)
-    std::string name;     // finish: the racer's name as the sender shows it (never empty)
-    float time = 0;       // finish: seconds
+    // position: when the sender's scooter stood there, in milliseconds of the sender's own clock
+    // (any origin); none when the sender did not say
+    std::optional<std::int64_t> sentMs;
+    std::string name;  // finish: the racer's name as the sender shows it (never empty)
+    float time = 0;    // finish: seconds
 };
 
 // Reads one received payload. Empty pieces (separators side by side, at the
@@ -36,7 +42,7 @@ struct Message {
 std::optional<Message> parse(std::span<const std::uint8_t> payload);
 
 // The payloads the game sends.
-std::string position(int slot, float x, float y, float rotationZ);
+std::string position(int slot, float x, float y, float rotationZ, std::int64_t sentMs);
 std::string ready(int slot);
 std::string finish(std::string_view name, float time);
 

@@ -143,6 +143,7 @@ void RaceController::update() {
         const auto& markers = online->markers;
         const auto own = static_cast<size_t>(online->ownSlot - 1);
         if (markers[own] && scooter) markers[own]->setPosition(scooter->position());
+        online->sendOwnPosition();
         // The computer racers drive the second and third rivals while the room
         // leaves slots 3 and 4 empty.
         const bool computer[3] = {false, online->vacant[2], online->vacant[3]};

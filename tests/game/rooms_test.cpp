@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
-#include <thread>
 
 #include "app/boot.h"
 #include "common/names.h"
@@ -270,11 +269,17 @@ TEST_F(RoomTest, ReadyIsRepeatedUntilAfterTheStartAndTheGateOpensOnTheOthersRead
     join(2, 1);  // slot 2; slots 3 and 4 are the computer's
     OnlineRace* o = online();
     EXPECT_EQ(count("ready:2"), 1);  // the level start
-    frames(61);                      // about a second
+    auto positions = [&] {
+        return std::count_if(record_->sent.begin(), record_->sent.end(),
+                             [](const std::string& m) { return m.rfind("player2:", 0) == 0; });
+    };
+    const auto before = positions();
+    frames(61);  // about a second
     EXPECT_EQ(count("ready:2"), 3);
     EXPECT_FALSE(o->gateOpen);
-    // A position message leaves every frame, about the local marker's own slot.
-    EXPECT_EQ(record_->sent.back().rfind("player2:", 0), 0u);
+    // A position message leaves with each physics step (50 a second), about the local marker's
+    // own slot.
+    EXPECT_NEAR(positions() - before, 51, 1);
     rooms_->deliver("id-Ann", "ready:1");
     frames(1);
     EXPECT_TRUE(o->gateOpen);
@@ -318,10 +323,64 @@ TEST_F(RoomTest, RemoteScootersAreDrawnTiltedAndBetweenThePositionsHeard) {
     rooms_->deliver("id-Bob", "player2:20:2:0.5");
     frames(1);
     EXPECT_LT(o->markers[1]->position().x, 20);
-    std::this_thread::sleep_for(
-        std::chrono::duration<double>(OnlineRace::kInterpolationDelay * 1.5));
-    frames(1);
+    frames(static_cast<int>(OnlineRace::kInterpolationDelay * 60 * 1.5));
     EXPECT_NEAR(o->markers[1]->position().x, 20, 1e-4);
+}
+
+// A scooter's game sends a position for each physics step (50 a second, against 60 frames), and
+// the network bunches them: drawn by the sender's clock, the remote scooter still moves in every
+// drawn frame, and as evenly as it rode.
+TEST_F(RoomTest, ARemoteScooterHeardInBunchesMovesInEveryDrawnFrame) {
+    join(2, 0);
+    OnlineRace* o = online();
+    rooms_->deliver("id-Bob", "ready:2");
+    untilGo();
+    press("accelerator");
+    // What this game sends of its own ride, frame by frame, becomes Bob's.
+    std::vector<std::vector<std::string>> sentIn;
+    for (int f = 0; f < 300; ++f) {
+        const size_t before = record_->sent.size();
+        frames(1);
+        sentIn.emplace_back();
+        for (size_t i = before; i < record_->sent.size(); ++i)
+            if (record_->sent[i].rfind("player1:", 0) == 0)
+                sentIn.back().push_back("player2:" + record_->sent[i].substr(8));
+    }
+    // Each frame's messages arrive one to four frames later, in order: often two or three in
+    // one frame, then none.
+    const int lags[] = {1, 3, 2, 4, 1, 1, 3, 2};
+    std::vector<std::vector<std::string>> arriving(sentIn.size() + 8);
+    size_t last = 0;
+    for (size_t f = 0; f < sentIn.size(); ++f) {
+        last = std::max(last, f + static_cast<size_t>(lags[f % 8]));
+        for (const auto& m : sentIn[f]) arriving[last].push_back(m);
+    }
+    int still = 0, moving = 0;
+    float steadiest = 1;  // the least ratio of two frames' steps, the smaller over the larger
+    float lastStep = 0;
+    engine::Vec3 was = o->markers[1]->position();
+    for (size_t f = 0; f < arriving.size(); ++f) {
+        for (const auto& m : arriving[f]) rooms_->deliver("id-Bob", m);
+        frames(1);
+        const engine::Vec3 at = o->markers[1]->position();
+        // Past the first positions' delay and before the last ones drawn.
+        if (f > 12 && f + 12 < sentIn.size()) {
+            ++moving;
+            still += at.x == was.x && at.y == was.y;
+            EXPECT_GE(at.x, was.x) << f;  // and never back
+            const float step = at.x - was.x;
+            if (lastStep > 0 && step > 0)
+                steadiest =
+                    std::min(steadiest, std::min(step, lastStep) / std::max(step, lastStep));
+            lastStep = step;
+        }
+        was = at;
+    }
+    EXPECT_GT(moving, 250);
+    EXPECT_EQ(still, 0);
+    // At an even pace too, as the scooter rode (timed by arrival, bunched positions make
+    // one frame's step a fifth of the next one's).
+    EXPECT_GT(steadiest, 0.6f);
 }
 
 TEST_F(RoomTest, ARacerWhoLeavesOpensTheGateOrStaysWhereLastSeen) {

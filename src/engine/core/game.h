@@ -67,6 +67,9 @@ class Game {
     // A newly loaded scene starts its physics steps in step with its first frame, as on a
     // fresh start: a level replays the same from the same inputs after any earlier scene.
     void restartStepClock() { accumulator_ = 0; }
+    // Game seconds the physics state stands behind the game's time: the part of the frames run
+    // that no physics step has simulated yet (below one fixed step).
+    double stepLag() const { return accumulator_; }
     sound::SoundSystem& sound() { return *sound_; }
     Files& files() { return files_; }
     Log& log() { return log_; }
