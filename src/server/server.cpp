@@ -60,6 +60,10 @@ constexpr double kCountdownSeconds = 2.9;
 // A finish may reach the server this much sooner than its claimed time allows: the gate's time
 // reaches a game a little late or early, and a frame is 1/60 s (seconds).
 constexpr double kFinishAllowanceSeconds = 0.25;
+// Connections of one address that have said nothing (or are half-way through their handshake)
+// at once, while the server is crowded, from which the address counts as crowding it: a game
+// speaks as soon as it connects, so a household's players behind one NAT never hold as many.
+constexpr size_t kCrowdingSilent = 4;
 // With a shared database: the waiting list and the seats for this server's players are looked at
 // this often, and the server tells the database it lives (with its load) this often.
 constexpr auto kSharedMatchInterval = std::chrono::milliseconds(100);
@@ -441,6 +445,7 @@ void Server::sweep(Clock::time_point now) {
     if (!each)
         log_(std::to_string(late.size()) + " connections closed: not signed in within their time");
     for (Client* c : silent) close(*c, "nothing heard from it in time");
+    runHeld(now);
     makeRoom(now);
     // Rooms whose gate waits for a member that never said it is ready go on without it.
     auto readyWait = std::chrono::milliseconds(options_.readyWaitMs);
@@ -509,17 +514,21 @@ void Server::makeRoom(Clock::time_point now) {
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
         return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
     });
+    // Only an address that holds several silent connections at once waits before it may connect
+    // again: players behind one NAT, each of whom speaks at once, do not share a flooder's wait.
+    std::unordered_map<std::uint32_t, size_t> silent;
+    for (auto& [spoke, since, c, peer] : out)
+        if (!spoke) ++silent[c ? c->host : peer->address.host];
     size_t freed = 0, need = reserve - (host_->peerCount - used);
     auto until = now + std::chrono::milliseconds(options_.crowdBanMs);
     for (auto& [spoke, since, c, peer] : out) {
         if (freed >= need) break;
-        if (c) {
-            crowded_[c->host] = until;
+        const std::uint32_t host = c ? c->host : peer->address.host;
+        if (silent[host] >= kCrowdingSilent) crowded_[host] = until;
+        if (c)
             close(*c, "the server is crowded and it had not signed in", false);
-        } else {
-            crowded_[peer->address.host] = until;
+        else
             enet_peer_reset(peer);
-        }
         ++freed;
     }
     if (freed > 0)
@@ -700,9 +709,13 @@ void Server::onPacket(Client& c, std::uint8_t channel, std::span<const std::uint
     auto now = Clock::now();
     c.spoke = true;
     bool race = channel == net::kRaceChannel;
+    // Control messages keep their order: one behind held ones waits its turn too.
     bool within = race ? c.race.take(options_.racePerSecond, options_.raceBurst, now)
-                       : c.control.take(options_.controlPerSecond, options_.controlBurst, now);
-    if (!within) {
+                       : c.held.empty() &&
+                             c.control.take(options_.controlPerSecond, options_.controlBurst, now);
+    // Past the key exchange an over-rate control message is held, not dropped: each sealed one
+    // moves the channel's counter, so one dropped unread would leave every later one unopenable.
+    if (!within && (race || !c.channel)) {
         ++counters_.rateDropped;
         if (!c.flood.take(options_.floodLimit / 10, options_.floodLimit, now)) expel(c, "flooding");
         return;
@@ -758,7 +771,33 @@ void Server::onPacket(Client& c, std::uint8_t channel, std::span<const std::uint
         expel(c, sealed ? "a sealed message that does not open" : "a message in the clear");
         return;
     }
+    if (!within) {
+        ++counters_.rateDropped;
+        if (c.held.size() >= static_cast<size_t>(options_.controlBurst)) {
+            expel(c, "flooding");
+            return;
+        }
+        c.held.push_back(std::move(*inner));
+        return;
+    }
     onControl(c, *inner, now);
+}
+
+void Server::runHeld(Clock::time_point now) {
+    std::vector<std::uint64_t> holding;
+    for (auto& [peer, c] : clients_)
+        if (!c->held.empty()) holding.push_back(c->serial);
+    for (std::uint64_t serial : holding) {
+        // A message handled may close its client: it is looked up again each time.
+        for (Client* c = clientOf(serial);
+             c && !c->expelled && !c->held.empty() &&
+             c->control.take(options_.controlPerSecond, options_.controlBurst, now);
+             c = clientOf(serial)) {
+            net::Message m = std::move(c->held.front());
+            c->held.pop_front();
+            onControl(*c, m, now);
+        }
+    }
 }
 
 void Server::onControl(Client& c, const net::Message& m, Clock::time_point now) {

@@ -184,6 +184,9 @@ class Server {
         bool expelled = false;
         std::optional<Upload> upload;
         std::optional<LevelUpload> levelUpload;
+        // Control messages that came over its rate, opened (so the sealed channel's counters
+        // stay in step) and handled in order as the rate allows.
+        std::deque<engine::net::Message> held;
     };
     struct Room {
         std::int32_t variant = 0;
@@ -240,6 +243,8 @@ class Server {
     void makeRoom(Clock::time_point now);
     void close(Client& c, const char* why, bool logIt = true);
     void onControl(Client& c, const engine::net::Message& m, Clock::time_point now);
+    // Handles the held control messages that their clients' rates now allow, in order.
+    void runHeld(Clock::time_point now);
     void onConnect(ENetPeer* peer);
     void onDisconnect(ENetPeer* peer);
     void onPacket(Client& c, std::uint8_t channel, std::span<const std::uint8_t> bytes);

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -333,4 +334,60 @@ TEST(GameServer, NoClientKeepsTheDatabaseBusy) {
     ASSERT_TRUE(page);
     ASSERT_EQ(page->top.size(), 1u);
     EXPECT_EQ(page->top[0].score, 50000 - (taken - 1));
+}
+
+TEST(GameServer, HoldsControlMessagesOverTheRateAndSendsAwayOnlyAFlood) {
+    TempDir dir;
+    ServerProcess server(dir.path(), {"--trust-times"});
+    Client busy(server.port());
+    ASSERT_TRUE(busy.hello("Busy"));
+    // Twenty past the burst of sixty: the later ones wait for the rate (ten a second) and are
+    // still opened in order, so the board asked for last is answered.
+    for (int i = 0; i < 80; ++i) busy.send(net::Leave{});
+    busy.send(net::QueryBoard{1});
+    EXPECT_TRUE(busy.waitFor<net::BoardPage>(Ms(6000)));
+    EXPECT_FALSE(busy.disconnected());
+    EXPECT_FALSE(server.waitLine("sent away", Ms(100)));
+    // More held than a burst's worth is a flood.
+    for (int i = 0; i < 200; ++i) busy.send(net::Leave{});
+    EXPECT_TRUE(server.waitLine("sent away: flooding", Ms(3000)));
+}
+
+// Runs inside the private network namespace the next test makes; skipped elsewhere.
+TEST(GameServer, InsideANetworkWhereOneAddressFloods) {
+    if (!std::getenv("SCOOTER_NAT_NETWORK"))
+        GTEST_SKIP() << "runs inside ACrowdingAddressWaitsAloneNotThePlayersBehindANat";
+    TempDir dir;
+    // Room for 64, 16 of them kept free.
+    ServerProcess server(dir.path(), {"--max-clients", "64"});
+    ASSERT_NE(server.port(), 0);
+    // A player behind a NAT (127.0.0.3) whose game is slow to speak, then a flood of silent
+    // connections from 127.0.0.2.
+    Client slow(server.port(), Client::Start::kConnected, "127.0.0.3");
+    ASSERT_TRUE(slow.connected());
+    std::vector<std::unique_ptr<Client>> flood;
+    for (int i = 0; i < 60; ++i)
+        flood.push_back(
+            std::make_unique<Client>(server.port(), Client::Start::kSilent, "127.0.0.2"));
+    for (int round = 0; round < 20 && !server.waitLine("crowded: ", Ms(50)); ++round)
+        for (auto& c : flood) c->pump(1);
+    ASSERT_TRUE(server.waitLine("crowded: ", Ms(10)));
+    // The flooder waits; another player behind the same NAT as the slow one does not.
+    Client next(server.port(), Client::Start::kKeyed, "127.0.0.3");
+    EXPECT_TRUE(next.connected());
+    EXPECT_TRUE(next.hello("Next"));
+    Client flooder(server.port(), Client::Start::kKeyed, "127.0.0.2");
+    EXPECT_FALSE(flooder.hello("Flooder", std::nullopt));
+}
+
+TEST(GameServer, ACrowdingAddressWaitsAloneNotThePlayersBehindANat) {
+    if (std::getenv("SCOOTER_NAT_NETWORK")) GTEST_SKIP() << "already inside";
+    if (std::system("unshare -rn sh -c 'ip link set lo up' > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "network namespaces are not allowed here (unshare -rn failed)";
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string script = "ip link set lo up && SCOOTER_NAT_NETWORK=1 exec '" + self +
+                         "' --gtest_filter=GameServer.InsideANetworkWhereOneAddressFloods";
+    int status = std::system(("unshare -rn sh -c \"" + script + "\"").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the test inside the namespace failed (its output above)";
 }
