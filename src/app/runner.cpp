@@ -11,6 +11,7 @@
 
 #include "common/names.h"
 #include "editor/editor.h"
+#include "engine/core/frame_scheduler.h"
 #include "engine/core/game.h"
 #include "engine/core/physics_components.h"
 #include "engine/core/ui.h"
@@ -265,6 +266,25 @@ json traceFrame(engine::Game& game, std::int64_t frame) {
     return j;
 }
 
+FramePacer::FramePacer(double pace, Clock::time_point start)
+    : period_(1.0 / (60.0 * pace)), start_(start) {}
+
+FramePacer::Clock::time_point FramePacer::next(Clock::time_point now) {
+    auto at = [this](std::int64_t frame) {
+        return start_ + std::chrono::duration_cast<Clock::duration>(
+                            std::chrono::duration<double>(static_cast<double>(frame) * period_));
+    };
+    const double late = std::chrono::duration<double>(now - at(frames_)).count() / period_;
+    // Frames owed past the catch-up are let go: the one due now and the catch-up's others run.
+    const auto owed = static_cast<std::int64_t>(std::floor(late));
+    const std::int64_t keep = engine::FrameScheduler::kMaxCatchUp - 1;
+    if (owed > keep) {
+        givenUp_ += owed - keep;
+        frames_ += owed - keep;
+    }
+    return at(frames_++);
+}
+
 RunResult run(engine::Game& game, const RunOptions& options) {
     RunResult result;
     // What changes the exit status must reach standard error, --quiet or not.
@@ -290,13 +310,9 @@ RunResult run(engine::Game& game, const RunOptions& options) {
                (waitingSince >= 0 ? " (waited " + std::to_string(kButtonWaitFrames) + " frames)"
                                   : ""));
     };
-    using Clock = std::chrono::steady_clock;
-    const auto started = Clock::now();
+    FramePacer pacer(options.pace > 0 ? options.pace : 1, FramePacer::Clock::now());
     for (std::int64_t f = 0; f < options.frames && !game.quitRequested(); ++f) {
-        if (options.pace > 0)
-            std::this_thread::sleep_until(
-                started + std::chrono::duration_cast<Clock::duration>(
-                              std::chrono::duration<double>(f / (60.0 * options.pace))));
+        if (options.pace > 0) std::this_thread::sleep_until(pacer.next(FramePacer::Clock::now()));
         while (next < options.script.size() && options.script[next].frame <= f) {
             const ScriptAction& a = options.script[next];
             if (apply(game, a)) {
@@ -325,6 +341,9 @@ RunResult run(engine::Game& game, const RunOptions& options) {
             }
         }
     }
+    if (pacer.givenUp() > 0)
+        game.log().line("frame clock: " + std::to_string(pacer.givenUp()) +
+                        " frames given up behind stalls");
     // The run ended while an action still waited for its button.
     if (waitingSince >= 0) fail(options.script[next]);
     return result;

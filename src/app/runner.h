@@ -3,6 +3,7 @@
 // control actions, writes a trace of what the player would see and takes
 // screenshots. Tests, level checks, benchmarks and replays are built on it.
 
+#include <chrono>
 #include <cstdint>
 #include <iosfwd>
 #include <map>
@@ -61,6 +62,27 @@ struct RunOptions {
     // Above 0: at most pace x 60 frames a second of real time, so games racing
     // each other online wait for the network as a player's game would.
     double pace = 0;
+};
+
+// The headless frame clock at a pace: pace x 60 frames a second of real time. After a stall
+// it runs at most engine::FrameScheduler::kMaxCatchUp frames back to back, as a window's frame
+// clock does, and gives the rest up: a starved game runs behind real time from then on, never
+// faster than its pace (a race it ran faster would finish sooner than the server's clock of it
+// allows).
+class FramePacer {
+  public:
+    using Clock = std::chrono::steady_clock;
+    FramePacer(double pace, Clock::time_point start);
+    // When the next frame is due, it being `now`: the caller waits until then.
+    Clock::time_point next(Clock::time_point now);
+    // Frames given up so far.
+    std::int64_t givenUp() const { return givenUp_; }
+
+  private:
+    double period_;  // real seconds a frame
+    Clock::time_point start_;
+    std::int64_t frames_ = 0;  // frames due since start_, those given up included
+    std::int64_t givenUp_ = 0;
 };
 
 struct RunResult {

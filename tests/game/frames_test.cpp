@@ -72,6 +72,38 @@ TEST(FrameScheduler, CatchesUpAFewFramesThenSlowsInsteadOfSkipping) {
     EXPECT_NEAR(s.fraction(), 0.5, 1e-9);
 }
 
+TEST(FramePacer, AHeadlessGameAtItsPaceCatchesUpAFewFramesAfterAStall) {
+    using Clock = app::FramePacer::Clock;
+    const Clock::time_point t0{};
+    const auto ms = [&](double m) {
+        return t0 + std::chrono::duration_cast<Clock::duration>(
+                        std::chrono::duration<double, std::milli>(m));
+    };
+    app::FramePacer pacer(1, t0);
+    // On time: frame f is due at f / 60 s.
+    for (int f = 0; f < 10; ++f)
+        EXPECT_EQ(pacer.next(ms(f * 1000.0 / 60 - 1)), ms(f * 1000.0 / 60));
+    // Two frames late: both owed run at once, and the next waits again.
+    const double late = 11 * 1000.0 / 60 + 1;
+    EXPECT_LE(pacer.next(ms(late)), ms(late));
+    EXPECT_LE(pacer.next(ms(late)), ms(late));
+    EXPECT_GT(pacer.next(ms(late)), ms(late));
+    EXPECT_EQ(pacer.givenUp(), 0);
+    // A second's stall: no more than the window's catch-up runs back to back, the rest is given
+    // up, and the frames after come at the pace again.
+    const double stall = late + 1000;
+    int backToBack = 0;
+    Clock::time_point due;
+    while ((due = pacer.next(ms(stall))) <= ms(stall)) ++backToBack;
+    EXPECT_EQ(backToBack, engine::FrameScheduler::kMaxCatchUp);
+    EXPECT_GE(pacer.givenUp(), 55);
+    const auto gapMs = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double>(b - a).count() * 1000;
+    };
+    EXPECT_NEAR(gapMs(ms(stall), due), 1000.0 / 60, 1000.0 / 60);
+    EXPECT_NEAR(gapMs(due, pacer.next(due)), 1000.0 / 60, 0.01);
+}
+
 // ---- drawing between physics states, on a body gliding at 1 m/s
 
 class Glide : public ::testing::Test {
