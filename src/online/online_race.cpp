@@ -215,6 +215,7 @@ void OnlineRace::resetRace() {
     heard_ = {};
     playout_ = {};
     sent_ = {};
+    ownTaken_ = false;
     refusal_.clear();
 }
 
@@ -313,6 +314,7 @@ void OnlineRace::roomconnected(bool success) {
     heard_ = {};
     playout_ = {};
     sent_ = {};
+    ownTaken_ = false;
     refusal_.clear();
     setReady(own, true);
     ownMarker = markers[static_cast<size_t>(own - 1)];
@@ -449,6 +451,11 @@ int OnlineRace::placeOf(const std::string& name) const {
 
 bool OnlineRace::resultsFinal() const {
     if (single) return true;
+    // With a server that keeps the race's clock, the local finish counts once the server has
+    // answered it: until then it may still be refused, or be lost with a game closed too soon.
+    if (serverClock_ && ownSlot >= 1 && ownSlot <= 4 &&
+        finished_[static_cast<size_t>(ownSlot - 1)] && !ownTaken_)
+        return false;
     for (size_t k = 0; k < slotIds_.size(); ++k)
         if (!slotIds_[k].empty() && !finished_[k] && !left_[k]) return false;
     return true;
@@ -460,6 +467,8 @@ void OnlineRace::gateopens(std::chrono::steady_clock::time_point when) {
 
 void OnlineRace::racerfinished(const std::string& participantId, double seconds) {
     const int from = slotOf(participantId);
+    // The local finish was placed as it happened; the server's word on it makes it final.
+    if (from != 0 && from == ownSlot) ownTaken_ = true;
     if (from == 0 || finished_[static_cast<size_t>(from - 1)]) return;
     finished_[static_cast<size_t>(from - 1)] = true;
     if (seconds == engine::kDidNotFinishSeconds)
@@ -470,6 +479,7 @@ void OnlineRace::racerfinished(const std::string& participantId, double seconds)
 
 void OnlineRace::finishrefused(const std::string& why) {
     refusal_ = why;
+    ownTaken_ = true;  // answered: it stands as did-not-finish
     game().log().line("race: " + why);
     if (ownSlot < 1 || ownSlot > 4) return;
     // The local time was placed at the finish; the server did not take it, so no game shows it.

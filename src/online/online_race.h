@@ -182,6 +182,7 @@ class OnlineRace : public engine::Component, public engine::RoomListener {
     std::array<std::string, 4> slotIds_;  // participant identifier by slot; empty: nobody
     std::array<bool, 4> finished_{};      // a finish of that slot was placed
     std::array<bool, 4> left_{};          // that slot's racer left the room
+    bool ownTaken_ = false;               // the server answered the local finish
     int readySlot_ = 0;                   // slot announced by sendready; 0: nothing to repeat
     float readyClock_ = 0;                // real seconds since "ready" last went
     float sinceStart_ = 0;                // real seconds since the gate opened

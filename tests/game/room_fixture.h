@@ -36,6 +36,9 @@ class TestRooms : public engine::OfflineServices {
     std::vector<engine::Participant> members;
     // Refuses every request with this reason (a platform without rooms).
     std::string refusal;
+    // A game server that opens the gate and takes the finishes.
+    bool raceClock = false;
+    bool keepsRaceClock() const override { return raceClock; }
 
     bool requestQuickGame(int, int, int variant, engine::RoomListener* listener) override {
         ++record_->requests;

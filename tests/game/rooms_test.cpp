@@ -383,6 +383,29 @@ TEST_F(RoomTest, ARemoteScooterHeardInBunchesMovesInEveryDrawnFrame) {
     EXPECT_GT(steadiest, 0.6f);
 }
 
+// With a server that keeps the race's clock, the local finish is provisional until the server
+// has answered it (taken, or refused as did-not-finish), whoever else has finished.
+TEST_F(RoomTest, TheLocalFinishIsFinalOnlyOnceTheServerAnsweredIt) {
+    for (bool taken : {true, false}) {
+        SCOPED_TRACE(taken ? "taken" : "refused");
+        rooms_->raceClock = true;
+        join(2, 0);
+        OnlineRace* o = online();
+        o->racerfinished("id-Bob", 43.25);
+        o->placeFinish("Ann", 41.5f);
+        o->sendFinish("Ann", 41.5f);
+        EXPECT_FALSE(o->resultsFinal());
+        if (taken)
+            o->racerfinished("id-Ann", 41.5);
+        else
+            o->finishrefused("a finish sooner than the race allows");
+        EXPECT_TRUE(o->resultsFinal());
+        EXPECT_EQ(o->placeTimeText(taken ? 1 : 2), taken ? "41.50" : "DNF");
+        o->leaveOnlineRace();
+        ASSERT_TRUE(app::runUntilScene(game(), names::kLevelsScene));
+    }
+}
+
 TEST_F(RoomTest, ARacerWhoLeavesOpensTheGateOrStaysWhereLastSeen) {
     join(3, 0);
     OnlineRace* o = online();
