@@ -47,7 +47,9 @@ class MyLevelsTest : public ::testing::Test {
         for (int i = 0; i < n; ++i) game_->frame();
     }
     bool until(const std::function<bool()>& done) {
-        auto end = Clock::now() + Ms(5000);
+        // A limit for the server's answer (a proof rides far slower under a sanitizer), not a
+        // figure.
+        auto end = Clock::now() + Ms(30000);
         while (!done()) {
             if (Clock::now() > end) return false;
             game_->frame();
@@ -218,4 +220,46 @@ TEST_F(MyLevelsTest, PublishSendsTheAuthorsFinishAndShowsTheServersAnswer) {
     ASSERT_TRUE(until([&] { return shown("shared0b"); })) << text("browsemsg");
     EXPECT_EQ(text("shared0name").rfind("FLAT OUT \xE2\x80\x94 ", 0), 0u) << text("shared0name");
     EXPECT_FALSE(shown("shared1b"));
+}
+
+// A shared level downloaded, played from its panel to the finish: the time goes to the level's
+// board on the server, proved by its replay, and the panel's board shows it above the author's.
+TEST_F(MyLevelsTest, ASharedLevelPlayedPostsItsTimeToItsBoard) {
+    TempDir serverData;
+    const auto file = bytesOf(kLevel);
+    {
+        std::string error;
+        auto store = server::openSqlite(serverData.path() / "accounts.db", error);
+        ASSERT_TRUE(store) << error;
+        auto ann = store->create(*server::newToken(), "Ann");
+        bool fresh = false;
+        ASSERT_TRUE(store->publish(ann->id, server::sha256(file), "Flat Out", 40000, file,
+                                   bytesOf("r"), fresh));
+    }
+    ServerProcess server(serverData.path());
+    ASSERT_NE(server.port(), 0);
+    boot("127.0.0.1:" + std::to_string(server.port()));
+    click("mylevelsb");
+    click("browseb");
+    ASSERT_TRUE(until([&] { return shown("shared0b"); })) << text("browsemsg");
+    click("shared0b");
+    // The download opens its panel, its board on it.
+    ASSERT_TRUE(until([&] { return screen()->chosen() != nullptr; })) << text("browsemsg");
+    EXPECT_TRUE(screen()->chosen()->downloaded);
+    EXPECT_FALSE(screen()->editButton->interactable);
+    EXPECT_FALSE(screen()->publishButton->interactable);
+    ASSERT_TRUE(until([&] { return text("mineboard0") == "1. Ann  40.00"; })) << text("mineboard0");
+    playToTheFinish();
+    ASSERT_NE(screen()->chosen(), nullptr);
+    EXPECT_TRUE(screen()->chosen()->downloaded);
+    // The server rides the replay before the time stands: the panel asked again until it does.
+    ASSERT_TRUE(until([&] {
+        if (text("mineboard3").rfind("YOU: 1. ", 0) == 0) return true;
+        click("minedetailback");
+        click("mylevel0b");
+        frames(20);
+        return false;
+    })) << text("mineboard0")
+        << " / " << text("mineboard3");
+    EXPECT_EQ(text("mineboard1"), "2. Ann  40.00");
 }
