@@ -84,6 +84,10 @@ class DelayedStore final : public Store {
     std::optional<std::vector<KeptRun>> levelRuns(const Digest& level, size_t rows) override {
         return pass([&] { return inner_->levelRuns(level, rows); });
     }
+    std::optional<std::vector<KeptRun>> levelRunsAt(const Digest& level, std::int64_t score,
+                                                    std::int64_t except) override {
+        return pass([&] { return inner_->levelRunsAt(level, score, except); });
+    }
     bool shared() const override { return inner_->shared(); }
     std::optional<std::int64_t> enlist(const std::string& address,
                                        const engine::net::PublicKey& key) override {

@@ -29,20 +29,13 @@ ProverMaker gameProver(std::filesystem::path assets) {
                                      : std::make_shared<app::Prover>(assets);
         return [prover](const ProofJob& job) {
             ProofVerdict v;
-            if (!job.level.empty()) {
-                app::Proof p =
-                    prover->prove(job.replay, {app::kLevelFileScene, job.score, job.level});
-                v.proved = p.proved;
-                v.why = p.why;
-                if (p.ride) v.ride = rideDigest(*p.ride);
-                return v;
-            }
-            const std::string scene = prover->levelScene(job.board);
+            const std::string scene =
+                job.level.empty() ? prover->levelScene(job.board) : app::kLevelFileScene;
             if (scene.empty()) {
                 v.why = "the server's game has no level " + std::to_string(job.board);
                 return v;
             }
-            app::Proof p = prover->prove(job.replay, {scene, job.score, {}});
+            app::Proof p = prover->prove(job.replay, {scene, job.score, job.level});
             if (p.proved && p.ride) {
                 // Proved, but perhaps another player's run: theirs stands, the copy does not.
                 for (const auto& other : job.others) {

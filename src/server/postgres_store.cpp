@@ -211,6 +211,8 @@ class PostgresStore final : public Store {
     std::optional<engine::net::LevelBoard> levelPage(std::int64_t account, const Digest& level,
                                                      size_t rows) override;
     std::optional<std::vector<KeptRun>> levelRuns(const Digest& level, size_t rows) override;
+    std::optional<std::vector<KeptRun>> levelRunsAt(const Digest& level, std::int64_t score,
+                                                    std::int64_t except) override;
     bool keepRun(std::int64_t account, int board, std::int64_t score,
                  std::span<const std::uint8_t> replay) override;
     std::optional<std::vector<KeptRun>> runs(int board, size_t rows) override;
@@ -590,6 +592,23 @@ std::optional<std::vector<KeptRun>> PostgresStore::levelRuns(const Digest& level
         out.push_back({std::atoll(PQgetvalue(r.get(), i, 0)), PQgetvalue(r.get(), i, 1),
                        std::atoll(PQgetvalue(r.get(), i, 2)),
                        bytesFromHex(PQgetvalue(r.get(), i, 3))});
+    return out;
+}
+
+std::optional<std::vector<KeptRun>> PostgresStore::levelRunsAt(const Digest& level,
+                                                               std::int64_t score,
+                                                               std::int64_t except) {
+    Result r = run("cannot read the level's replays", R"sql(
+        SELECT s.account, s.score, s.replay
+        FROM level_scores s JOIN levels l ON l.id = s.level
+        WHERE l.digest = $1 AND s.score = $2 AND s.account <> $3)sql",
+                   {param(level), param(score), param(except)});
+    if (!r) return std::nullopt;
+    std::vector<KeptRun> out;
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+        out.push_back({std::atoll(PQgetvalue(r.get(), i, 0)), "",
+                       std::atoll(PQgetvalue(r.get(), i, 1)),
+                       bytesFromHex(PQgetvalue(r.get(), i, 2))});
     return out;
 }
 

@@ -1448,15 +1448,16 @@ void Server::uploaded(Client& c, LevelUpload upload) {
     struct Check {
         Digest level{};
         std::vector<std::uint8_t> file;  // the level's: the one published, or the one kept
-        std::string refusal;             // for the player; empty when the replay may be ridden
-        std::string error;               // the store's, for the log
+        std::vector<std::vector<std::uint8_t>> others;  // replays of others at this very time
+        std::string refusal;  // for the player; empty when the replay may be ridden
+        std::string error;    // the store's, for the log
     };
     auto file = std::make_shared<std::vector<std::uint8_t>>(
         upload.bytes.begin(), upload.bytes.begin() + upload.fileBytes);
     auto replay = std::make_shared<std::vector<std::uint8_t>>(
         upload.bytes.begin() + upload.fileBytes, upload.bytes.end());
     auto check = [file, what = upload.what, level = upload.level, account = c.account,
-                  most = options_.levelsPerAccount](Store& store) {
+                  ms = upload.ms, most = options_.levelsPerAccount](Store& store) {
         Check out;
         out.level = what == net::Upload::kPublish ? sha256(*file) : level;
         std::optional<std::vector<std::uint8_t>> kept;
@@ -1467,10 +1468,18 @@ void Server::uploaded(Client& c, LevelUpload upload) {
             return out;
         }
         if (what == net::Upload::kTime) {
-            if (!kept || kept->empty())
+            if (!kept || kept->empty()) {
                 out.refusal = "the server has no such level";
-            else
-                out.file = std::move(*kept);
+                return out;
+            }
+            out.file = std::move(*kept);
+            auto others = store.levelRunsAt(out.level, ms, account);
+            if (!others) {
+                out.error = store.error();
+                out.refusal = "the level's board cannot be read now";
+                return out;
+            }
+            for (auto& run : *others) out.others.push_back(std::move(run.replay));
             return out;
         }
         if (kept) {
@@ -1517,6 +1526,7 @@ void Server::uploaded(Client& c, LevelUpload upload) {
         // its finish in the time claimed.
         proof.job->replay = std::move(*replay);
         proof.job->level = std::move(r.file);
+        proof.job->others = std::move(r.others);
         proveLevel(std::move(proof));
     };
     levelProving_.insert(c.account);

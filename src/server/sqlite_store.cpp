@@ -145,6 +145,8 @@ class SqliteStore final : public Store {
     std::optional<engine::net::LevelBoard> levelPage(std::int64_t account, const Digest& level,
                                                      size_t rows) override;
     std::optional<std::vector<KeptRun>> levelRuns(const Digest& level, size_t rows) override;
+    std::optional<std::vector<KeptRun>> levelRunsAt(const Digest& level, std::int64_t score,
+                                                    std::int64_t except) override;
     bool keepRun(std::int64_t account, int board, std::int64_t score,
                  std::span<const std::uint8_t> replay) override;
     std::optional<std::vector<KeptRun>> runs(int board, size_t rows) override;
@@ -481,6 +483,23 @@ std::optional<std::vector<KeptRun>> SqliteStore::levelRuns(const Digest& level, 
     s.bind(1, level).bind(2, static_cast<std::int64_t>(rows));
     std::vector<KeptRun> out;
     while (s.row()) out.push_back({s.int64(0), s.text(1), s.int64(2), s.blob(3)});
+    if (!s.ok()) {
+        failed("cannot read the level's replays");
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<std::vector<KeptRun>> SqliteStore::levelRunsAt(const Digest& level,
+                                                             std::int64_t score,
+                                                             std::int64_t except) {
+    Statement s(db_, R"sql(
+        SELECT s.account, s.score, s.replay
+        FROM level_scores s JOIN levels l ON l.id = s.level
+        WHERE l.digest = ?1 AND s.score = ?2 AND s.account <> ?3)sql");
+    s.bind(1, level).bind(2, score).bind(3, except);
+    std::vector<KeptRun> out;
+    while (s.row()) out.push_back({s.int64(0), "", s.int64(1), s.blob(2)});
     if (!s.ok()) {
         failed("cannot read the level's replays");
         return std::nullopt;

@@ -164,6 +164,13 @@ class Store {
                                                           size_t /*rows*/) {
         return none();
     }
+    // The replays other accounts keep on the level's board at exactly this time (names left
+    // out): a copy of one of them is no ride of the account posting it.
+    virtual std::optional<std::vector<KeptRun>> levelRunsAt(const Digest& /*level*/,
+                                                            std::int64_t /*score*/,
+                                                            std::int64_t /*except*/) {
+        return none();
+    }
     // The level's board: its best entries and the account's own (none for no such level, whose
     // board a published level's author's time never leaves empty).
     virtual std::optional<engine::net::LevelBoard> levelPage(std::int64_t /*account*/,

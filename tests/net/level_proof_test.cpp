@@ -215,6 +215,27 @@ TEST(LevelProofs, ALevelRiddenToItsFinishIsPublishedBrowsedDownloadedTimedAndPro
         EXPECT_EQ(server.stop(), 0);
     }
 
+    // A copy of a kept run, under another name, is no ride of the account posting it: the
+    // server (started again, so it knows the run from its store alone) refuses it.
+    {
+        ServerProcess server(sdir.path());
+        ASSERT_NE(server.port(), 0);
+        Client cy(server.port());
+        ASSERT_TRUE(cy.hello("Cy"));
+        replay::Replay copy = r.late;
+        copy.player = "Cy";
+        const Bytes bytes = replay::encode(copy);
+        sendUpload(cy,
+                   net::PostLevelTime{key, msOf(copy), static_cast<std::uint32_t>(bytes.size())},
+                   bytes);
+        auto refused = cy.waitFor<net::LevelTaken>(kAnswer);
+        ASSERT_TRUE(refused);
+        EXPECT_FALSE(refused->ok);
+        EXPECT_NE(refused->reason.find("another player's run"), std::string::npos)
+            << refused->reason;
+        EXPECT_EQ(server.stop(), 0);
+    }
+
     // Both kept times ride again on the kept file.
     auto [status, text] =
         runServerTool({"--data", sdir.path().string(), "--verify-board", "levels"});

@@ -286,6 +286,15 @@ TEST_P(StoreTest, PublishedLevelsAreListedFetchedAndRankedEachOnABoardOfItsOwn) 
     runs = store->levelRuns(digest(9), 10);
     ASSERT_TRUE(runs);
     EXPECT_TRUE(runs->empty());
+    // Others' runs at one time, for a copy posted as one's own.
+    runs = store->levelRunsAt(digest(1), 41000, bob);
+    ASSERT_TRUE(runs) << store->error();
+    ASSERT_EQ(runs->size(), 1u);
+    EXPECT_EQ((*runs)[0].account, ann);
+    EXPECT_EQ((*runs)[0].replay, replay);
+    runs = store->levelRunsAt(digest(1), 41000, ann);
+    ASSERT_TRUE(runs);
+    EXPECT_TRUE(runs->empty());
     EXPECT_EQ(sql("SELECT COUNT(*) FROM scores"), "0");  // none of it on the game's own boards
 }
 
