@@ -225,8 +225,9 @@ namespace front {
 // front or database that falls behind shows it. Each step raises the rate until a p99 passes
 // the bound.
 //
-//   shared_load --front [--servers 3] [--threads 4] [--rates 1000,2000,4000,8000,16000]
-//               [--step-seconds 3] [--bound-ms 100] [--load-cpus 8,9,10,11]
+//   shared_load --front [--servers 3] [--workers 4] [--threads 4]
+//               [--rates 1000,2000,4000,8000,16000] [--step-seconds 3] [--bound-ms 100]
+//               [--load-cpus 8,9,10,11]
 
 struct Conn {
     ENetPeer* peer = nullptr;
@@ -257,7 +258,7 @@ struct Shard {
     std::vector<ENetAddress> servers;
     std::vector<std::unique_ptr<Conn>> conns;
     std::deque<Conn*> ready, signedIn;
-    size_t connecting = 0, nextServer = 0, postAt = 0;
+    size_t connecting = 0, signingIn = 0, nextServer = 0, postAt = 0;
     std::atomic<std::uint64_t>* nextAccount = nullptr;
     const std::vector<engine::net::Token>* tokens = nullptr;
     Step* step = nullptr;  // where answers are counted; null while warming up
@@ -267,20 +268,23 @@ struct Shard {
         ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
         if (enet_peer_send(c.peer, net::kControlChannel, p) != 0) enet_packet_destroy(p);
     }
-    size_t live() const { return connecting + ready.size() + signedIn.size(); }
-    void open() {
+    size_t live() const { return connecting + signingIn + ready.size() + signedIn.size(); }
+    // False when the host has no free place (ENet still holds those of connections closing).
+    bool open() {
         auto c = std::make_unique<Conn>();
         c->peer =
             enet_host_connect(host, &servers[nextServer++ % servers.size()], net::kChannels, 0);
-        if (!c->peer) return;
+        if (!c->peer) return false;
         c->peer->data = c.get();
         enet_peer_timeout(c->peer, 0, 10000, 10000);
         ++connecting;
         conns.push_back(std::move(c));
+        return true;
     }
     void retire(Conn& c) {
         if (c.stage == Conn::Stage::kGone) return;
         if (c.stage == Conn::Stage::kConnecting) --connecting;
+        if (c.stage == Conn::Stage::kSigningIn) --signingIn;
         std::erase(ready, &c);
         std::erase(signedIn, &c);
         if (step) step->unanswered += c.posts.size() + (c.stage == Conn::Stage::kSigningIn);
@@ -290,7 +294,8 @@ struct Shard {
     }
     // Keeps keyed connections coming and the oldest signed-in games leaving.
     void tend() {
-        while (ready.size() + connecting < kReadyAhead && live() < kLiveMost) open();
+        while (ready.size() + connecting < kReadyAhead && live() < kLiveMost && open()) {
+        }
         while (live() >= kLiveMost && !signedIn.empty() && signedIn.front()->posts.empty())
             retire(*signedIn.front());
         std::erase_if(conns, [](const auto& c) { return c->stage == Conn::Stage::kGone; });
@@ -300,6 +305,7 @@ struct Shard {
         Conn* c = ready.front();
         ready.pop_front();
         c->stage = Conn::Stage::kSigningIn;
+        ++signingIn;
         c->askedAt = at;
         auto k = static_cast<size_t>((*nextAccount)++ % tokens->size());
         send(*c, net::Hello{(*tokens)[k], "Front" + std::to_string(k)});
@@ -352,6 +358,7 @@ struct Shard {
                 if (std::holds_alternative<net::Welcome>(*m) &&
                     c->stage == Conn::Stage::kSigningIn) {
                     if (step) step->signIn.push_back(ms(c->askedAt));
+                    --signingIn;
                     c->stage = Conn::Stage::kSignedIn;
                     c->signedInAt = now;
                     signedIn.push_back(c);
@@ -373,6 +380,7 @@ struct Shard {
 
 int run(int argc, char** argv) {
     int servers = 3;
+    std::string workers = "4";
     size_t threads = 4;
     std::vector<double> rates = {1000, 2000, 4000, 8000, 16000};
     std::vector<int> cpus;
@@ -387,6 +395,7 @@ int run(int argc, char** argv) {
             return out;
         };
         if (a == "--servers") servers = std::stoi(v);
+        if (a == "--workers") workers = v;
         if (a == "--threads") threads = std::stoul(v);
         if (a == "--step-seconds") stepSeconds = std::stod(v);
         if (a == "--bound-ms") boundMs = std::stod(v);
@@ -412,7 +421,8 @@ int run(int argc, char** argv) {
         procs.push_back(std::make_unique<ServerProcess>(
             dirs.back()->path(),
             std::vector<std::string>{"--db", db, "--max-clients", "4095", "--per-address", "4095",
-                                     "--accounts-per-minute", "1000000", "--trust-times"}));
+                                     "--accounts-per-minute", "1000000", "--trust-times",
+                                     "--workers", workers}));
         if (procs.back()->port() == 0) {
             std::fprintf(stderr, "server %d did not start\n", s + 1);
             return 1;
@@ -462,10 +472,10 @@ int run(int argc, char** argv) {
         shards.push_back(std::move(s));
     }
     std::printf(
-        "%d servers (4 store workers each) on one PostgreSQL 15 on a Unix socket (fsync off); "
+        "%d servers (%s store workers each) on one PostgreSQL 15 on a Unix socket (fsync off); "
         "%zu load threads; half the calls sign-ins (a Hello with a token on a keyed "
         "connection), half score posts of signed-in games; open loop, %.0f s a step\n",
-        servers, threads, stepSeconds);
+        servers, workers.c_str(), threads, stepSeconds);
     std::printf("%9s %9s %10s %10s %10s %10s %8s %8s %8s\n", "calls/s", "answered/s", "in p50 ms",
                 "in p99 ms", "post p50", "post p99", "busy", "refused", "lost");
     double held = 0;
