@@ -50,7 +50,8 @@ struct Split {
     bool finish = false;        // the finish, not a checkpoint
 };
 
-// A ghost to race against: a finished run's poses from GO, one a race frame, and its times.
+// A ghost to race against: a finished run's poses, one a race frame from the level's first (the
+// countdown too), and its times.
 struct GhostRun {
     std::string name;           // whose run it is; empty for the player's own
     float finishTime = 0;       // seconds
