@@ -2,6 +2,7 @@
 // a file may hold (cut off, altered, foreign, random) is refused with a reason.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,12 @@ replay::Replay sample() {
         r.events.push_back({f, static_cast<std::uint16_t>((f / 18) % 3),
                             static_cast<replay::Change>((f / 18) % 3)});
     return r;
+}
+
+// A folder of this test run's own under the system's temporary folder: other builds' tests run
+// at the same time on the same machine.
+std::filesystem::path ownFolder(const std::string& name) {
+    return std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
 }
 
 TEST(ReplayFile, WhatIsWrittenIsReadBackAndAChangeEveryThirdOfASecondIsTwoBytes) {
@@ -137,7 +144,7 @@ TEST(ReplayFile, AFileIsReplacedWholeAndAMissingOneIsNamed) {
 // The digest follows every file the level is built from: its scene and its prefabs.
 TEST(ReplayFile, TheLevelDigestChangesWithTheSceneAndWithAPrefabItUses) {
     namespace fs = std::filesystem;
-    const fs::path copy = fs::temp_directory_path() / "replay-digest-test";
+    const fs::path copy = ownFolder("replay-digest-test");
     fs::remove_all(copy);
     fs::create_directories(copy / "scenes");
     fs::copy(fs::path(SCOOTER_DATA_DIR) / "prefabs", copy / "prefabs");
@@ -164,7 +171,7 @@ TEST(ReplayFile, TheLevelDigestChangesWithTheSceneAndWithAPrefabItUses) {
 // maker refuses gives no digest but the maker's reason.
 TEST(ReplayFile, ALevelMadeFromItsSourceIsDigestedAsTheSceneItMakes) {
     namespace fs = std::filesystem;
-    const fs::path copy = fs::temp_directory_path() / "replay-digest-made-test";
+    const fs::path copy = ownFolder("replay-digest-made-test");
     fs::remove_all(copy);
     fs::create_directories(copy);
     fs::copy(fs::path(SCOOTER_DATA_DIR) / "prefabs", copy / "prefabs");
