@@ -1,19 +1,29 @@
 #include "levels/art.h"
 
+#include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
+#include <system_error>
 
 namespace levels::art {
 
 using nlohmann::json;
 
 double round(double v, int digits) {
-    // printf rounds the exact binary value correctly, halves to even.
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", digits, v);
-    return std::strtod(text, nullptr);
+    // Fixed notation rounds the exact binary value correctly, halves to even,
+    // as printf's %.*f does, and reading it back is strtod's correct rounding:
+    // the same value, at a tenth of the cost (a level's build rounds tens of
+    // thousands of coordinates). Room for the largest double in full.
+    char text[DBL_MAX_10_EXP + 64];
+    const auto written =
+        std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, digits);
+    if (written.ec != std::errc{}) return v;
+    double out = v;
+    std::from_chars(text, written.ptr, out);
+    return out;
 }
 
 json poly(json points, json color) {

@@ -62,7 +62,9 @@ std::optional<Digest> levelDigest(const std::filesystem::path& assetFolder,
                 return std::nullopt;
             }
             // The built scene's text: the same level always dumps the same.
-            text = built.dump();
+            add(name, built.dump());
+            prefabsOf(built, todo);
+            return true;
         }
         const auto parsed = nlohmann::json::parse(*text, nullptr, false);
         if (parsed.is_discarded()) {

@@ -71,6 +71,9 @@ int SceneManager::addScene(const std::string& name, const std::string& file,
 
 json SceneManager::document(const SceneEntry& e, const std::string& text,
                             const std::string& file) const {
+    if (!last_.text.empty() && last_.builder == e.builder && last_.path.string() == file &&
+        last_.text == text)
+        return last_.doc;
     if (e.builder.empty()) return parseJson(text, file);
     auto it = builders_.find(e.builder);
     if (it == builders_.end() || !it->second)

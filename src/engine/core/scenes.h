@@ -62,7 +62,9 @@ class SceneManager {
     // its build index.
     int addScene(const std::string& name, const std::string& file, const std::string& builder);
     // The scene document of a source file's text as this game builds it:
-    // parsed, or made by the entry's builder. Throws SceneError.
+    // parsed, or made by the entry's builder. Throws SceneError. The same
+    // file and text as the scene built last give a copy of its document (a
+    // race's start digests the level it has just built).
     nlohmann::json document(const SceneEntry& entry, const std::string& text,
                             const std::string& file) const;
 
