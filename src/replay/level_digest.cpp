@@ -35,7 +35,7 @@ void prefabsOf(const nlohmann::json& j, std::set<std::string>& out) {
 
 std::optional<Digest> levelDigest(const std::filesystem::path& assetFolder,
                                   const std::string& sceneFile, std::string* error,
-                                  const SceneMaker& build) {
+                                  const SceneMaker& build, const KnownScene& known) {
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr);
     // Each part goes in as its name, its length and its bytes, so no two
@@ -47,11 +47,17 @@ std::optional<Digest> levelDigest(const std::filesystem::path& assetFolder,
     };
     std::set<std::string> done, todo;
     auto take = [&](const std::string& name, const std::filesystem::path& path,
-                    const SceneMaker& make) -> std::optional<bool> {
+                    const SceneMaker& make, const KnownScene& held) -> std::optional<bool> {
         auto text = readText(path);
         if (!text) {
             if (error) *error = "cannot read " + path.string();
             return std::nullopt;
+        }
+        if (const nlohmann::json* doc = held ? held(*text, path.string()) : nullptr) {
+            // The same bytes go in as from a fresh build or parse.
+            add(name, make ? doc->dump() : *text);
+            prefabsOf(*doc, todo);
+            return true;
         }
         if (make) {
             nlohmann::json built;
@@ -79,7 +85,7 @@ std::optional<Digest> levelDigest(const std::filesystem::path& assetFolder,
     // no path: the same level digests the same on every machine and in every folder.
     const std::string sceneName =
         std::filesystem::path(sceneFile).is_absolute() ? "level file" : sceneFile;
-    if (!take(sceneName, assetFolder / sceneFile, build)) return std::nullopt;
+    if (!take(sceneName, assetFolder / sceneFile, build, known)) return std::nullopt;
     while (!todo.empty()) {
         const std::string name = *todo.begin();
         todo.erase(todo.begin());
@@ -89,7 +95,7 @@ std::optional<Digest> levelDigest(const std::filesystem::path& assetFolder,
             if (error) *error = "a prefab name that is no file name: " + name;
             return std::nullopt;
         }
-        if (!take("prefabs/" + name, assetFolder / "prefabs" / (name + ".json"), {}))
+        if (!take("prefabs/" + name, assetFolder / "prefabs" / (name + ".json"), {}, {}))
             return std::nullopt;
     }
     Digest d{};

@@ -55,13 +55,20 @@ std::optional<Digest> Desk::digestOf(const std::string& scene, std::string* erro
         if (error) *error = "the game has no level \"" + scene + "\"";
         return std::nullopt;
     }
-    if (entry->builder.empty()) return levelDigest(game_.files().assetFolder(), entry->file, error);
     const engine::SceneManager& scenes = game_.scenes();
     const engine::SceneEntry e = *entry;
-    return levelDigest(game_.files().assetFolder(), entry->file, error,
-                       [&scenes, e](const std::string& text, const std::string& file) {
-                           return scenes.document(e, text, file);
-                       });
+    // The level the race has just loaded is the one digested.
+    auto known = [&scenes, e](const std::string& text, const std::string& file) {
+        return scenes.heldDocument(e, text, file);
+    };
+    if (entry->builder.empty())
+        return levelDigest(game_.files().assetFolder(), entry->file, error, {}, known);
+    return levelDigest(
+        game_.files().assetFolder(), entry->file, error,
+        [&scenes, e](const std::string& text, const std::string& file) {
+            return scenes.document(e, text, file);
+        },
+        known);
 }
 
 void Desk::raceStarted(const RaceStart& start) {

@@ -71,15 +71,21 @@ int SceneManager::addScene(const std::string& name, const std::string& file,
 
 json SceneManager::document(const SceneEntry& e, const std::string& text,
                             const std::string& file) const {
-    if (!last_.text.empty() && last_.builder == e.builder && last_.path.string() == file &&
-        last_.text == text)
-        return last_.doc;
+    if (const json* held = heldDocument(e, text, file)) return *held;
     if (e.builder.empty()) return parseJson(text, file);
     auto it = builders_.find(e.builder);
     if (it == builders_.end() || !it->second)
         throw SceneError(file + ": its scene is made by the builder \"" + e.builder +
                          "\", which this game does not have");
     return it->second(text, file);
+}
+
+const json* SceneManager::heldDocument(const SceneEntry& e, const std::string& text,
+                                       const std::string& file) const {
+    if (last_.text.empty() || last_.builder != e.builder || last_.path.string() != file ||
+        last_.text != text)
+        return nullptr;
+    return &last_.doc;
 }
 
 const SceneEntry* SceneManager::entry(int index) const {

@@ -63,10 +63,15 @@ class SceneManager {
     int addScene(const std::string& name, const std::string& file, const std::string& builder);
     // The scene document of a source file's text as this game builds it:
     // parsed, or made by the entry's builder. Throws SceneError. The same
-    // file and text as the scene built last give a copy of its document (a
-    // race's start digests the level it has just built).
+    // file and text as the scene built last give a copy of its document.
     nlohmann::json document(const SceneEntry& entry, const std::string& text,
                             const std::string& file) const;
+
+    // The document of the scene built last, when it was made of this text of
+    // this file by this entry's builder (a race's start digests the level it
+    // has just built); null otherwise. Valid until the next load.
+    const nlohmann::json* heldDocument(const SceneEntry& entry, const std::string& text,
+                                       const std::string& file) const;
 
     int sceneCount() const { return static_cast<int>(build_.size()); }
     const std::vector<SceneEntry>& build() const { return build_; }
