@@ -5,8 +5,9 @@
 //   headless, exec to the first frame drawn offscreen (the frame read back
 //     for a screenshot, noted by the preloaded probe before the PNG is written);
 //   window, exec to the return of the first present (the probe notes it),
-//     beside min_window, a minimal SDL program that opens the same window
-//     and presents one frame with content.
+//     and from there to the second present (target: at most 20 ms: no frame
+//     waits for the sound's synthesis), beside min_window, a minimal SDL program that opens the
+//     same window and presents one frame with content.
 // Peak memory is the resident peak. Targets: headless at most 20 ms; in a
 // window at most 210 ms and within 30 ms of the minimal program, with peak
 // memory at most the minimal program's plus 20 MiB. The window figures are
@@ -38,10 +39,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Sample {
-    double exitMs = 0;   // wall time, exec to exit
-    double firstMs = 0;  // exec to the return of the first present; 0 if none was seen
-    double mib = 0;      // peak resident set
-    std::string driver;  // SDL's video driver at the first frame, as the probe saw it
+    double exitMs = 0;    // wall time, exec to exit
+    double firstMs = 0;   // exec to the return of the first present; 0 if none was seen
+    double secondMs = 0;  // the first present's return to the second's; 0 if none was seen
+    double mib = 0;       // peak resident set
+    std::string driver;   // SDL's video driver at the first frame, as the probe saw it
 };
 
 // Drivers that draw nowhere: a window figure made on one is no window's.
@@ -82,13 +84,15 @@ bool runOnce(const std::vector<std::string>& args, const std::string& probe,
     out.exitMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     out.mib = static_cast<double>(usage.ru_maxrss) / 1024.0;  // reported in KiB
     out.firstMs = 0;
+    out.secondMs = 0;
     out.driver.clear();
-    long long ns = 0;
+    long long ns = 0, second = 0;
     std::ifstream noted(mark);
     if (!probe.empty() && (noted >> ns)) {
         noted >> out.driver;
         auto start = std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch());
         out.firstMs = static_cast<double>(ns - start.count()) / 1e6;
+        if (noted >> second) out.secondMs = static_cast<double>(second - ns) / 1e6;
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -108,6 +112,7 @@ struct Figures {
     bool refused = false;  // drawn on a driver that is no real display
     Stats time;            // exec to the probe's mark, or to exit without a probe; ms
     Stats exit;            // exec to exit, ms
+    Stats second;          // the first present to the second, ms (none: all 0)
     Stats mib;             // peak resident set
 };
 
@@ -131,7 +136,7 @@ Figures measure(const char* what, const std::vector<std::string>& args, const st
         f.refused = true;
         return f;
     }
-    std::vector<double> exitMs, firstMs, mib;
+    std::vector<double> exitMs, firstMs, secondMs, mib;
     for (int i = 0; i < runs; ++i) {
         if (!runOnce(args, probe, mark, s)) {
             std::printf("%s: run %d failed\n", what, i);
@@ -143,12 +148,14 @@ Figures measure(const char* what, const std::vector<std::string>& args, const st
         }
         exitMs.push_back(s.exitMs);
         firstMs.push_back(s.firstMs);
+        secondMs.push_back(s.secondMs);
         mib.push_back(s.mib);
     }
     f.ok = true;
     f.exit = stats(exitMs);
     f.time = probe.empty() ? f.exit : stats(firstMs);
     f.mib = stats(mib);
+    f.second = stats(secondMs);
     return f;
 }
 
@@ -195,7 +202,10 @@ int main(int argc, char** argv) {
     report("Start-up headless, exec to the first frame drawn offscreen",
            measure("headless drawn", drawn, SCOOTER_PROBE, data / "first-frame", runs), 0);
     if (std::getenv("DISPLAY")) {
+        // Two frames: the second present's distance from the first says
+        // whether the race's first frames wait for anything (the sound).
         auto window = common;
+        *(std::find(window.begin(), window.end(), "--frames") + 1) = "2";
         window.push_back("--no-vsync");
         Figures game = measure("window", window, SCOOTER_PROBE, data / "first-frame", runs, true);
         Figures bare = measure("minimal window", {MIN_WINDOW}, SCOOTER_PROBE, data / "first-frame",
@@ -206,6 +216,12 @@ int main(int argc, char** argv) {
             return 1;
         }
         report("Start-up in a window, exec to the first present", game, 210);
+        if (game.ok && game.second.median > 0)
+            std::printf(
+                "  its second frame presented %.1f ms after the first (min %.1f, max %.1f); "
+                "target <= 20: %s\n",
+                game.second.median, game.second.min, game.second.max,
+                game.second.median <= 20 ? "met" : "MISSED");
         report("Minimal SDL program, same window, exec to its first present", bare, 0);
         if (game.ok && bare.ok)
             std::printf(

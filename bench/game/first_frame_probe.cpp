@@ -1,6 +1,7 @@
 // Preloaded into the game by bench_startup: notes the moment the first frame
 // is done and writes it, as steady clock nanoseconds, to the file named by
-// BENCH_FIRST_FRAME_FILE, followed by SDL's video driver ("x11", or
+// BENCH_FIRST_FRAME_FILE, followed by SDL's video driver and, on a line of
+// its own, the moment the second frame is done, if there is one ("x11", or
 // "offscreen" and "dummy", which draw nowhere; "none" before video starts). In a window that is the
 // return of the first SDL_RenderPresent; offscreen, where nothing is presented, the first read back
 // of a drawn frame (SDL_RenderReadPixels, as a screenshot starts). The game itself is unchanged;
@@ -15,11 +16,22 @@
 
 namespace {
 
-std::atomic<bool> seen{false};
+std::atomic<int> seen{0};
 
 void note() {
-    if (seen.exchange(true)) return;
+    const int n = seen.fetch_add(1);
+    if (n > 1) return;
     auto now = std::chrono::steady_clock::now().time_since_epoch();
+    if (n == 1) {
+        // The second frame: its time goes after the first's, for the gap.
+        if (const char* path = std::getenv("BENCH_FIRST_FRAME_FILE"))
+            if (FILE* f = std::fopen(path, "a")) {
+                std::fprintf(f, "%lld\n",
+                             static_cast<long long>(std::chrono::nanoseconds(now).count()));
+                std::fclose(f);
+            }
+        return;
+    }
     using Driver = const char* (*)();
     auto driverOf = reinterpret_cast<Driver>(dlsym(RTLD_DEFAULT, "SDL_GetCurrentVideoDriver"));
     const char* driver = driverOf ? driverOf() : nullptr;
