@@ -409,16 +409,20 @@ TEST_F(View, AStillShapeIsCopiedFromItsPictureAndDrawnAnewWhenItChanges) {
     untilGo();
     auto* body = find("scooter")->get<engine::Shape>();
     ASSERT_NE(body, nullptr);
+    const auto still = static_cast<int>(engine::Shape::kStillFrames);
     frames(1);
     game().render(*r);
-    frames(1);
+    frames(still);
     game().render(*r);
-    EXPECT_TRUE(body->drewPicture()) << "unchanged since the frame before";
-    // A part moved in place: that frame draws the parts themselves, the next
-    // copies a picture of the new parts.
+    EXPECT_TRUE(body->drewPicture()) << "unchanged for the frames a picture waits";
+    // A part moved in place: the parts are drawn themselves until they have
+    // stayed so long again, then a picture of the new parts is copied.
     body->parts.front().points.front().x += 0.05f;
     game().render(*r);
     EXPECT_FALSE(body->drewPicture());
+    frames(still - 1);
+    game().render(*r);
+    EXPECT_FALSE(body->drewPicture()) << "changed too lately";
     frames(1);
     game().render(*r);
     EXPECT_TRUE(body->drewPicture());

@@ -7,6 +7,7 @@
 #include "engine/core/particles.h"
 #include "engine/core/physics_components.h"
 #include "engine/core/registry.h"
+#include "engine/platform/feather.h"
 #include "engine/platform/renderer.h"
 
 namespace engine {
@@ -124,6 +125,56 @@ void Shape::drawParts(DrawContext& ctx, gfx::Renderer& r, Color tint, F&& toScre
     }
 }
 
+template <class F>
+void Shape::drawSmooth(DrawContext& ctx, Color tint, F&& toScreen, float ppm) {
+    // Every part with its soft edge, in order, in one call.
+    auto& v = ctx.vertices2;
+    v.clear();
+    auto& outline = ctx.points;
+    for (auto& p : parts) {
+        Color col = tinted(p.color, tint);
+        if (col.a <= 0.003f && p.kind != ShapePart::Kind::Gradient) continue;
+        switch (p.kind) {
+            case ShapePart::Kind::Polygon:
+                outline.clear();
+                for (auto q : p.points) outline.push_back(toScreen(q));
+                gfx::appendSmoothPolygon(outline, col, v, ctx.indices);
+                break;
+            case ShapePart::Kind::Circle: {
+                const float radius = p.radius * ppm;
+                if (!(radius > 0)) break;
+                const Vec2 c = toScreen(p.center);
+                outline.clear();
+                for (Vec2 u : gfx::unitCircle(gfx::circleSegments(radius)))
+                    outline.push_back(c + u * radius);
+                gfx::appendSmoothPolygon(outline, col, v, ctx.indices);
+                break;
+            }
+            case ShapePart::Kind::Line:
+                for (size_t i = 0; i + 1 < p.points.size(); ++i) {
+                    Vec2 a = toScreen(p.points[i]), b = toScreen(p.points[i + 1]), d = b - a;
+                    const float len = d.length();
+                    if (!(len > 0)) continue;
+                    const Vec2 n = Vec2{-d.y, d.x} * (std::max(1.f, p.width * ppm) * 0.5f / len);
+                    const Vec2 quad[4] = {a + n, b + n, b - n, a - n};
+                    gfx::appendSmoothPolygon(quad, col, v, ctx.indices);
+                }
+                break;
+            case ShapePart::Kind::Gradient: {
+                Vec2 center = toScreen(p.points[0]);
+                Color cc = tinted(p.colors[0], tint);
+                for (size_t i = 1; i + 1 < p.points.size(); ++i) {
+                    v.push_back({center, cc});
+                    v.push_back({toScreen(p.points[i]), tinted(p.colors[i], tint)});
+                    v.push_back({toScreen(p.points[i + 1]), tinted(p.colors[i + 1], tint)});
+                }
+                break;
+            }
+        }
+    }
+    ctx.renderer.fillTriangles(v);
+}
+
 bool Shape::still() {
     // FNV-1a over every number and colour of the parts: cheap next to
     // drawing them, and it catches a pose changed in place.
@@ -141,14 +192,17 @@ bool Shape::still() {
         mix(&p.width, sizeof p.width);
         mix(&p.color, sizeof p.color);
     }
-    // Still once they have been the same since an earlier frame: every draw
-    // within one frame takes the same way.
+    // Still once they have stayed the same for kStillFrames: every draw
+    // within one frame takes the same way, and a pose that moves now and
+    // then (a rider leaning with the pedals) is not pictured anew each time
+    // it rests for a frame, which would cost a texture and a switch of
+    // render target each time.
     const std::uint64_t frame = game().time().frameCount;
     if (h != partsHash_) {
         partsHash_ = h;
         changedAt_ = frame;
     }
-    return changedAt_ != frame;
+    return frame - changedAt_ >= kStillFrames;
 }
 
 void Shape::draw(DrawContext& ctx) {
@@ -212,7 +266,7 @@ void Shape::draw(DrawContext& ctx) {
             }
         }
     }
-    drawParts(ctx, ctx.renderer, color, toScreen, ppm);
+    drawSmooth(ctx, color, toScreen, ppm);
 }
 
 namespace {
@@ -313,15 +367,29 @@ void Terrain::draw(DrawContext& ctx) {
     ctx.renderer.fillBand(top, road2, tinted(road, color));
     ctx.renderer.fillBand(road2, deep, tinted(earth, color));
     ctx.renderer.fillUnder(deep, bottomY, tinted(earthDeep, color), ctx.cover);
-    // The kerb along the surface, and the lane dashes, each in one call.
+    // In one blended call: the kerb along the surface with a soft top edge
+    // (the road's outline against the scenery) and the lane dashes.
     auto& v = ctx.vertices;
     v.clear();
     Color kerbC = tinted(kerb, color);
-    for (size_t i = 0; i + 1 < top.size(); ++i)
-        stroke(v, top[i], top[i + 1], std::max(1.f, kerbWidth * ppm), kerbC);
-    ctx.renderer.fillTriangles(v);
-    if (dashLength <= 0) return;
-    v.clear();
+    const float kerbPx = std::max(1.f, kerbWidth * ppm);
+    for (size_t i = 0; i + 1 < top.size(); ++i) stroke(v, top[i], top[i + 1], kerbPx, kerbC);
+    // The kerb's top edge: the surface raised by half the stroke, measured
+    // upright (half the width over the cosine of the slope, at most three
+    // halves where the road turns steep).
+    auto& edge = ctx.line2;
+    edge.clear();
+    for (size_t i = 0; i < top.size(); ++i) {
+        const Vec2 d = top[std::min(i + 1, top.size() - 1)] - top[i > 0 ? i - 1 : 0];
+        const float len = d.length();
+        const float rise = len > 0 ? std::min(3.f, len / std::max(std::fabs(d.x), 1e-3f)) : 1.f;
+        edge.push_back({top[i].x, top[i].y - kerbPx * 0.5f * rise});
+    }
+    gfx::appendFeatherAlong(edge, kerbC, v);
+    if (dashLength <= 0) {
+        ctx.renderer.fillTriangles(v);
+        return;
+    }
     Color dashC = tinted(dash, color);
     float period = dashLength + dashGap;
     auto height = [&](float x) {
@@ -348,9 +416,13 @@ void Terrain::draw(DrawContext& ctx) {
              !wall && it != path.end() && it->x < x2; ++it)
             wall = std::abs(it->y - y0) > 0.5f * dashLength;
         if (wall) continue;
-        stroke(v, ctx.view.toScreen({pos.x + x, pos.y + height(x) - mid}),
-               ctx.view.toScreen({pos.x + x2, pos.y + height(x2) - mid}),
-               std::max(1.f, 0.08f * ppm), dashC);
+        Vec2 a = ctx.view.toScreen({pos.x + x, pos.y + height(x) - mid}),
+             b = ctx.view.toScreen({pos.x + x2, pos.y + height(x2) - mid}), d = b - a;
+        const float len = d.length();
+        if (!(len > 0)) continue;
+        const Vec2 n = Vec2{-d.y, d.x} * (std::max(1.f, 0.08f * ppm) * 0.5f / len);
+        const Vec2 quad[4] = {a + n, b + n, b - n, a - n};
+        gfx::appendSmoothPolygon(quad, dashC, v, ctx.indices);
     }
     ctx.renderer.fillTriangles(v);
 }
@@ -393,9 +465,31 @@ void Backdrop::draw(DrawContext& ctx) {
     auto sunDisc = [&](gfx::Renderer& rr, Color s) {
         if (sunRadius <= 0) return;
         Vec2 c{sunAt.x * static_cast<float>(w), sunAt.y * static_cast<float>(h)};
-        rr.fillCircle(c, sunRadius * 1.6f, s.withAlpha(s.a * 0.25f));
-        rr.fillCircle(c, sunRadius * 1.25f, s.withAlpha(s.a * 0.45f));
-        rr.fillCircle(c, sunRadius, s);
+        // The halo fades smoothly from the rim to nothing at 1.7 radii (a
+        // stack of flat translucent discs would show their edges as rings),
+        // and the disc ends in a soft edge of its own.
+        struct Ring {
+            float radius, alpha;  // radii, share of the sun's opacity
+        };
+        constexpr Ring kHalo[] = {{1.f, 0.6f}, {1.25f, 0.3f}, {1.7f, 0.f}};
+        const std::vector<Vec2> unit = gfx::unitCircle(gfx::circleSegments(sunRadius * 1.7f));
+        auto& v = ctx.vertices2;
+        v.clear();
+        for (std::size_t k = 0; k + 1 < std::size(kHalo); ++k) {
+            const Ring in = kHalo[k], out = kHalo[k + 1];
+            const Color ci = s.withAlpha(s.a * in.alpha), co = s.withAlpha(s.a * out.alpha);
+            for (std::size_t i = 0; i < unit.size(); ++i) {
+                Vec2 u0 = unit[i], u1 = unit[(i + 1) % unit.size()];
+                Vec2 a = c + u0 * (sunRadius * in.radius), b = c + u1 * (sunRadius * in.radius);
+                Vec2 d = c + u1 * (sunRadius * out.radius), e = c + u0 * (sunRadius * out.radius);
+                v.insert(v.end(), {{a, ci}, {b, ci}, {d, co}, {a, ci}, {d, co}, {e, co}});
+            }
+        }
+        auto& disc = ctx.line3;
+        disc.clear();
+        for (Vec2 u : unit) disc.push_back(c + u * sunRadius);
+        gfx::appendSmoothPolygon(disc, s, v, ctx.indices);
+        rr.fillTriangles(v);
     };
     Color t = tinted(top, color), b = tinted(bottom, color);
     if (r.smoothGradient(t, b)) {
@@ -479,7 +573,9 @@ float Hills::ridgeLine(const View& view, std::vector<Vec2>& out) const {
     };
     // A ridge line sampled every few pixels.
     out.clear();
-    float stepM = std::max(0.25f, 6.f / ppm);
+    // Every 12 pixels: a chord of the gentlest ridges strays a fifth of a
+    // pixel from the curve, and llvmpipe pays for each piece under the line.
+    float stepM = std::max(0.25f, 12.f / ppm);
     out.push_back(view.toScreen({left, ridge(left)}));
     int samples = 0;
     for (float x = left + stepM; x <= right + stepM && samples < kMaxDrawSteps;
@@ -620,6 +716,11 @@ void Hills::draw(DrawContext& ctx) {
     // The ridge filled down in one piece, leaving out what the layers in front cover.
     float down = ridgeLine(ctx.view, ctx.points);
     ctx.renderer.fillUnder(ctx.points, down, f, ctx.cover);
+    // The trees in one opaque call, then the soft edges of the ridge and the
+    // trees in one blended call.
+    auto& soft = ctx.vertices2;
+    soft.clear();
+    gfx::appendFeatherAlong(ctx.points, f, soft);
     if (kind == Style::Trees) {
         // Conifers standing along the ridge, spaced in the band's own metres.
         auto u = [&](float x) {
@@ -643,9 +744,12 @@ void Hills::draw(DrawContext& ctx) {
                  p2 = ctx.view.toScreen({x, top + th});
             if (p2.y >= hiddenFrom(p0.x, p1.x)) continue;  // wholly behind the layers in front
             v.insert(v.end(), {{p0, a}, {p1, a}, {p2, a}});
+            const Vec2 tree[3] = {p0, p1, p2};
+            gfx::appendFeather(tree, a, soft);
         }
         ctx.renderer.fillTriangles(v);
     }
+    ctx.renderer.fillTriangles(soft);
 }
 
 // ---- Sprite

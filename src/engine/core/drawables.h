@@ -56,6 +56,7 @@ struct DrawContext {
     std::vector<Vec2> line2;             // scratch, reused between draws
     std::vector<Vec2> line3;             // scratch, reused between draws
     std::vector<gfx::Vertex> vertices2;  // scratch, reused between draws
+    std::vector<int> indices;            // scratch, reused between draws
 };
 
 // The orthographic camera: the view's centre is the object's position moved by offset.
@@ -126,12 +127,18 @@ class Shape : public Drawable {
     static constexpr float kPictureRescale = 1.25f;
     // Pictures wider or taller than this many texels are not kept.
     static constexpr int kPictureMax = 2048;
+    // Game frames the parts must stay unchanged before they are pictured;
+    // until then they are drawn one by one with soft edges.
+    static constexpr std::uint64_t kStillFrames = 30;
 
   private:
     // Draws the parts through toScreen (local metres to pixels), ppm pixels a metre.
     template <class F>
     void drawParts(DrawContext& ctx, gfx::Renderer& r, Color tint, F&& toScreen, float ppm);
-    // True once the parts have stayed as they are since an earlier game frame.
+    // Draws the parts directly, each with a soft edge (see feather.h), in one call.
+    template <class F>
+    void drawSmooth(DrawContext& ctx, Color tint, F&& toScreen, float ppm);
+    // True once the parts have stayed as they are for kStillFrames game frames.
     bool still();
 
     float reach_ = -1;               // metres from the origin to the farthest part; below 0 unknown

@@ -355,11 +355,46 @@ void Renderer::fillBand(std::span<const Vec2> top, std::span<const Vec2> bottom,
         fillSpans(im, poly, color);
         return;
     }
+    // As fillUnder does, in stretches of about 64 pixels: short pieces from
+    // the top line down to its lowest point in the stretch, one rectangle
+    // from there to the bottom line's highest point, and short pieces from
+    // there down to the bottom line. A quad per segment instead would run
+    // the band's whole height at every point of the lines, and llvmpipe
+    // shades each 4x4 block such an edge crosses once for each side. Where
+    // the band is thinner than its lines rise over a stretch, that stretch
+    // is drawn a quad per segment. Every shared edge is one of the lines' or
+    // a straight cut through their points, so the pixels are the outline's.
+    constexpr float kStretch = 64;  // logical pixels
     auto& verts = im.vertexScratch;
     verts.clear();
     SDL_Color c = sdlColor(color);
-    for (std::size_t k = 0; k + 1 < n; ++k)
-        pushQuad(verts, top[k], top[k + 1], bottom[k + 1], bottom[k], c, c);
+    auto quad = [&](Vec2 a, Vec2 b, Vec2 d, Vec2 e) { pushQuad(verts, a, b, d, e, c, c); };
+    std::size_t i = 0;
+    while (i + 1 < n) {
+        std::size_t j = i + 1;
+        while (j + 1 < n && top[j].x - top[i].x < kStretch) ++j;
+        float flatTop = top[i].y, flatBottom = bottom[i].y;
+        for (std::size_t k = i + 1; k <= j; ++k) {
+            flatTop = std::max(flatTop, top[k].y);
+            flatBottom = std::min(flatBottom, bottom[k].y);
+        }
+        if (flatTop < flatBottom) {
+            for (std::size_t k = i; k < j; ++k) {
+                Vec2 a = top[k], b = top[k + 1];
+                if (a.y < flatTop || b.y < flatTop) quad(a, b, {b.x, flatTop}, {a.x, flatTop});
+            }
+            quad({top[i].x, flatTop}, {top[j].x, flatTop}, {top[j].x, flatBottom},
+                 {top[i].x, flatBottom});
+            for (std::size_t k = i; k < j; ++k) {
+                Vec2 a = bottom[k], b = bottom[k + 1];
+                if (a.y > flatBottom || b.y > flatBottom)
+                    quad({a.x, flatBottom}, {b.x, flatBottom}, b, a);
+            }
+        } else {
+            for (std::size_t k = i; k < j; ++k) quad(top[k], top[k + 1], bottom[k + 1], bottom[k]);
+        }
+        i = j;
+    }
     drawTriangles(im, verts, c.a == 255);
 }
 
@@ -385,48 +420,55 @@ void Renderer::fillPolygon(std::span<const Vec2> points, Color color) {
 void Renderer::fillTriangles(std::span<const Vertex> vertices) {
     const std::size_t n = vertices.size() - vertices.size() % 3;
     if (n == 0) return;
-    if (impl_->spanRaster) {
-        // SDL's software triangles leave one-pixel cracks between neighbours;
-        // flat ones are filled as pixel runs, which meet exactly.
-        auto& im = *impl_;
-        im.spans.clear();
-        Vec2 scale{1, 1};
-        Color runColor{};
-        std::size_t gouraud = 0;
-        for (std::size_t i = 0; i < n; i += 3) {
-            Color c = vertices[i].color;
-            bool flat = toPixel(c) == toPixel(vertices[i + 1].color) &&
-                        toPixel(c) == toPixel(vertices[i + 2].color);
-            if (!flat) {
-                ++gouraud;
-                continue;
-            }
-            if (!im.spans.empty() && !(toPixel(c) == toPixel(runColor)))
-                flushSpans(im, scale, runColor);
-            runColor = c;
-            Vec2 tri[3] = {vertices[i].pos, vertices[i + 1].pos, vertices[i + 2].pos};
-            scale = scanSpans(im, tri);
-        }
-        flushSpans(im, scale, runColor);
-        if (gouraud == 0) return;
-    }
-    auto& verts = impl_->vertexScratch;
+    auto& im = *impl_;
+    auto& verts = im.vertexScratch;
     verts.clear();
     bool opaque = true;
-    for (std::size_t i = 0; i < n; i += 3) {
-        if (impl_->spanRaster && toPixel(vertices[i].color) == toPixel(vertices[i + 1].color) &&
-            toPixel(vertices[i].color) == toPixel(vertices[i + 2].color))
-            continue;  // filled above
+    auto flushShaded = [&] {
+        if (verts.empty()) return;
+        im.blendFor(opaque, boxArea(std::span<const SDL_Vertex>(verts)));
+        SDL_RenderGeometry(im.sdl, nullptr, verts.data(), static_cast<int>(verts.size()), nullptr,
+                           0);
+        verts.clear();
+        opaque = true;
+    };
+    auto pushShaded = [&](std::size_t i) {
         for (std::size_t k = i; k < i + 3; ++k) {
             verts.push_back(
                 {{vertices[k].pos.x, vertices[k].pos.y}, sdlColor(vertices[k].color), {0, 0}});
             opaque = opaque && verts.back().color.a == 255;
         }
+    };
+    if (!im.spanRaster) {
+        for (std::size_t i = 0; i < n; i += 3) pushShaded(i);
+        flushShaded();
+        return;
     }
-    if (verts.empty()) return;
-    impl_->blendFor(opaque, boxArea(std::span<const SDL_Vertex>(verts)));
-    SDL_RenderGeometry(impl_->sdl, nullptr, verts.data(), static_cast<int>(verts.size()), nullptr,
-                       0);
+    // SDL's software triangles leave one-pixel cracks between neighbours;
+    // flat ones are filled as pixel runs, which meet exactly. Runs and shaded
+    // triangles are drawn in the order given, so a soft edge laid along a
+    // shape stays under the shapes that follow it.
+    im.spans.clear();
+    Vec2 scale{1, 1};
+    Color runColor{};
+    for (std::size_t i = 0; i < n; i += 3) {
+        Color c = vertices[i].color;
+        bool flat = toPixel(c) == toPixel(vertices[i + 1].color) &&
+                    toPixel(c) == toPixel(vertices[i + 2].color);
+        if (!flat) {
+            flushSpans(im, scale, runColor);
+            pushShaded(i);
+            continue;
+        }
+        flushShaded();
+        if (!im.spans.empty() && !(toPixel(c) == toPixel(runColor)))
+            flushSpans(im, scale, runColor);
+        runColor = c;
+        Vec2 tri[3] = {vertices[i].pos, vertices[i + 1].pos, vertices[i + 2].pos};
+        scale = scanSpans(im, tri);
+    }
+    flushSpans(im, scale, runColor);
+    flushShaded();
 }
 
 void Renderer::fillCircle(Vec2 center, float radius, Color color) {
