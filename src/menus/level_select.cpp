@@ -1,6 +1,7 @@
 #include "menus/level_select.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "ads/ad_manager.h"
 #include "audio/audio_manager.h"
@@ -58,6 +59,8 @@ void LevelSelect::start() {
     medals_ = medals::load(game().files().assetFolder(), noMedals);
     if (medals_.empty()) game().log().line("levelmaestro: no medals: " + noMedals);
     levelCount_ = online::levelCount(game().scenes());
+    // Back from a race, on the page of its level.
+    if (auto* last = game().platform<LastPage>()) page = last->page;
     showPage();
 }
 
@@ -82,6 +85,8 @@ void LevelSelect::showPage() {
     }
     if (prevPage) prevPage->setActive(page > 0);
     if (nextPage) nextPage->setActive(page + 1 < pages);
+    if (!game().platform<LastPage>()) game().provide(std::make_unique<LastPage>());
+    game().platform<LastPage>()->page = page;
 }
 
 void LevelSelect::prevpage() {

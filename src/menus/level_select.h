@@ -76,6 +76,11 @@ class LevelSelect : public engine::Component {
     void ghostprev();
     void ghostnext();
 
+    // The grid's page the player was on, kept by the game (a platform) across visits.
+    struct LastPage {
+        int page = 0;
+    };
+
   private:
     void showPage();
     int levelCount_ = names::kLevelCount;

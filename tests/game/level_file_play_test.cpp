@@ -253,6 +253,11 @@ TEST_F(PlayedLevels, TheLevelSelectGivesATwentyFirstLevelAButtonOnASecondPage) {
     click("launchb");
     ASSERT_TRUE(app::runUntilScene(game(), "level21"));
     EXPECT_GT(holdToTheFinish(), 0.f);
+    // Back to the level select on the 21st level's page.
+    game().scenes().load("levels");
+    ASSERT_TRUE(app::runUntilScene(game(), "levels"));
+    EXPECT_EQ(text("level1num"), "21");
+    EXPECT_TRUE(shown("levelsprev"));
 }
 
 }  // namespace
