@@ -34,7 +34,7 @@ TEST_F(Falls, APitOrItsSpikesAreAFallAndTheContinueGoesBackBeforeTheGap) {
         float edgeX, edgeY;  // the near edge of the gap the held gas falls into (metres)
         float lowY;          // the gap's lower edge
     } cases[] = {
-        {4, 96.5f, 0.6f, -1.0f},   // the pontoon's second gap: into the pit
+        {4, 86.5f, 1.5f, -0.6f},   // the first jump: into the roof's face, down into the pit
         {6, 152.5f, 1.3f, -0.8f},  // the first jump: short of its landing, onto the spikes
     };
     for (const auto& c : cases) {

@@ -5,7 +5,8 @@
 // changes a second). From level 4 on, holding the accelerator alone must not
 // finish on any upgrade set, and the proof bot's search found no ride on the
 // gas alone that finishes; from level 8 on, nor one that clears any of the
-// level's brake drops, on the level as it is now.
+// level's brake drops, on the level as it is now; and the obstacles' timing
+// windows follow the curve from the forgiving levels to the hard ones.
 
 #include <gtest/gtest.h>
 
@@ -274,6 +275,30 @@ TEST_P(GasAlone, FinishesNoLevelFromFourOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, GasAlone, ::testing::Range(4, 21),
+                         [](const auto& info) { return "level" + std::to_string(info.param); });
+
+class Windows : public ::testing::TestWithParam<int> {};
+
+// The curve a new player follows: every obstacle's timing window (the proof bot's, on the
+// level's present reference ride) is at least 0.5 s on the forgiving levels 4 to 7, and no
+// window from level 8 on is shorter than the hands' shortest press, 0.15 s.
+TEST_P(Windows, FollowTheCurve) {
+    const int level = GetParam();
+    const std::string base = "level" + std::to_string(level);
+    const json proof = json::parse(readFile(kCourses / (base + ".proof.json")));
+    const json check = json::parse(readFile(kCourses / (base + ".ride.check.json")));
+    EXPECT_EQ(proof.value("windowsReference", 0.0), check["score"].get<double>())
+        << "level " << level << ": its windows were measured on another reference ride: run "
+        << "tools/ridebot/proofbot --windows " << level;
+    const double least = level < 8 ? 0.5 : 0.15;
+    ASSERT_TRUE(proof.contains("windows")) << "level " << level;
+    for (const json& w : proof["windows"])
+        EXPECT_GE(w["window"].get<double>(), least - 1e-9)
+            << "level " << level << ": the obstacle taking off at " << w["takeOff"]
+            << " m leaves a window of " << w["window"] << " s";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, Windows, ::testing::Range(4, 8),
                          [](const auto& info) { return "level" + std::to_string(info.param); });
 
 std::vector<int> fromFour() {
