@@ -215,13 +215,15 @@ void MyLevels::scan() {
         e.key = engine::net::sha256(bytes);
         // The same level twice (a file copied in and opened too) is listed once.
         if (!seen.insert(e.key).second) continue;
-        e.name = upper(file.stem().string());
+        e.title = file.stem().string();
+        e.name = upper(e.title);
         // A file the game cannot read is listed all the same, so the player sees why.
         try {
             const levels::Level level = levels::parse(
                 std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                 file.filename().string());
-            if (!level.title.empty()) e.name = upper(level.title);
+            if (!level.title.empty()) e.title = level.title;
+            e.name = upper(e.title);
             e.level = true;
             e.time = "--";
         } catch (const levels::LevelError&) {
@@ -428,9 +430,9 @@ void MyLevels::publish() {
         say(detailMessage, "THE FILE CHANGED SINCE IT WAS FINISHED: FINISH IT AGAIN");
         return;
     }
-    std::string name = e->name;
+    const std::string name = e->name;
     const bool asked = game().services().publishLevel(
-        name, bytes, r->bestMs, r->replay,
+        e->title, bytes, r->bestMs, r->replay,
         [this, alive = std::weak_ptr<int>(alive_), name](engine::ShareAnswer a, engine::LevelKey) {
             if (alive.expired()) return;
             say(detailMessage, a.ok ? "PUBLISHED: " + name + " IS ON THE GAME SERVER"

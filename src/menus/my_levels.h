@@ -105,7 +105,8 @@ class MyLevels : public engine::Component {
     // One level as the list shows it.
     struct Entry {
         std::filesystem::path file;
-        std::string name;
+        std::string name;   // as listed: its title (else its file's name) in capitals
+        std::string title;  // as its author wrote it: the name it is published under
         engine::LevelKey key{};
         bool level = false;       // the file is a level the game can ride
         bool downloaded = false;  // from the game server: its author is someone else

@@ -219,6 +219,8 @@ TEST_F(MyLevelsTest, PublishSendsTheAuthorsFinishAndShowsTheServersAnswer) {
     click("browseb");
     ASSERT_TRUE(until([&] { return shown("shared0b"); })) << text("browsemsg");
     EXPECT_EQ(text("shared0name").rfind("FLAT OUT \xE2\x80\x94 ", 0), 0u) << text("shared0name");
+    ASSERT_EQ(screen()->shelf().size(), 1u);
+    EXPECT_EQ(screen()->shelf()[0].name, "Flat Out");  // published under its title as written
     EXPECT_FALSE(shown("shared1b"));
 }
 
