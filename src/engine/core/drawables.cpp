@@ -196,13 +196,20 @@ bool Shape::still() {
     // within one frame takes the same way, and a pose that moves now and
     // then (a rider leaning with the pedals) is not pictured anew each time
     // it rests for a frame, which would cost a texture and a switch of
-    // render target each time.
+    // render target each time. Parts that have never changed count as
+    // still from the first: a level's first frames copy pictures, as later
+    // ones do, rather than drawing every coin and prop part by part.
     const std::uint64_t frame = game().time().frameCount;
+    if (!seen_) {
+        seen_ = true;
+        partsHash_ = h;
+    }
     if (h != partsHash_) {
         partsHash_ = h;
         changedAt_ = frame;
+        changed_ = true;
     }
-    return frame - changedAt_ >= kStillFrames;
+    return !changed_ || frame - changedAt_ >= kStillFrames;
 }
 
 void Shape::draw(DrawContext& ctx) {

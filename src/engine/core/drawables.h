@@ -152,6 +152,8 @@ class Shape : public Drawable {
     Vec2 pictureLo_, pictureHi_;  // its corners, local metres
     std::uint64_t partsHash_ = 0, pictureHash_ = 0;
     std::uint64_t changedAt_ = 0;  // the game frame in which the parts last changed
+    bool seen_ = false;            // the parts have been hashed once
+    bool changed_ = false;         // and have changed since
     bool drewPicture_ = false;
 };
 
