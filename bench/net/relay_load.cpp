@@ -200,7 +200,8 @@ void send(Shard::Game& g, const net::Message& m, bool race) {
     ENetPacket* p =
         enet_packet_create(bytes.data(), bytes.size(),
                            race ? ENET_PACKET_FLAG_UNSEQUENCED : ENET_PACKET_FLAG_RELIABLE);
-    enet_peer_send(peer, race ? net::kRaceChannel : net::kControlChannel, p);
+    if (enet_peer_send(peer, race ? net::kRaceChannel : net::kControlChannel, p) != 0)
+        enet_packet_destroy(p);
 }
 
 Shard::Game* gameOf(ENetPeer* peer) {

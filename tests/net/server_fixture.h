@@ -173,7 +173,10 @@ class Client {
         if (channel == net::kControlChannel) sent.push_back(bytes);
         auto flags =
             channel == net::kRaceChannel ? ENET_PACKET_FLAG_UNSEQUENCED : ENET_PACKET_FLAG_RELIABLE;
-        enet_peer_send(peer_, channel, enet_packet_create(bytes.data(), bytes.size(), flags));
+        ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags);
+        // A peer that is not connected (refused, or sent away) refuses the packet and leaves
+        // it to the sender.
+        if (enet_peer_send(peer_, channel, packet) < 0) enet_packet_destroy(packet);
         enet_host_flush(host_);
     }
     // A race message goes in the clear, any other sealed once the keys are exchanged.
