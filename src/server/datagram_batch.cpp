@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -108,6 +109,7 @@ void DatagramBatch::flush() {
         if (n > 0) {
             at += static_cast<size_t>(n);
             counts_.sent += static_cast<std::uint64_t>(n);
+            counts_.mostSent = std::max(counts_.mostSent, static_cast<std::uint64_t>(n));
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {
@@ -159,6 +161,7 @@ int DatagramBatch::receive(ENetAddress* address, ENetBuffer* buffer) {
         if (n == 0) return 0;
         received_ = static_cast<size_t>(n);
         counts_.received += received_;
+        counts_.mostRead = std::max(counts_.mostRead, static_cast<std::uint64_t>(received_));
         drained_ = received_ < kReceiveSlots;
         for (size_t i = 0; i < received_; ++i) {
             inLength_[i] = messages[i].msg_len;

@@ -51,7 +51,8 @@ class DatagramBatch {
         std::uint64_t sent = 0, sendCalls = 0;  // datagrams, and sendmmsg calls
         std::uint64_t unsent = 0;               // datagrams the kernel refused (a full send buffer)
         std::uint64_t received = 0, receiveCalls = 0;
-        std::uint64_t oversized = 0;  // datagrams longer than ENet reads, dropped
+        std::uint64_t oversized = 0;               // datagrams longer than ENet reads, dropped
+        std::uint64_t mostSent = 0, mostRead = 0;  // the most datagrams one call took
     };
     const Counts& counts() const { return counts_; }
 

@@ -352,9 +352,10 @@ void Server::run(const volatile std::sig_atomic_t* stop) {
          std::to_string(counters_.rateDropped) + " over the rate, " +
          std::to_string(counters_.expelled) + " clients sent away; datagrams: " +
          std::to_string(io.sent) + " sent in " + std::to_string(io.sendCalls) + " calls (" +
-         std::to_string(io.unsent) + " refused by the kernel), " + std::to_string(io.received) +
-         " read in " + std::to_string(io.receiveCalls) + " calls (" + std::to_string(io.oversized) +
-         " too long for ENet, dropped)");
+         std::to_string(io.unsent) + " refused by the kernel, at most " +
+         std::to_string(io.mostSent) + " a call), " + std::to_string(io.received) + " read in " +
+         std::to_string(io.receiveCalls) + " calls (" + std::to_string(io.oversized) +
+         " too long for ENet, dropped; at most " + std::to_string(io.mostRead) + " a call)");
 }
 
 int Server::nextDeadlineMs(Clock::time_point now) const {

@@ -153,18 +153,24 @@ TEST(GameServer, RelaysAPileOfDatagramsWholeInFewSystemCalls) {
     auto line = server.waitLine("datagrams:", Ms(100));
     ASSERT_TRUE(line);
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(*line, m,
-                                  std::regex(R"((\d+) sent in (\d+) calls .*, (\d+) read in (\d+) )"
-                                             R"(calls \((\d+) too long)")))
+    ASSERT_TRUE(std::regex_search(
+        *line, m,
+        std::regex(
+            R"((\d+) sent in (\d+) calls \(\d+ refused by the kernel, at most (\d+) a call\), )"
+            R"((\d+) read in \d+ calls \((\d+) too long for ENet, dropped; at most (\d+) a call)")))
         << *line;
-    auto sent = std::stoull(m[1]), sendCalls = std::stoull(m[2]);
-    auto read = std::stoull(m[3]), readCalls = std::stoull(m[4]);
+    auto sent = std::stoull(m[1]), sendCalls = std::stoull(m[2]), mostSent = std::stoull(m[3]);
+    auto read = std::stoull(m[4]), mostRead = std::stoull(m[6]);
+    // The pile lay whole in the socket when the server woke, so it was read a batch at a time;
+    // the counts over the server's life also hold its lone datagrams (sign-ins, pings, timers),
+    // as many as the machine's load makes, so the test looks at the largest batch.
+    EXPECT_GE(read, 4u * kEach);
+    EXPECT_GE(mostRead, 16u) << *line;
     // ENet packs a pass's messages for one member into one datagram: the pile's relays go as a
     // few datagrams, one a member, sent together.
-    EXPECT_GE(read, 4u * kEach);
-    EXPECT_LT(readCalls * 4, read) << *line;
     EXPECT_GT(sent, 0u);
     EXPECT_LT(sendCalls, sent) << *line;
+    EXPECT_GE(mostSent, cs.size()) << *line;
     EXPECT_EQ(m[5], "1");
 }
 
