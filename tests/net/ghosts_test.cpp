@@ -25,6 +25,7 @@
 #include "replay/replay_desk.h"
 #include "replay/replay_file.h"
 #include "tests/net/enet_once.h"
+#include "tests/net/proof_fixture.h"
 #include "tests/net/server_fixture.h"
 
 namespace {
@@ -37,35 +38,6 @@ using Bytes = std::vector<std::uint8_t>;
 // wait for an answer, never a figure the test holds the game to.
 constexpr Ms kAnswer(60'000);
 
-std::string readText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Level 1's reference ride, recorded by the game in this process.
-const replay::Replay& levelOneRide() {
-    static const replay::Replay ride = [] {
-        TempDir dir;
-        auto game = app::startGame(app::stockSaveLaunch(dir.path(), 1));
-        app::RunOptions run;
-        run.script = app::readScript(
-            readText(fs::path(SCOOTER_SOURCE_DIR) / "tools/levels/courses/level1.ride.jsonl"));
-        run.frames = 60 * 120;
-        app::run(*game, run);
-        auto read = replay::readFile(game->platform<replay::Desk>()->lastWritten().string());
-        if (!read.replay || read.replay->ending != replay::Ending::Finish) {
-            ADD_FAILURE() << "the reference ride did not finish: " << read.error;
-            return replay::Replay{};
-        }
-        return *read.replay;
-    }();
-    return ride;
-}
-
-std::int64_t boardMs(const replay::Replay& r) {
-    return std::llround(static_cast<double>(r.finishTime) * 1000);
-}
-
 // Ann posts the ride to level 1's board the game's way, and the server proves it.
 void postAsAnn(std::uint16_t port, const replay::Replay& ride) {
     Client ann(port);
@@ -74,7 +46,7 @@ void postAsAnn(std::uint16_t port, const replay::Replay& ride) {
     const auto total = static_cast<std::uint32_t>(bytes.size());
     for (std::uint32_t at = 0; at < total; at += net::kMaxRunPiece) {
         const auto n = std::min<std::uint32_t>(net::kMaxRunPiece, total - at);
-        ann.send(net::PostRun{1, boardMs(ride), total, at,
+        ann.send(net::PostRun{1, msOf(ride), total, at,
                               Bytes(bytes.begin() + at, bytes.begin() + at + n)});
     }
     auto taken = ann.waitFor<net::ScoreTaken>(kAnswer);
@@ -237,7 +209,7 @@ TEST(TopTenGhosts, ARunNotSentInTimeIsGivenUpAndItsLateAnswerIgnored) {
 TEST(TopTenGhosts, AnAlteredRunIsRefusedInWordsAndNeverShown) {
     const replay::Replay& ride = levelOneRide();
     ASSERT_EQ(ride.ending, replay::Ending::Finish);
-    const std::int64_t ms = boardMs(ride);
+    const std::int64_t ms = msOf(ride);
     auto with = [&](auto change) {
         replay::Replay r = ride;
         change(r);

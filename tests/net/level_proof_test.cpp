@@ -22,6 +22,7 @@
 #include "replay/replay_file.h"
 #include "server/sha256.h"
 #include "tests/net/enet_once.h"
+#include "tests/net/proof_fixture.h"
 #include "tests/net/server_fixture.h"
 
 namespace {
@@ -49,10 +50,6 @@ const std::string kOther =
 
 Bytes bytesOf(const std::string& s) {
     return Bytes(s.begin(), s.end());
-}
-
-std::int64_t msOf(const replay::Replay& r) {
-    return std::llround(static_cast<double>(r.finishTime) * 1000);
 }
 
 // A headless game that plays a level file from its own data folder, optionally signed in to
@@ -134,17 +131,6 @@ std::optional<net::LevelTaken> publish(Client& c, const std::string& file, std::
                                  static_cast<std::uint32_t>(replay.size())},
                all);
     return c.waitFor<net::LevelTaken>(kAnswer);
-}
-
-std::pair<int, std::string> runServerTool(const std::vector<std::string>& args) {
-    std::string command = SCOOTER_SERVER_PATH;
-    for (const auto& a : args) command += " '" + a + "'";
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    std::string out;
-    char buf[512];
-    while (p && fgets(buf, sizeof buf, p)) out += buf;
-    int status = p ? pclose(p) : -1;
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
 TEST(LevelProofs, ALevelRiddenToItsFinishIsPublishedBrowsedDownloadedTimedAndProvedAgain) {

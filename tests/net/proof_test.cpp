@@ -21,6 +21,7 @@
 #include "replay/replay_desk.h"
 #include "replay/replay_file.h"
 #include "tests/net/enet_once.h"
+#include "tests/net/proof_fixture.h"
 #include "tests/net/server_fixture.h"
 
 namespace {
@@ -33,38 +34,6 @@ using Bytes = std::vector<std::uint8_t>;
 // answer, never a figure the test holds the server to.
 constexpr Ms kAnswer(60'000);
 
-std::string readText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-fs::path referenceScript() {
-    return fs::path(SCOOTER_SOURCE_DIR) / "tools/levels/courses/level1.ride.jsonl";
-}
-
-// Level 1's reference ride, recorded by the game in this process (its best run's file).
-const replay::Replay& levelOneRide() {
-    static const replay::Replay ride = [] {
-        TempDir dir;
-        auto game = app::startGame(app::stockSaveLaunch(dir.path(), 1));
-        app::RunOptions run;
-        run.script = app::readScript(readText(referenceScript()));
-        run.frames = 60 * 120;
-        app::run(*game, run);
-        auto read = replay::readFile(game->platform<replay::Desk>()->lastWritten().string());
-        if (!read.replay || read.replay->ending != replay::Ending::Finish) {
-            ADD_FAILURE() << "the reference ride did not finish: " << read.error;
-            return replay::Replay{};
-        }
-        return *read.replay;
-    }();
-    return ride;
-}
-
-std::int64_t postedMs(const replay::Replay& r) {
-    return std::llround(static_cast<double>(r.finishTime) * 1000);
-}
-
 // The game's way of posting: the replay in pieces after the time.
 void post(Client& c, int board, std::int64_t ms, const Bytes& replay) {
     const auto total = static_cast<std::uint32_t>(replay.size());
@@ -73,18 +42,6 @@ void post(Client& c, int board, std::int64_t ms, const Bytes& replay) {
         c.send(net::PostRun{static_cast<std::uint8_t>(board), ms, total, at,
                             Bytes(replay.begin() + at, replay.begin() + at + n)});
     }
-}
-
-// scooter-server run to its exit; its standard output and exit status.
-std::pair<int, std::string> runServerTool(const std::vector<std::string>& args) {
-    std::string command = SCOOTER_SERVER_PATH;
-    for (const auto& a : args) command += " '" + a + "'";
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    std::string out;
-    char buf[512];
-    while (p && fgets(buf, sizeof buf, p)) out += buf;
-    int status = p ? pclose(p) : -1;
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
 TEST(ServerProofs, ARealGamesTimeIsProvedKeptWithItsReplayAndProvedAgainLater) {
@@ -125,7 +82,7 @@ TEST(ServerProofs, ARealGamesTimeIsProvedKeptWithItsReplayAndProvedAgainLater) {
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         auto best = replay::readFile((gdir.path() / "replays" / "level1-best.rpl").string());
         ASSERT_TRUE(best.replay) << best.error;
-        expected = postedMs(*best.replay);
+        expected = msOf(*best.replay);
 
         Client viewer(port);
         ASSERT_TRUE(viewer.hello("Viewer"));
@@ -216,7 +173,7 @@ TEST(ServerProofs, ARealGamesTimeIsProvedKeptWithItsReplayAndProvedAgainLater) {
 TEST(ServerProofs, ForgedCutForeignAndBorrowedReplaysAreRefusedInWords) {
     const replay::Replay& ride = levelOneRide();
     ASSERT_EQ(ride.ending, replay::Ending::Finish);
-    const std::int64_t ms = postedMs(ride);
+    const std::int64_t ms = msOf(ride);
     auto with = [&](auto change) {
         replay::Replay r = ride;
         change(r);
@@ -233,7 +190,7 @@ TEST(ServerProofs, ForgedCutForeignAndBorrowedReplaysAreRefusedInWords) {
     };
     const std::vector<Case> cases = {
         {"the time lowered in the post", 1, ms - 1000, whole, "posted"},
-        {"the time lowered in the replay too", 1, postedMs(faster), replay::encode(faster),
+        {"the time lowered in the replay too", 1, msOf(faster), replay::encode(faster),
          "ridden again, the replay finishes in"},
         {"the inputs changed", 1, ms,
          replay::encode(with([](replay::Replay& r) { r.events.resize(r.events.size() / 2); })),
@@ -299,7 +256,7 @@ TEST(ServerProofs, ForgedCutForeignAndBorrowedReplaysAreRefusedInWords) {
 
 TEST(ServerProofs, AFloodOfPostsIsRefusedPastTheQueueAndEveryPostIsAnswered) {
     const Bytes whole = replay::encode(levelOneRide());
-    const std::int64_t ms = postedMs(levelOneRide());
+    const std::int64_t ms = msOf(levelOneRide());
     TempDir dir;
     ServerProcess server(dir.path(), {"--proof-queue", "2"});
     constexpr int kPosters = 12;
