@@ -226,6 +226,7 @@ fuzz_targets=(
     "src/fuzz_race_message         | fuzz/corpus/race_message | -max_len=512"
     "src/fuzz_medals_parse         | fuzz/corpus/medals       |"
     "src/fuzz_level_parse          | fuzz/corpus/levels data/levels | -malloc_limit_mb=256"
+    "src/fuzz_level_proof          | fuzz/corpus/levels data/levels | -malloc_limit_mb=256"
     "src/fuzz_replay_decode        | fuzz/corpus/replay       |"
     "src/fuzz_ghost_track          | fuzz/corpus/ghost_track  |"
     "src/server/fuzz_server_packet | fuzz/corpus/server       | -max_len=700"
