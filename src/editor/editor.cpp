@@ -62,12 +62,6 @@ Paint paintOf(const std::string& theme) {
     return p;
 }
 
-std::string upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
-
 bool isCtrl(const std::string& n) {
     return n == "LeftCtrl" || n == "RightCtrl";
 }
@@ -123,12 +117,6 @@ Color actorColor(levels::Actor::Kind k) {
         default:
             return {0.6f, 0.5f, 0.7f, 1};
     }
-}
-
-std::string fixed1(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f", v);
-    return buf;
 }
 
 }  // namespace

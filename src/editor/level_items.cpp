@@ -59,13 +59,19 @@ float heightOn(const std::vector<Vec2>& piece, float x) {
     return a.y + (b.y - a.y) * t;
 }
 
+}  // namespace
+
 std::string fixed1(double v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.1f", v);
     return buf;
 }
 
-}  // namespace
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
 
 RoadPath tracePath(const levels::Level& level) {
     RoadPath path;
@@ -306,10 +312,8 @@ std::string kindName(const levels::Level& level, ItemRef item) {
             return "COINS";
         case K::Actor: {
             if (static_cast<std::size_t>(item.index) >= level.actors.size()) return "ACTOR";
-            std::string n(levels::name(level.actors[static_cast<std::size_t>(item.index)].kind));
-            std::transform(n.begin(), n.end(), n.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-            return n;
+            return upper(
+                std::string(levels::name(level.actors[static_cast<std::size_t>(item.index)].kind)));
         }
     }
     return "";
@@ -355,7 +359,7 @@ std::string describe(const levels::Level& level, ItemRef item) {
 namespace {
 
 // One setting: its name, its value as the status line shows it, and a step up or down.
-struct Spec {
+struct Knob {
     std::string name;
     std::function<std::string(const levels::Level&)> show;
     std::function<void(levels::Level&, int)> step;
@@ -363,7 +367,7 @@ struct Spec {
 
 // A number in metres (or another unit), stepped by `step` and held from lo to hi: a level file
 // takes every value the editor can make.
-Spec number(std::string name, std::function<double*(levels::Level&)> at, double step, double lo,
+Knob number(std::string name, std::function<double*(levels::Level&)> at, double step, double lo,
             double hi, std::string unit = " M") {
     return {std::move(name),
             [at, unit](const levels::Level& l) {
@@ -377,7 +381,7 @@ Spec number(std::string name, std::function<double*(levels::Level&)> at, double 
             }};
 }
 
-Spec count(std::string name, std::function<int*(levels::Level&)> at, int hi, std::string unit) {
+Knob count(std::string name, std::function<int*(levels::Level&)> at, int hi, std::string unit) {
     return {std::move(name),
             [at, unit](const levels::Level& l) {
                 return std::to_string(*at(const_cast<levels::Level&>(l))) + unit;
@@ -387,7 +391,7 @@ Spec count(std::string name, std::function<int*(levels::Level&)> at, int hi, std
 
 // One of a few choices, in turn.
 template <class T>
-Spec choice(std::string name, std::function<T*(levels::Level&)> at, std::vector<T> choices,
+Knob choice(std::string name, std::function<T*(levels::Level&)> at, std::vector<T> choices,
             std::function<std::string(const T&)> words) {
     return {
         std::move(name),
@@ -402,18 +406,11 @@ Spec choice(std::string name, std::function<T*(levels::Level&)> at, std::vector<
         }};
 }
 
-std::string upperWords(const std::string& s) {
-    std::string out = s;
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
-std::vector<Spec> specsOf(const levels::Level& level, ItemRef item) {
+std::vector<Knob> knobsOf(const levels::Level& level, ItemRef item) {
     using levels::limits::kMaxLength;
     using K = ItemRef::Kind;
     const auto i = static_cast<std::size_t>(item.index);
-    std::vector<Spec> s;
+    std::vector<Knob> s;
     if (item.kind == K::Coins && i < level.coins.size()) {
         using CK = levels::CoinRun::Kind;
         const auto kind = level.coins[i].kind;
@@ -451,7 +448,7 @@ std::vector<Spec> specsOf(const levels::Level& level, ItemRef item) {
                 "LOOKS", [actor](levels::Level& l) { return &actor(l)->kinds; }, looks,
                 [](const std::vector<std::string>& v) {
                     std::string out;
-                    for (const auto& k : v) out += (out.empty() ? "" : ", ") + upperWords(k);
+                    for (const auto& k : v) out += (out.empty() ? "" : ", ") + upper(k);
                     return out;
                 }));
             break;
@@ -485,8 +482,7 @@ std::vector<Spec> specsOf(const levels::Level& level, ItemRef item) {
             std::vector<std::string> slopes(std::begin(levels::kRampKinds),
                                             std::end(levels::kRampKinds));
             s.push_back(choice<std::string>(
-                "SLOPE", [actor](levels::Level& l) { return &actor(l)->slope; }, slopes,
-                upperWords));
+                "SLOPE", [actor](levels::Level& l) { return &actor(l)->slope; }, slopes, upper));
             break;
         }
         case AK::Block: {
@@ -500,7 +496,7 @@ std::vector<Spec> specsOf(const levels::Level& level, ItemRef item) {
             std::vector<std::string> looks(std::begin(levels::kBlockLooks),
                                            std::end(levels::kBlockLooks));
             s.push_back(choice<std::string>(
-                "LOOK", [actor](levels::Level& l) { return &actor(l)->look; }, looks, upperWords));
+                "LOOK", [actor](levels::Level& l) { return &actor(l)->look; }, looks, upper));
             break;
         }
         default:
@@ -513,20 +509,20 @@ std::vector<Spec> specsOf(const levels::Level& level, ItemRef item) {
 
 std::vector<std::string> settingsOf(const levels::Level& level, ItemRef item) {
     std::vector<std::string> names;
-    for (const auto& s : specsOf(level, item)) names.push_back(s.name);
+    for (const auto& s : knobsOf(level, item)) names.push_back(s.name);
     return names;
 }
 
 std::string settingLine(const levels::Level& level, ItemRef item, std::size_t setting) {
-    const auto specs = specsOf(level, item);
-    if (setting >= specs.size()) return "";
-    return kindName(level, item) + " " + specs[setting].name + ": " + specs[setting].show(level);
+    const auto knobs = knobsOf(level, item);
+    if (setting >= knobs.size()) return "";
+    return kindName(level, item) + " " + knobs[setting].name + ": " + knobs[setting].show(level);
 }
 
 bool stepSetting(levels::Level& level, ItemRef item, std::size_t setting, int by) {
-    const auto specs = specsOf(level, item);
-    if (setting >= specs.size()) return false;
-    specs[setting].step(level, by);
+    const auto knobs = knobsOf(level, item);
+    if (setting >= knobs.size()) return false;
+    knobs[setting].step(level, by);
     return true;
 }
 

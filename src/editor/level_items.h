@@ -38,6 +38,11 @@ struct RoadPath {
 
 RoadPath tracePath(const levels::Level& level);
 
+// Texts as the editor's status line and lists show them: metres with one decimal ("12.5"), and
+// words in capitals (ASCII letters only, whatever the locale).
+std::string fixed1(double v);
+std::string upper(std::string s);
+
 // Every handle, ordered along the road (by x, then start, points, coins,
 // actors and the finish): the order the keyboard's list walks them in.
 std::vector<Item> itemsOf(const levels::Level& level, const RoadPath& path);
